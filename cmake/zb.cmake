@@ -1,0 +1,22 @@
+# Helpers shared by every library's CMakeLists.
+
+# The shared libraries call their own copies of everything (-Bsymbolic) and refuse undefined symbols.
+function(zb_shared_library target)
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+endfunction()
+
+# One GoogleTest binary per tests/ folder: every *_test.cpp in it.
+function(zb_test_binary name dir)
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*_test.cpp ${dir}/test_*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    ZB_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/../shared/fixtures"
+    ZB_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/testdata"
+    ZB_LIB_DIR="${CMAKE_BINARY_DIR}/lib")
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "ZB_LIB_DIR=${CMAKE_BINARY_DIR}/lib")
+endfunction()

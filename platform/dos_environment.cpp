@@ -1,0 +1,10 @@
+// The DOS environment of the program: the process's own environment strings.
+#include <unistd.h>
+
+#include "platform/dos_file.h"
+
+namespace dos {
+
+char* const* Environment() { return environ; }
+
+}  // namespace dos

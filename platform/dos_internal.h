@@ -1,0 +1,61 @@
+// What the MS-DOS file services share among their files: path mapping onto the Linux tree, the
+// failure seam of tests and the error code of a failed path call. Not for use outside platform/.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_file.h"
+
+namespace dos::detail {
+
+// The Linux path of a DOS path (or of a Linux absolute path, taken as it is). Existing components
+// are found whatever their case; the first missing one and those after it keep the case given.
+// 0, kErrInvalidDrive for an unmapped drive, kErrPathNotFound for an empty or null path.
+uint16_t mapDosPath(const char* dosPath, std::string& linuxPath);
+
+// As mapDosPath, for the calls that name one file or folder: an unmapped drive, an empty path or
+// one with wildcards is "path not found", as DOS answers there.
+uint16_t mapForFileCall(const char* dosPath, std::string& linuxPath);
+
+// The DOS error of a failed call on a path: ENOENT is "path not found" when the folder that would
+// hold the name is missing, else "file not found".
+uint16_t errorForPath(int error, const std::string& linuxPath);
+
+// A locked region of an open file: [offset, offset + length), length never 0.
+struct Region {
+  uint32_t offset;
+  uint32_t length;
+};
+
+// What DOS keeps per open of a file (one system file table entry): the handle and its duplicates
+// share it, as they share the Linux open file description and with it the region locks.
+struct OpenDescription {
+  std::vector<Region> regions;  // held by this description, never overlapping
+};
+
+struct OpenFile {
+  int fd = -1;
+  bool canRead = false;  // the access the caller asked for, not the descriptor's
+  bool canWrite = false;
+  std::shared_ptr<OpenDescription> description;
+};
+
+// The open file of a handle, or null.
+OpenFile* findHandle(Handle handle);
+
+// DOS attributes of a Linux entry: folder, or file with the archive bit; read-only when no write
+// permission is left; hidden for a dot name other than "." and "..".
+uint8_t attributesOf(std::string_view name, unsigned mode);
+
+// 0, or the error a test asked this kind of call to fail with.
+uint16_t injectedFailure(FailPoint point);
+
+// Case-blind equality of two names, as DOS compares them (ASCII letters only: the bytes are
+// OEM text here and no code page is applied).
+bool sameNameIgnoringCase(std::string_view a, std::string_view b);
+char upperAscii(char c);
+
+}  // namespace dos::detail

@@ -1,0 +1,103 @@
+// Region locks on open files. Each lock is an open-file-description lock (F_OFD_SETLK): it
+// excludes other processes and other handles of this process, and it fails at once instead of
+// waiting, as a DOS lock does.
+//
+// POSIX traps handled here:
+// - Classic fcntl locks belong to the process: a second handle of the same process would be
+//   granted the region, and closing any descriptor of the file (a duplicate closed to commit, say)
+//   would drop every lock. Locks of an open file description have neither fault.
+// - The kernel merges a lock with an overlapping one of the same description and succeeds; DOS
+//   refuses it. So the description's registry refuses an overlap before the kernel is asked.
+// - Unlocking a range that was never locked succeeds in POSIX and may split a held lock; DOS
+//   refuses anything but a region locked exactly so, and so does the registry.
+// - Length 0 means "to the end of the file and beyond" to POSIX; no lock ever has length 0.
+// Invariant: the regions of a description never overlap, and each one is locked in the kernel.
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/dos_internal.h"
+
+namespace dos {
+namespace {
+
+bool overlaps(const detail::Region& a, uint32_t offset, uint32_t length) {
+  uint64_t aEnd = uint64_t{a.offset} + a.length;
+  uint64_t bEnd = uint64_t{offset} + length;
+  return a.offset < bEnd && offset < aEnd;
+}
+
+int setLock(int fd, short type, uint32_t offset, uint32_t length) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(offset);
+  lock.l_len = static_cast<off_t>(length);
+  lock.l_pid = 0;  // must be 0 for open-file-description locks
+  return fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+uint16_t lockError(int error) {
+  switch (error) {
+    case EAGAIN:
+    case EACCES:
+      return kErrLockViolation;
+    case ENOLCK:
+      return kErrSharingBufferExceeded;
+    default:
+      return ErrorFromErrno(error);  // EINVAL: the kernel has no such locks
+  }
+}
+
+// A descriptor that could only be opened read-only cannot hold a write lock. It takes a read
+// lock, which keeps every write lock out, and then gives it up again if any other description
+// holds a lock there too, so that two read-only handles never share a region. Two racing lockers
+// may both be refused, never both granted. The registry made sure that this description held
+// nothing in the range, so the unlock drops only what was just taken.
+uint16_t lockReadOnly(int fd, uint32_t offset, uint32_t length) {
+  if (setLock(fd, F_RDLCK, offset, length) != 0) return lockError(errno);
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = static_cast<off_t>(offset);
+  probe.l_len = static_cast<off_t>(length);
+  if (fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_UNLCK) return 0;
+  setLock(fd, F_UNLCK, offset, length);
+  return kErrLockViolation;
+}
+
+}  // namespace
+
+uint16_t LockRegion(Handle handle, uint32_t offset, uint32_t length) {
+  detail::OpenFile* file = detail::findHandle(handle);
+  if (file == nullptr) return kErrInvalidHandle;
+  if (length == 0) return kErrInvalidFunction;
+  if (uint16_t error = detail::injectedFailure(FailPoint::kLock)) return error;
+  std::vector<detail::Region>& regions = file->description->regions;
+  for (const detail::Region& held : regions) {
+    if (overlaps(held, offset, length)) return kErrLockViolation;
+  }
+  if (setLock(file->fd, F_WRLCK, offset, length) != 0) {
+    if (errno != EBADF) return lockError(errno);
+    if (uint16_t error = lockReadOnly(file->fd, offset, length)) return error;
+  }
+  regions.push_back(detail::Region{offset, length});
+  return 0;
+}
+
+uint16_t UnlockRegion(Handle handle, uint32_t offset, uint32_t length) {
+  detail::OpenFile* file = detail::findHandle(handle);
+  if (file == nullptr) return kErrInvalidHandle;
+  if (length == 0) return kErrInvalidFunction;
+  std::vector<detail::Region>& regions = file->description->regions;
+  auto held = std::find_if(regions.begin(), regions.end(), [&](const detail::Region& r) {
+    return r.offset == offset && r.length == length;
+  });
+  if (held == regions.end()) return kErrLockViolation;
+  if (setLock(file->fd, F_UNLCK, offset, length) != 0) return lockError(errno);
+  regions.erase(held);
+  return 0;
+}
+
+}  // namespace dos

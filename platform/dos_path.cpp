@@ -1,0 +1,370 @@
+// DOS paths on the Linux tree: the drive table (letter -> folder), the current drive and each
+// drive's current directory, and the mapping of "C:\DATA\EMP.DBF", "..\X" or "EMP.DBF" to a Linux
+// path. DOS names are case-blind and Linux names are not, so each existing component is found
+// whatever its case (the folder is scanned when the exact name is missing); a missing one keeps
+// the case given, so a file is created as named. ".." never climbs above a drive's root.
+// Invariants: a mapped root is an absolute Linux folder without a trailing slash (except "/"); a
+// current directory is kept in DOS form ("DATA\SUB", no drive, no leading backslash) with the
+// names as they exist on disk.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "platform/dos_internal.h"
+
+namespace dos {
+namespace {
+
+constexpr int kDrives = 26;
+constexpr int kDriveC = 2;
+
+struct Drive {
+  std::string root;       // Linux folder; empty when the letter is not mapped
+  std::string directory;  // current directory in DOS form, without leading backslash
+  std::optional<uint16_t> typeOverride;
+};
+
+struct DriveTable {
+  std::array<Drive, kDrives> drives;
+  int current = kDriveC;
+
+  DriveTable() {
+    // C: is the Linux root; its current directory is the process's at start.
+    drives[kDriveC].root = "/";
+    std::vector<char> buffer(4096);
+    if (getcwd(buffer.data(), buffer.size()) != nullptr) {
+      std::string cwd = buffer.data() + (buffer[0] == '/' ? 1 : 0);
+      for (char& c : cwd) {
+        if (c == '/') c = '\\';
+      }
+      drives[kDriveC].directory = cwd;
+    }
+  }
+};
+
+DriveTable& table() {
+  static DriveTable instance;
+  return instance;
+}
+
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Drive index of a "X:" prefix, or -1.
+int driveOfPrefix(const char* path) {
+  if (isLetter(path[0]) && path[1] == ':') return detail::upperAscii(path[0]) - 'A';
+  return -1;
+}
+
+std::vector<std::string> splitComponents(std::string_view text) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : text) {
+    if (c == '\\' || c == '/') {
+      if (!part.empty()) parts.push_back(std::move(part));
+      part.clear();
+    } else {
+      part.push_back(c);
+    }
+  }
+  if (!part.empty()) parts.push_back(std::move(part));
+  return parts;
+}
+
+// Applies DOS path components to a stack: "." stays, ".." goes up but not above the root, and a
+// name's trailing dot ("EMP." is "EMP") is dropped.
+void applyComponents(const std::vector<std::string>& parts, std::vector<std::string>& stack) {
+  for (const std::string& part : parts) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!stack.empty()) stack.pop_back();
+      continue;
+    }
+    std::string name = part;
+    while (name.size() > 1 && name.back() == '.') name.pop_back();
+    stack.push_back(std::move(name));
+  }
+}
+
+std::string joinLinux(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The entry of `folder` equal to `name` but for case; the smallest such name when several
+// differ only in case, so that the choice does not depend on the order of the folder.
+std::optional<std::string> findIgnoringCase(const std::string& folder, const std::string& name) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return std::nullopt;
+  std::optional<std::string> found;
+  while (const dirent* entry = readdir(dir)) {
+    std::string_view candidate = entry->d_name;
+    if (!detail::sameNameIgnoringCase(candidate, name)) continue;
+    if (!found || candidate < *found) found = std::string(candidate);
+  }
+  closedir(dir);
+  return found;
+}
+
+// The Linux path of components under a root, resolving the case of those that exist.
+std::string resolve(const std::string& root, const std::vector<std::string>& components,
+                    std::vector<std::string>* onDisk = nullptr) {
+  std::string path = root;
+  bool scanning = true;
+  for (const std::string& component : components) {
+    std::string name = component;
+    if (scanning) {
+      std::string exact = joinLinux(path, component);
+      if (!exists(exact)) {
+        if (auto match = findIgnoringCase(path, component)) {
+          name = *match;
+        } else {
+          scanning = false;  // nothing below a missing name can exist
+        }
+      }
+    }
+    path = joinLinux(path, name);
+    if (onDisk) onDisk->push_back(name);
+  }
+  return path;
+}
+
+std::string joinDos(const std::vector<std::string>& components) {
+  std::string text;
+  for (const std::string& c : components) {
+    if (!text.empty()) text.push_back('\\');
+    text += c;
+  }
+  return text;
+}
+
+struct Parsed {
+  int drive;
+  std::vector<std::string> components;  // from the drive's root
+};
+
+// Splits a DOS path into its drive and its components from that drive's root.
+uint16_t parseDosPath(const char* dosPath, Parsed& parsed) {
+  DriveTable& t = table();
+  int drive = driveOfPrefix(dosPath);
+  const char* rest = dosPath;
+  if (drive >= 0) {
+    rest += 2;
+  } else {
+    drive = t.current;
+  }
+  if (t.drives[drive].root.empty()) return kErrInvalidDrive;
+  parsed.drive = drive;
+  parsed.components.clear();
+  if (rest[0] != '\\' && rest[0] != '/') {
+    applyComponents(splitComponents(t.drives[drive].directory), parsed.components);
+  }
+  applyComponents(splitComponents(rest), parsed.components);
+  return 0;
+}
+
+bool copyOut(const std::string& text, char* buffer, size_t size) {
+  if (buffer == nullptr || text.size() + 1 > size) return false;
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return true;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The drive whose root holds a Linux absolute path (the longest root wins) and the rest of the
+// path below that root, or -1.
+int driveHolding(std::string_view linuxPath, std::string_view& below) {
+  int best = -1;
+  size_t bestLength = 0;
+  const DriveTable& t = table();
+  for (int d = 0; d < kDrives; ++d) {
+    const std::string& root = t.drives[d].root;
+    if (root.empty()) continue;
+    bool holds = root == "/" ? linuxPath.starts_with('/')
+                             : linuxPath.starts_with(root) && (linuxPath.size() == root.size() ||
+                                                               linuxPath[root.size()] == '/');
+    if (holds && (best < 0 || root.size() > bestLength)) {
+      best = d;
+      bestLength = root.size();
+    }
+  }
+  if (best >= 0) below = linuxPath.substr(bestLength == 1 ? 1 : bestLength);
+  return best;
+}
+
+}  // namespace
+
+namespace detail {
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (upperAscii(a[i]) != upperAscii(b[i])) return false;
+  }
+  return true;
+}
+
+uint8_t attributesOf(std::string_view name, unsigned mode) {
+  bool folder = S_ISDIR(mode);
+  uint8_t attributes = folder ? kAttrDirectory : kAttrArchive;
+  if (!folder && (mode & 0222) == 0) attributes |= kAttrReadOnly;
+  if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= kAttrHidden;
+  return attributes;
+}
+
+uint16_t mapDosPath(const char* dosPath, std::string& linuxPath) {
+  if (dosPath == nullptr) return kErrPathNotFound;
+  if (dosPath[0] == '/') {
+    linuxPath = dosPath;
+    return 0;
+  }
+  Parsed parsed;
+  if (uint16_t error = parseDosPath(dosPath, parsed)) return error;
+  linuxPath = resolve(table().drives[parsed.drive].root, parsed.components);
+  return 0;
+}
+
+uint16_t mapForFileCall(const char* dosPath, std::string& linuxPath) {
+  // DOS refuses wildcards and empty names in the calls that name one file or folder; Linux would
+  // make a file called "*".
+  if (dosPath == nullptr || dosPath[0] == '\0') return kErrPathNotFound;
+  if (dosPath[0] != '/' && std::strpbrk(dosPath, "*?") != nullptr) return kErrPathNotFound;
+  uint16_t error = mapDosPath(dosPath, linuxPath);
+  return error == kErrInvalidDrive ? kErrPathNotFound : error;
+}
+
+uint16_t errorForPath(int error, const std::string& linuxPath) {
+  if (error != ENOENT) return ErrorFromErrno(error);
+  size_t slash = linuxPath.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "."
+                       : slash == 0               ? "/"
+                                                  : linuxPath.substr(0, slash);
+  return isDirectory(folder) ? kErrFileNotFound : kErrPathNotFound;
+}
+
+}  // namespace detail
+
+bool MapPath(const char* dosPath, char* linuxPath, size_t size) {
+  std::string path;
+  if (detail::mapDosPath(dosPath, path) != 0) return false;
+  return copyOut(path, linuxPath, size);
+}
+
+bool UnmapPath(const char* linuxPath, char* dosPath, size_t size) {
+  if (linuxPath == nullptr || linuxPath[0] != '/') return false;
+  std::string_view below;
+  int drive = driveHolding(linuxPath, below);
+  if (drive < 0) return false;
+  std::vector<std::string> components;
+  applyComponents(splitComponents(below), components);
+  std::string text = std::string(1, static_cast<char>('A' + drive)) + ":\\" + joinDos(components);
+  return copyOut(text, dosPath, size);
+}
+
+uint8_t GetCurrentDrive() { return static_cast<uint8_t>(table().current); }
+
+uint16_t SetCurrentDrive(uint8_t drive) {
+  DriveTable& t = table();
+  if (drive >= kDrives || t.drives[drive].root.empty()) return kErrInvalidDrive;
+  t.current = drive;
+  return 0;
+}
+
+uint16_t GetCurrentDirectory(uint8_t drive, char* buffer, size_t size) {
+  DriveTable& t = table();
+  int index = drive == 0 ? t.current : drive - 1;
+  if (index >= kDrives || t.drives[index].root.empty()) return kErrInvalidDrive;
+  return copyOut(t.drives[index].directory, buffer, size) ? 0 : kErrInvalidFunction;
+}
+
+uint16_t ChangeDirectory(const char* path) {
+  if (path == nullptr || path[0] == '\0') return kErrPathNotFound;
+  if (path[0] == '/') {
+    // A Linux folder: the drive that holds it changes its directory.
+    std::vector<char> dos(std::strlen(path) + 4);
+    if (!UnmapPath(path, dos.data(), dos.size())) return kErrPathNotFound;
+    return ChangeDirectory(dos.data());
+  }
+  Parsed parsed;
+  if (parseDosPath(path, parsed) != 0) return kErrPathNotFound;
+  Drive& drive = table().drives[parsed.drive];
+  std::vector<std::string> onDisk;
+  std::string target = resolve(drive.root, parsed.components, &onDisk);
+  if (!isDirectory(target)) return kErrPathNotFound;
+  drive.directory = joinDos(onDisk);
+  return 0;
+}
+
+uint16_t MakeDirectory(const char* path) {
+  std::string target;
+  if (uint16_t error = detail::mapForFileCall(path, target)) return error;
+  if (mkdir(target.c_str(), 0777) != 0) {
+    // DOS answers "access denied" when the name exists.
+    return errno == EEXIST ? kErrAccessDenied : detail::errorForPath(errno, target);
+  }
+  return 0;
+}
+
+uint16_t RemoveDirectory(const char* path) {
+  std::string target;
+  if (uint16_t error = detail::mapForFileCall(path, target)) return error;
+  if (rmdir(target.c_str()) != 0) {
+    if (errno == ENOENT) return kErrPathNotFound;
+    return errno == ENOTEMPTY || errno == EEXIST ? kErrAccessDenied
+                                                 : detail::errorForPath(errno, target);
+  }
+  return 0;
+}
+
+void SetDriveRoot(char letter, const char* linuxFolder) {
+  if (!isLetter(letter)) return;
+  Drive& drive = table().drives[detail::upperAscii(letter) - 'A'];
+  drive.directory.clear();
+  if (linuxFolder == nullptr || linuxFolder[0] == '\0') {
+    drive.root.clear();
+    return;
+  }
+  std::string root = linuxFolder;
+  if (root[0] != '/') {
+    std::vector<char> cwd(4096);
+    if (getcwd(cwd.data(), cwd.size()) == nullptr) return;
+    root = joinLinux(cwd.data(), root);
+  }
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  drive.root = root;
+}
+
+uint16_t GetDriveType(uint8_t drive) {
+  if (drive >= kDrives) return 0;
+  const Drive& d = table().drives[drive];
+  if (d.typeOverride) return *d.typeOverride;
+  if (d.root.empty()) return 0;
+  return drive < kDriveC ? 2 : 3;
+}
+
+void SetDriveTypeForTesting(uint8_t drive, uint16_t type) {
+  if (drive >= kDrives) return;
+  Drive& d = table().drives[drive];
+  if (type == kDriveTypeDefault) {
+    d.typeOverride.reset();
+  } else {
+    d.typeOverride = type;
+  }
+}
+
+}  // namespace dos

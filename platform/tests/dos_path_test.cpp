@@ -1,0 +1,132 @@
+// DOS paths on the Linux tree: names found whatever their case, relative paths against each
+// drive's current directory, ".." kept inside the drive, and the DOS error codes of bad paths.
+#include <string>
+
+#include "platform/tests/dos_test_folder.h"
+
+namespace {
+
+using DosPath = DosFolderTest;
+
+std::string mapped(const char* dosPath) {
+  char buffer[4096];
+  return dos::MapPath(dosPath, buffer, sizeof buffer) ? buffer : "<unmapped>";
+}
+
+TEST_F(DosPath, FindsExistingNamesWhateverTheirCaseAndKeepsNewNamesAsGiven) {
+  writeFile("Data/Sub/emp.Dbf", "x");
+  EXPECT_EQ(mapped("D:\\DATA\\SUB\\EMP.DBF"), at("Data/Sub/emp.Dbf"));
+  EXPECT_EQ(mapped("d:\\data\\sub\\emp.dbf"), at("Data/Sub/emp.Dbf"));
+  EXPECT_EQ(mapped("D:/Data/SUB/New.Txt"), at("Data/Sub/New.Txt"));
+  EXPECT_EQ(mapped("D:\\Missing\\EMP.DBF"), at("Missing/EMP.DBF"));
+
+  dos::Handle h = 0;
+  ASSERT_EQ(dos::Open("D:\\DATA\\SUB\\EMP.DBF", dos::kOpenRead, &h), 0);
+  EXPECT_EQ(dos::Close(h), 0);
+  ASSERT_EQ(dos::Create("D:\\DATA\\SUB\\New.Txt", dos::kAttrNormal, &h), 0);
+  EXPECT_EQ(dos::Close(h), 0);
+  EXPECT_TRUE(std::filesystem::exists(at("Data/Sub/New.Txt")));
+}
+
+TEST_F(DosPath, ExactNameWinsOverOneThatDiffersInCase) {
+  writeFile("a.txt", "lower");
+  writeFile("A.TXT", "upper");
+  EXPECT_EQ(mapped("D:\\a.txt"), at("a.txt"));
+  EXPECT_EQ(mapped("D:\\A.TXT"), at("A.TXT"));
+  EXPECT_EQ(mapped("D:\\A.txt"), at("A.TXT"));  // the smallest of the case-blind matches
+}
+
+TEST_F(DosPath, RelativePathsUseEachDrivesCurrentDirectory) {
+  writeFile("Data/Sub/emp.dbf", "x");
+  writeFile("Data/top.dbf", "x");
+  ASSERT_EQ(dos::ChangeDirectory("D:\\data\\SUB"), 0);
+  char directory[256];
+  ASSERT_EQ(dos::GetCurrentDirectory(4, directory, sizeof directory), 0);
+  EXPECT_STREQ(directory, "Data\\Sub");
+
+  // The current drive is still C:; "D:" without a backslash is relative to D:'s directory.
+  EXPECT_EQ(mapped("D:EMP.DBF"), at("Data/Sub/emp.dbf"));
+  EXPECT_EQ(mapped("D:..\\TOP.DBF"), at("Data/top.dbf"));
+  ASSERT_EQ(dos::SetCurrentDrive(3), 0);
+  EXPECT_EQ(dos::GetCurrentDrive(), 3);
+  EXPECT_EQ(mapped("EMP.DBF"), at("Data/Sub/emp.dbf"));
+  EXPECT_EQ(mapped(".\\..\\TOP.DBF"), at("Data/top.dbf"));
+  EXPECT_EQ(mapped("\\DATA\\TOP.DBF"), at("Data/top.dbf"));
+  // ".." stops at the drive's root.
+  EXPECT_EQ(mapped("..\\..\\..\\..\\X"), at("X"));
+  ASSERT_EQ(dos::ChangeDirectory(".."), 0);
+  ASSERT_EQ(dos::GetCurrentDirectory(0, directory, sizeof directory), 0);
+  EXPECT_STREQ(directory, "Data");
+  EXPECT_EQ(dos::ChangeDirectory("NOSUCH"), dos::kErrPathNotFound);
+  EXPECT_EQ(dos::ChangeDirectory("TOP.DBF"), dos::kErrPathNotFound);
+}
+
+TEST_F(DosPath, UnmapGivesTheDosFormUnderTheDeepestMappedRoot) {
+  char dos[256];
+  ASSERT_TRUE(dos::UnmapPath(at("Data/emp.dbf").c_str(), dos, sizeof dos));
+  EXPECT_STREQ(dos, "D:\\Data\\emp.dbf");
+  ASSERT_TRUE(dos::UnmapPath(root_.c_str(), dos, sizeof dos));
+  EXPECT_STREQ(dos, "D:\\");
+  ASSERT_TRUE(dos::UnmapPath("/etc/hosts", dos, sizeof dos));
+  EXPECT_STREQ(dos, "C:\\etc\\hosts");
+  EXPECT_FALSE(dos::UnmapPath(at("x").c_str(), dos, 4));  // does not fit
+  EXPECT_EQ(mapped("/etc/hosts"), "/etc/hosts");          // Linux paths pass as they are
+}
+
+TEST_F(DosPath, BadPathsGiveTheirDosErrors) {
+  writeFile("Data/emp.dbf", "x");
+  struct Case {
+    const char* name;
+    const char* path;
+    uint16_t error;
+  };
+  constexpr Case kCases[] = {
+      {"missing file", "D:\\DATA\\NONE.DBF", dos::kErrFileNotFound},
+      {"missing folder", "D:\\NONE\\EMP.DBF", dos::kErrPathNotFound},
+      {"file used as folder", "D:\\DATA\\EMP.DBF\\X", dos::kErrPathNotFound},
+      {"unmapped drive", "Q:\\EMP.DBF", dos::kErrPathNotFound},
+      {"folder", "D:\\DATA", dos::kErrAccessDenied},
+      {"wildcard", "D:\\DATA\\*.DBF", dos::kErrPathNotFound},
+      {"empty", "", dos::kErrPathNotFound},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    dos::Handle h = 0;
+    EXPECT_EQ(dos::Open(c.path, dos::kOpenRead, &h), c.error);
+  }
+  dos::Handle h = 0;
+  EXPECT_EQ(dos::Create("D:\\NONE\\NEW.DBF", 0, &h), dos::kErrPathNotFound);
+  EXPECT_EQ(dos::CreateNew("D:\\DATA\\EMP.DBF", 0, &h), dos::kErrFileExists);
+  EXPECT_EQ(dos::Delete("D:\\DATA\\NONE.DBF"), dos::kErrFileNotFound);
+  EXPECT_EQ(dos::SetCurrentDrive(16), dos::kErrInvalidDrive);
+  char directory[64];
+  EXPECT_EQ(dos::GetCurrentDirectory(17, directory, sizeof directory), dos::kErrInvalidDrive);
+  EXPECT_FALSE(dos::MapPath("Q:\\X", directory, sizeof directory));
+}
+
+TEST_F(DosPath, DirectoriesAreMadeAndRemovedAsDosDoes) {
+  ASSERT_EQ(dos::MakeDirectory("D:\\NewDir"), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(at("NewDir")));
+  EXPECT_EQ(dos::MakeDirectory("D:\\NEWDIR"), dos::kErrAccessDenied);
+  writeFile("NewDir/f", "x");
+  EXPECT_EQ(dos::RemoveDirectory("D:\\NEWDIR"), dos::kErrAccessDenied);  // not empty
+  std::filesystem::remove(at("NewDir/f"));
+  EXPECT_EQ(dos::RemoveDirectory("D:\\newdir"), 0);
+  EXPECT_EQ(dos::RemoveDirectory("D:\\newdir"), dos::kErrPathNotFound);
+  EXPECT_EQ(dos::MakeDirectory("D:\\A\\B"), dos::kErrPathNotFound);
+}
+
+TEST_F(DosPath, DriveTypesFollowTheTable) {
+  EXPECT_EQ(dos::GetDriveType(3), 3);   // D: fixed
+  EXPECT_EQ(dos::GetDriveType(16), 0);  // Q: not mapped
+  dos::SetDriveRoot('A', root_.c_str());
+  EXPECT_EQ(dos::GetDriveType(0), 2);  // A: removable
+  dos::SetDriveRoot('A', nullptr);
+  EXPECT_EQ(dos::GetDriveType(0), 0);
+  dos::SetDriveTypeForTesting(3, 4);
+  EXPECT_EQ(dos::GetDriveType(3), 4);
+  dos::SetDriveTypeForTesting(3, dos::kDriveTypeDefault);
+  EXPECT_EQ(dos::GetDriveType(3), 3);
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+// Files with message results: opening with the DOS name checks, temporary names and the PATH
+// search, reading and writing at an offset, closing and deleting. Results are 0 or a message id
+// of utl_messages.h; names are ANSI.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dos_file.h"
+
+constexpr uint16_t kUtlOpenCreate = 0x01;
+constexpr uint16_t kUtlOpenReadWrite = 0x02;
+constexpr uint16_t kUtlOpenSearchPath = 0x10;
+constexpr uint16_t kUtlOpenExclusive = 0x20;
+constexpr uint16_t kUtlOpenTempName = 0x40;         // make a temporary name first
+constexpr uint16_t kUtlOpenTempOtherDrive = 0x80;   // ... on another fixed drive
+
+// Opens or creates the file named in the buffer (80 bytes when a temporary name is asked for: the
+// name is written there). 0, 1501 (create), 30040 (open) or 30047 (a DOS device name). Names that
+// are empty, longer than 79 characters, hold a blank, or break the 8.3 rules are refused.
+uint16_t utlOpenFile(char* name, uint16_t flags, dos::Handle* handle);
+// Offset -1 means the current position. 0; 1506 when nothing could be written; 30041 when only
+// part was written; else the mapped DOS error.
+uint16_t utlWriteAt(dos::Handle handle, int32_t offset, const void* buffer, uint16_t count);
+// 0 (a short read is no error: the count tells) or the mapped DOS error.
+uint16_t utlReadAt(dos::Handle handle, int32_t offset, void* buffer, uint16_t count,
+                   uint16_t* done);
+// 0 for handle 0 or a good close, else the mapped DOS error.
+uint16_t utlCloseFile(dos::Handle handle);
+// 0, also when the file does not exist; 1502 for any other failure.
+uint16_t utlDeleteFile(const char* name);
+uint16_t utlDosErrorToMessage(uint16_t dosError);
