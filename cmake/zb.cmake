@@ -5,6 +5,13 @@ function(zb_shared_library target)
   target_link_options(${target} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
 endfunction()
 
+# A deliverable of the system: besides the above, it exports only its upper-case names.
+function(zb_deliverable target)
+  zb_shared_library(${target})
+  target_link_options(${target} PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/exports.map)
+  set_target_properties(${target} PROPERTIES LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/exports.map)
+endfunction()
+
 # One GoogleTest binary per tests/ folder: every *_test.cpp in it.
 function(zb_test_binary name dir)
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*_test.cpp ${dir}/test_*.cpp)
