@@ -1,0 +1,223 @@
+// Speed of the dBASE driver's storage: sequential record reads on a 1,000,000-record table beside
+// the time to read the same file's bytes (cat to /dev/null), and records appended per second by
+// one and by four writer processes under RECORD locking.
+//
+// The table is ZB_BENCH_PEOPLE when set (the people.dbf that ../shared/fixtures/peers/bench_1m.sh
+// makes with ogr2ogr); otherwise the setup generates a table of the same shape (ID N9, NAME C20,
+// CITY C15, AMOUNT N12.2, BDATE D8, FLAG C1) with a fixed seed.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/dos_file.h"
+#include "platform/win_memory.h"
+#include "zbdbf01/dbf_connection.h"
+#include "zbdbf01/dbf_exports.h"
+#include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/storage/dbf_format.h"
+#include "zbdbf01/storage/dbf_lock.h"
+#include "zbdbf01/storage/dbf_table.h"
+#include "zmutl01/foundation/utl_error.h"
+
+namespace {
+
+constexpr uint32_t kRows = 1000000;
+
+std::filesystem::path benchFolder() {
+  static const std::filesystem::path folder = [] {
+    auto f = std::filesystem::temp_directory_path() / "zbbench";
+    std::filesystem::create_directories(f / "win");
+    setenv("ZB_WINDIR", (f / "win").c_str(), 1);
+    dos::SetDriveRoot('Y', f.c_str());
+    dbfLibraryStart();
+    return f;
+  }();
+  return folder;
+}
+
+DbfConnection* connectDriver(const char* connectString) {
+  const win::HGLOBAL block = win::GlobalAlloc(win::GHND, sizeof(DrvConnectBlock));
+  DBCONNECT(block, 1, connectString, -1, 0, 0, 0, 0);
+  auto* b = static_cast<DrvConnectBlock*>(win::GlobalLock(block));
+  auto* c = reinterpret_cast<DbfConnection*>(b->driverConnection);
+  win::GlobalUnlock(block);
+  win::GlobalFree(block);
+  return c;
+}
+
+DbfTableUse* openUse(DbfConnection* c, const std::string& dosName, bool anyPath) {
+  DbfStatement* s = dbfNewStatement(c, kStmtSelect);
+  DbfTable* t = anyPath ? dbfOpenTablePath(c, dosName.c_str(), false) : dbfOpenTable(c, dosName.c_str(), false);
+  return dbfAttachTableUse(s, t);
+}
+
+// Writes the generated table with raw records: the shape of the peers' people.dbf.
+void generateTable() {
+  DbfConnection* c = connectDriver("CHARSET=ANSI;LOCKING=NONE");
+  c->newFileFormat = kFormatDbase3;
+  DbfNewField fields[6] = {};
+  const struct {
+    const char* name;
+    char type;
+    uint8_t width, decimals;
+  } shape[] = {{"ID", 'N', 9, 0}, {"NAME", 'C', 20, 0}, {"CITY", 'C', 15, 0},
+               {"AMOUNT", 'N', 12, 2}, {"BDATE", 'D', 8, 0}, {"FLAG", 'C', 1, 0}};
+  for (int i = 0; i < 6; ++i) {
+    std::strcpy(fields[i].name, shape[i].name);
+    fields[i].type = shape[i].type;
+    fields[i].width = shape[i].width;
+    fields[i].decimals = shape[i].decimals;
+  }
+  dbfCreateTable(c, "Y:\\PEOPLE.DBF", false, fields);
+  DbfTableUse* u = openUse(c, "Y:\\PEOPLE.DBF", false);
+  const char* names[] = {"SMITH", "JONES", "GARCIA", "MILLER", "NGUYEN", "TAYLOR"};
+  const char* cities[] = {"ATLANTA", "BOSTON", "CHICAGO", "DALLAS", "DENVER", "DETROIT"};
+  std::mt19937 random(1);
+  u->statement->flags |= kStmtCountedScan;
+  for (uint32_t n = 1; n <= kRows; ++n) {
+    char record[67];
+    std::snprintf(record, sizeof record, " %9u%-20s%-15s%9u.%02u%04u%02u%02u%c", n,
+                  names[random() % 6], cities[random() % 6], static_cast<unsigned>(random() % 1000000),
+                  static_cast<unsigned>(random() % 100), 1950 + static_cast<unsigned>(random() % 50),
+                  1 + static_cast<unsigned>(random() % 12), 1 + static_cast<unsigned>(random() % 28),
+                  random() % 2 ? 'T' : 'F');
+    std::memcpy(u->recordBuffer, record, 66);
+    u->currentRecord = static_cast<int32_t>(n);
+    u->stateFlags |= kStateChanged;
+    dbfWriteRecord(u, n == kRows ? 1 : 0);
+  }
+  u->table->recordCount = kRows;
+  dbfWriteCount(u->table);
+  DBCLOSE(reinterpret_cast<DrvConnHandle>(c));
+}
+
+// The table to read: the peers' file when given, else ours (made once).
+std::string readTable(bool* anyPath) {
+  if (const char* given = std::getenv("ZB_BENCH_PEOPLE")) {
+    char dosName[256];
+    *anyPath = true;
+    if (dos::UnmapPath(given, dosName, sizeof dosName)) return dosName;
+  }
+  *anyPath = false;
+  const auto path = benchFolder() / "PEOPLE.DBF";
+  if (!std::filesystem::exists(path)) generateTable();
+  return "Y:\\PEOPLE.DBF";
+}
+
+void BM_SequentialRecordReads(benchmark::State& state) {
+  benchFolder();
+  bool anyPath = false;
+  const std::string name = readTable(&anyPath);
+  DbfConnection* c = connectDriver("CHARSET=ANSI;LOCKING=NONE");
+  DbfTableUse* u = nullptr;
+  if (utlCatch([&] { u = openUse(c, name, anyPath); })) {
+    state.SkipWithError("cannot open the table");
+    return;
+  }
+  const uint32_t count = u->table->recordCount;
+  uint64_t deleted = 0;
+  for (auto _ : state) {
+    for (uint32_t r = 1; r <= count; ++r) {
+      dbfReadRecord(u, static_cast<int32_t>(r));
+      deleted += u->stateFlags & kStateDeleted;
+    }
+  }
+  benchmark::DoNotOptimize(deleted);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * count);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * count * u->table->recordLength);
+  state.counters["records"] = count;
+  DBCLOSE(reinterpret_cast<DrvConnHandle>(c));
+}
+BENCHMARK(BM_SequentialRecordReads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same file's bytes read by cat into /dev/null: the floor for a sequential pass.
+void BM_CatFileToDevNull(benchmark::State& state) {
+  benchFolder();
+  bool anyPath = false;
+  std::string name = readTable(&anyPath);
+  char linuxPath[512];
+  if (!dos::MapPath(name.c_str(), linuxPath, sizeof linuxPath)) {
+    state.SkipWithError("cannot map the table");
+    return;
+  }
+  const std::string command = std::string("cat '") + linuxPath + "' > /dev/null";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("cat failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(std::filesystem::file_size(linuxPath)));
+}
+BENCHMARK(BM_CatFileToDevNull)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Writers in separate processes append to one table, each append under the table locks.
+void BM_AppendWithWriterProcesses(benchmark::State& state) {
+  const auto folder = benchFolder();
+  const int writers = static_cast<int>(state.range(0));
+  constexpr int kPerWriter = 5000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove(folder / "APPEND.DBF");
+    std::filesystem::remove(folder / "APPEND.DBT");
+    {
+      DbfConnection* c = connectDriver("CHARSET=ANSI");
+      c->newFileFormat = kFormatDbase3;
+      DbfNewField fields[2] = {};
+      std::strcpy(fields[0].name, "ID");
+      fields[0].type = 'N';
+      fields[0].width = 9;
+      std::strcpy(fields[1].name, "NAME");
+      fields[1].type = 'C';
+      fields[1].width = 20;
+      dbfCreateTable(c, "Y:\\APPEND.DBF", false, fields);
+      DBCLOSE(reinterpret_cast<DrvConnHandle>(c));
+    }
+    state.ResumeTiming();
+    std::vector<pid_t> pids;
+    for (int w = 0; w < writers; ++w) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        const bool failed = utlCatch([&] {
+          DbfConnection* c = connectDriver("CHARSET=ANSI");
+          DbfTableUse* u = openUse(c, "Y:\\APPEND.DBF", false);
+          DbfStatement* s = u->statement;
+          s->columns = static_cast<DbfColumn*>(MEMALLOCZ(s->pool, sizeof(DbfColumn)));
+          s->columnCount = 1;
+          s->columns[0].tableUse = u;
+          s->columns[0].fieldIndex = 1;
+          char name[32];
+          int32_t length = 20;
+          s->columns[0].boundBuffer = name;
+          s->columns[0].boundLength = &length;
+          for (int m = 0; m < kPerWriter; ++m) {
+            std::snprintf(name, sizeof name, "writer %d row %d", w, m);
+            lockTableFiles(u);
+            dbfAppendRecord(s, nullptr);
+            lockReleaseTableFiles(u);
+          }
+          DBCLOSE(reinterpret_cast<DrvConnHandle>(c));
+        });
+        _exit(failed ? 1 : 0);
+      }
+      pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("a writer failed");
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * writers * kPerWriter);
+}
+BENCHMARK(BM_AppendWithWriterProcesses)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

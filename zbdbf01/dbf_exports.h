@@ -1,0 +1,18 @@
+// The driver's exported entries (the driver interface), declared once so that the export table
+// and the tests bind the same functions.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win_types.h"
+#include "zmutl01/include/zb_driver.h"
+
+ZB_EXPORT int16_t DBCONNECT(uint32_t connectBlock, uint16_t mode, const char* connectString,
+                            int16_t length, uint16_t w1, uint16_t w2, uint16_t w3,
+                            uint16_t w4) noexcept;
+ZB_EXPORT int16_t DBCLOSE(DrvConnHandle handle) noexcept;
+ZB_EXPORT uint32_t DBGETCAPABILITY(DrvConnHandle handle, uint16_t cls, uint32_t item) noexcept;
+ZB_EXPORT int16_t DBGETINFO(DrvConnHandle handle, uint16_t item, char* buffer,
+                            uint16_t* length) noexcept;
+ZB_EXPORT int16_t DBERROR(DrvConnHandle handle, DrvStmtHandle stmt, int16_t* kind,
+                          int32_t* native, char* buffer, uint16_t* length) noexcept;

@@ -1,0 +1,38 @@
+// The export table of the driver library and its start-up: when the library is loaded it records
+// its instance, registers its string table and its exports, and reads the collation setting.
+#include <type_traits>
+
+#include "platform/win_module.h"
+#include "zbdbf01/dbf_connection.h"
+#include "zbdbf01/dbf_exports.h"
+#include "zmutl01/foundation/utl_system.h"
+
+static_assert(std::is_same_v<decltype(DBCONNECT), DbConnectFn>);
+static_assert(std::is_same_v<decltype(DBCLOSE), DbCloseFn>);
+static_assert(std::is_same_v<decltype(DBGETCAPABILITY), DbGetCapabilityFn>);
+static_assert(std::is_same_v<decltype(DBGETINFO), DbGetInfoFn>);
+static_assert(std::is_same_v<decltype(DBERROR), DbErrorFn>);
+
+namespace {
+
+template <class Fn>
+win::FARPROC entry(Fn* fn) {
+  return reinterpret_cast<win::FARPROC>(fn);
+}
+
+const win::ExportEntry kExports[] = {
+    {"DBCONNECT", 1, entry(&DBCONNECT)},
+    {"DBCLOSE", 5, entry(&DBCLOSE)},
+    {"DBGETCAPABILITY", 15, entry(&DBGETCAPABILITY)},
+    {"DBERROR", 16, entry(&DBERROR)},
+    {"DBGETINFO", 18, entry(&DBGETINFO)},
+};
+
+struct LibraryStart {
+  LibraryStart() {
+    dbfLibraryStart();
+    win::RegisterExports(utlOwnInstance(), kExports);
+  }
+} gStart;
+
+}  // namespace

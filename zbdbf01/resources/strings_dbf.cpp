@@ -1,0 +1,43 @@
+// The string table of the dBASE driver: its own messages and settings texts, and the utility
+// library's texts, registered under the driver's instance when the library loads.
+#include "zbdbf01/resources/strings_dbf.h"
+
+#include <iterator>
+#include <vector>
+
+#include "zbdbf01/dbf_messages.h"
+#include "zmutl01/foundation/utl_strings.h"
+
+namespace {
+
+constexpr win::StringResource kDbfStrings[] = {
+    {kMsgInvalidFormat, "Invalid file format: "},
+    {kMsgEncrypted, "The database is encrypted and cannot be used"},
+    {kMsgUseCountExceeded, "dBASE file use count exceeded."},
+    {kMsgCorruptMemo, "Corrupt memo file, read error"},
+    {kMsgDbase2FieldLimit, "The limit is 32 fields in dBASE II files"},
+    {kMsgBlankOuterJoin, "You cannot update blank fields in an outer join"},
+    {kMsgNoOptions, "No options available"},
+    {kMsgFloatingPoint, "Floating point exception.  Query aborted!"},
+    {kMsgRecordLocked, "The record is locked by another user."},
+    {kMsgRecordReadError, "Corrupt database file, record read error"},
+    {kMsgCannotRename, "Cannot rename file"},
+    {kMsgOutOfMemory, "Not enough memory for this command"},
+    {kStrLogicalLetters, "FTNY"},
+    {kStrSectionName, "ZBDBF"},
+    {kStrInfoLetters, "FTNY"},
+    {kStrHelpFile, "ZBLINK.HLP"},
+    {kStrHelpSecond, ""},
+};
+
+}  // namespace
+
+void dbfRegisterStrings(win::HINSTANCE instance) {
+  // One table: the driver's texts and the utility library's, registered together.
+  static const std::vector<win::StringResource> all = [] {
+    std::vector<win::StringResource> v(std::begin(kDbfStrings), std::end(kDbfStrings));
+    for (const win::StringResource& s : utlStringTable()) v.push_back(s);
+    return v;
+  }();
+  win::RegisterStrings(instance, all);
+}

@@ -1,0 +1,6 @@
+// Registers the driver's string table (and the utility library's texts) under an instance.
+#pragma once
+
+#include "platform/win_types.h"
+
+void dbfRegisterStrings(win::HINSTANCE instance);

@@ -1,0 +1,181 @@
+// Statement records of the dBASE driver: every statement (SELECT, catalog lists, the changing
+// statements) is one DbfStatement in a pool of its own, with its result columns and the uses of
+// the tables of its FROM list. Compilers fill them; the executor, storage and indexes read them.
+// Ending a statement ends its pool, which frees its columns, uses, code and texts.
+#pragma once
+
+#include <cstdint>
+
+#include "zbdbf01/dbf_connection.h"
+
+struct DbfError;
+struct DbfTable;
+struct DbfTableUse;
+struct ExprCode;       // compiled expression byte code
+struct DbfAggregate;   // aggregate slot
+struct DbfParam;       // bind parameter
+struct IdxFile;        // an open index file
+struct IdxRange;       // an index range with its record list
+
+// Statement kinds.
+constexpr uint16_t kStmtSelect = 1;
+constexpr uint16_t kStmtColumnList = 2;
+constexpr uint16_t kStmtTypeList = 3;
+constexpr uint16_t kStmtCreateTable = 51;
+constexpr uint16_t kStmtCreateIndex = 52;
+constexpr uint16_t kStmtInsert = 53;
+constexpr uint16_t kStmtUpdate = 54;
+constexpr uint16_t kStmtDelete = 55;
+constexpr uint16_t kStmtDropTable = 56;
+constexpr uint16_t kStmtDropIndex = 57;
+constexpr uint16_t kStmtPack = 58;
+
+// Bits of DbfStatement::flags.
+constexpr uint16_t kStmtLogicalCodes = 0x0001;
+constexpr uint16_t kStmtAnsiSql = 0x0002;
+constexpr uint16_t kStmtExecutePending = 0x0004;
+constexpr uint16_t kStmtCountedScan = 0x0008;
+constexpr uint16_t kStmtForUpdate = 0x0020;
+constexpr uint16_t kStmtDistinct = 0x0040;
+constexpr uint16_t kStmtGroupKeys = 0x0080;
+constexpr uint16_t kStmtDistinctAggregate = 0x0100;
+constexpr uint16_t kStmtGrouped = 0x0200;
+constexpr uint16_t kStmtUnionMerge = 0x0800;
+constexpr uint16_t kStmtUnionAll = 0x1000;
+constexpr uint16_t kStmtHasSubquery = 0x8000;
+
+// Bits of DbfStatement::clauseFlags.
+constexpr uint16_t kClauseCorrelated = 0x0001;
+constexpr uint16_t kClauseWhere = 0x0002;
+constexpr uint16_t kClauseCurrentOf = 0x0004;
+constexpr uint16_t kClauseHaving = 0x0008;
+
+// Bits of DbfColumn::itemFlags.
+constexpr uint16_t kItemExpression = 0x0001;
+constexpr uint16_t kItemQualified = 0x0002;
+constexpr uint16_t kItemStar = 0x0004;
+
+// Bits of DbfTableUse::selectFlags.
+constexpr uint8_t kUseOem = 0x01;
+constexpr uint8_t kUseNoMatchYet = 0x10;
+constexpr uint8_t kUseOuterOptional = 0x20;
+constexpr uint8_t kUseWantDeleted = 0x40;
+constexpr uint8_t kUseWantLive = 0x80;
+
+// Bits of DbfTableUse::stateFlags.
+constexpr uint8_t kStateDeleted = 0x01;    // the current record is marked deleted
+constexpr uint8_t kStateChanged = 0x02;    // the record buffer was changed
+constexpr uint8_t kStateRecord3 = 0x04;
+constexpr uint8_t kStateRecordLocking = 0x08;
+constexpr uint8_t kStateFileLocking = 0x10;
+constexpr uint8_t kStateRangeSet = 0x20;
+
+// Record numbers with a meaning of their own.
+constexpr int32_t kRecordBlankOuterRow = -2;
+constexpr int32_t kRecordBeforeFirst = -3;
+
+struct DbfColumn {
+  void* boundBuffer;        // caller's buffer bound by DBBINDCOL, or none
+  int32_t* boundLength;     // caller's length variable bound with it
+  uint16_t boundSize;
+  uint16_t transfer;        // used by the fetch
+  ExprCode* code;           // computed column; none for a field column
+  DbfTableUse* tableUse;    // table of a field column
+  uint16_t fieldIndex;      // field number from 0
+  uint16_t itemFlags;       // kItem...
+  uint16_t length;          // field width or computed result length
+  char typeLetter;          // C N F D L M or the expression's result type
+  uint8_t decimals;
+};
+
+// A work file of a grouped or UNION statement.
+struct DbfWorkFile {
+  dos::Handle handle;
+  uint16_t recordSize;
+  char* name;
+};
+
+struct DbfStatement {
+  MemPool pool;
+  DbfError* errors;
+  DbfConnection* connection;
+  uint16_t kind;
+  uint16_t flags;
+  uint16_t clauseFlags;
+  uint16_t columnCount;
+  uint32_t currentRow;         // 0 before the first fetch
+  int32_t rowCount;            // -1 while unknown
+  DbfStatement* nextPart;      // next UNION member
+  DbfStatement* outer;         // the statement whose compilation made this one
+  DbfTableUse* tableUses;      // first table of the FROM list
+  DbfStatement* currentPart;
+  ExprCode* whereCode;
+  ExprCode* havingCode;
+  char* orderText;
+  char* groupText;
+  uint16_t tableCount;
+  uint16_t partialColumn;
+  uint16_t partialOffset;
+  uint16_t* rowMapChunks;
+  uint16_t rowMapPages;
+  uint32_t rowsDelivered;
+  uint32_t mapRowsConsumed;
+  uint32_t mapRowsKnown;
+  uint32_t mapRowsStored;
+  uint16_t deleteListCount;
+  uint32_t* deleteList;        // pairs {row, record}
+  uint32_t groupsRead;
+  uint32_t groupCount;
+  uint32_t rowFileEntries;
+  uint32_t aggregateAreaSize;
+  DbfWorkFile groupFile;
+  DbfWorkFile rowFile;
+  DbfAggregate* aggregates;
+  uint16_t aggregateCount;
+  uint16_t paramCount;
+  DbfParam* params;
+  char* cursorName;
+  int32_t rowsAffected;        // rows changed by the last execution (DBCOUNT)
+  DbfColumn* columns;          // columnCount entries, column 1 first
+};
+
+struct DbfTableUse {
+  DbfTableUse* next;
+  DbfTableUse* previous;
+  uint8_t* recordBuffer;       // recordLength + 2 bytes: the record as the file holds it, 0x1A, 0
+  uint8_t selectFlags;         // kUse...
+  uint8_t stateFlags;          // kState...
+  int32_t currentRecord;
+  uint32_t recordLimit;        // highest record to scan, 0 for none
+  uint32_t scanPos;
+  char* alias;
+  DbfTable* table;
+  uint16_t useBit;
+  DbfStatement* statement;     // the statement the use belongs to
+  // Index state (controlling index, its page stack, tag, range): filled by the index code.
+  IdxFile* index;
+  uint16_t indexTag;
+  uint8_t indexChosen;
+  IdxRange* range;
+  // Memo read state for values read in pieces.
+  uint32_t memoPosition;       // file position of the next unread memo byte
+  uint32_t memoRemaining;      // bytes of a headed memo left to read; 0 when unknown
+  uint8_t memoHasRemaining;
+};
+
+// Makes a statement of the kind in a pool of its own, appended to the connection's statements,
+// with execution pending and row count -1; copies the connection's compatibility. Raises 1503.
+DbfStatement* dbfNewStatement(DbfConnection* connection, uint16_t kind);
+// Ends a statement: releases its locks and table uses, removes it from the connection, ends its
+// pool.
+void dbfEndStatement(DbfStatement* statement);
+
+// Adds a use of the named table (opened or shared) at the end of the statement's FROM list, with
+// the connection's character set and locking. exclusive asks for an exclusive open. Raises.
+DbfTableUse* dbfAddTableUse(DbfStatement* statement, const char* name, bool exclusive);
+// The same for a table that is already open (the use takes a bit of its use mask; 1202 when none
+// is left).
+DbfTableUse* dbfAttachTableUse(DbfStatement* statement, DbfTable* table);
+// Ends a use: releases its record locks and header locks, gives back its bit, closes the table
+// when no use is left and nothing holds it open.
+void dbfReleaseTableUse(DbfTableUse* use);

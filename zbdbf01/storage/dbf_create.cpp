@@ -1,0 +1,130 @@
+// Creating a new, empty table and its memo file (layout in dbf_format.h and memo_format.h).
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/win_keyboard.h"
+#include "zbdbf01/dbf_connection.h"
+#include "zbdbf01/dbf_messages.h"
+#include "zbdbf01/storage/dbf_bytes.h"
+#include "zbdbf01/storage/dbf_io.h"
+#include "zbdbf01/storage/dbf_table.h"
+#include "zmutl01/foundation/utl_error.h"
+#include "zmutl01/foundation/utl_system.h"
+
+namespace {
+
+dbf::FieldDescriptor descriptorOf(const DbfNewField& f, bool oem) {
+  dbf::FieldDescriptor d;
+  for (size_t i = 0; i < dbf::kFieldNameSize - 1 && f.name[i] != '\0'; ++i) d.name[i] = f.name[i];
+  if (oem) win::AnsiToOem(d.name, d.name);
+  d.type = f.type;
+  d.width = f.width;
+  d.decimals = f.decimals;
+  return d;
+}
+
+std::vector<uint8_t> headerDbase2(std::span<const DbfNewField> fields, bool oem,
+                                  const DateTimeParts& now, uint16_t recordLength) {
+  std::vector<uint8_t> h(dbf::kDbf2HeaderLength, 0);
+  size_t at = dbf::kDbf2HeadSize;
+  for (const DbfNewField& f : fields) {
+    descriptorOf(f, oem).encode2(std::span(h).subspan(at, dbf::kDbf2DescriptorSize));
+    at += dbf::kDbf2DescriptorSize;
+  }
+  h[at] = dbf::kHeaderEnd;
+  dbf::Dbf2Head head;
+  head.month = static_cast<uint8_t>(now.month);
+  head.day = static_cast<uint8_t>(now.day);
+  head.year = static_cast<uint8_t>(now.year - 1900);
+  head.recordLength = recordLength;
+  head.encode(h);
+  return h;
+}
+
+std::vector<uint8_t> headerDbase3(std::span<const DbfNewField> fields, bool oem,
+                                  const DateTimeParts& now, uint16_t recordLength, bool memo) {
+  const size_t length = dbf::kDbf3HeadSize + fields.size() * dbf::kDbf3DescriptorSize + 1;
+  std::vector<uint8_t> h(length, 0);
+  size_t at = dbf::kDbf3HeadSize;
+  for (const DbfNewField& f : fields) {
+    descriptorOf(f, oem).encode3(std::span(h).subspan(at, dbf::kDbf3DescriptorSize));
+    at += dbf::kDbf3DescriptorSize;
+  }
+  h[at] = dbf::kHeaderEnd;
+  dbf::Dbf3Head head;
+  head.version = memo ? dbf::kVersionDbase3Memo : dbf::kVersionDbase3;
+  head.year = static_cast<uint8_t>(now.year - 1900);
+  head.month = static_cast<uint8_t>(now.month);
+  head.day = static_cast<uint8_t>(now.day);
+  head.headerLength = static_cast<uint16_t>(length);
+  head.recordLength = recordLength;
+  head.encode(h);
+  return h;
+}
+
+std::string memoNameOf(const char* fileName) {
+  std::string name(fileName);
+  name.back() = 'T';
+  return name;
+}
+
+bool sameName(std::string a, std::string b) {
+  win::AnsiUpper(a.data());
+  win::AnsiUpper(b.data());
+  return a == b;
+}
+
+}  // namespace
+
+void dbfCreateTable(DbfConnection* connection, const char* fileName, bool oem,
+                    std::span<const DbfNewField> fields) {
+  const bool dbase2 = connection->newFileFormat == kFormatDbase2;
+  if (dbase2 && fields.size() > dbf::kDbf2MaxFields) utlRaise(kMsgDbase2FieldLimit);
+  uint32_t recordLength = 1;
+  bool memo = false;
+  for (const DbfNewField& f : fields) {
+    const auto form = dbase2 ? dbf::DbfForm::kDbase2 : dbf::DbfForm::kDbase3;
+    // A table is only written in a form that opens again.
+    if (dbf::acceptedFieldType(form, f.type) != f.type || (f.type == 'M' && f.width != 10)) {
+      utlRaiseError(kMsgInvalidFormat, fileName);
+    }
+    memo = memo || f.type == 'M';
+    recordLength += f.width;
+  }
+  if (recordLength > 0xFFFF ||
+      dbf::kDbf3HeadSize + fields.size() * dbf::kDbf3DescriptorSize + 1 > 0xFFFF) {
+    utlRaiseError(kMsgInvalidFormat, fileName);
+  }
+  if (fields.empty()) recordLength = 0;
+  const std::string memoName = memoNameOf(fileName);
+  // The memo file must never be the table itself (a table named FOO.DAT).
+  if (memo && sameName(memoName, fileName)) utlRaiseError(kUtlMsgCannotCreateFile, memoName.c_str());
+
+  dos::Handle handle = 0;
+  uint16_t error = dbf::createFile(fileName, false, &handle);
+  if (error != 0) utlRaiseError(error, fileName);
+  dos::Handle memoHandle = 0;
+  const bool failed = utlCatch([&] {
+    DateTimeParts now{};
+    utlGetDateTime(&now);
+    const auto length = static_cast<uint16_t>(recordLength);
+    const std::vector<uint8_t> header = dbase2 ? headerDbase2(fields, oem, now, length)
+                                               : headerDbase3(fields, oem, now, length, memo);
+    dbf::writeAt(handle, 0, header);
+    if (memo) {
+      error = dbf::createFile(memoName.c_str(), false, &memoHandle);
+      if (error != 0) utlRaiseError(error, memoName.c_str());
+      uint8_t next[4];
+      dbf::writeLe32(next, 0, 1);
+      dbf::writeAt(memoHandle, 0, next);
+    }
+  });
+  dbf::closeFile(memoHandle);
+  dbf::closeFile(handle);
+  if (failed) {
+    dbf::deleteFile(fileName, false);
+    if (memoHandle != 0) dbf::deleteFile(memoName.c_str(), false);
+    utlReRaise();
+  }
+}

@@ -1,0 +1,132 @@
+// Field texts from values in their transfer forms, and setting a result column's field.
+#include <cassert>
+#include <cstring>
+
+#include "zbdbf01/dbf_connection.h"
+#include "zbdbf01/dbf_messages.h"
+#include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/storage/dbf_memo.h"
+#include "zbdbf01/storage/dbf_table.h"
+#include "zbdbf01/storage/memo_format.h"
+#include "zmutl01/foundation/utl_error.h"
+
+namespace {
+
+constexpr int32_t kLengthNull = -2;
+
+// A packed decimal's digit i of d (two per byte, sign nibble last; the first digit is the low
+// nibble of byte 0 when d is even).
+unsigned packedDigit(const uint8_t* packed, unsigned d, unsigned i) {
+  const unsigned nibble = i + (d % 2 == 0 ? 1 : 0);
+  const uint8_t byte = packed[nibble / 2];
+  return nibble % 2 == 0 ? byte >> 4 : byte & 0x0F;
+}
+
+void formatNumber(const DbfField& f, const uint8_t* packed, int32_t length, char* out) {
+  const unsigned d = f.decimals > 0 ? f.width - 1u : f.width;
+  if (d == 0 || f.decimals >= d || length < static_cast<int32_t>((d + 2) / 2)) {
+    utlRaiseError(kUtlMsgNumberOutOfRange, f.name);
+  }
+  const bool negative = packedDigit(packed, d, d) == 0x0D;
+  unsigned pos = 0;
+  bool significant = false;
+  int firstWritten = -1;
+  for (unsigned i = 0; i < d; ++i) {
+    const unsigned digit = packedDigit(packed, d, i);
+    if (digit > 9) utlRaiseError(kUtlMsgInvalidCharacter, f.name);
+    const bool integerPart = d - i > f.decimals;
+    if (!significant && digit == 0 && integerPart && d - i >= 2) {
+      out[pos++] = ' ';
+    } else {
+      if (firstWritten < 0) firstWritten = static_cast<int>(pos);
+      out[pos++] = static_cast<char>('0' + digit);
+      significant = true;
+    }
+    if (f.decimals > 0 && d - i - 1 == f.decimals) {
+      out[pos++] = '.';
+      if (!significant) {
+        out[pos - 2] = '0';
+        firstWritten = static_cast<int>(pos - 2);
+      }
+      significant = true;
+    }
+  }
+  if (!negative) return;
+  bool allZero = true;
+  for (unsigned i = 0; i < d; ++i) allZero = allZero && packedDigit(packed, d, i) == 0;
+  if (allZero) return;
+  if (firstWritten > 0 && out[firstWritten - 1] == ' ') {
+    out[firstWritten - 1] = '-';
+  } else if (firstWritten >= 0 && out[firstWritten] == '0' && f.decimals > 0 &&
+             out[firstWritten + 1] == '.') {
+    out[firstWritten] = '-';  // no room before the zero: the sign takes its place (-.50)
+  } else {
+    // A negative number whose digits fill the field has no place for its sign.
+    utlRaiseError(kUtlMsgNumberOutOfRange, f.name);
+  }
+}
+
+}  // namespace
+
+void dbfFormatField(DbfTableUse* use, uint16_t field, const void* value, int32_t length,
+                    char* out, bool inTransaction) {
+  // The transaction log joins here; until it is kept no change happens inside a transaction.
+  assert(!inTransaction);
+  (void)inTransaction;
+  const DbfField& f = use->table->fields[field];
+  if (f.type == 'M') {
+    char current[dbf::kMemoFieldWidth];
+    std::memcpy(current, use->recordBuffer + f.offset, sizeof current);
+    const auto n = value == nullptr || length < 0 ? 0u : static_cast<uint32_t>(length);
+    dbfWriteMemo(use, static_cast<const char*>(value), n, current);
+    std::memcpy(out, current, sizeof current);
+    return;
+  }
+  std::memset(out, ' ', f.width);
+  if (value == nullptr || length == kLengthNull) return;
+  const auto* bytes = static_cast<const uint8_t*>(value);
+  switch (f.type) {
+    case 'C': {
+      const size_t n = static_cast<uint32_t>(length) < f.width ? static_cast<size_t>(length) : f.width;
+      std::memcpy(out, bytes, n);
+      break;
+    }
+    case 'D': {
+      if (length < 10 || f.width < 8) break;
+      constexpr int kDigits[8] = {0, 1, 2, 3, 5, 6, 8, 9};
+      for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(bytes[kDigits[i]]);
+      break;
+    }
+    case 'N':
+    case 'F':
+      formatNumber(f, bytes, length, out);
+      break;
+    case 'L':
+      if (length > 0) out[0] = dbfLibrary().logicalLetters[bytes[0] & 3];
+      break;
+    default:
+      break;
+  }
+}
+
+void dbfSetField(DbfStatement* statement, uint16_t column, int32_t length, const void* value,
+                 bool inTransaction) {
+  const DbfColumn& c = statement->columns[column];
+  DbfTableUse* use = c.tableUse;
+  if (use->currentRecord == kRecordBlankOuterRow) {
+    if (value != nullptr && length != kLengthNull && length != 0) utlRaise(kMsgBlankOuterJoin);
+    return;
+  }
+  const DbfField& f = use->table->fields[c.fieldIndex];
+  char text[256];
+  dbfFormatField(use, c.fieldIndex, value, length, text, inTransaction);
+  // Keys of the indexes on this field are deleted before and inserted after the change, once
+  // tables carry open indexes.
+  if (f.type == 'M') {
+    std::memcpy(use->recordBuffer + f.offset, text, f.width);
+    use->stateFlags |= kStateChanged;
+  } else {
+    dbfPutFieldText(use, c.fieldIndex, {text, f.width});
+  }
+  use->table->flags |= kTableModified;
+}

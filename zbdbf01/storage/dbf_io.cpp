@@ -1,0 +1,131 @@
+// File access of the driver's storage (see dbf_io.h).
+#include "zbdbf01/storage/dbf_io.h"
+
+#include <string>
+#include <string_view>
+
+#include "platform/win_keyboard.h"
+#include "platform/win_task.h"
+#include "zbdbf01/utl_delay.h"
+#include "zmutl01/foundation/utl_dos.h"
+#include "zmutl01/foundation/utl_error.h"
+#include "zmutl01/foundation/utl_file.h"
+#include "zmutl01/foundation/utl_messages.h"
+#include "zmutl01/foundation/utl_path.h"
+
+namespace dbf {
+
+namespace {
+
+uint32_t gLockWaitLimit = 10000;
+
+// Offsets travel as 32-bit signed values, -1 meaning "here": anything past 2 GB is refused.
+int32_t checkedOffset(uint32_t offset) {
+  if (offset > 0x7FFFFFFEu) utlRaise(kUtlMsgIoError);
+  return static_cast<int32_t>(offset);
+}
+
+std::string oemName(const char* name) {
+  std::string oem(name);
+  win::AnsiToOem(oem.c_str(), oem.data());
+  return oem;
+}
+
+}  // namespace
+
+uint16_t openFile(const char* name, bool anyNames, OpenAccess access, OpenShare share,
+                  dos::Handle* handle) {
+  *handle = 0;
+  if (!anyNames) {
+    char buffer[kUtlPathSize] = {};
+    std::string_view n(name);
+    if (n.size() >= sizeof buffer) return kUtlMsgCannotOpenFile;
+    n.copy(buffer, n.size());
+    uint16_t flags = (access == OpenAccess::kReadWrite ? kUtlOpenReadWrite : 0) |
+                     (share == OpenShare::kExclusive ? kUtlOpenExclusive : 0);
+    return utlOpenFile(buffer, flags, handle);
+  }
+  uint16_t error = utlDosOpen(oemName(name).c_str(),
+                              access == OpenAccess::kReadWrite ? kUtlDosReadWrite : kUtlDosRead,
+                              share == OpenShare::kExclusive ? kUtlShareExclusive
+                                                             : kUtlShareDenyNone,
+                              handle);
+  if (error != 0) {
+    *handle = 0;
+    return error == dos::kErrFileNotFound || error == dos::kErrPathNotFound
+               ? kUtlMsgCannotOpenFile
+               : utlDosErrorToMessage(error);
+  }
+  return 0;
+}
+
+uint16_t createFile(const char* name, bool anyNames, dos::Handle* handle) {
+  *handle = 0;
+  if (!anyNames) {
+    char buffer[kUtlPathSize] = {};
+    std::string_view n(name);
+    if (n.size() >= sizeof buffer) return kUtlMsgCannotCreateFile;
+    n.copy(buffer, n.size());
+    return utlOpenFile(buffer, kUtlOpenCreate, handle);
+  }
+  uint16_t error = utlDosOpen(oemName(name).c_str(), kUtlDosCreate, kUtlShareDenyNone, handle);
+  if (error != 0) {
+    *handle = 0;
+    return kUtlMsgCannotCreateFile;
+  }
+  return 0;
+}
+
+uint16_t deleteFile(const char* name, bool /*anyNames*/) { return utlDeleteFile(name); }
+
+void closeFile(dos::Handle handle) {
+  if (handle != 0) utlCloseFile(handle);
+}
+
+uint16_t tryReadAt(dos::Handle handle, uint32_t offset, std::span<uint8_t> bytes,
+                   uint16_t* done) {
+  *done = 0;
+  if (bytes.size() > 0xFFFF) return kUtlMsgIoError;
+  return utlReadAt(handle, checkedOffset(offset), bytes.data(),
+                   static_cast<uint16_t>(bytes.size()), done);
+}
+
+uint16_t readAt(dos::Handle handle, uint32_t offset, std::span<uint8_t> bytes) {
+  BoundedWait wait;
+  for (;;) {
+    uint16_t done = 0;
+    uint16_t error = tryReadAt(handle, offset, bytes, &done);
+    if (error == 0) return done;
+    if (error != kUtlMsgAccessDenied || !wait.next()) utlRaise(error);
+  }
+}
+
+void writeAt(dos::Handle handle, uint32_t offset, std::span<const uint8_t> bytes) {
+  if (bytes.size() > 0xFFFF) utlRaise(kUtlMsgIoError);
+  uint16_t error = utlWriteAt(handle, checkedOffset(offset), bytes.data(),
+                              static_cast<uint16_t>(bytes.size()));
+  if (error != 0) utlRaise(error);
+}
+
+uint32_t fileSize(dos::Handle handle) {
+  uint32_t size = 0;
+  uint16_t error = dos::FileSize(handle, &size);
+  if (error != 0) utlRaise(utlDosErrorToMessage(error));
+  return size;
+}
+
+uint32_t lockWaitLimit() { return gLockWaitLimit; }
+void setLockWaitLimitForTesting(uint32_t milliseconds) { gLockWaitLimit = milliseconds; }
+
+BoundedWait::BoundedWait() : start_(win::GetTickCount()) {}
+
+bool BoundedWait::next() {
+  const uint32_t elapsed = win::GetTickCount() - start_;
+  if (elapsed >= gLockWaitLimit) return false;
+  // At once a few times, then a delay that grows to 50 ms.
+  delay_ = delay_ == 0 ? 1 : static_cast<uint16_t>(delay_ < 25 ? delay_ * 2 : 50);
+  utlDelay(delay_);
+  return true;
+}
+
+}  // namespace dbf

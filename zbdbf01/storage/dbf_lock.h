@@ -1,0 +1,89 @@
+// Locking of shared table, memo and index files with region locks on the files themselves: no
+// lock file, no lock server. The regions are the contract between programs sharing the files:
+//
+//   file      region                                  taken by                      held
+//   DBF       byte 0                                  an exclusive open (FILE)      while open
+//   DBF       bytes 0-11                              the table header lock         during a change
+//   DBF       flag byte of record n                   the read lock of record n     to statement end
+//   DBF       the other recordLength - 1 bytes        the write lock of record n    to statement end
+//   DBT, FPT  bytes 0-11                              the memo header lock          while memos are written
+//   NDX       one byte of 384-447 / all 64            a range reader / the writer
+//   NDX, MDX  one byte of the per-open slots          each open under RECORD locking
+//   MDX       byte 511                                a writer of any tag (never a per-open slot)
+//   NTX       the byte at 1,000,000,000               readers and writers, one at a time
+//
+// Locks are exclusive and fail at once, also against this program's own other handles; so each
+// table keeps one region lock per record and, in masks, which of its uses hold it. Waiting is
+// bounded: a refused header is retried with a growing back-off, and gives up with 1512 once the
+// wait limit (dbf_io.h) has passed.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dos_file.h"
+
+struct DbfTable;
+struct DbfTableUse;
+
+struct DbfLockEntry {
+  uint32_t record;    // 0: no read holder left
+  uint16_t readers;   // use bits holding the read lock
+  uint16_t writers;   // use bits holding the write lock
+};
+
+constexpr uint16_t kLockRead = 1;
+constexpr uint16_t kLockWrite = 2;
+
+constexpr uint32_t kNdxWriterOffset = 384;
+constexpr uint32_t kIndexSlotLength = 64;
+constexpr uint32_t kIndexOpenSlotFirst = 448;
+constexpr uint32_t kNdxOpenSlotCount = 64;
+constexpr uint32_t kMdxWriterByte = 511;
+constexpr uint32_t kMdxOpenSlotCount = 63;  // 448-510: byte 511 is the writer's
+constexpr uint32_t kNtxLockOffset = 1000000000;
+
+// 0 or a message id; handle 0 does nothing.
+uint16_t lockFileRegion(dos::Handle handle, uint16_t operation, uint32_t offset, uint32_t length);
+// 1 granted, 0 refused; 1507, 1511, 1514 raised; other failures raise 1512 with " <id>".
+int16_t lockRegion(dos::Handle handle, uint32_t offset, uint32_t length);
+// Unlocks; 1507, 1511, 1514 raised, other failures ignored. Answers 1.
+int16_t lockReleaseRegion(dos::Handle handle, uint32_t offset, uint32_t length);
+// Locks the first free byte of first .. first + count - 1 and answers its offset; 0 when all are
+// held.
+uint32_t lockFirstFreeByte(dos::Handle handle, uint32_t first, uint32_t count);
+
+// Takes this open's slot byte of an NDX (448-511) or MDX file (448-510: byte 511 is the writers'
+// byte and never a slot) and answers its offset; 0 when every slot is taken.
+uint32_t lockIndexOpenSlot(dos::Handle handle, bool mdx);
+
+// 0 held (now or already), -1 refused.
+int16_t lockDbfHeader(DbfTable* table);
+// 0 held or nothing to lock (no memo fields), -1 refused. Opens the memo file when needed.
+int16_t lockMemoHeader(DbfTable* table);
+// Takes the writer regions of the indexes of the use's table (those whose keys use the field
+// when field1 is not 0). No index files are open yet, so there is nothing to take.
+int16_t lockIndexHeaders(DbfTableUse* use, uint16_t field1);
+// DBF header, memo header and all index writer regions, waiting with back-off; raises 1512 when
+// the bounded wait ends.
+void lockTableFiles(DbfTableUse* use);
+// 0 when the memo header (memo field) and the index writer regions for the field are held; 1
+// when the memo header was refused (the memo header and index regions are then released).
+int16_t lockForFieldUpdate(DbfTableUse* use, uint16_t field);
+void lockReleaseTableFiles(DbfTableUse* use);
+void lockReleaseMemoAndIndexes(DbfTableUse* use);
+void lockReleaseDbfHeader(DbfTable* table);
+void lockReleaseMemoHeader(DbfTable* table);
+void lockReleaseIndexHeaders(DbfTableUse* use);
+
+// Record locks of the use's current record: kind 1 read (the flag byte), 2 write (the rest).
+// A record held by another holder raises 3961.
+void lockRecord(DbfTableUse* use, uint16_t kind);
+int16_t lockMarkRecord(DbfTableUse* use, uint16_t kind);
+int16_t lockHasRecord(const DbfTableUse* use, uint16_t kind);
+void lockReleaseRecord(DbfTableUse* use, uint16_t kind);
+// Releases all read (1) or write (2) locks of the use.
+void lockReleaseStatement(DbfTableUse* use, uint16_t kind);
+
+// The library-wide back-off delay of the table header lock, in milliseconds (20 at load).
+uint16_t lockBackoffDelay();
+void lockSetBackoffDelayForTesting(uint16_t milliseconds);

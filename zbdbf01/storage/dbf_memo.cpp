@@ -1,0 +1,361 @@
+// Memo files (see dbf_memo.h and memo_format.h).
+#include "zbdbf01/storage/dbf_memo.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/win_keyboard.h"
+#include "zbdbf01/dbf_messages.h"
+#include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/storage/dbf_bytes.h"
+#include "zbdbf01/storage/dbf_file_util.h"
+#include "zbdbf01/storage/dbf_io.h"
+#include "zbdbf01/storage/dbf_table.h"
+#include "zbdbf01/storage/memo_format.h"
+#include "zmutl01/foundation/utl_error.h"
+#include "zmutl01/foundation/utl_path.h"
+
+using dbf::readAt;
+using dbf::writeAt;
+
+namespace {
+
+constexpr uint8_t kSoftReturn = 0x8D;
+constexpr uint8_t kLineFeed = 0x0A;
+
+bool sameNameBlind(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (win::AnsiUpperChar(a[i]) != win::AnsiUpperChar(b[i])) return false;
+  }
+  return true;
+}
+
+// The base name of a path as the utility library splits it (at most 8 characters).
+std::string baseNameOf(const std::string& path) {
+  size_t slash = path.rfind('\\');
+  size_t start = slash == std::string::npos ? (path.size() > 1 && path[1] == ':' ? 2 : 0) : slash + 1;
+  std::string name = path.substr(start);
+  size_t dot = name.find('.');
+  if (dot != std::string::npos) name.erase(dot);
+  if (name.size() > 8) name.erase(8);
+  return name;
+}
+
+[[noreturn]] void raiseCorrupt() { utlRaise(kMsgCorruptMemo); }
+
+uint32_t blockOffset(const DbfTable* table, uint32_t block) {
+  const uint64_t offset = uint64_t{block} * table->memoBlockSize;
+  if (offset > 0x7FFFFFFEu) raiseCorrupt();
+  return static_cast<uint32_t>(offset);
+}
+
+uint32_t readNextFree(const DbfTable* table) {
+  uint8_t b[4];
+  if (readAt(table->memoHandle, 0, b) < 4) raiseCorrupt();
+  return (table->openFlags & kOpenFpt) ? dbf::readBe32(b, 0) : dbf::readLe32(b, 0);
+}
+
+void writeNextFree(const DbfTable* table, uint32_t next) {
+  uint8_t b[4];
+  if (table->openFlags & kOpenFpt) {
+    dbf::writeBe32(b, 0, next);
+  } else {
+    dbf::writeLe32(b, 0, next);
+  }
+  writeAt(table->memoHandle, 0, b);
+}
+
+}  // namespace
+
+std::string dbfMemoFileName(const DbfTable* table) {
+  std::string name(table->fileName);
+  if (table->openFlags & kOpenFpt) {
+    if (name.size() >= 3) name.replace(name.size() - 3, 3, "FPT");
+  } else if (!name.empty()) {
+    name.back() = 'T';
+  }
+  if (sameNameBlind(name, table->fileName)) utlRaiseError(kMsgCannotOpenFile, name.c_str());
+  return name;
+}
+
+dos::Handle dbfOpenMemo(DbfTable* table) {
+  if (table->memoHandle != 0) return table->memoHandle;
+  const std::string name = dbfMemoFileName(table);
+  dos::Handle handle = 0;
+  const uint16_t error = dbf::openFile(
+      name.c_str(), table->anyNames != 0,
+      (table->flags & kTableReadOnly) ? dbf::OpenAccess::kRead : dbf::OpenAccess::kReadWrite,
+      (table->openFlags & kOpenExclusive) ? dbf::OpenShare::kExclusive : dbf::OpenShare::kDenyNone,
+      &handle);
+  if (error != 0) utlRaiseError(error, name.c_str());
+  table->memoHandle = handle;
+  if (table->openFlags & kOpenFpt) {
+    uint8_t b[dbf::FptHeader::kSize] = {};
+    readAt(handle, 0, b);
+    table->memoBlockSize = dbf::FptHeader::decode(b)->blockSize;
+  } else {
+    table->memoBlockSize = dbf::kDbtBlockSize;
+    uint8_t b[dbf::kDbt4HeaderSize] = {};
+    if (readAt(handle, 0, b) == sizeof b) {
+      auto header = dbf::Dbt4Header::decode(b);
+      if (header && sameNameBlind(header->baseName, baseNameOf(name))) {
+        table->memoBlockSize = header->blockSize;
+      }
+    }
+  }
+  // A block size of 0 would put every memo at offset 0, over the header.
+  if (table->memoBlockSize == 0) utlRaiseError(kMsgCorruptMemo, name.c_str());
+  return handle;
+}
+
+namespace {
+
+// Bytes of a DBT memo taken one at a time from 512-byte chunks.
+class ChunkReader {
+ public:
+  ChunkReader(dos::Handle handle, uint32_t position) : handle_(handle), position_(position) {}
+  uint32_t position() const { return position_; }
+  uint8_t take() {
+    fill();
+    ++position_;
+    return chunk_[next_++];
+  }
+  uint8_t peek() {
+    fill();
+    return chunk_[next_];
+  }
+
+ private:
+  void fill() {
+    if (next_ < size_) return;
+    size_ = readAt(handle_, position_, chunk_);
+    next_ = 0;
+    if (size_ == 0) raiseCorrupt();
+  }
+  dos::Handle handle_;
+  uint32_t position_;
+  uint8_t chunk_[512];
+  uint16_t size_ = 0, next_ = 0;
+};
+
+int32_t readFptMemo(DbfTableUse* use, DbfTable* table, bool start, uint32_t offset, char* out,
+                    uint32_t outLength) {
+  uint32_t position = 0, length = 0;
+  if (start) {
+    uint8_t head[dbf::FptBlockHead::kSize] = {};
+    if (readAt(table->memoHandle, offset, head) < sizeof head) raiseCorrupt();
+    const uint32_t total = dbf::FptBlockHead::decode(head)->length;
+    if (total == 0) return kMemoNull;
+    const uint32_t size = dbf::fileSize(table->memoHandle);
+    if (offset + 8u > size || total > size - (offset + 8u)) raiseCorrupt();
+    table->lastMemoLength = 0;
+    use->memoRemaining = total;
+    position = offset + 8;
+    length = total;
+  } else {
+    position = use->memoPosition;
+    length = use->memoRemaining - table->lastMemoLength;
+  }
+  const uint32_t deliver = length < outLength ? length : outLength;
+  uint32_t done = 0;
+  while (done < deliver) {
+    const uint32_t piece = deliver - done > 0x8000 ? 0x8000 : deliver - done;
+    const uint16_t got = readAt(table->memoHandle, position + done,
+                                {reinterpret_cast<uint8_t*>(out) + done, piece});
+    if (got == 0) raiseCorrupt();
+    done += got;
+  }
+  if (use->selectFlags & kUseOem) win::OemToAnsiBuff(out, out, static_cast<win::UINT>(deliver));
+  if (length < outLength) return static_cast<int32_t>(length);
+  table->lastMemoLength += outLength;
+  use->memoPosition = position + outLength;
+  return kMemoMore;
+}
+
+int32_t readDbtMemo(DbfTableUse* use, DbfTable* table, bool start, uint32_t offset, char* out,
+                    uint32_t outLength, bool keepPosition) {
+  bool known = false;
+  uint32_t remaining = 0;
+  if (start) {
+    uint8_t head[dbf::kMemoHeadSize] = {};
+    const uint16_t got = readAt(table->memoHandle, offset, head);
+    if (got == 0) raiseCorrupt();
+    if (auto length = dbf::dbt4TextLength({head, got})) {
+      const uint32_t size = dbf::fileSize(table->memoHandle);
+      if (offset + 8u > size || *length > size - (offset + 8u)) raiseCorrupt();
+      known = true;
+      remaining = *length;
+      table->lastMemoLength = remaining;
+      offset += 8;
+    }
+  } else {
+    offset = use->memoPosition;
+    known = use->memoHasRemaining != 0;
+    remaining = use->memoRemaining;
+  }
+  ChunkReader reader(table->memoHandle, offset);
+  const bool oem = use->selectFlags & kUseOem;
+  uint32_t delivered = 0;
+  for (;;) {
+    if (known && remaining == 0) break;
+    // The state before this byte: where a filled output resumes.
+    const uint32_t atPosition = reader.position();
+    const uint32_t atRemaining = remaining;
+    const uint32_t atLength = table->lastMemoLength;
+    uint8_t byte = reader.take();
+    if (byte == dbf::kEndOfFile) break;
+    if (known) {
+      --remaining;
+    } else {
+      ++table->lastMemoLength;
+    }
+    if (byte == kSoftReturn && !(known && remaining == 0) && reader.peek() == kLineFeed) {
+      reader.take();
+      if (known) {
+        --remaining;
+      } else {
+        ++table->lastMemoLength;
+      }
+      continue;
+    }
+    if (delivered == outLength) {
+      if (keepPosition) {
+        use->memoPosition = atPosition;
+        use->memoRemaining = atRemaining;
+        use->memoHasRemaining = known ? 1 : 0;
+      }
+      table->lastMemoLength = atLength;
+      return kMemoMore;
+    }
+    char c = static_cast<char>(byte);
+    if (oem && byte != kSoftReturn) win::OemToAnsiBuff(&c, &c, 1);
+    out[delivered++] = c;
+  }
+  return static_cast<int32_t>(delivered);
+}
+
+}  // namespace
+
+int32_t dbfReadMemo(DbfTableUse* use, DbfTable* table, const char* fieldText, char* out,
+                    uint32_t outLength, bool keepPosition) {
+  uint32_t offset = 0;
+  const bool start = fieldText != nullptr;
+  if (start) {
+    const uint32_t block = dbf::memoBlockOfField({fieldText, dbf::kMemoFieldWidth});
+    if (block == 0) return kMemoNull;
+    table->lastMemoBlock = block;
+    table->lastMemoLength = 0;
+    dbfOpenMemo(table);
+    offset = blockOffset(table, block);
+    use->memoHasRemaining = 0;
+  }
+  if (table->openFlags & kOpenFpt) return readFptMemo(use, table, start, offset, out, outLength);
+  return readDbtMemo(use, table, start, offset, out, outLength, keepPosition);
+}
+
+bool dbfReadWholeMemo(DbfTableUse* use, const char* fieldText, std::string* text) {
+  text->clear();
+  char piece[4096];
+  int32_t got = dbfReadMemo(use, use->table, fieldText, piece, sizeof piece, true);
+  if (got == kMemoNull) return false;
+  while (got == kMemoMore) {
+    text->append(piece, sizeof piece);
+    got = dbfReadMemo(use, use->table, nullptr, piece, sizeof piece, true);
+  }
+  text->append(piece, static_cast<size_t>(got));
+  return true;
+}
+
+void dbfWriteMemo(DbfTableUse* use, const char* text, uint32_t length, char* field) {
+  DbfTable* table = use->table;
+  if (length == 0) {
+    std::memset(field, ' ', dbf::kMemoFieldWidth);
+    return;
+  }
+  dbfOpenMemo(table);
+  const bool fpt = table->openFlags & kOpenFpt;
+  std::vector<uint8_t> body(text, text + length);
+  if (use->selectFlags & kUseOem) {
+    win::AnsiToOemBuff(reinterpret_cast<char*>(body.data()), reinterpret_cast<char*>(body.data()),
+                       static_cast<win::UINT>(length));
+  }
+  const uint32_t size = table->memoBlockSize;
+  const uint32_t needed = (length + (fpt ? 8u : 2u)) / size + 1;
+  const uint32_t oldBlock = dbf::memoBlockOfField({field, dbf::kMemoFieldWidth});
+  const uint32_t oldCount = table->lastMemoLength / size + 1;
+  uint32_t chosen = oldBlock;
+  bool newNextFree = false;
+  uint32_t nextFree = 0;
+  const bool knownExtent = oldBlock == table->lastMemoBlock && oldCount >= needed;
+  if (oldBlock == 0 || !(needed == 1 || knownExtent)) {
+    nextFree = readNextFree(table);
+    const bool lastInFile = oldBlock != 0 && oldBlock == table->lastMemoBlock &&
+                            oldBlock + oldCount == nextFree;
+    chosen = lastInFile ? oldBlock : nextFree;
+    nextFree = chosen + needed;
+    newNextFree = true;
+  }
+  if (chosen == 0) raiseCorrupt();
+  char number[dbf::kMemoFieldWidth + 1];
+  dbfFormatULong(number, chosen, dbf::kMemoFieldWidth, false);
+  std::memcpy(field, number, dbf::kMemoFieldWidth);
+  const uint32_t at = blockOffset(table, chosen);
+  std::vector<uint8_t> image;
+  if (fpt) {
+    image.resize(dbf::FptBlockHead::kSize);
+    dbf::FptBlockHead{dbf::kFptTypeText, length}.encode(image);
+    image.insert(image.end(), body.begin(), body.end());
+  } else {
+    image = std::move(body);
+    image.push_back(dbf::kEndOfFile);
+    image.push_back(dbf::kEndOfFile);
+  }
+  for (size_t done = 0; done < image.size();) {
+    const size_t piece = image.size() - done > 0x8000 ? 0x8000 : image.size() - done;
+    writeAt(table->memoHandle, at + static_cast<uint32_t>(done), {image.data() + done, piece});
+    done += piece;
+  }
+  if (newNextFree) writeNextFree(table, nextFree);
+  table->lastMemoBlock = chosen;
+  table->lastMemoLength = length;
+  table->flags |= kTableWritten;
+}
+
+uint32_t dbfCopyMemo(DbfTable* source, uint32_t block, dos::Handle target, uint32_t* counter) {
+  dbfOpenMemo(source);
+  const uint32_t from = blockOffset(source, block);
+  const uint32_t first = *counter;
+  uint32_t to = first * dbf::kDbtBlockSize;
+  uint8_t head[dbf::kMemoHeadSize] = {};
+  const uint16_t got = readAt(source->memoHandle, from, head);
+  if (got == 0) raiseCorrupt();
+  uint8_t chunk[dbf::kDbtBlockSize];
+  uint32_t textLength = 0;
+  if (auto length = dbf::dbt4TextLength({head, got})) {
+    const uint32_t size = dbf::fileSize(source->memoHandle);
+    if (from + 8u > size || *length > size - (from + 8u)) raiseCorrupt();
+    for (uint32_t done = 0; done < *length;) {
+      const uint32_t piece = *length - done > sizeof chunk ? sizeof chunk : *length - done;
+      if (readAt(source->memoHandle, from + 8 + done, {chunk, piece}) != piece) raiseCorrupt();
+      writeAt(target, to + done, {chunk, piece});
+      done += piece;
+    }
+    textLength = *length;
+  } else {
+    for (uint32_t done = 0;; done += sizeof chunk) {
+      const uint16_t n = readAt(source->memoHandle, from + done, chunk);
+      if (n == 0) raiseCorrupt();
+      const auto* end = static_cast<const uint8_t*>(std::memchr(chunk, dbf::kEndOfFile, n));
+      const uint32_t keep = end != nullptr ? static_cast<uint32_t>(end - chunk) : n;
+      writeAt(target, to + done, {chunk, keep});
+      textLength = done + keep;
+      if (end != nullptr) break;
+    }
+  }
+  const uint8_t mark[2] = {dbf::kEndOfFile, dbf::kEndOfFile};
+  writeAt(target, to + textLength, mark);
+  // The text and its two end bytes, in whole 512-byte blocks.
+  *counter = first + (textLength + 2 + dbf::kDbtBlockSize - 1) / dbf::kDbtBlockSize;
+  return first;
+}

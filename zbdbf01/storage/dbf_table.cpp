@@ -1,0 +1,381 @@
+// Opening and closing DBF tables, reading and writing records and counts, and field texts (see
+// dbf_table.h; the file layout is in dbf_format.h).
+#include "zbdbf01/storage/dbf_table.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/win_keyboard.h"
+#include "zbdbf01/dbf_connection.h"
+#include "zbdbf01/dbf_messages.h"
+#include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/storage/dbf_bytes.h"
+#include "zbdbf01/storage/dbf_file_util.h"
+#include "zbdbf01/storage/dbf_io.h"
+#include "zbdbf01/storage/dbf_lock.h"
+#include "zbdbf01/storage/memo_format.h"
+#include "zmutl01/foundation/utl_error.h"
+#include "zmutl01/foundation/utl_path.h"
+#include "zmutl01/foundation/utl_system.h"
+
+using dbf::readAt;
+using dbf::tryReadAt;
+using dbf::writeAt;
+
+namespace {
+
+constexpr size_t kMaxNameBeforeDot = 75;
+
+[[noreturn]] void raiseFormat(const DbfTable* table) {
+  utlRaiseError(kMsgInvalidFormat, table->fileName);
+}
+
+DbfTable* findTable(DbfConnection* connection, const char* name) {
+  for (DbfTable* t = connection->tables; t != nullptr; t = t->next) {
+    if (std::strcmp(t->fileName, name) == 0) return t;
+  }
+  return nullptr;
+}
+
+uint16_t openTableFile(DbfConnection* connection, DbfTable* table, bool exclusive) {
+  const dbf::OpenShare share = exclusive ? dbf::OpenShare::kExclusive : dbf::OpenShare::kDenyNone;
+  dos::Handle handle = 0;
+  uint16_t error = 1;
+  if (!(connection->flags & kConnReadOnly)) {
+    error = dbf::openFile(table->fileName, table->anyNames, dbf::OpenAccess::kReadWrite, share,
+                          &handle);
+  }
+  if (error == 0) {
+    if (dbfCanWriteDirectory(table->fileName) == 0) table->flags |= kTableReadOnly;
+  } else {
+    error = dbf::openFile(table->fileName, table->anyNames, dbf::OpenAccess::kRead, share, &handle);
+    if (error != 0) return error;
+    table->flags |= kTableReadOnly;
+  }
+  table->dbfHandle = handle;
+  return 0;
+}
+
+void lockFirstByte(DbfTable* table) {
+  if (lockRegion(table->dbfHandle, 0, 1) == 0) utlRaise(kMsgRegionLocked);
+}
+
+// An exclusive use of a table that is open shared: the handle is opened again exclusively. Not
+// while the table holds locks (closing its handle would drop them); a failed attempt opens the
+// shared handle again, so the other uses keep a working table.
+void reopenExclusive(DbfConnection* connection, DbfTable* table) {
+  if (table->recordLockCount != 0 || (table->openFlags & (kOpenHeaderLock | kOpenMemoLock))) {
+    utlRaiseError(kMsgAccessDenied, table->fileName);
+  }
+  dbf::closeFile(table->dbfHandle);
+  table->dbfHandle = 0;
+  const uint8_t readOnly = table->flags & kTableReadOnly;
+  uint16_t error = openTableFile(connection, table, true);
+  if (error == 0) {
+    table->openFlags |= kOpenExclusive;
+    if (lockRegion(table->dbfHandle, 0, 1) == 1) return;
+    dbf::closeFile(table->dbfHandle);
+    table->dbfHandle = 0;
+    error = kMsgRegionLocked;
+  }
+  table->openFlags &= static_cast<uint8_t>(~kOpenExclusive);
+  const uint16_t shared = openTableFile(connection, table, false);
+  table->flags = static_cast<uint8_t>((table->flags & ~kTableReadOnly) | readOnly);
+  if (error == kMsgRegionLocked) utlRaise(kMsgRegionLocked);
+  if (shared == 0) utlRaise(kMsgAccessDenied);
+  utlRaiseError(error, table->fileName);
+}
+
+void readFieldsDbase2(DbfTable* table, std::span<const uint8_t> header) {
+  auto head = dbf::Dbf2Head::decode(header);
+  table->recordLength = head->recordLength;
+  table->headerLength = dbf::kDbf2HeaderLength;
+  table->recordCount = head->recordCount;
+  std::vector<uint8_t> area(dbf::kDbf2HeaderLength);
+  if (readAt(table->dbfHandle, 0, area) < dbf::kDbf2HeaderLength) raiseFormat(table);
+  table->fields = static_cast<DbfField*>(MEMALLOCZ(table->pool, dbf::kDbf2MaxFields * sizeof(DbfField)));
+  if (table->fields == nullptr) utlRaise(kMsgNotEnoughMemory);
+  size_t at = dbf::kDbf2HeadSize;
+  uint16_t count = 0;
+  while (count < dbf::kDbf2MaxFields && area[at] != dbf::kHeaderEnd) {
+    auto d = dbf::FieldDescriptor::decode2(std::span(area).subspan(at, dbf::kDbf2DescriptorSize));
+    const char type = dbf::acceptedFieldType(dbf::DbfForm::kDbase2, d->type);
+    if (type == 0) raiseFormat(table);
+    DbfField& f = table->fields[count++];
+    std::memcpy(f.name, d->name, sizeof f.name);
+    f.type = type;
+    f.width = d->width;
+    f.decimals = d->decimals;
+    at += dbf::kDbf2DescriptorSize;
+  }
+  table->fieldCount = count;
+  if (area[at] != dbf::kHeaderEnd) raiseFormat(table);
+}
+
+void readFieldsDbase3(DbfTable* table, std::span<const uint8_t> header) {
+  auto head = dbf::Dbf3Head::decode(header);
+  if (head->version == dbf::kVersionFoxMemo) table->openFlags |= kOpenFpt;
+  if (head->encrypted == 1) utlRaise(kMsgEncrypted);
+  table->flags |= kTableDbase3;
+  if (head->mdxFlag == 1) table->flags |= kTableMdx;
+  table->recordLength = head->recordLength;
+  table->headerLength = head->headerLength;
+  table->recordCount = head->recordCount;
+  const size_t limit = head->headerLength / 32u > 0 ? head->headerLength / 32u - 1 : 0;
+  // The descriptors and the byte after them, read at once.
+  std::vector<uint8_t> area(dbf::kDbf3HeadSize + limit * dbf::kDbf3DescriptorSize + 1);
+  const uint32_t got = readAt(table->dbfHandle, 0, area);
+  table->fields = static_cast<DbfField*>(MEMALLOCZ(table->pool, (limit + 1) * sizeof(DbfField)));
+  if (table->fields == nullptr) utlRaise(kMsgNotEnoughMemory);
+  size_t at = dbf::kDbf3HeadSize;
+  uint16_t count = 0;
+  while (count < limit) {
+    if (at >= got) raiseFormat(table);
+    if (area[at] == dbf::kHeaderEnd) break;
+    if (at + dbf::kDbf3DescriptorSize > got) raiseFormat(table);
+    auto d = dbf::FieldDescriptor::decode3(std::span(area).subspan(at, dbf::kDbf3DescriptorSize));
+    const char type = dbf::acceptedFieldType(dbf::DbfForm::kDbase3, d->type);
+    if (type == 0) raiseFormat(table);
+    // A memo field holds ten digits; any other width is another program's form.
+    if (type == 'M' && d->width != dbf::kMemoFieldWidth) raiseFormat(table);
+    if (type == 'M') table->flags |= kTableHasMemo;
+    DbfField& f = table->fields[count++];
+    std::memcpy(f.name, d->name, sizeof f.name);
+    f.type = type;
+    f.width = d->width;
+    f.decimals = d->decimals;
+    at += dbf::kDbf3DescriptorSize;
+  }
+  table->fieldCount = count;
+  // The end byte must follow the descriptors, and records must begin after it.
+  if (at >= got || area[at] != dbf::kHeaderEnd || at + 1 > table->headerLength) raiseFormat(table);
+}
+
+// Offsets of the fields, and the checks that keep every record access inside the file's layout.
+void checkLayout(DbfTable* table) {
+  uint32_t offset = 1;
+  for (uint16_t i = 0; i < table->fieldCount; ++i) {
+    table->fields[i].offset = static_cast<uint16_t>(offset);
+    offset += table->fields[i].width;
+    if (offset > 0xFFFF) raiseFormat(table);
+  }
+  if (offset != table->recordLength) raiseFormat(table);
+  const uint64_t end = table->headerLength + uint64_t{table->recordCount} * table->recordLength;
+  if (end > dbf::fileSize(table->dbfHandle)) raiseFormat(table);
+}
+
+void readHeader(DbfTable* table) {
+  uint8_t header[dbf::kDbf3HeadSize] = {};
+  if (readAt(table->dbfHandle, 0, header) < sizeof header) raiseFormat(table);
+  switch (dbf::formOfVersion(header[0])) {
+    case dbf::DbfForm::kDbase2: readFieldsDbase2(table, header); break;
+    case dbf::DbfForm::kDbase3: readFieldsDbase3(table, header); break;
+    case dbf::DbfForm::kUnknown: raiseFormat(table);
+  }
+  checkLayout(table);
+}
+
+DbfTable* openNew(DbfConnection* connection, const char* fullName, bool exclusive, bool anyNames) {
+  MemPool pool = MEMINIT(0);
+  if (pool == nullptr) utlRaise(kMsgNotEnoughMemory);
+  auto* table = static_cast<DbfTable*>(MEMALLOCZ(pool, sizeof(DbfTable)));
+  if (table == nullptr) {
+    MEMTERM(pool);
+    utlRaise(kMsgNotEnoughMemory);
+  }
+  table->pool = pool;
+  table->anyNames = anyNames ? 1 : 0;
+  table->fileName = MEMALLOCSTR(pool, fullName);
+  if (table->fileName == nullptr) {
+    MEMTERM(pool);
+    utlRaise(kMsgNotEnoughMemory);
+  }
+  table->next = connection->tables;
+  connection->tables = table;
+  const bool failed = utlCatch([&] {
+    if (exclusive) table->openFlags |= kOpenExclusive;
+    const uint16_t error = openTableFile(connection, table, exclusive);
+    if (error != 0) utlRaiseError(error, table->fileName);
+    if (exclusive) lockFirstByte(table);
+    readHeader(table);
+  });
+  if (failed) {
+    utlCatch([&] { dbfCloseTable(connection, table); });
+    utlReRaise();
+  }
+  return table;
+}
+
+DbfTable* openTable(DbfConnection* connection, const char* fullName, bool exclusive, bool anyNames) {
+  if (DbfTable* table = findTable(connection, fullName)) {
+    if (table->useMask == 0xFFFF) utlRaise(kMsgUseCountExceeded);
+    if (exclusive && !(table->openFlags & kOpenExclusive)) reopenExclusive(connection, table);
+    return table;
+  }
+  return openNew(connection, fullName, exclusive, anyNames);
+}
+
+}  // namespace
+
+DbfTable* dbfOpenTable(DbfConnection* connection, const char* name, bool exclusive) {
+  const char* dot = std::strchr(name, '.');
+  const size_t base = dot != nullptr ? static_cast<size_t>(dot - name) : std::strlen(name);
+  if (base > kMaxNameBeforeDot) utlRaiseError(kMsgCannotOpenFile, name);
+  char full[kUtlPathSize];
+  dbfBuildFileName(full, nullptr, name, "DBF");
+  if (full[0] == '\0') utlRaiseError(kMsgCannotOpenFile, name);
+  return openTable(connection, full, exclusive, false);
+}
+
+DbfTable* dbfOpenTablePath(DbfConnection* connection, const char* path, bool exclusive) {
+  return openTable(connection, path, exclusive, true);
+}
+
+namespace {
+
+void writeUpdateDate(DbfTable* table) {
+  DateTimeParts now{};
+  utlGetDateTime(&now);
+  const auto year = static_cast<uint8_t>(now.year - 1900);
+  const auto month = static_cast<uint8_t>(now.month);
+  const auto day = static_cast<uint8_t>(now.day);
+  if (table->flags & kTableDbase3) {
+    const uint8_t date[3] = {year, month, day};
+    writeAt(table->dbfHandle, 1, date);
+  } else {
+    const uint8_t date[3] = {month, day, year};
+    writeAt(table->dbfHandle, 3, date);
+  }
+}
+
+}  // namespace
+
+void dbfCloseTable(DbfConnection* connection, DbfTable* table) {
+  if ((table->flags & kTableModified) && !(table->flags & kTableReadOnly) && table->dbfHandle != 0) {
+    // The date is a courtesy: a failure to stamp it does not keep the table open.
+    if (utlCatch([&] { writeUpdateDate(table); })) utlClearPendingError();
+  }
+  dbf::closeFile(table->memoHandle);
+  dbf::closeFile(table->dbfHandle);
+  for (DbfTable** link = &connection->tables; *link != nullptr; link = &(*link)->next) {
+    if (*link == table) {
+      *link = table->next;
+      break;
+    }
+  }
+  MEMTERM(table->pool);
+}
+
+uint32_t dbfReadCount(DbfTableUse* use) {
+  DbfTable* table = use->table;
+  uint8_t b[4] = {};
+  if (table->flags & kTableDbase3) {
+    if (readAt(table->dbfHandle, 4, b) < 4) raiseFormat(table);
+    table->recordCount = dbf::readLe32(b, 0);
+  } else {
+    if (readAt(table->dbfHandle, 1, std::span(b, 2)) < 2) raiseFormat(table);
+    table->recordCount = dbf::readLe16(b, 0);
+  }
+  return table->recordCount;
+}
+
+void dbfWriteCount(DbfTable* table) {
+  uint8_t b[4];
+  if (table->flags & kTableDbase3) {
+    dbf::writeLe32(b, 0, table->recordCount);
+    writeAt(table->dbfHandle, 4, b);
+  } else {
+    // The dBASE II header counts in 16 bits: a table cannot grow past 65535 records.
+    if (table->recordCount > dbf::kDbf2MaxRecords) raiseFormat(table);
+    dbf::writeLe16(b, 0, static_cast<uint16_t>(table->recordCount));
+    writeAt(table->dbfHandle, 1, std::span(b, 2));
+  }
+}
+
+int32_t dbfReadRecord(DbfTableUse* use, int32_t record) {
+  DbfTable* table = use->table;
+  if (record < 1) utlRaise(kMsgRecordReadError);
+  const uint32_t offset = dbfRecordOffset(table, static_cast<uint32_t>(record));
+  const uint16_t length = table->recordLength;
+  uint8_t* buffer = use->recordBuffer;
+  dbf::BoundedWait wait;
+  for (;;) {
+    uint16_t done = 0;
+    uint16_t error = tryReadAt(table->dbfHandle, offset, {buffer, length}, &done);
+    if (error == 0) {
+      if (done != length) utlRaise(kMsgRecordReadError);
+      break;
+    }
+    if (error != kMsgAccessDenied) utlRaise(error);
+    // A reader lock covers the flag byte: read the rest of the record.
+    error = tryReadAt(table->dbfHandle, offset + 1, {buffer + 1, length - 1u}, &done);
+    if (error == 0) {
+      if (done != length - 1u) utlRaise(kMsgRecordReadError);
+      buffer[0] = dbf::kLiveFlag;
+      break;
+    }
+    if (error != kMsgAccessDenied) utlRaise(error);
+    if (!wait.next()) utlRaise(kMsgRecordLocked);
+  }
+  if (buffer[0] == dbf::kEndOfFile) buffer[0] = dbf::kLiveFlag;
+  use->stateFlags &= static_cast<uint8_t>(~kStateDeleted);
+  if (buffer[0] == dbf::kDeletedFlag) {
+    use->stateFlags |= kStateDeleted;
+  } else {
+    buffer[0] = dbf::kLiveFlag;
+  }
+  use->currentRecord = record;
+  return record;
+}
+
+void dbfWriteRecord(DbfTableUse* use, uint16_t extra) {
+  if (!(use->stateFlags & kStateChanged)) return;
+  DbfTable* table = use->table;
+  writeAt(table->dbfHandle, dbfRecordOffset(table, static_cast<uint32_t>(use->currentRecord)),
+          {use->recordBuffer, size_t{table->recordLength} + extra});
+  table->flags |= kTableWritten;
+  use->stateFlags &= static_cast<uint8_t>(~kStateChanged);
+}
+
+void dbfWriteField(DbfTableUse* use, uint16_t field) {
+  if (!(use->stateFlags & kStateChanged)) return;
+  DbfTable* table = use->table;
+  const DbfField& f = table->fields[field];
+  writeAt(table->dbfHandle,
+          dbfRecordOffset(table, static_cast<uint32_t>(use->currentRecord)) + f.offset,
+          {use->recordBuffer + f.offset, f.width});
+  table->flags |= kTableWritten;
+  use->stateFlags &= static_cast<uint8_t>(~kStateChanged);
+}
+
+void dbfWriteDeleteFlag(DbfTableUse* use, bool deleted) {
+  DbfTable* table = use->table;
+  const uint8_t flag = static_cast<uint8_t>(deleted ? dbf::kDeletedFlag : dbf::kLiveFlag);
+  writeAt(table->dbfHandle, dbfRecordOffset(table, static_cast<uint32_t>(use->currentRecord)),
+          {&flag, 1});
+  use->recordBuffer[0] = flag;
+  if (deleted) {
+    use->stateFlags |= kStateDeleted;
+  } else {
+    use->stateFlags &= static_cast<uint8_t>(~kStateDeleted);
+  }
+  table->flags |= kTableModified | kTableWritten;
+}
+
+uint16_t dbfFieldText(const DbfTableUse* use, uint16_t field, char* out) {
+  const DbfField& f = use->table->fields[field];
+  std::memcpy(out, use->recordBuffer + f.offset, f.width);
+  if (f.type == 'C' && (use->selectFlags & kUseOem)) win::OemToAnsiBuff(out, out, f.width);
+  return f.width;
+}
+
+void dbfPutFieldText(DbfTableUse* use, uint16_t field, std::span<const char> text) {
+  const DbfField& f = use->table->fields[field];
+  char* at = reinterpret_cast<char*>(use->recordBuffer + f.offset);
+  const size_t n = text.size() < f.width ? text.size() : f.width;
+  std::memcpy(at, text.data(), n);
+  std::memset(at + n, ' ', f.width - n);
+  if (f.type == 'C' && (use->selectFlags & kUseOem)) win::AnsiToOemBuff(at, at, f.width);
+  use->stateFlags |= kStateChanged;
+}

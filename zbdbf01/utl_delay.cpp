@@ -1,0 +1,13 @@
+// The busy wait between lock attempts (see utl_delay.h).
+#include "zbdbf01/utl_delay.h"
+
+#include "platform/win_task.h"
+
+void utlDelay(uint16_t milliseconds) {
+  const win::DWORD start = win::GetTickCount();
+  for (;;) {
+    const win::DWORD now = win::GetTickCount();
+    if (now < start) return;
+    if (now - start > milliseconds) return;
+  }
+}

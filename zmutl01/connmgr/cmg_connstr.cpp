@@ -1,0 +1,141 @@
+// Connection-string items, read one after the other (see cmg_connstr.h).
+#include "zmutl01/connmgr/cmg_connstr.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "platform/win_keyboard.h"
+#include "zmutl01/connmgr/cmg_token.h"
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The end of the item that begins at p: the next ";" outside quotes and braces, or the end.
+const char* itemEnd(const char* p) {
+  while (*p != '\0' && *p != ';') {
+    const char c = *p++;
+    const char close = c == '{' ? '}' : (c == '\'' || c == '"' || c == '`') ? c : '\0';
+    if (close == '\0') continue;
+    while (*p != '\0' && *p != close) ++p;
+    if (*p != '\0') ++p;
+  }
+  return p;
+}
+
+// Splits the item that begins at p into key and value; false when it has no "=".
+bool splitItem(const char* p, CmgItem* item) {
+  while (isBlank(*p)) ++p;
+  item->start = p;
+  item->end = itemEnd(p);
+  const char* eq = p;
+  while (eq < item->end && *eq != '=') ++eq;
+  if (eq == item->end) return false;
+  item->value = eq + 1;
+  return true;
+}
+
+std::string_view keyOf(const CmgItem& item) {
+  const char* k = item.start;
+  const char* e = item.value - 1;
+  while (e > k && isBlank(e[-1])) --e;
+  return {k, static_cast<size_t>(e - k)};
+}
+
+// Password keys, compared without case.
+bool isSecretKey(std::string_view key) {
+  char upper[16];
+  if (key.size() >= sizeof upper) return false;
+  for (size_t i = 0; i < key.size(); ++i) upper[i] = win::AnsiUpperChar(key[i]);
+  const std::string_view k(upper, key.size());
+  return k == "PWD" || k == "PASSWORD" || k == "PASSWD" || k == "PASS" || k == "DBPWD";
+}
+
+}  // namespace
+
+bool cmgFindItem(const char* text, const char* key, CmgItem* item) {
+  if (text == nullptr) return false;
+  const std::string_view wanted(key);
+  for (const char* p = text; *p != '\0';) {
+    CmgItem candidate;
+    if (splitItem(p, &candidate) && keyOf(candidate) == wanted) {
+      *item = candidate;
+      return true;
+    }
+    p = itemEnd(p);
+    if (*p == ';') ++p;
+  }
+  return false;
+}
+
+void cmgRemoveItem(char* text, const CmgItem& item, bool skipBlanks) {
+  char* from = text + (item.start - text);
+  const char* to = item.end;
+  if (*to == ';') ++to;
+  if (skipBlanks)
+    while (*to == ';' || isBlank(*to)) ++to;
+  std::memmove(from, to, std::strlen(to) + 1);
+}
+
+uint16_t cmgItemToken(const CmgItem& item, uint16_t tokenizerFlags, char* token) {
+  const char* position = item.value;
+  return cmgNextToken(token, &position, static_cast<uint16_t>(tokenizerFlags | kTokReturnErrors));
+}
+
+void cmgItemValue(const CmgItem& item, char* buffer, uint16_t size) {
+  const char* b = item.value;
+  const char* e = item.end;
+  while (b < e && isBlank(*b)) ++b;
+  while (e > b && isBlank(e[-1])) --e;
+  size_t n = static_cast<size_t>(e - b);
+  if (n >= size) n = size - 1u;
+  std::memcpy(buffer, b, n);
+  buffer[n] = '\0';
+}
+
+namespace {
+
+// One masking pass: items split at every ";" (quoteAware false) or as the tokenizer reads them.
+void maskPass(const char* text, char* out, bool quoteAware) {
+  static constexpr char kMask[] = "****";
+  char* w = out;
+  for (const char* p = text; *p != '\0';) {
+    const char* end = quoteAware ? itemEnd(p) : p + std::strcspn(p, ";");
+    CmgItem item;
+    const bool secret = splitItem(p, &item) && item.value <= end && isSecretKey(keyOf(item));
+    if (secret) {
+      const size_t head = static_cast<size_t>(item.value - p);
+      std::memcpy(w, p, head);
+      w += head;
+      std::memcpy(w, kMask, sizeof kMask - 1);
+      w += sizeof kMask - 1;
+    } else {
+      std::memcpy(w, p, static_cast<size_t>(end - p));
+      w += end - p;
+    }
+    p = end;
+    if (*p == ';') *w++ = *p++;
+  }
+  *w = '\0';
+}
+
+}  // namespace
+
+char* cmgMaskSecrets(MemPool pool, const char* text) {
+  // A masked text is never longer than the text plus one mask per item.
+  size_t items = 1;
+  for (const char* p = text; *p != '\0'; ++p) items += *p == ';';
+  const size_t capacity = std::strlen(text) + items * 4 + 1;
+  char* first = static_cast<char*>(MEMALLOC(pool, static_cast<uint32_t>(capacity)));
+  char* out = static_cast<char*>(MEMALLOC(pool, static_cast<uint32_t>(capacity * 2)));
+  if (first == nullptr || out == nullptr) {
+    MEMFREE(pool, first);
+    MEMFREE(pool, out);
+    return nullptr;
+  }
+  // Quoted values first, then every ";" (a quote left open must not hide a password).
+  maskPass(text, first, true);
+  maskPass(first, out, false);
+  MEMFREE(pool, first);
+  return out;
+}

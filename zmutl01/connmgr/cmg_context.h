@@ -1,0 +1,26 @@
+// Internal services of the manager context: error recording, copies in the context's pool, and
+// the name of the configuration file.
+#pragma once
+
+#include <cstdint>
+
+#include "zmutl01/include/zb_cmg.h"
+
+constexpr const char* kCmgIniFile = "ZBX.INI";
+constexpr const char* kCmgDefaultSection = "SQLCONNECT";
+constexpr const char* kCmgDefaultAppSection = "Zorbel";
+
+// Stores a non-zero id with the id's text from the string table and the detail appended (the old
+// text is freed). Id 0 does nothing.
+void cmgSetError(CmgContext* ctx, int16_t id, const char* detail);
+// As cmgSetError, with password items of a connection-string detail masked.
+void cmgSetErrorMasked(CmgContext* ctx, int16_t id, const char* connectString);
+// After a driver call that returned `status`: reads the driver's waiting error into the context;
+// when the driver queued none, the status itself becomes the error id, so that a failure never
+// leaves error 0. Statuses 0 and 1 change nothing.
+void cmgDriverFailed(CmgContext* ctx, DrvHandle* driver, DrvStatement* stmt, int16_t status);
+
+// A copy of text in the context's pool (null when memory runs out or text is null).
+char* cmgCopy(CmgContext* ctx, const char* text);
+// Frees a pool text and nulls the variable.
+void cmgFree(CmgContext* ctx, char*& text);

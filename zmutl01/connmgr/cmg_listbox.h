@@ -1,0 +1,17 @@
+// List-box names: one iterator for the files, directories and drives of file sources and for
+// the databases and tables of database sources. Output texts are 129 bytes.
+#pragma once
+
+#include <cstdint>
+
+#include "zmutl01/include/zb_cmg.h"
+
+constexpr uint16_t kListTextSize = 129;
+constexpr uint16_t kListDrives = 0x80;
+constexpr uint16_t kListDatabases = 0x80;
+constexpr uint16_t kListTableKinds = 0x1F;
+
+// One call of each lister; both write an empty pair at the end.
+void cmgListFiles(CmgContext* ctx, char* text1, char* text2, uint16_t* kind);
+void cmgListDatabaseNames(CmgContext* ctx, CmgConnection* conn, char* text1, char* text2,
+                          uint16_t* kind);

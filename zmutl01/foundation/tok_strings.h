@@ -1,0 +1,9 @@
+// Texts of the tokenizer's messages, as a string table that each library linking the tokenizer
+// registers under its own instance, so that every copy finds them in its own library.
+#pragma once
+
+#include <span>
+
+#include "platform/win_resource.h"
+
+std::span<const win::StringResource> tokStringTable();

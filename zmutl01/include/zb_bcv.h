@@ -1,0 +1,87 @@
+// Value types and the conversions between the fixed-size value forms. Every value that crosses an
+// interface carries a ValueType code, a 32-bit length (bytes present, -1 partial, -2 NULL) and a
+// 32-bit precision argument. Text converts only through a format mask (BCVCHRTO, BCVTOCHR).
+//
+// Precision argument: bits 0-15 precision (unsigned), bits 16-23 scale (signed), bit 31 "a negative
+// value needs an integer position for its minus sign" (read only by conversions into a packed
+// decimal). For a date-time the precision is the last position (0-25) of the text that carries
+// data and the scale the first: first position not 0 means no date part; first 0 and last at most
+// 9 means no time part.
+//
+// PackedDecimal for precision p and scale s: D digits (p - s when s < 0, s when s > p, else p),
+// F = max(s, 0) fraction digits, I = D - F integer digits; D/2 + 1 bytes: the digits most
+// significant first, two per byte, high nibble first, then a sign nibble (0xD negative, 0xC written
+// for positive, anything but 0xD read as positive). An even D begins with a 0 pad nibble.
+//
+// DateTimeText: "YYYY-MM-DD HH:MM:SS.ffffff", 26 characters (27 with the terminator). Year 0000 is
+// no date; the empty value is "0000-00-00 00:00:00.000000". Dates meet numbers as Julian day
+// numbers (0001-01-01 is 1721426, 2000-01-01 is 2451545) plus the fraction of the day.
+//
+// Outputs and values are plain byte addresses: column buffers need not be aligned for the type.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win_types.h"
+
+using ValueType = uint16_t;
+
+constexpr ValueType kValueChar = 1;
+constexpr ValueType kValueChar2 = 2;  // character, kept apart by drivers; converted alike
+constexpr ValueType kValueDecimal = 3;
+constexpr ValueType kValueLong = 4;
+constexpr ValueType kValueShort = 5;
+constexpr ValueType kValueSingle = 6;
+constexpr ValueType kValueDouble = 7;
+constexpr ValueType kValueDateTime = 8;
+
+constexpr int32_t kValueLengthPartial = -1;
+constexpr int32_t kValueLengthNull = -2;
+
+constexpr uint32_t kPrecisionSignFlag = 0x80000000u;
+
+inline uint16_t bcvPrecisionOf(uint32_t precisionArg) { return static_cast<uint16_t>(precisionArg & 0xFFFF); }
+inline int8_t bcvScaleOf(uint32_t precisionArg) { return static_cast<int8_t>((precisionArg >> 16) & 0xFF); }
+inline bool bcvSignNeedsPosition(uint32_t precisionArg) { return (precisionArg & kPrecisionSignFlag) != 0; }
+inline constexpr uint32_t bcvMakePrecision(uint16_t precision, int8_t scale, bool signFlag = false) {
+  return uint32_t{precision} | (uint32_t{static_cast<uint8_t>(scale)} << 16) | (signFlag ? kPrecisionSignFlag : 0u);
+}
+
+constexpr int kDateTimeTextLength = 26;  // without the terminator
+constexpr char kEmptyDateTimeText[] = "0000-00-00 00:00:00.000000";
+constexpr int32_t kJulianDayOfYearOne = 1721426;  // 0001-01-01
+constexpr int32_t kJulianDayOf2000 = 2451545;     // 2000-01-01
+
+// Message ids of the conversions.
+constexpr uint16_t kMsgSingleOverflow = 3510;
+constexpr uint16_t kMsgShortOverflow = 3511;
+constexpr uint16_t kMsgDecimalOverflow = 3512;
+constexpr uint16_t kMsgLongOverflow = 3514;
+
+// Conversions into each fixed-size type: 0, a message id (also stored as the task's last error),
+// or 3 when the source is text (type 1 or 2; convert it through a mask). A source type outside
+// 1 to 8 gives 0 with the output unchanged (BCVTODEC: zeroed). The value length is not read.
+// NaN and infinities overflow (3512, 3514, 3511) like numbers beyond the target's range; a
+// number whose day lies beyond 9999-12-31 (or beyond 32 bits) gives BCVTODAT 3514. Times are
+// rounded to the nearest microsecond, so a date-time survives its number form.
+ZB_EXPORT uint16_t BCVTODEC(void* output, uint32_t outputPrecision, const void* value, int32_t valueLength,
+                            uint16_t sourceType, uint32_t sourcePrecision) noexcept;
+ZB_EXPORT uint16_t BCVTOS32(void* output, const void* value, int32_t valueLength, uint16_t sourceType,
+                            uint32_t sourcePrecision) noexcept;
+ZB_EXPORT uint16_t BCVTOS16(void* output, const void* value, int32_t valueLength, uint16_t sourceType,
+                            uint32_t sourcePrecision) noexcept;
+ZB_EXPORT uint16_t BCVTOF64(void* output, const void* value, int32_t valueLength, uint16_t sourceType,
+                            uint32_t sourcePrecision) noexcept;
+ZB_EXPORT uint16_t BCVTOF32(void* output, const void* value, int32_t valueLength, uint16_t sourceType,
+                            uint32_t sourcePrecision) noexcept;
+// Writes a DateTimeText and its terminator (27 bytes).
+ZB_EXPORT uint16_t BCVTODAT(void* output, const void* value, int32_t valueLength, uint16_t sourceType,
+                            uint32_t sourcePrecision) noexcept;
+// Storage length of a value of the type; withTerminator adds 1 for text and date-time. A type
+// outside 1 to 8 gives 0.
+ZB_EXPORT int32_t BCVMAXLEN(uint16_t type, uint32_t precision, uint16_t withTerminator) noexcept;
+// 2 x count upper-case hexadecimal digits, no terminator; returns 2 x count (kept to 16 bits).
+ZB_EXPORT uint16_t BCVHEXIFY(char* output, const void* bytes, uint16_t count) noexcept;
+// Pairs of digits into bytes; an odd count leaves the last byte with its high nibble only.
+// Returns the number of bytes begun, (count + 1) / 2.
+ZB_EXPORT uint16_t BCVDEHEXIFY(void* output, const char* text, uint16_t digits) noexcept;

@@ -1,0 +1,436 @@
+// A scriptable database driver for the connection manager's tests. It is loaded through the real
+// loading path (lib<name>01.so in the folder of ZMUTL01) and is told what to do by its own section
+// of "ZBX.INI" (TESTDRV_SECTION), read afresh at each call that needs it:
+//
+//   Version          answer to capability 12.26 (default 0x00050001)
+//   Cap<c>.<i>       answer to capability class c, item i (defaults in kDefaultCaps)
+//   Info<n>          text of DBGETINFO item n (default: Info1=DBASE)
+//   ConnectResult    DBCONNECT's result; ConnectErrorCode, ConnectNative, ConnectText fill the
+//                    connect block's error fields
+//   Fail<ENTRY>      status that the entry returns instead of working (for example FailPREPARE=3);
+//                    with Queue<ENTRY>=0 no error is queued for DBERROR
+//   ErrorKind, ErrorNative, ErrorText   the error queued by a failing entry
+//   Types            DBGETTYPEINFO rows: name:native:length:valuetype,...
+//   Columns          DBCOLUMNS rows: name:native:length:decimals:nullable,...
+//   Tables           DBTABLES rows: owner:name:type,...
+//   Databases        DBDATABASES rows: name,...
+//   Result           columns of a prepared statement: name:native:valuetype,... ; ResultRows n
+//
+// Every call is appended, one line each, to <Windows directory>/<section>.log (the journal), so
+// that tests can read what the manager sent even after the library was unloaded. Variants of the
+// library leave out entries (TESTDRV_NO_<ENTRY>) to show how the manager treats missing exports.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win_memory.h"
+#include "platform/win_profile.h"
+#include "zmutl01/include/zb_driver.h"
+
+#ifndef TESTDRV_SECTION
+#define TESTDRV_SECTION "ZBTST"
+#endif
+
+namespace {
+
+constexpr const char* kSection = TESTDRV_SECTION;
+constexpr const char* kIni = "ZBX.INI";
+
+std::string setting(const std::string& key, const char* fallback = "") {
+  char buffer[1024];
+  win::GetPrivateProfileString(kSection, key.c_str(), fallback, buffer, sizeof buffer, kIni);
+  return buffer;
+}
+
+long number(const std::string& key, long fallback) {
+  const std::string text = setting(key);
+  if (text.empty()) return fallback;
+  return std::strtol(text.c_str(), nullptr, 0);
+}
+
+void journal(const std::string& line) {
+  // Journal=0 switches the journal off for the life of this load (benchmarks).
+  static const bool enabled = number("Journal", 1) != 0;
+  if (!enabled) return;
+  char dir[512];
+  win::GetWindowsDirectory(dir, sizeof dir);
+  std::string path = std::string(dir) + "/" + kSection + ".log";
+  if (std::FILE* f = std::fopen(path.c_str(), "a")) {
+    std::fprintf(f, "%s\n", line.c_str());
+    std::fclose(f);
+  }
+}
+
+std::vector<std::string> split(const std::string& text, char sep) {
+  std::vector<std::string> parts;
+  if (text.empty()) return parts;
+  size_t start = 0;
+  while (true) {
+    size_t at = text.find(sep, start);
+    parts.push_back(text.substr(start, at - start));
+    if (at == std::string::npos) return parts;
+    start = at + 1;
+  }
+}
+
+// ---- records ------------------------------------------------------------------------------
+
+struct Error {
+  int16_t kind;
+  int32_t native;
+  std::string text;
+};
+
+struct Cell {
+  std::string text;
+  int width = 0;  // 0 text, else 1, 2 or 4 bytes of value
+  long value = 0;
+};
+
+struct Column {
+  std::string name;
+  uint16_t native;
+  uint16_t valueType;
+};
+
+struct Connection;
+
+struct Statement {
+  Connection* conn;
+  std::string sql;
+  std::vector<Column> columns;
+  std::vector<std::vector<Cell>> rows;
+  long position = 0;  // 0 before the first row
+  std::vector<Error> errors;
+};
+
+struct Connection {
+  std::string connectString;
+  std::vector<Error> errors;
+  std::vector<std::unique_ptr<Statement>> statements;
+};
+
+Connection* conn(DrvConnHandle h) { return reinterpret_cast<Connection*>(h); }
+Statement* stmt(DrvStmtHandle h) { return reinterpret_cast<Statement*>(h); }
+
+// The status an entry is told to fail with (0: work normally); queues the error unless told not.
+int16_t failure(const char* entry, std::vector<Error>* errors) {
+  const int16_t status = static_cast<int16_t>(number(std::string("Fail") + entry, 0));
+  if (status != 0 && number(std::string("Queue") + entry, 1) != 0 && errors != nullptr) {
+    errors->push_back({static_cast<int16_t>(number("ErrorKind", 9000)),
+                       static_cast<int32_t>(number("ErrorNative", 0)),
+                       setting("ErrorText", "test driver error")});
+  }
+  return status;
+}
+
+Cell text(const std::string& s) { return Cell{s, 0, 0}; }
+Cell num(const std::string& s, int width) {
+  return Cell{"", width, std::strtol(s.c_str(), nullptr, 0)};
+}
+
+Statement* newStatement(Connection* c, std::string sql) {
+  c->statements.push_back(std::make_unique<Statement>());
+  Statement* s = c->statements.back().get();
+  s->conn = c;
+  s->sql = std::move(sql);
+  return s;
+}
+
+// Catalog rows from a setting: each row's fields by "widths" (0 text, else a number width).
+[[maybe_unused]] void fillRows(Statement* s, const std::string& key,
+                               std::initializer_list<int> widths) {
+  for (const std::string& row : split(setting(key), ',')) {
+    std::vector<std::string> f = split(row, ':');
+    std::vector<Cell> cells;
+    size_t i = 0;
+    for (int w : widths) {
+      const std::string v = i < f.size() ? f[i] : "";
+      cells.push_back(w == 0 ? text(v) : num(v, w));
+      ++i;
+    }
+    s->rows.push_back(std::move(cells));
+  }
+}
+
+struct CapDefault {
+  uint16_t cls;
+  uint32_t item;
+  uint32_t answer;
+};
+constexpr CapDefault kDefaultCaps[] = {
+    {12, 1, '\''}, {12, 2, '"'}, {12, 3, '.'}, {12, 4, '"'}, {12, 5, '{'},   {12, 6, '}'},
+    {12, 7, 1},    {12, 12, 1},  {12, 15, 18}, {9, 0, 0x3F}, {2, 0, 0x8009},
+};
+
+}  // namespace
+
+#define EXPORT extern "C" __attribute__((visibility("default")))
+
+EXPORT int16_t DBCONNECT(uint32_t block, uint16_t mode, const char* text, int16_t, uint16_t,
+                         uint16_t, uint16_t, uint16_t) noexcept {
+  journal("DBCONNECT mode=" + std::to_string(mode) + " str=" + (text ? text : "(null)"));
+  const int16_t result = static_cast<int16_t>(number("ConnectResult", 0));
+  const win::HGLOBAL handle = static_cast<win::HGLOBAL>(block & 0xFFFF);
+  auto* b = static_cast<DrvConnectBlock*>(win::GlobalLock(handle));
+  if (b == nullptr) return kDrvNullHandle;
+  if (result == kDrvOk || result == kDrvWarning) {
+    auto* c = new Connection;  // owned by the manager's handle until DBCLOSE
+    c->connectString = text ? text : "";
+    b->driverConnection = reinterpret_cast<DrvConnHandle>(c);
+  } else {
+    b->errorCode = static_cast<int16_t>(number("ConnectErrorCode", 0));
+    b->nativeError = static_cast<int32_t>(number("ConnectNative", 0));
+    const std::string message = setting("ConnectText");
+    if (!message.empty()) {
+      b->errorText = win::GlobalAlloc(win::GHND, static_cast<uint32_t>(message.size() + 1));
+      std::memcpy(win::GlobalLock(b->errorText), message.c_str(), message.size() + 1);
+      win::GlobalUnlock(b->errorText);
+    }
+  }
+  win::GlobalUnlock(handle);
+  return result;
+}
+
+EXPORT int16_t DBCLOSE(DrvConnHandle h) noexcept {
+  journal("DBCLOSE");
+  delete conn(h);
+  return 0;
+}
+
+#ifndef TESTDRV_NO_GETCAPABILITY
+EXPORT uint32_t DBGETCAPABILITY(DrvConnHandle, uint16_t cls, uint32_t item) noexcept {
+  if (cls == kCapProperties && item == kProp12Version)
+    return static_cast<uint32_t>(number("Version", 0x00050001));
+  // Flag sets answer the subset of the flags asked about (item 0: the whole set).
+  const bool flagSet = cls == 2 || cls == 3 || cls == 6 || cls == 9;
+  const uint32_t key = flagSet ? 0 : item;
+  uint32_t fallback = 0;
+  for (const CapDefault& d : kDefaultCaps)
+    if (d.cls == cls && d.item == key) fallback = d.answer;
+  const auto answer = static_cast<uint32_t>(
+      number("Cap" + std::to_string(cls) + "." + std::to_string(key), fallback));
+  return flagSet && item != 0 ? answer & item : answer;
+}
+#endif
+
+EXPORT int16_t DBGETINFO(DrvConnHandle, uint16_t item, char* buffer, uint16_t* length) noexcept {
+  const std::string answer = setting("Info" + std::to_string(item), item == 1 ? "DBASE" : "");
+  // Written without a terminator, as drivers may; the caller terminates.
+  const size_t n = answer.size() < *length ? answer.size() : *length;
+  std::memcpy(buffer, answer.data(), n);
+  // InfoOverreport=1: a careless driver that reports the whole length, not what it wrote.
+  *length = static_cast<uint16_t>(number("InfoOverreport", 0) != 0 ? answer.size() : n);
+  return 0;
+}
+
+EXPORT int16_t DBCONTEXT(DrvConnHandle h, const char* text, int16_t, uint16_t,
+                         uint16_t operation) noexcept {
+  journal("DBCONTEXT op=" + std::to_string(operation) + " text=" + (text ? text : "(null)"));
+  return failure("CONTEXT", &conn(h)->errors);
+}
+
+EXPORT int16_t DBTRANSACT(DrvConnHandle h, uint16_t operation) noexcept {
+  journal("DBTRANSACT op=" + std::to_string(operation));
+  return failure("TRANSACT", &conn(h)->errors);
+}
+
+#ifndef TESTDRV_NO_PREPARE
+EXPORT int16_t DBPREPARE(DrvConnHandle h, const char* sql, int16_t, DrvStmtHandle* out) noexcept {
+  journal(std::string("DBPREPARE ") + sql);
+  *out = 0;
+  if (int16_t f = failure("PREPARE", &conn(h)->errors); f != 0) return f;
+  Statement* s = newStatement(conn(h), sql);
+  for (const std::string& c : split(setting("Result"), ',')) {
+    std::vector<std::string> f = split(c, ':');
+    s->columns.push_back({f[0], static_cast<uint16_t>(f.size() > 1 ? std::stoi(f[1]) : 1),
+                          static_cast<uint16_t>(f.size() > 2 ? std::stoi(f[2]) : 1)});
+  }
+  const long rows = number("ResultRows", 0);
+  for (long r = 1; r <= rows; ++r) {
+    std::vector<Cell> cells;
+    for (size_t c = 1; c <= s->columns.size(); ++c)
+      cells.push_back(text("R" + std::to_string(r) + "C" + std::to_string(c)));
+    s->rows.push_back(std::move(cells));
+  }
+  *out = reinterpret_cast<DrvStmtHandle>(s);
+  return 0;
+}
+#endif
+
+#ifdef TESTDRV_EXECIMMEDIATE
+EXPORT int16_t DBEXECIMMEDIATE(DrvConnHandle h, const char* sql, int16_t,
+                               DrvStmtHandle* out) noexcept {
+  journal(std::string("DBEXECIMMEDIATE ") + sql);
+  *out = 0;
+  if (int16_t f = failure("EXECIMMEDIATE", &conn(h)->errors); f != 0) return f;
+  *out = reinterpret_cast<DrvStmtHandle>(newStatement(conn(h), sql));
+  return 0;
+}
+#endif
+
+EXPORT int16_t DBEXECUTE(DrvStmtHandle h) noexcept {
+  journal("DBEXECUTE " + stmt(h)->sql);
+  return failure("EXECUTE", &stmt(h)->errors);
+}
+
+EXPORT int16_t DBNUMCOLS(DrvStmtHandle h) noexcept {
+  return static_cast<int16_t>(stmt(h)->columns.size());
+}
+
+EXPORT int16_t DBDESCRIBECOL(DrvStmtHandle h, uint16_t column, char* name, uint16_t* nameLength,
+                             uint16_t* native, int32_t* precision, uint16_t* valueType,
+                             int32_t* display, int16_t* nullable) noexcept {
+  Statement* s = stmt(h);
+  if (column < 1 || column > s->columns.size()) return kDrvBadColumn;
+  const Column& c = s->columns[column - 1];
+  const size_t n = c.name.size() < *nameLength ? c.name.size() : *nameLength;
+  std::memcpy(name, c.name.data(), n);
+  *nameLength = static_cast<uint16_t>(n);
+  *native = c.native;
+  *precision = 10;
+  *valueType = c.valueType;
+  *display = 12;
+  *nullable = 1;
+  return 0;
+}
+
+EXPORT int16_t DBFETCH(DrvStmtHandle h, uint16_t orientation, int32_t, int32_t,
+                       int32_t* fetched) noexcept {
+  Statement* s = stmt(h);
+  if (int16_t f = failure("FETCH", &s->errors); f != 0) return f;
+  if (orientation != kFetchNext) return kDrvBadOrientation;
+  if (fetched != nullptr) *fetched = 0;
+  if (s->position >= static_cast<long>(s->rows.size())) return kDrvNoData;
+  ++s->position;
+  if (fetched != nullptr) *fetched = 1;
+  return 0;
+}
+
+EXPORT int16_t DBGETDATA(DrvStmtHandle h, uint16_t column, void* buffer, int32_t* length) noexcept {
+  Statement* s = stmt(h);
+  if (s->position < 1) return kDrvNoCurrentRow;
+  const std::vector<Cell>& row = s->rows[s->position - 1];
+  if (column < 1 || column > row.size()) return kDrvBadColumn;
+  const Cell& c = row[column - 1];
+  if (c.width == 1) *static_cast<uint8_t*>(buffer) = static_cast<uint8_t>(c.value);
+  if (c.width == 2) *static_cast<int16_t*>(buffer) = static_cast<int16_t>(c.value);
+  if (c.width == 4) *static_cast<int32_t*>(buffer) = static_cast<int32_t>(c.value);
+  if (c.width != 0) {
+    *length = c.width;
+    return 0;
+  }
+  const size_t capacity = *length > 0 ? static_cast<size_t>(*length) : 0;
+  const size_t n = c.text.size() + 1 <= capacity ? c.text.size() : (capacity ? capacity - 1 : 0);
+  std::memcpy(buffer, c.text.data(), n);
+  if (capacity != 0) static_cast<char*>(buffer)[n] = '\0';
+  *length = static_cast<int32_t>(n < c.text.size() ? kDrvLengthTruncated : n);
+  return 0;
+}
+
+EXPORT int32_t DBCOUNT(DrvStmtHandle h) noexcept {
+  return static_cast<int32_t>(stmt(h)->rows.size());
+}
+
+EXPORT int16_t DBENDSTMT(DrvStmtHandle h, uint16_t option) noexcept {
+  Statement* s = stmt(h);
+  journal("DBENDSTMT " + std::to_string(option) + " " + s->sql);
+  auto& list = s->conn->statements;
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->get() == s) {
+      list.erase(it);
+      break;
+    }
+  }
+  return 0;
+}
+
+#ifndef TESTDRV_NO_CATALOG
+EXPORT int16_t DBGETTYPEINFO(DrvConnHandle h, int16_t, DrvStmtHandle* out) noexcept {
+  journal("DBGETTYPEINFO");
+  *out = 0;
+  if (int16_t f = failure("GETTYPEINFO", &conn(h)->errors); f != 0) return f;
+  Statement* s = newStatement(conn(h), "(types)");
+  fillRows(s, "Types", {0, 2, 4, 2});
+  *out = reinterpret_cast<DrvStmtHandle>(s);
+  return 0;
+}
+
+EXPORT int16_t DBCOLUMNS(DrvConnHandle h, const char* owner, int16_t, const char* table, int16_t,
+                         const char*, int16_t, const char*, int16_t, DrvStmtHandle* out) noexcept {
+  journal(std::string("DBCOLUMNS ") + (owner ? owner : "") + "|" + (table ? table : ""));
+  *out = 0;
+  if (int16_t f = failure("COLUMNS", &conn(h)->errors); f != 0) return f;
+  Statement* s = newStatement(conn(h), "(columns)");
+  // Catalog layout: 1 and 2 unused texts, 3 name, 4 native, 5 length, 6 decimals, 7 unused,
+  // 8 nullable.
+  for (const std::string& row : split(setting("Columns"), ',')) {
+    std::vector<std::string> f = split(row, ':');
+    f.resize(5);
+    s->rows.push_back({text(""), text(""), text(f[0]), num(f[1], 2), num(f[2], 2), num(f[3], 1),
+                       text(""), num(f[4], 2)});
+  }
+  *out = reinterpret_cast<DrvStmtHandle>(s);
+  return 0;
+}
+
+EXPORT int16_t DBTABLES(DrvConnHandle h, const char*, int16_t, const char*, int16_t,
+                        const char* types, int16_t, DrvStmtHandle* out) noexcept {
+  journal(std::string("DBTABLES ") + (types ? types : ""));
+  *out = 0;
+  if (int16_t f = failure("TABLES", &conn(h)->errors); f != 0) return f;
+  Statement* s = newStatement(conn(h), "(tables)");
+  fillRows(s, "Tables", {0, 0, 0});
+  *out = reinterpret_cast<DrvStmtHandle>(s);
+  return 0;
+}
+
+EXPORT int16_t DBDATABASES(DrvConnHandle h, DrvStmtHandle* out) noexcept {
+  journal("DBDATABASES");
+  *out = 0;
+  if (int16_t f = failure("DATABASES", &conn(h)->errors); f != 0) return f;
+  Statement* s = newStatement(conn(h), "(databases)");
+  fillRows(s, "Databases", {0});
+  *out = reinterpret_cast<DrvStmtHandle>(s);
+  return 0;
+}
+#endif
+
+EXPORT int16_t DBERROR(DrvConnHandle h, DrvStmtHandle sh, int16_t* kind, int32_t* native,
+                       char* buffer, uint16_t* length) noexcept {
+  std::vector<Error>& list =
+      sh != 0 && !stmt(sh)->errors.empty() ? stmt(sh)->errors : conn(h)->errors;
+  if (list.empty()) return kDrvNoData;
+  const Error e = list.front();
+  list.erase(list.begin());
+  *kind = e.kind;
+  *native = e.native;
+  const size_t n = e.text.size() < *length ? e.text.size() : *length;
+  std::memcpy(buffer, e.text.data(), n);
+  *length = static_cast<uint16_t>(n);
+  return 0;
+}
+
+EXPORT int16_t DBSETOPTION(DrvConnHandle h, DrvStmtHandle sh, uint16_t option,
+                           DrvOptionValue value) noexcept {
+  char line[96];
+  std::snprintf(line, sizeof line, "DBSETOPTION 0x%04X stmt=%s value=%lu", option,
+                sh != 0 ? "yes" : "no", static_cast<unsigned long>(value));
+  journal(line);
+  if (option == kOptFromClause) {
+    // The FROM text of the statement's table, in a global block the caller frees.
+    auto* rec = reinterpret_cast<DrvFromClauseRecord*>(value);
+    const std::string from = setting("FromText", "T.TXT (options)");
+    *rec->text = win::GlobalAlloc(win::GHND, static_cast<uint32_t>(from.size() + 1));
+    std::memcpy(win::GlobalLock(*rec->text), from.c_str(), from.size() + 1);
+    win::GlobalUnlock(*rec->text);
+  }
+  return failure("SETOPTION", &conn(h)->errors);
+}
+
+EXPORT int16_t DBGETOPTION(DrvConnHandle, DrvStmtHandle, uint16_t, int32_t* answer) noexcept {
+  *answer = 0;
+  return 0;
+}
