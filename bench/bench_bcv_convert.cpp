@@ -2,9 +2,7 @@
 // decimal and date text read into a Julian day number through a format mask, and the fixed-size
 // conversions behind them (date-time text to day number, day number with fraction to date-time
 // text, double to packed decimal). Inputs are generated in the setup from a fixed seed.
-//
-// Number to text through a mask (BCVTOCHR) belongs here too, beside reading: it is added with the
-// mask compiler, in the place marked below.
+// Number to text through a mask is measured in bench_msk_format.cpp.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,38 +11,25 @@
 #include <string>
 #include <vector>
 
-#include "zmutl01/foundation/bcv_parse_form.h"
-#include "zmutl01/foundation/bcv_parse_mask.h"
 #include "zmutl01/include/zb_bcv.h"
 #include "zmutl01/include/zb_bcv_parse.h"
+#include "zmutl01/include/zb_msk.h"
 
 namespace {
 
 constexpr int kInputs = 4096;
 
-// A number mask "#,##0.00" for a packed decimal of precision 15 and scale 2, compiled by hand in
-// the form reading walks.
+// A number mask "#,##0.00" for a packed decimal of precision 15 and scale 2.
 BcvMask amountMask() {
   BcvMask m{};
-  m.sectionFlags[0] = kSectNumber | kSectGroups;
-  m.valueType = kValueDecimal;
-  m.precision = 15;
-  m.scale = 2;
-  m.integerDigits[0] = 4;
-  m.roundingPlace[0] = -1;
-  std::strcpy(m.sectionTexts, "#,##0.00");
-  std::strcpy(m.sourceText, "#,##0.00");
+  BCVMSKCP(&m, "#,##0.00", kValueDecimal, 15u | (2u << 16), 0, 0, 0);
   return m;
 }
 
 // The date mask "MM/DD/YYYY" read into a 32-bit day number.
 BcvMask dateMask() {
   BcvMask m{};
-  uint16_t flags = 0;
-  bcvCompileDatePattern("MM/DD/YYYY", m.sectionTexts, sizeof m.sectionTexts, &flags);
-  m.sectionFlags[0] = flags;
-  m.valueType = kValueLong;
-  std::strcpy(m.sourceText, "MM/DD/YYYY");
+  BCVMSKCP(&m, "MM/DD/YYYY", kValueLong, 0, 0, 0, 0);
   return m;
 }
 
@@ -149,8 +134,6 @@ void DoubleToPackedDecimal(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(DoubleToPackedDecimal);
-
-// Number to text through a mask (BCVTOCHR with a compiled "#,##0.00") goes here.
 
 }  // namespace
 

@@ -22,6 +22,11 @@ struct Request {
   uint32_t precisionArg;
 };
 
+uint16_t formatForm(const Request& r, char code, bool us, const NationalSymbols& sym, MaskOutput& out);
+
+// A G section: "G" and the code of its predefined form.
+bool isForm(const NumberSection& s) { return (s.flags & kSectGForm) != 0 && s.text[0] == 'G' && s.text[1] != '\0'; }
+
 uint16_t formatDate(const Request& r, const char* section, uint16_t flags, const NationalSymbols& sym,
                     MaskOutput& out) {
   char text[kMaskDateTextSize];
@@ -31,13 +36,18 @@ uint16_t formatDate(const Request& r, const char* section, uint16_t flags, const
 }
 
 // A number through the mask's sections: negative values the second, zero the third, others the
-// first, falling back to the first where the chosen one is empty.
+// first, falling back to the first where the chosen one is empty. The symbols are those of the
+// first section, as reading has them.
 uint16_t formatNumber(const Request& r, const BcvMask& mask, const NationalSymbols& sym, MaskOutput& out) {
   DigitString d;
   if (const uint16_t id = mskValueDigits(r.value, r.length, r.type, r.precisionArg, &d); id != 0) return id;
   int n = d.count == 0 ? 2 : (d.negative ? 1 : 0);
   if (*bcvSectionText(mask, n) == '\0') n = 0;
   const NumberSection section = mskNumberSection(mask, n);
+  if (n > 0 && isForm(section)) {
+    const bool us = (section.flags & kSectUs) != 0;
+    return formatForm(r, section.text[1], us, us ? intlUsSymbols() : sym, out);
+  }
   if (bcvIsDateSection(section.flags)) return formatDate(r, section.text, section.flags, sym, out);
   mskFormatNumber(d, section, n == 0 && d.negative, sym, out);
   return 0;
@@ -81,14 +91,11 @@ uint16_t formatForm(const Request& r, char code, bool us, const NationalSymbols&
 }
 
 uint16_t format(const Request& r, const BcvMask& mask, MaskOutput& out) {
-  const uint16_t flags = mask.sectionFlags[0];
-  const char* first = bcvSectionText(mask, 0);
-  const bool us = (flags & kSectUs) != 0;
+  const NumberSection first = mskNumberSection(mask, 0);
+  const bool us = (first.flags & kSectUs) != 0;
   const NationalSymbols& sym = intlSymbols(us);
-  if ((flags & kSectGForm) != 0 && first[0] == 'G' && first[1] != '\0') {
-    return formatForm(r, first[1], us, sym, out);
-  }
-  if (bcvIsDateSection(flags)) return formatDate(r, first, flags, sym, out);
+  if (isForm(first)) return formatForm(r, first.text[1], us, sym, out);
+  if (bcvIsDateSection(first.flags)) return formatDate(r, first.text, first.flags, sym, out);
   return formatNumber(r, mask, sym, out);
 }
 

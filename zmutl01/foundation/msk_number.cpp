@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <string>
 #include <string_view>
 
 #include "zmutl01/foundation/bcv_date.h"
@@ -80,10 +79,12 @@ bool digitsOfText(std::string_view s, DigitString* d) {
 
 uint16_t notNumber(std::string_view input) {
   char message[kUtlStringBufferSize];
-  const uint16_t length = utlLoadString(message, kMsgNotNumber);
-  std::string text(message, length);
-  text.append(input.substr(0, kBeuTextSize - 1 - std::min<size_t>(text.size(), kBeuTextSize - 1)));
-  beuSetError(kMsgNotNumber, text.c_str());
+  const size_t length = utlLoadString(message, kMsgNotNumber);
+  const size_t room = kBeuTextSize - 1 - std::min<size_t>(length, kBeuTextSize - 1);
+  const size_t n = std::min(room, input.size());
+  std::memcpy(message + length, input.data(), n);
+  message[length + n] = '\0';
+  beuSetError(kMsgNotNumber, message);
   return kMsgNotNumber;
 }
 
@@ -263,6 +264,23 @@ NumberSection mskNumberSection(const BcvMask& mask, int n) {
           mask.powerOfTen[n]};
 }
 
+bool mskShowsDigits(const NumberSection& section) {
+  for (const char* p = section.text; *p != '\0'; ++p) {
+    if (mskIsDigitPlaceholder(*p) || *p == '.') return true;
+    if (*p == '"' || *p == '\'') {
+      const char q = *p;
+      while (p[1] != '\0' && p[1] != q) ++p;
+      if (p[1] == '\0') return false;
+      ++p;
+    } else if ((*p == '\\' || *p == '*') && p[1] != '\0') {
+      ++p;
+    } else if (*p == 'E') {
+      return true;  // an exponent form shows its mantissa
+    }
+  }
+  return false;
+}
+
 uint16_t mskValueDigits(const void* value, int32_t length, uint16_t type, uint32_t precisionArg,
                         DigitString* digits) {
   *digits = DigitString{};
@@ -299,8 +317,7 @@ void mskFormatNumber(const DigitString& value, const NumberSection& section, boo
   if (rounded.count > 0) bcvRoundDigitString(rounded, rounded.point + 1 - section.roundingPlace);
   if (rounded.count == 0) rounded.negative = false;
   const int integer = rounded.count > 0 ? rounded.point : 0;
-  const bool showsDigits = section.integerDigits > 0 || section.roundingPlace < 1;
-  if (showsDigits && integer > kWideIntegerDigits && integer > section.integerDigits) {
+  if (mskShowsDigits(section) && integer > kWideIntegerDigits && integer > section.integerDigits) {
     return formatExponent(d, wideSection(), d.negative, symbols, out);
   }
   Layout(rounded, section, symbols, out, 0).write(minus && rounded.negative);

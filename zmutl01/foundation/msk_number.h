@@ -23,6 +23,10 @@ struct NumberSection {
 
 NumberSection mskNumberSection(const BcvMask& mask, int n);
 
+// True when the section shows the value's digits at all: it has a digit placeholder, a decimal
+// point (which shows the integer digits when no placeholder comes before it) or an exponent.
+bool mskShowsDigits(const NumberSection& section);
+
 // The digits of a value of any type. A character value is read as a plain decimal number (blanks
 // around, sign, digits, point, exponent). 0, or a message id already stored as the last error:
 // 3512 for a NaN or an infinity, 3525 for a text that is no number, or BCVTOF64's overflow.

@@ -82,14 +82,18 @@ void sampleNumberSection(const NumberSection& s, int typeDigits, bool minus, con
   const int reach = std::max(typeDigits + s.powerOfTen, 0);
   MaskOutput out;
   if ((s.flags & kSectExponent) != 0) {
-    mskFormatNumber(eights(integer + fraction, -reach - s.powerOfTen, minus), s, minus, sym, out);
+    // The widest exponent: negative (its sign always shows), as long as the largest one, which a
+    // rounding carry may take one past the value's integer digits.
+    // A mantissa without digit places rounds 0.8 up to 1, one place higher.
+    const int carry = integer + fraction == 0 ? 1 : 0;
+    const int point = integer - reach - 1 - carry - s.powerOfTen;
+    mskFormatNumber(eights(std::max(integer + fraction, 1), point, minus), s, minus, sym, out);
     return m.take(out);
   }
   const int shown = std::max(integer, std::min(reach, kPlainIntegerDigits));
   mskFormatNumber(eights(shown + fraction, shown - s.powerOfTen, minus), s, minus, sym, out);
   m.take(out);
-  const bool showsDigits = integer > 0 || fraction > 0;
-  if (showsDigits && reach > std::max(integer, kPlainIntegerDigits)) {  // the fallback 0.0##E-#0
+  if (mskShowsDigits(s) && reach > std::max(integer, kPlainIntegerDigits)) {  // the fallback 0.0##E-#0
     out.clear();
     if (minus) out.put('-');
     out.put("8.888E-");

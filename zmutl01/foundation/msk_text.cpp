@@ -1,8 +1,6 @@
 // The bounded formatter text and the storing of mask errors.
 #include "zmutl01/foundation/msk_text.h"
 
-#include <string>
-
 #include "zmutl01/foundation/beu_slots.h"
 #include "zmutl01/foundation/utl_system.h"
 
@@ -22,10 +20,10 @@ uint16_t mskFail(uint16_t id, char offending) {
     beuSetError(id, nullptr);
     return id;
   }
-  char message[kUtlStringBufferSize];
+  char message[kUtlStringBufferSize + 1];
   const uint16_t length = utlLoadString(message, id);
-  std::string text(message, length);
-  text.push_back(offending);
-  beuSetError(id, text.c_str());
+  message[length] = offending;
+  message[length + 1] = '\0';
+  beuSetError(id, message);
   return id;
 }

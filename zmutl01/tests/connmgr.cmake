@@ -35,9 +35,3 @@ if(cmg_load_test_sources)
   add_test(NAME cmg_load_tests COMMAND cmg_load_tests)
   set_tests_properties(cmg_load_tests PROPERTIES ENVIRONMENT "ZB_LIB_DIR=${CMAKE_BINARY_DIR}/lib")
 endif()
-
-# Programs linked with ZMUTL01's objects (the benchmarks) look for drivers beside themselves: the
-# test driver is copied there too.
-add_custom_command(TARGET zbtst01 POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:zbtst01> ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/)

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 
+#include "zmutl01/foundation/intl_settings.h"
 #include "zmutl01/tests/msk_test_support.h"
 
 using msktest::compile;
@@ -199,6 +200,23 @@ TEST_F(MaskTest, NamesOfTheEmptyDateStayInsideTheirTables) {
   EXPECT_EQ(formatDate("Mmmm/dddd/mm", "1999-00-31 00:00:00.000000"), "//00");
   EXPECT_EQ(formatDate("Mmmm/dddd", "0000-12-31 00:00:00.000000"), "December/");
   EXPECT_EQ(formatDate("GL", kEmptyDateTimeText), ",  0, 0000");
+}
+
+// A translated string table may give short or missing name lists: names missing from them show
+// empty, and nothing past a list is read.
+TEST_F(MaskTest, ShortOrMissingNameListsShowNoName) {
+  NationalSymbols& national = intlMutableNationalSymbols();
+  const NationalSymbols saved = national;
+  std::memset(national.monthAbbreviations, 0, sizeof national.monthAbbreviations);
+  std::memcpy(national.monthAbbreviations, "janfeb", 6);
+  std::memset(national.weekdayAbbreviations, 'x', sizeof national.weekdayAbbreviations);  // no terminator
+  for (auto& name : national.monthNames) name = nullptr;
+  for (auto& name : national.weekdayNames) name = nullptr;
+  const std::string december = formatDate("Mmm/Mmmm/Ddd/dddd", "1999-12-31 00:00:00.000000");
+  const std::string february = formatDate("Mmm/ddd", "2000-02-29 00:00:00.000000");
+  national = saved;
+  EXPECT_EQ(december, "//Xxx/");
+  EXPECT_EQ(february, "Feb/xxx");
 }
 
 // A character value shorter than a date-time text is read only as far as it goes; the rest counts
