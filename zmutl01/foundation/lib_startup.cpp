@@ -4,8 +4,8 @@
 #include "zmutl01/foundation/lib_startup.h"
 
 #include "platform/win_module.h"
-#include "zmutl01/foundation/intl_names.h"
 #include "zmutl01/include/zb_bcv_parse.h"
+#include "zmutl01/resources/resources.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ int16_t LibMain(win::HINSTANCE instance, uint16_t, uint16_t, const char*) noexce
   if (gInstance != nullptr) return 1;
   gInstance = instance;
   gConfigFileName = kConfigFileName;
-  intlRegisterStrings(instance);
+  zmutl01RegisterResources(instance);
   BCVINIT();
   return 1;
 }

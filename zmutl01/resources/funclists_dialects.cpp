@@ -1,9 +1,10 @@
 // The SQL function lists of the dialects: one custom resource (type RCDATA) per list, each a
 // sequence of names written with "()" and each ended by a NUL, the sequence ended by an empty
-// name. Registered under ZMUTL01's instance when the library is loaded.
+// name.
+#include "zmutl01/resources/resources.h"
+
 #include <cstdint>
 
-#include "platform/win_module.h"
 #include "platform/win_resource.h"
 
 namespace {
@@ -93,27 +94,28 @@ const char kTdmFunc[] =
     "CONVERTTIMESTAMP()\0CURRENT()\0DATEFORMAT()\0DAYOFWEEK()\0EXTEND()\0"
     "JULIANTIMESTAMP()\0UPSHIFT()\0";
 
-const win::CustomResource kFunctionLists[] = {
-    {win::MAKEINTRESOURCE(kRcData), "VELDFUNC", kVeldFunc, sizeof kVeldFunc},
-    {win::MAKEINTRESOURCE(kRcData), "SQLSVRFUNC", kSqlsvrFunc, sizeof kSqlsvrFunc},
-    {win::MAKEINTRESOURCE(kRcData), "IBMDBMFUNC", kIbmdbmFunc, sizeof kIbmdbmFunc},
-    {win::MAKEINTRESOURCE(kRcData), "ORACLEFUNC", kOracleFunc, sizeof kOracleFunc},
-    {win::MAKEINTRESOURCE(kRcData), "PARADOXFUNC", kParadoxFunc, sizeof kParadoxFunc},
-    {win::MAKEINTRESOURCE(kRcData), "DB2FUNC", kDb2Func, sizeof kDb2Func},
-    {win::MAKEINTRESOURCE(kRcData), "XQLFUNC", kXqlFunc, sizeof kXqlFunc},
-    {win::MAKEINTRESOURCE(kRcData), "INGRESFUNC", kIngresFunc, sizeof kIngresFunc},
-    {win::MAKEINTRESOURCE(kRcData), "XDBFUNC", kXdbFunc, sizeof kXdbFunc},
-    {win::MAKEINTRESOURCE(kRcData), "GUPFUNC", kGupFunc, sizeof kGupFunc},
-    {win::MAKEINTRESOURCE(kRcData), "INFFUNC", kInfFunc, sizeof kInfFunc},
-    {win::MAKEINTRESOURCE(kRcData), "PROFUNC", kProFunc, sizeof kProFunc},
-    {win::MAKEINTRESOURCE(kRcData), "TDMFUNC", kTdmFunc, sizeof kTdmFunc},
-};
 
-struct Registrar {
-  Registrar() {
-    win::RegisterResources(win::ModuleOfAddress(&kFunctionLists), kFunctionLists);
-  }
-};
-const Registrar kRegistrar;
+
 
 }  // namespace
+
+std::span<const win::CustomResource> cmgFunctionLists() {
+  // Function-local: MAKEINTRESOURCE is no constant, and the start-up may run before this file's
+  // initialisers.
+  static const win::CustomResource kFunctionLists[] = {
+      {win::MAKEINTRESOURCE(kRcData), "VELDFUNC", kVeldFunc, sizeof kVeldFunc},
+      {win::MAKEINTRESOURCE(kRcData), "SQLSVRFUNC", kSqlsvrFunc, sizeof kSqlsvrFunc},
+      {win::MAKEINTRESOURCE(kRcData), "IBMDBMFUNC", kIbmdbmFunc, sizeof kIbmdbmFunc},
+      {win::MAKEINTRESOURCE(kRcData), "ORACLEFUNC", kOracleFunc, sizeof kOracleFunc},
+      {win::MAKEINTRESOURCE(kRcData), "PARADOXFUNC", kParadoxFunc, sizeof kParadoxFunc},
+      {win::MAKEINTRESOURCE(kRcData), "DB2FUNC", kDb2Func, sizeof kDb2Func},
+      {win::MAKEINTRESOURCE(kRcData), "XQLFUNC", kXqlFunc, sizeof kXqlFunc},
+      {win::MAKEINTRESOURCE(kRcData), "INGRESFUNC", kIngresFunc, sizeof kIngresFunc},
+      {win::MAKEINTRESOURCE(kRcData), "XDBFUNC", kXdbFunc, sizeof kXdbFunc},
+      {win::MAKEINTRESOURCE(kRcData), "GUPFUNC", kGupFunc, sizeof kGupFunc},
+      {win::MAKEINTRESOURCE(kRcData), "INFFUNC", kInfFunc, sizeof kInfFunc},
+      {win::MAKEINTRESOURCE(kRcData), "PROFUNC", kProFunc, sizeof kProFunc},
+      {win::MAKEINTRESOURCE(kRcData), "TDMFUNC", kTdmFunc, sizeof kTdmFunc},
+  };
+  return kFunctionLists;
+}

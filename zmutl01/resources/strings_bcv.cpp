@@ -1,6 +1,6 @@
-// Texts of the value conversions' messages. Registered under ZMUTL01's instance when the library is
-// loaded.
-#include "platform/win_module.h"
+// Texts of the value conversions' messages.
+#include "zmutl01/resources/resources.h"
+
 #include "platform/win_resource.h"
 
 namespace {
@@ -12,9 +12,7 @@ const win::StringResource kBcvStrings[] = {
     {3514, "Overflow resulted when converting a value to long integer."},
 };
 
-struct Registrar {
-  Registrar() { win::RegisterStrings(win::ModuleOfAddress(&kBcvStrings), kBcvStrings); }
-};
-const Registrar kRegistrar;
 
 }  // namespace
+
+std::span<const win::StringResource> bcvStringTable() { return kBcvStrings; }

@@ -1,8 +1,9 @@
 // Texts of the connection manager: its messages, captions and the source names of the known
-// drivers. Registered under ZMUTL01's instance when the library is loaded.
+// drivers.
+#include "zmutl01/resources/resources.h"
+
 #include <iterator>
 
-#include "platform/win_module.h"
 #include "platform/win_resource.h"
 
 namespace {
@@ -44,9 +45,7 @@ const win::StringResource kCmgStrings[] = {
     {21127, "DatabaseManager"},
 };
 
-struct Registrar {
-  Registrar() { win::RegisterStrings(win::ModuleOfAddress(&kCmgStrings), kCmgStrings); }
-};
-const Registrar kRegistrar;
 
 }  // namespace
+
+std::span<const win::StringResource> cmgStringTable() { return kCmgStrings; }

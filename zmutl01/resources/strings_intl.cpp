@@ -1,6 +1,8 @@
 // The texts of reading and the national settings: month and weekday names, the national date
 // letters, and the messages of reading. A translated library carries its own names here, and may
 // add the alternative lists (22301, 22303, 22305, 22307), such as genitive month names.
+#include "zmutl01/resources/resources.h"
+
 #include "platform/win_resource.h"
 #include "zmutl01/foundation/intl_names.h"
 #include "zmutl01/include/zb_bcv_parse.h"
@@ -26,5 +28,7 @@ constexpr win::StringResource kIntlStrings[] = {
 };
 
 }  // namespace
+
+std::span<const win::StringResource> intlStringTable() { return kIntlStrings; }
 
 void intlRegisterStrings(win::HINSTANCE instance) { win::RegisterStrings(instance, kIntlStrings); }

@@ -1,6 +1,7 @@
-// Texts of the format masks' messages. Registered under ZMUTL01's instance when the library is
-// loaded. The three "cannot appear" texts are shown with the offending character appended.
-#include "platform/win_module.h"
+// Texts of the format masks' messages. The three "cannot appear" texts are shown with the
+// offending character appended.
+#include "zmutl01/resources/resources.h"
+
 #include "platform/win_resource.h"
 #include "zmutl01/include/zb_msk.h"
 
@@ -28,9 +29,7 @@ const win::StringResource kMaskStrings[] = {
     {kMsgMaskGeneralChar, "This character cannot appear in a general format string: "},
 };
 
-struct Registrar {
-  Registrar() { win::RegisterStrings(win::ModuleOfAddress(&kMaskStrings), kMaskStrings); }
-};
-const Registrar kRegistrar;
 
 }  // namespace
+
+std::span<const win::StringResource> mskStringTable() { return kMaskStrings; }
