@@ -1,5 +1,4 @@
-// Compiling date and time patterns into section texts, as the national forms need it when the
-// library holds no full mask compiler.
+// Compiling the national date and time patterns into the first section's text and flags.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,12 +32,17 @@ TEST(BcvParseForm, CompilesDateAndTimeElements) {
       {"SS.SSSSSSS", nullptr, 0},
       {"- / .", nullptr, 0},
       {"", nullptr, 0},
+      // Compiles as a mask, yet shows no date of its own.
+      {"G", nullptr, 0},
+      {"GD", nullptr, 0},
+      {"0.00", nullptr, 0},
+      {"J", nullptr, 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.pattern);
     char text[160];
     uint16_t flags = 0;
-    const bool ok = bcvCompileDatePattern(c.pattern, text, sizeof text, &flags);
+    const bool ok = bcvCompileForm(c.pattern, text, sizeof text, &flags);
     ASSERT_EQ(ok, c.text != nullptr);
     if (!ok) continue;
     EXPECT_STREQ(text, c.text);
@@ -46,28 +50,8 @@ TEST(BcvParseForm, CompilesDateAndTimeElements) {
   }
   char small[5];
   uint16_t flags = 0;
-  EXPECT_FALSE(bcvCompileDatePattern("MM/DD/YY", small, sizeof small, &flags));
+  EXPECT_FALSE(bcvCompileForm("MM/DD/YY", small, sizeof small, &flags));
   EXPECT_EQ(small[4], '\0');
-}
-
-}  // namespace
-
-namespace {
-
-// The forms compiled for the national settings read the same whichever compiler made them.
-TEST(BcvParseForm, AgreesWithTheMaskCompiler) {
-  constexpr const char* kPatterns[] = {"MM\\/DD\\/YY", "MM\\/DD\\/YY H:II:SS AM/PM", "Dddd, Mmmm d, yyyy",
-                                       "H:II:SS AM/PM", "dd\\.MM\\.yyyy HH:II:SS", "Dddd, d. Mmmm yyyy",
-                                       "yyyy\\-MM\\-dd", "HIISS"};
-  for (const char* pattern : kPatterns) {
-    SCOPED_TRACE(pattern);
-    char viaLibrary[160], viaSubset[160];
-    uint16_t libraryFlags = 0, subsetFlags = 0;
-    ASSERT_TRUE(bcvCompileForm(pattern, viaLibrary, sizeof viaLibrary, &libraryFlags));
-    ASSERT_TRUE(bcvCompileDatePattern(pattern, viaSubset, sizeof viaSubset, &subsetFlags));
-    EXPECT_STREQ(viaLibrary, viaSubset);
-    EXPECT_EQ(libraryFlags & ~kSectGroups, subsetFlags);
-  }
 }
 
 }  // namespace

@@ -144,6 +144,21 @@ TEST_F(IntlProfile, LongDateIsCutAndCapitalised) {
   EXPECT_EQ(pattern(FormId::kLongDateTime), "d Mmm yy H:II:SS");
 }
 
+// A pattern that compiles as a mask yet holds no date (empty, a G form, a number) leaves the US
+// form in its place rather than showing itself where the date belongs.
+TEST_F(IntlProfile, PatternsWithoutADateLeaveTheUsForm) {
+  for (const char* longDate : {"", "GL", "0.00"}) {
+    SCOPED_TRACE(longDate);
+    useIntl({{"sLongDate", longDate}, {"sShortDate", longDate[0] == '\0' ? "G" : longDate}});
+    EXPECT_EQ(compiled(FormId::kLongDate), "");
+    EXPECT_EQ(compiled(FormId::kLongDateTime), "");
+    EXPECT_EQ(compiled(FormId::kShortDate), "");
+    EXPECT_EQ(compiled(FormId::kShortDateTime), "");
+    EXPECT_EQ(formatDate("GL", "1999-12-31 23:05:07.000000"), "Friday, December 31, 1999");
+    EXPECT_EQ(formatDate("GD", "1999-12-31 23:05:07.000000"), "12/31/99");
+  }
+}
+
 TEST_F(IntlProfile, NamesAndDateLettersFromTheStringTable) {
   const NationalSymbols& s = intlNationalSymbols();
   ASSERT_NE(s.monthNames[0], nullptr);

@@ -1,7 +1,6 @@
-// Support for the tests of reading and the national settings: a fresh Windows directory whose
-// WIN.INI [Intl] section the test writes, and a small mask builder that compiles the masks the
-// tests read with (number sections as written, date sections through the date-pattern compiler,
-// G forms and [US]) into the compiled form that reading walks.
+// Support for the tests of masks, reading and the national settings: a fresh Windows directory
+// whose WIN.INI [Intl] section a test writes (the settings are read again at once), masks compiled
+// by the mask compiler, and short helpers that format a value through a mask.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,20 +10,20 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/win_resource.h"
 #include "platform/win_task.h"
-#include "zmutl01/foundation/bcv_parse_form.h"
-#include "zmutl01/foundation/bcv_parse_mask.h"
 #include "zmutl01/foundation/intl_names.h"
 #include "zmutl01/foundation/intl_settings.h"
 #include "zmutl01/foundation/lib_startup.h"
 #include "zmutl01/include/zb_bcv.h"
 #include "zmutl01/include/zb_bcv_parse.h"
 #include "zmutl01/include/zb_beu.h"
+#include "zmutl01/include/zb_msk.h"
 
 using IntlKeys = std::vector<std::pair<std::string, std::string>>;
 
@@ -33,6 +32,14 @@ inline IntlKeys germanIntl() {
   return {{"sDecimal", ","}, {"sThousand", "."}, {"iDate", "1"}, {"sDate", "."}, {"sCurrency", "DM"},
           {"iCurrency", "3"}, {"iNegCurr", "8"}, {"iTime", "1"}, {"iTLZero", "1"}, {"s1159", ""},
           {"s2359", ""}, {"sShortDate", "dd.MM.yyyy"}, {"sLongDate", "dddd, d. MMMM yyyy"}};
+}
+
+// Apostrophe thousands, a currency before the number with a space, year-first short dates built
+// from iDate, and a 12-hour clock with national morning and afternoon texts.
+inline IntlKeys swissIntl() {
+  return {{"sDecimal", "."}, {"sThousand", "'"}, {"sCurrency", "Fr."}, {"iCurrency", "2"}, {"iNegCurr", "9"},
+          {"iDate", "2"}, {"sDate", "-"}, {"iTime", "0"}, {"s1159", "vorm"}, {"s2359", "nachm"},
+          {"iDigits", "3"}};
 }
 
 class IntlTest : public ::testing::Test {
@@ -95,122 +102,39 @@ class IntlTest : public ::testing::Test {
   std::string savedWindir_;
 };
 
-namespace intltest {
+// The mask tests use the same folder and settings.
+class MaskTest : public IntlTest {};
 
-inline bool holdsAny(const std::string& s, const char* letters) {
-  char quote = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (quote != 0) {
-      if (s[i] == quote) quote = 0;
-    } else if (s[i] == '"' || s[i] == '\'') {
-      quote = s[i];
-    } else if (s[i] == '\\') {
-      ++i;
-    } else if (std::strchr(letters, s[i] & 0xDF) != nullptr && s[i] != ' ') {
-      return true;
-    }
-  }
-  return false;
+constexpr uint32_t kDatePrecision = bcvMakePrecision(25, 0);
+
+// A mask compiled by the mask compiler; it must compile.
+inline BcvMask testMask(const char* text, uint16_t type, uint32_t precision = 0) {
+  BcvMask mask{};
+  EXPECT_EQ(BCVMSKCP(&mask, text, type, precision, 0, 0, 0), 0) << "mask " << text;
+  return mask;
 }
 
-// Sections of a mask text, split at ";" outside quotes and backslash pairs.
-inline std::vector<std::string> splitSections(const std::string& text) {
-  std::vector<std::string> out(1);
-  char quote = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quote == 0 && c == ';') {
-      out.emplace_back();
-      continue;
-    }
-    if (quote != 0 && c == quote) quote = 0;
-    else if (quote == 0 && (c == '"' || c == '\'')) quote = c;
-    else if (quote == 0 && c == '\\' && i + 1 < text.size()) {
-      out.back() += c;
-      out.back() += text[++i];
-      continue;
-    }
-    out.back() += c;
+// Formats and checks the length agrees with the text; the result id goes to *result.
+inline std::string testFormat(const BcvMask& mask, const void* value, int32_t length, int16_t* result = nullptr) {
+  char out[1200];
+  std::memset(out, 'x', sizeof out);
+  int32_t n = -7;
+  const int16_t r = BCVTOCHR(out, &n, value, length, &mask);
+  if (result != nullptr) {
+    *result = r;
+  } else {
+    EXPECT_EQ(r, 0);
+  }
+  if (r == 0) {
+    EXPECT_EQ(static_cast<size_t>(n), std::strlen(out));
   }
   return out;
 }
 
-struct GCode {
-  const char* name;
-  char code;
-  uint16_t flags;
-};
-constexpr GCode kGCodes[] = {
-    {"GDT", kGFormShortDateTime, kSectGForm | kSectDateForms | kSectTimeForm},
-    {"GLT", kGFormLongDateTime, kSectGForm | kSectDateForms | kSectTimeForm},
-    {"GD", kGFormShortDate, kSectGForm | kSectDateForms},
-    {"GL", kGFormLongDate, kSectGForm | kSectDateForms},
-    {"GT", kGFormTime, kSectGForm | kSectTimeForm},
-    {"GC", kGFormCurrency, kSectGForm | kSectKindCurrency},
-    {"GF", kGFormNumber, kSectGForm | kSectNumber},
-    {"G", kGFormGeneral, kSectGForm | kSectNumber},
-};
-
-// Compiles one section into text and flags, counting its number placeholders.
-inline void compileSection(std::string s, BcvMask& mask, int n, std::string& text) {
-  uint16_t flags = 0;
-  if (const size_t us = s.find("[US]"); us != std::string::npos) {
-    s.erase(us, 4);
-    flags |= kSectUs;
-  }
-  if (!s.empty() && (s[0] == 'G' || s[0] == 'g')) {
-    for (const GCode& g : kGCodes) {
-      std::string upper = s;
-      for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-      if (upper == g.name) {
-        text = std::string("G") + g.code;
-        mask.sectionFlags[n] = flags | g.flags;
-        return;
-      }
-    }
-  }
-  if (holdsAny(s, "YMDHIS") || s.find("AM/PM") != std::string::npos) {
-    char compiled[160];
-    uint16_t dateFlags = 0;
-    EXPECT_TRUE(bcvCompileDatePattern(s.c_str(), compiled, sizeof compiled, &dateFlags)) << s;
-    text = compiled;
-    mask.sectionFlags[n] = flags | dateFlags;
-    return;
-  }
-  flags |= kSectNumber;
-  int integer = 0, fraction = 0, power = 0;
-  bool point = false;
-  for (char c : s) {
-    if (c == ',') flags |= kSectGroups;
-    if (c == '.') point = true;
-    if (c == '%') power += 2;
-    if (std::strchr("#Z09?", c) != nullptr) (point ? fraction : integer)++;
-  }
-  mask.integerDigits[n] = static_cast<int16_t>(integer);
-  mask.roundingPlace[n] = static_cast<int16_t>(1 - fraction);
-  mask.powerOfTen[n] = static_cast<int16_t>(power);
-  mask.sectionFlags[n] = flags;
-  text = s;
+inline std::string formatDouble(const char* mask, double v) {
+  return testFormat(testMask(mask, kValueDouble), &v, sizeof v);
 }
 
-}  // namespace intltest
-
-// A compiled mask for the tests.
-inline BcvMask testMask(const std::string& source, uint16_t type, uint32_t precision = 0) {
-  BcvMask mask{};
-  mask.valueType = type;
-  mask.precision = static_cast<uint16_t>(precision & 0xFFFF);
-  mask.scale = static_cast<uint16_t>(precision >> 16);
-  std::string texts;
-  const std::vector<std::string> sections = intltest::splitSections(source);
-  for (size_t i = 0; i < sections.size() && i < 4; ++i) {
-    std::string text;
-    intltest::compileSection(sections[i], mask, static_cast<int>(i), text);
-    texts += text;
-    texts += '\0';
-  }
-  EXPECT_LE(texts.size(), sizeof mask.sectionTexts);
-  std::memcpy(mask.sectionTexts, texts.data(), std::min(texts.size(), sizeof mask.sectionTexts));
-  std::strncpy(mask.sourceText, source.c_str(), sizeof mask.sourceText - 1);
-  return mask;
+inline std::string formatDate(const char* mask, const char* text) {
+  return testFormat(testMask(mask, kValueDateTime, kDatePrecision), text, kDateTimeTextLength);
 }

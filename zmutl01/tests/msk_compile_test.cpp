@@ -1,9 +1,7 @@
 // The mask compiler: malformed masks give their message ids (stored as the task's last error, the
 // offending character after the three "cannot appear" texts), and the compiled record carries the
 // section flags and digit counts that formatting and reading depend on.
-#include "zmutl01/tests/msk_test_support.h"
-
-using msktest::compile;
+#include "zmutl01/tests/intl_test_support.h"
 
 namespace {
 
@@ -51,7 +49,7 @@ TEST_F(MaskTest, MalformedMasksGiveTheirMessages) {
     BcvMask mask;
     EXPECT_EQ(BCVMSKCP(&mask, c.text, c.type, 25, 0, 0, 0), c.id);
     uint16_t id = 0;
-    const std::string text = lastError(&id);
+    const std::string text = lastErrorText(&id);
     EXPECT_EQ(id, c.id);
     EXPECT_TRUE(text.ends_with(c.textEnd)) << text;
   }
@@ -77,7 +75,7 @@ TEST_F(MaskTest, CompiledFormsThatOutgrowTheRecordAreTooLong) {
 }
 
 TEST_F(MaskTest, SectionFlagsAndCounts) {
-  BcvMask m = compile("#,##0.00%;(0.0);\"none\";[US]MM/DD/YY", kValueDouble);
+  BcvMask m = testMask("#,##0.00%;(0.0);\"none\";[US]MM/DD/YY", kValueDouble);
   EXPECT_EQ(m.sectionFlags[0], kSectNumber | kSectGroups);
   EXPECT_EQ(m.integerDigits[0], 4);
   EXPECT_EQ(m.roundingPlace[0], -1);
@@ -88,15 +86,15 @@ TEST_F(MaskTest, SectionFlagsAndCounts) {
   EXPECT_STREQ(bcvSectionText(m, 2), "\"none\"");
   EXPECT_STREQ(bcvSectionText(m, 3), "M2/D2/Y2");
 
-  m = compile("mmddyy hh:mm:ss.sss AM/PM", kValueDateTime, msktest::kDatePrecision);
+  m = testMask("mmddyy hh:mm:ss.sss AM/PM", kValueDateTime, kDatePrecision);
   EXPECT_STREQ(bcvSectionText(m, 0), "M2D2Y2 H2:I2:S23 A2");
   EXPECT_EQ(m.sectionFlags[0], kSectAdjoin | kSect12Hour | kSectDateForms | kSectHasHour | kSectHasMinute |
                                    kSectHasSecond);
 
-  m = compile("Dddd, MMMM d", kValueDateTime, msktest::kDatePrecision);
+  m = testMask("Dddd, MMMM d", kValueDateTime, kDatePrecision);
   EXPECT_STREQ(bcvSectionText(m, 0), "D41, M42 D1");
 
-  m = compile("0.00e-00", kValueDouble);
+  m = testMask("0.00e-00", kValueDouble);
   EXPECT_STREQ(bcvSectionText(m, 0), "0.00E0-2");
   EXPECT_EQ(m.sectionFlags[0], kSectNumber | kSectExponent);
 
@@ -122,7 +120,7 @@ TEST_F(MaskTest, SectionFlagsAndCounts) {
   };
   for (const auto& c : gCases) {
     SCOPED_TRACE(c.mask);
-    m = compile(c.mask, c.type, c.precision);
+    m = testMask(c.mask, c.type, c.precision);
     EXPECT_STREQ(bcvSectionText(m, 0), c.text);
     EXPECT_EQ(m.sectionFlags[0], c.flags);
   }
@@ -132,7 +130,7 @@ TEST_F(MaskTest, SectionFlagsAndCounts) {
 // the sign flag.
 TEST_F(MaskTest, KeepsThePrecisionArgument) {
   const uint32_t precision = bcvMakePrecision(7, 2, true);
-  const BcvMask m = compile("0.00", kValueDecimal, precision);
+  const BcvMask m = testMask("0.00", kValueDecimal, precision);
   EXPECT_EQ(m.valueType, kValueDecimal);
   EXPECT_EQ(bcvMaskPrecisionArg(m), precision);
 }

@@ -5,12 +5,7 @@
 #include <memory>
 
 #include "zmutl01/foundation/intl_settings.h"
-#include "zmutl01/tests/msk_test_support.h"
-
-using msktest::compile;
-using msktest::format;
-using msktest::formatDate;
-using msktest::formatDouble;
+#include "zmutl01/tests/intl_test_support.h"
 
 namespace {
 
@@ -83,47 +78,47 @@ TEST_F(MaskTest, FormatsDoublesThroughNumberMasks) {
 
 TEST_F(MaskTest, FormatsEveryNumberType) {
   const int32_t l = -2147483647 - 1;
-  EXPECT_EQ(format(compile("#,##0", kValueLong), &l, 4), "-2,147,483,648");
-  EXPECT_EQ(format(compile("G", kValueLong), &l, 4), "-2147483648");
+  EXPECT_EQ(testFormat(testMask("#,##0", kValueLong), &l, 4), "-2,147,483,648");
+  EXPECT_EQ(testFormat(testMask("G", kValueLong), &l, 4), "-2147483648");
   const int16_t s = -32768;
-  EXPECT_EQ(format(compile("0.00", kValueShort), &s, 2), "-32768.00");
+  EXPECT_EQ(testFormat(testMask("0.00", kValueShort), &s, 2), "-32768.00");
   const float f = 0.1f;  // eight significant digits, correctly rounded
-  EXPECT_EQ(format(compile("0.0000000000", kValueSingle), &f, 4), "0.1000000000");
-  EXPECT_EQ(format(compile("G", kValueSingle), &f, 4), "0.1");
+  EXPECT_EQ(testFormat(testMask("0.0000000000", kValueSingle), &f, 4), "0.1000000000");
+  EXPECT_EQ(testFormat(testMask("G", kValueSingle), &f, 4), "0.1");
 
   // A packed decimal of precision 7 and scale 2: exact digits, and G shows its own pattern.
   const uint32_t p72 = bcvMakePrecision(7, 2);
   uint8_t packed[4] = {};
   const double v = -12345.67;
   ASSERT_EQ(BCVTODEC(packed, p72, &v, 8, kValueDouble, 0), 0);
-  EXPECT_EQ(format(compile("#,##0.0", kValueDecimal, p72), packed, 4), "-12,345.7");
-  EXPECT_EQ(format(compile("G", kValueDecimal, p72), packed, 4), "-12345.67");
+  EXPECT_EQ(testFormat(testMask("#,##0.0", kValueDecimal, p72), packed, 4), "-12,345.7");
+  EXPECT_EQ(testFormat(testMask("G", kValueDecimal, p72), packed, 4), "-12345.67");
   const double zero = 0;
   ASSERT_EQ(BCVTODEC(packed, p72, &zero, 8, kValueDouble, 0), 0);
-  EXPECT_EQ(format(compile("G", kValueDecimal, p72), packed, 4), "0.00");
+  EXPECT_EQ(testFormat(testMask("G", kValueDecimal, p72), packed, 4), "0.00");
 
   // A packed decimal of 20 digits keeps all of them.
   const uint32_t p20 = bcvMakePrecision(20, 0);
   uint8_t big[11] = {0x01, 0x23, 0x45, 0x67, 0x89, 0x01, 0x23, 0x45, 0x67, 0x89, 0x0C};
-  EXPECT_EQ(format(compile("#,##0", kValueDecimal, p20), big, 11), "1.235E19");
-  EXPECT_EQ(format(compile("GN", kValueDecimal, p20), big, 11), "12345678901234567890");
+  EXPECT_EQ(testFormat(testMask("#,##0", kValueDecimal, p20), big, 11), "1.235E19");
+  EXPECT_EQ(testFormat(testMask("GN", kValueDecimal, p20), big, 11), "12345678901234567890");
 
   // Text holding a number is read as one; other text is refused with the reading message.
   const char text[] = " -1234.5 ";
-  EXPECT_EQ(format(compile("#,##0.00", kValueChar, 20), text, 9), "-1,234.50");
+  EXPECT_EQ(testFormat(testMask("#,##0.00", kValueChar, 20), text, 9), "-1,234.50");
   int16_t r = 0;
-  format(compile("#,##0.00", kValueChar, 20), "abc", 3, &r);
+  testFormat(testMask("#,##0.00", kValueChar, 20), "abc", 3, &r);
   EXPECT_EQ(r, 3525);
-  EXPECT_EQ(format(compile("G", kValueChar, 20), "abc\0def", 7), "abc");
+  EXPECT_EQ(testFormat(testMask("G", kValueChar, 20), "abc\0def", 7), "abc");
 }
 
 TEST_F(MaskTest, NanAndInfinityAreOverflows) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   int16_t r = 0;
-  EXPECT_EQ(format(compile("0.00", kValueDouble), &nan, 8, &r), "");
+  EXPECT_EQ(testFormat(testMask("0.00", kValueDouble), &nan, 8, &r), "");
   EXPECT_EQ(r, kMsgDecimalOverflow);
-  format(compile("G", kValueDouble), &inf, 8, &r);
+  testFormat(testMask("G", kValueDouble), &inf, 8, &r);
   EXPECT_EQ(r, kMsgDecimalOverflow);
 }
 
@@ -175,20 +170,20 @@ TEST_F(MaskTest, FormatsDatesAndTimes) {
 
 TEST_F(MaskTest, GOfADateTimeFollowsItsPrecision) {
   const char* v = "1999-12-31 23:05:07.000000";
-  EXPECT_EQ(format(compile("G", kValueDateTime, bcvMakePrecision(9, 0)), v, 26), "12/31/99");
-  EXPECT_EQ(format(compile("G", kValueDateTime, bcvMakePrecision(18, 11)), v, 26), "11:05:07 PM");
+  EXPECT_EQ(testFormat(testMask("G", kValueDateTime, bcvMakePrecision(9, 0)), v, 26), "12/31/99");
+  EXPECT_EQ(testFormat(testMask("G", kValueDateTime, bcvMakePrecision(18, 11)), v, 26), "11:05:07 PM");
 }
 
 TEST_F(MaskTest, DatesFromOtherTypes) {
   const int32_t day = 2451545;
-  EXPECT_EQ(format(compile("yyyy-mm-dd", kValueLong), &day, 4), "2000-01-01");
+  EXPECT_EQ(testFormat(testMask("yyyy-mm-dd", kValueLong), &day, 4), "2000-01-01");
   const double when = 2451545.75;
-  EXPECT_EQ(format(compile("yyyy-mm-dd hh:ii", kValueDouble), &when, 8), "2000-01-01 18:00");
+  EXPECT_EQ(testFormat(testMask("yyyy-mm-dd hh:ii", kValueDouble), &when, 8), "2000-01-01 18:00");
   const char text[] = "1999-12-31 23:05:07.000000";
-  EXPECT_EQ(format(compile("Mmm d", kValueChar, 40), text, 26), "Dec 31");
+  EXPECT_EQ(testFormat(testMask("Mmm d", kValueChar, 40), text, 26), "Dec 31");
   int16_t r = 0;
   const std::string longText(41, '1');
-  EXPECT_EQ(format(compile("Mmm d", kValueChar, 80), longText.c_str(), 41, &r), "");
+  EXPECT_EQ(testFormat(testMask("Mmm d", kValueChar, 80), longText.c_str(), 41, &r), "");
   EXPECT_EQ(r, kMsgMaskBadDate);
 }
 
@@ -232,18 +227,18 @@ TEST_F(MaskTest, ShortCharacterDatesAreNotReadPastTheirEnd) {
       {"1999-12-31 13:4", "December 1999, 13:40 -friday-"},
       {"", " 0000, 00:00 --"},
   };
-  const BcvMask mask = compile("Mmmm yyyy, hh:ii -dddd-", kValueChar, 40);
+  const BcvMask mask = testMask("Mmmm yyyy, hh:ii -dddd-", kValueChar, 40);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const size_t n = std::strlen(c.text);
     auto block = std::make_unique<char[]>(n + 1);
     std::memcpy(block.get(), c.text, n);
-    EXPECT_EQ(format(mask, block.get(), static_cast<int32_t>(n)), c.expected);
+    EXPECT_EQ(testFormat(mask, block.get(), static_cast<int32_t>(n)), c.expected);
   }
 }
 
 TEST_F(MaskTest, NullAndPartialValues) {
-  const BcvMask mask = compile("0.00", kValueDouble);
+  const BcvMask mask = testMask("0.00", kValueDouble);
   char out[16] = "junk";
   int32_t n = 0;
   EXPECT_EQ(BCVTOCHR(out, &n, nullptr, kValueLengthNull, &mask), -2);
@@ -251,17 +246,17 @@ TEST_F(MaskTest, NullAndPartialValues) {
   EXPECT_STREQ(out, "");
   EXPECT_EQ(BCVTOCHR(out, &n, nullptr, kValueLengthPartial, &mask), kMsgMaskPartialValue);
   uint16_t id = 0;
-  EXPECT_EQ(lastError(&id), "Partial values cannot be formatted or converted.");
+  EXPECT_EQ(lastErrorText(&id), "Partial values cannot be formatted or converted.");
   EXPECT_EQ(id, kMsgMaskPartialValue);
 }
 
 TEST_F(MaskTest, UncompileGivesTheMaskTextBack) {
-  const BcvMask mask = compile("#,##0.00;(#,##0.00)", kValueDouble);
+  const BcvMask mask = testMask("#,##0.00;(#,##0.00)", kValueDouble);
   char out[80];
   EXPECT_EQ(BCVMSKUNCP(&mask, out), 0);
   EXPECT_STREQ(out, "#,##0.00;(#,##0.00)");
   const std::string longest(79, '0');
-  const BcvMask wide = compile(longest.c_str(), kValueDouble);
+  const BcvMask wide = testMask(longest.c_str(), kValueDouble);
   EXPECT_EQ(BCVMSKUNCP(&wide, out), 0);
   EXPECT_EQ(out, longest);
 }

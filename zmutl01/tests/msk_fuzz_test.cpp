@@ -4,7 +4,7 @@
 #include <random>
 
 #include "zmutl01/foundation/bcv_date.h"
-#include "zmutl01/tests/msk_test_support.h"
+#include "zmutl01/tests/intl_test_support.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ TEST_F(MaskTest, RandomMasksCompileOrFailCleanlyAndStayWithinTheirSize) {
   for (int k = 0; k < 4000; ++k) {
     const std::string text = randomMask(random);
     const uint16_t type = types[k % 4];
-    const uint32_t p = type == kValueDateTime ? msktest::kDatePrecision : precision;
+    const uint32_t p = type == kValueDateTime ? kDatePrecision : precision;
     SCOPED_TRACE(testing::Message() << "mask [" << text << "] type " << type);
     BcvMask mask;
     const uint16_t id = BCVMSKCP(&mask, text.c_str(), type, p, 0, 0, 0);

@@ -5,12 +5,7 @@
 #include <random>
 
 #include "zmutl01/foundation/bcv_date.h"
-#include "zmutl01/tests/msk_test_support.h"
-
-using msktest::compile;
-using msktest::format;
-using msktest::formatDate;
-using msktest::formatDouble;
+#include "zmutl01/tests/intl_test_support.h"
 
 namespace {
 
@@ -18,7 +13,7 @@ constexpr const char* kWhen = "1999-12-31 23:05:07.000000";
 constexpr const char* kMorning = "2003-04-05 09:08:07.000000";
 
 TEST_F(MaskTest, GermanSettings) {
-  useIntl(germanIntlKeys());
+  useIntl(germanIntl());
   EXPECT_EQ(formatDouble("#,##0.00", 1234567.5), "1.234.567,50");
   EXPECT_EQ(formatDouble("#,##0.00;(#,##0.00)", -0.5), "(0,50)");
   EXPECT_EQ(formatDouble("GC", 1234.5), "1.234,50 DM");
@@ -38,7 +33,7 @@ TEST_F(MaskTest, GermanSettings) {
 
 // [US] sections keep the US symbols, names and forms whatever the national settings say.
 TEST_F(MaskTest, UsSectionsIgnoreTheNationalSettings) {
-  useIntl(germanIntlKeys());
+  useIntl(germanIntl());
   EXPECT_EQ(formatDouble("[US]#,##0.00", 1234.5), "1,234.50");
   EXPECT_EQ(formatDouble("GC[US]", -1234.5), "($1,234.50)");
   EXPECT_EQ(formatDouble("G[US]", 0.25), "0.25");
@@ -48,7 +43,7 @@ TEST_F(MaskTest, UsSectionsIgnoreTheNationalSettings) {
 }
 
 TEST_F(MaskTest, SwissStyleSettings) {
-  useIntl(swissIntlKeys());
+  useIntl(swissIntl());
   EXPECT_EQ(formatDouble("#,##0.00", 1234567.5), "1'234'567.50");
   EXPECT_EQ(formatDouble("GC", 1234.5), "Fr. 1'234.50");
   EXPECT_EQ(formatDouble("GC", -1234.5), "-Fr. 1'234.50");
@@ -61,11 +56,11 @@ TEST_F(MaskTest, SwissStyleSettings) {
 
 struct Setting {
   const char* name;
-  MaskIntl keys;
+  IntlKeys keys;
 };
 
 std::vector<Setting> settings() {
-  return {{"us", {}}, {"german", germanIntlKeys()}, {"swiss", swissIntlKeys()}};
+  return {{"us", {}}, {"german", germanIntl()}, {"swiss", swissIntl()}};
 }
 
 double readDouble(const BcvMask& mask, const std::string& text) {
@@ -88,10 +83,10 @@ TEST_F(MaskTest, NumbersRoundTripThroughEachSetting) {
     std::uniform_real_distribution<double> amount(-1e6, 1e6);
     for (const auto& m : masks) {
       SCOPED_TRACE(m.text);
-      const BcvMask mask = compile(m.text, kValueDouble);
+      const BcvMask mask = testMask(m.text, kValueDouble);
       for (int k = 0; k < 200; ++k) {
         const double v = std::round(amount(random) * 1e4) / 1e4;
-        const std::string text = format(mask, &v, 8);
+        const std::string text = testFormat(mask, &v, 8);
         const double back = readDouble(mask, text);
         EXPECT_NEAR(back, v, 0.5000001 * std::pow(10.0, -m.places) + 1e-9 * std::fabs(v)) << text;
       }
@@ -113,16 +108,16 @@ TEST_F(MaskTest, DatesRoundTripThroughEachSetting) {
     std::mt19937 random(7);
     for (const auto& m : masks) {
       SCOPED_TRACE(m.text);
-      const BcvMask mask = compile(m.text, kValueDateTime, msktest::kDatePrecision);
+      const BcvMask mask = testMask(m.text, kValueDateTime, kDatePrecision);
       // A two-digit year reads back as 19YY: such masks get years of that century only.
-      const bool twoDigitYear = format(mask, "0123-01-01 00:00:00.000000", 26).find("0123") == std::string::npos;
+      const bool twoDigitYear = testFormat(mask, "0123-01-01 00:00:00.000000", 26).find("0123") == std::string::npos;
       std::uniform_int_distribution<int> year(twoDigitYear ? 1900 : 1, twoDigitYear ? 1999 : 9999);
       for (int k = 0; k < 100; ++k) {
         char text[27];
         bcvBuildDateText(text, year(random), 1 + static_cast<int>(random() % 12), 1 + static_cast<int>(random() % 28),
                          static_cast<int>(random() % 24), static_cast<int>(random() % 60),
                          static_cast<int>(random() % 60), 0);
-        const std::string shown = format(mask, text, 26);
+        const std::string shown = testFormat(mask, text, 26);
         char back[27] = {};
         int32_t n = 0;
         ASSERT_EQ(BCVCHRTO(back, &n, shown.c_str(), static_cast<int32_t>(shown.size()), &mask), 0) << shown;

@@ -1,9 +1,7 @@
 // BCVSIZE: the widest text of a mask, in characters and in the extent of a device context's font
 // (the platform's text metrics are fixed: the system font is 8 pixels a character and 15 high).
 #include "platform/gdi_font.h"
-#include "zmutl01/tests/msk_test_support.h"
-
-using msktest::compile;
+#include "zmutl01/tests/intl_test_support.h"
 
 namespace {
 
@@ -36,7 +34,7 @@ const SizeCase kSizeCases[] = {
 TEST_F(MaskTest, SizeIsTheWidestSampleOfAnySection) {
   for (const auto& c : kSizeCases) {
     SCOPED_TRACE(c.mask);
-    const BcvMask mask = compile(c.mask, c.type, c.precision);
+    const BcvMask mask = testMask(c.mask, c.type, c.precision);
     uint16_t characters = 0;
     int16_t width = 0;
     int16_t height = 0;
@@ -54,7 +52,7 @@ TEST_F(MaskTest, SizeMeasuresInTheContextsFont) {
   const win::HFONT font = win::CreateFontIndirect(&logFont);
   const win::HDC dc = win::CreateCompatibleDC(nullptr);
   win::SelectObject(dc, font);
-  const BcvMask mask = compile("0.00", kValueShort);
+  const BcvMask mask = testMask("0.00", kValueShort);
   uint16_t characters = 0;
   int16_t width = 0;
   int16_t height = 0;
@@ -68,8 +66,8 @@ TEST_F(MaskTest, SizeMeasuresInTheContextsFont) {
 }
 
 TEST_F(MaskTest, SizeFollowsTheNationalSettings) {
-  useIntl(germanIntlKeys());
-  const BcvMask mask = compile("GC", kValueDecimal, bcvMakePrecision(9, 2));
+  useIntl(germanIntl());
+  const BcvMask mask = testMask("GC", kValueDecimal, bcvMakePrecision(9, 2));
   uint16_t characters = 0;
   EXPECT_EQ(BCVSIZE(nullptr, &mask, &characters, nullptr, nullptr), 0);
   EXPECT_EQ(characters, 16);  // -8.888.888,88 DM
