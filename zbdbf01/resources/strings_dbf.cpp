@@ -1,11 +1,12 @@
-// The string table of the dBASE driver: its own messages and settings texts, and the utility
-// library's texts, registered under the driver's instance when the library loads.
+// The string table of the dBASE driver: its own messages and settings texts, and the texts of its
+// copies of the utility library and the tokenizer, registered under the driver's instance when the
+// library loads.
 #include "zbdbf01/resources/strings_dbf.h"
 
-#include <iterator>
-#include <vector>
+#include <span>
 
 #include "zbdbf01/dbf_messages.h"
+#include "zmutl01/foundation/tok_strings.h"
 #include "zmutl01/foundation/utl_strings.h"
 
 namespace {
@@ -33,11 +34,8 @@ constexpr win::StringResource kDbfStrings[] = {
 }  // namespace
 
 void dbfRegisterStrings(win::HINSTANCE instance) {
-  // One table: the driver's texts and the utility library's, registered together.
-  static const std::vector<win::StringResource> all = [] {
-    std::vector<win::StringResource> v(std::begin(kDbfStrings), std::end(kDbfStrings));
-    for (const win::StringResource& s : utlStringTable()) v.push_back(s);
-    return v;
-  }();
-  win::RegisterStrings(instance, all);
+  for (std::span<const win::StringResource> table :
+       {std::span<const win::StringResource>(kDbfStrings), utlStringTable(), tokStringTable()}) {
+    win::RegisterStrings(instance, table);
+  }
 }

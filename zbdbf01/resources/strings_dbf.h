@@ -1,4 +1,5 @@
-// Registers the driver's string table (and the utility library's texts) under an instance.
+// Registers the driver's string table (and the utility library's and the tokenizer's texts) under
+// an instance.
 #pragma once
 
 #include "platform/win_types.h"

@@ -24,15 +24,20 @@ dbf::FieldDescriptor descriptorOf(const DbfNewField& f, bool oem) {
   return d;
 }
 
+// The descriptors from offset at on, then the end byte.
+void putDescriptors(std::span<uint8_t> h, size_t at, const dbf::DescriptorLayout& layout,
+                    std::span<const DbfNewField> fields, bool oem) {
+  for (const DbfNewField& f : fields) {
+    descriptorOf(f, oem).encode(layout, h.subspan(at, layout.size));
+    at += layout.size;
+  }
+  h[at] = dbf::kHeaderEnd;
+}
+
 std::vector<uint8_t> headerDbase2(std::span<const DbfNewField> fields, bool oem,
                                   const DateTimeParts& now, uint16_t recordLength) {
   std::vector<uint8_t> h(dbf::kDbf2HeaderLength, 0);
-  size_t at = dbf::kDbf2HeadSize;
-  for (const DbfNewField& f : fields) {
-    descriptorOf(f, oem).encode2(std::span(h).subspan(at, dbf::kDbf2DescriptorSize));
-    at += dbf::kDbf2DescriptorSize;
-  }
-  h[at] = dbf::kHeaderEnd;
+  putDescriptors(h, dbf::kDbf2HeadSize, dbf::kDbf2Descriptor, fields, oem);
   dbf::Dbf2Head head;
   head.month = static_cast<uint8_t>(now.month);
   head.day = static_cast<uint8_t>(now.day);
@@ -46,12 +51,7 @@ std::vector<uint8_t> headerDbase3(std::span<const DbfNewField> fields, bool oem,
                                   const DateTimeParts& now, uint16_t recordLength, bool memo) {
   const size_t length = dbf::kDbf3HeadSize + fields.size() * dbf::kDbf3DescriptorSize + 1;
   std::vector<uint8_t> h(length, 0);
-  size_t at = dbf::kDbf3HeadSize;
-  for (const DbfNewField& f : fields) {
-    descriptorOf(f, oem).encode3(std::span(h).subspan(at, dbf::kDbf3DescriptorSize));
-    at += dbf::kDbf3DescriptorSize;
-  }
-  h[at] = dbf::kHeaderEnd;
+  putDescriptors(h, dbf::kDbf3HeadSize, dbf::kDbf3Descriptor, fields, oem);
   dbf::Dbf3Head head;
   head.version = memo ? dbf::kVersionDbase3Memo : dbf::kVersionDbase3;
   head.year = static_cast<uint8_t>(now.year - 1900);

@@ -78,42 +78,24 @@ void putName(std::span<uint8_t> b, const char (&name)[kFieldNameSize]) {
 
 }  // namespace
 
-std::optional<FieldDescriptor> FieldDescriptor::decode2(std::span<const uint8_t> b) {
-  if (b.size() < kDbf2DescriptorSize) return std::nullopt;
+std::optional<FieldDescriptor> FieldDescriptor::decode(const DescriptorLayout& layout,
+                                                       std::span<const uint8_t> b) {
+  if (b.size() < layout.size) return std::nullopt;
   FieldDescriptor f;
   copyName(f.name, b);
   f.type = static_cast<char>(b[11]);
-  f.width = b[12];
-  f.decimals = b[15];
+  f.width = b[layout.widthAt];
+  f.decimals = b[layout.decimalsAt];
   return f;
 }
 
-std::optional<FieldDescriptor> FieldDescriptor::decode3(std::span<const uint8_t> b) {
-  if (b.size() < kDbf3DescriptorSize) return std::nullopt;
-  FieldDescriptor f;
-  copyName(f.name, b);
-  f.type = static_cast<char>(b[11]);
-  f.width = b[16];
-  f.decimals = b[17];
-  return f;
-}
-
-void FieldDescriptor::encode2(std::span<uint8_t> b) const {
-  assert(b.size() >= kDbf2DescriptorSize);
-  std::fill(b.begin(), b.begin() + kDbf2DescriptorSize, uint8_t{0});
+void FieldDescriptor::encode(const DescriptorLayout& layout, std::span<uint8_t> b) const {
+  assert(b.size() >= layout.size);
+  std::fill(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(layout.size), uint8_t{0});
   putName(b, name);
   b[11] = static_cast<uint8_t>(type);
-  b[12] = width;
-  b[15] = decimals;
-}
-
-void FieldDescriptor::encode3(std::span<uint8_t> b) const {
-  assert(b.size() >= kDbf3DescriptorSize);
-  std::fill(b.begin(), b.begin() + kDbf3DescriptorSize, uint8_t{0});
-  putName(b, name);
-  b[11] = static_cast<uint8_t>(type);
-  b[16] = width;
-  b[17] = decimals;
+  b[layout.widthAt] = width;
+  b[layout.decimalsAt] = decimals;
 }
 
 DbfForm formOfVersion(uint8_t version) {

@@ -81,6 +81,15 @@ struct Dbf3Head {
   void encode(std::span<uint8_t> bytes) const;
 };
 
+// Where each form keeps a descriptor's width and decimals (name and type sit alike in both).
+struct DescriptorLayout {
+  size_t size;
+  size_t widthAt;
+  size_t decimalsAt;
+};
+constexpr DescriptorLayout kDbf2Descriptor{kDbf2DescriptorSize, 12, 15};
+constexpr DescriptorLayout kDbf3Descriptor{kDbf3DescriptorSize, 16, 17};
+
 // One field descriptor in either form. decode answers nothing for a short span.
 struct FieldDescriptor {
   char name[kFieldNameSize] = {};
@@ -88,10 +97,9 @@ struct FieldDescriptor {
   uint8_t width = 0;
   uint8_t decimals = 0;
 
-  static std::optional<FieldDescriptor> decode2(std::span<const uint8_t> bytes);
-  static std::optional<FieldDescriptor> decode3(std::span<const uint8_t> bytes);
-  void encode2(std::span<uint8_t> bytes) const;
-  void encode3(std::span<uint8_t> bytes) const;
+  static std::optional<FieldDescriptor> decode(const DescriptorLayout& layout,
+                                               std::span<const uint8_t> bytes);
+  void encode(const DescriptorLayout& layout, std::span<uint8_t> bytes) const;
 };
 
 // Whether a version byte opens as dBASE II, dBASE III/IV, or not at all.

@@ -31,19 +31,25 @@ std::string oemName(const char* name) {
   return oem;
 }
 
+// utlOpenFile on a copy of the name in a writable path buffer, as the call asks; tooLong when the
+// name does not fit one.
+uint16_t openPath(const char* name, uint16_t flags, uint16_t tooLong, dos::Handle* handle) {
+  char buffer[kUtlPathSize] = {};
+  std::string_view n(name);
+  if (n.size() >= sizeof buffer) return tooLong;
+  n.copy(buffer, n.size());
+  return utlOpenFile(buffer, flags, handle);
+}
+
 }  // namespace
 
 uint16_t openFile(const char* name, bool anyNames, OpenAccess access, OpenShare share,
                   dos::Handle* handle) {
   *handle = 0;
   if (!anyNames) {
-    char buffer[kUtlPathSize] = {};
-    std::string_view n(name);
-    if (n.size() >= sizeof buffer) return kUtlMsgCannotOpenFile;
-    n.copy(buffer, n.size());
-    uint16_t flags = (access == OpenAccess::kReadWrite ? kUtlOpenReadWrite : 0) |
-                     (share == OpenShare::kExclusive ? kUtlOpenExclusive : 0);
-    return utlOpenFile(buffer, flags, handle);
+    const uint16_t flags = (access == OpenAccess::kReadWrite ? kUtlOpenReadWrite : 0) |
+                           (share == OpenShare::kExclusive ? kUtlOpenExclusive : 0);
+    return openPath(name, flags, kUtlMsgCannotOpenFile, handle);
   }
   uint16_t error = utlDosOpen(oemName(name).c_str(),
                               access == OpenAccess::kReadWrite ? kUtlDosReadWrite : kUtlDosRead,
@@ -62,11 +68,7 @@ uint16_t openFile(const char* name, bool anyNames, OpenAccess access, OpenShare 
 uint16_t createFile(const char* name, bool anyNames, dos::Handle* handle) {
   *handle = 0;
   if (!anyNames) {
-    char buffer[kUtlPathSize] = {};
-    std::string_view n(name);
-    if (n.size() >= sizeof buffer) return kUtlMsgCannotCreateFile;
-    n.copy(buffer, n.size());
-    return utlOpenFile(buffer, kUtlOpenCreate, handle);
+    return openPath(name, kUtlOpenCreate, kUtlMsgCannotCreateFile, handle);
   }
   uint16_t error = utlDosOpen(oemName(name).c_str(), kUtlDosCreate, kUtlShareDenyNone, handle);
   if (error != 0) {

@@ -87,6 +87,24 @@ void reopenExclusive(DbfConnection* connection, DbfTable* table) {
   utlRaiseError(error, table->fileName);
 }
 
+void allocateFields(DbfTable* table, size_t count) {
+  table->fields = static_cast<DbfField*>(MEMALLOCZ(table->pool, count * sizeof(DbfField)));
+  if (table->fields == nullptr) utlRaise(kMsgNotEnoughMemory);
+}
+
+// One descriptor as a field of the table, once its type is one the form allows.
+void storeField(DbfTable* table, DbfField& f, const dbf::FieldDescriptor& d, dbf::DbfForm form) {
+  const char type = dbf::acceptedFieldType(form, d.type);
+  if (type == 0) raiseFormat(table);
+  // A memo field holds ten digits; any other width is another program's form.
+  if (type == 'M' && d.width != dbf::kMemoFieldWidth) raiseFormat(table);
+  if (type == 'M') table->flags |= kTableHasMemo;
+  std::memcpy(f.name, d.name, sizeof f.name);
+  f.type = type;
+  f.width = d.width;
+  f.decimals = d.decimals;
+}
+
 void readFieldsDbase2(DbfTable* table, std::span<const uint8_t> header) {
   auto head = dbf::Dbf2Head::decode(header);
   table->recordLength = head->recordLength;
@@ -94,19 +112,13 @@ void readFieldsDbase2(DbfTable* table, std::span<const uint8_t> header) {
   table->recordCount = head->recordCount;
   std::vector<uint8_t> area(dbf::kDbf2HeaderLength);
   if (readAt(table->dbfHandle, 0, area) < dbf::kDbf2HeaderLength) raiseFormat(table);
-  table->fields = static_cast<DbfField*>(MEMALLOCZ(table->pool, dbf::kDbf2MaxFields * sizeof(DbfField)));
-  if (table->fields == nullptr) utlRaise(kMsgNotEnoughMemory);
+  allocateFields(table, dbf::kDbf2MaxFields);
   size_t at = dbf::kDbf2HeadSize;
   uint16_t count = 0;
   while (count < dbf::kDbf2MaxFields && area[at] != dbf::kHeaderEnd) {
-    auto d = dbf::FieldDescriptor::decode2(std::span(area).subspan(at, dbf::kDbf2DescriptorSize));
-    const char type = dbf::acceptedFieldType(dbf::DbfForm::kDbase2, d->type);
-    if (type == 0) raiseFormat(table);
-    DbfField& f = table->fields[count++];
-    std::memcpy(f.name, d->name, sizeof f.name);
-    f.type = type;
-    f.width = d->width;
-    f.decimals = d->decimals;
+    auto d = dbf::FieldDescriptor::decode(dbf::kDbf2Descriptor,
+                                          std::span(area).subspan(at, dbf::kDbf2DescriptorSize));
+    storeField(table, table->fields[count++], *d, dbf::DbfForm::kDbase2);
     at += dbf::kDbf2DescriptorSize;
   }
   table->fieldCount = count;
@@ -126,25 +138,16 @@ void readFieldsDbase3(DbfTable* table, std::span<const uint8_t> header) {
   // The descriptors and the byte after them, read at once.
   std::vector<uint8_t> area(dbf::kDbf3HeadSize + limit * dbf::kDbf3DescriptorSize + 1);
   const uint32_t got = readAt(table->dbfHandle, 0, area);
-  table->fields = static_cast<DbfField*>(MEMALLOCZ(table->pool, (limit + 1) * sizeof(DbfField)));
-  if (table->fields == nullptr) utlRaise(kMsgNotEnoughMemory);
+  allocateFields(table, limit + 1);
   size_t at = dbf::kDbf3HeadSize;
   uint16_t count = 0;
   while (count < limit) {
     if (at >= got) raiseFormat(table);
     if (area[at] == dbf::kHeaderEnd) break;
     if (at + dbf::kDbf3DescriptorSize > got) raiseFormat(table);
-    auto d = dbf::FieldDescriptor::decode3(std::span(area).subspan(at, dbf::kDbf3DescriptorSize));
-    const char type = dbf::acceptedFieldType(dbf::DbfForm::kDbase3, d->type);
-    if (type == 0) raiseFormat(table);
-    // A memo field holds ten digits; any other width is another program's form.
-    if (type == 'M' && d->width != dbf::kMemoFieldWidth) raiseFormat(table);
-    if (type == 'M') table->flags |= kTableHasMemo;
-    DbfField& f = table->fields[count++];
-    std::memcpy(f.name, d->name, sizeof f.name);
-    f.type = type;
-    f.width = d->width;
-    f.decimals = d->decimals;
+    auto d = dbf::FieldDescriptor::decode(dbf::kDbf3Descriptor,
+                                          std::span(area).subspan(at, dbf::kDbf3DescriptorSize));
+    storeField(table, table->fields[count++], *d, dbf::DbfForm::kDbase3);
     at += dbf::kDbf3DescriptorSize;
   }
   table->fieldCount = count;

@@ -2,6 +2,8 @@
 // itself, the error list read through DBERROR, and closing with statements and tables open.
 #include "zbdbf01/dbf_messages.h"
 #include "zbdbf01/tests/dbf_test_support.h"
+#include "zmutl01/foundation/tok_token.h"
+#include "zmutl01/foundation/utl_system.h"
 
 namespace {
 
@@ -146,6 +148,26 @@ TEST_F(DbfConnect, DetailLongerThanTheBufferIsCutToFit) {
   ASSERT_EQ(DBERROR(reinterpret_cast<DrvConnHandle>(c), 0, &kind, &native, buffer, &length), 0);
   EXPECT_EQ(length, 31);
   EXPECT_EQ(std::string(buffer), "Invalid file format: " + std::string(10, 'n'));
+}
+
+// The driver's table also holds the texts of its copies of the utility library and the tokenizer.
+TEST_F(DbfConnect, StringTableHoldsTheDriverUtilityAndTokenizerTexts) {
+  const struct {
+    uint16_t id;
+    const char* text;
+  } cases[] = {
+      {kMsgCorruptMemo, "Corrupt memo file, read error"},
+      {kUtlMsgCannotOpenFile, "Cannot open file: "},
+      {kTokMsgTooBig, "Token too big: "},
+      {kTokMsgUnmatchedQuote, "Unmatched quote character: "},
+      {kTokMsgNoMemory, "Not enough memory for this command"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.id);
+    char text[512];
+    EXPECT_EQ(utlLoadString(text, k.id), std::strlen(k.text));
+    EXPECT_STREQ(text, k.text);
+  }
 }
 
 TEST_F(DbfConnect, CloseEndsStatementsAndClosesTables) {

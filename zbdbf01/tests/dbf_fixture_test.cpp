@@ -114,17 +114,7 @@ TEST_F(DbfFixtures, EveryTableReadsAsItsWriterMeantOrIsRefused) {
     EXPECT_EQ(t->recordCount, k.records);
     EXPECT_EQ(t->fieldCount, k.fields);
     int deleted = 0;
-    const uint16_t readId = raisedId([&] {
-      for (uint32_t r = 1; r <= t->recordCount; ++r) {
-        dbfReadRecord(u, static_cast<int32_t>(r));
-        if (u->stateFlags & kStateDeleted) ++deleted;
-        for (uint16_t f = 0; f < t->fieldCount; ++f) {
-          if (t->fields[f].type != 'M') continue;
-          std::string memo;
-          dbfReadWholeMemo(u, field(u, f).c_str(), &memo);
-        }
-      }
-    });
+    const uint16_t readId = raisedId([&] { deleted = readEveryRecord(u); });
     EXPECT_EQ(readId, 0) << dbftest::raisedText();
     EXPECT_EQ(deleted, k.deleted);
     if (k.memoRecord != 0) {

@@ -29,11 +29,27 @@ for my $i (0 .. $t->last_record) {
 }
 )";
 
+// A reader program: how to find out whether it is installed, and how to run a script with it.
+struct PeerReader {
+  const char* probe;    // succeeds when the reader is installed
+  const char* missing;  // why a test is skipped without it
+  const char* command;  // runs a script file with the table's path as its argument
+};
+constexpr PeerReader kDbfread{"/usr/bin/python3 -c 'import dbfread' > /dev/null 2>&1",
+                              "python3-dbfread is not installed (tools/install-deps.sh installs it)",
+                              "PYTHONIOENCODING=utf-8 /usr/bin/python3"};
+constexpr PeerReader kPerlXbase{
+    "perl -MXBase -e 1 > /dev/null 2>&1",
+    "the Perl XBase module is not installed (tools/install-deps.sh installs it)", "perl"};
+
+bool installed(const PeerReader& reader) { return std::system(reader.probe) == 0; }
+
 class DbfPeers : public DbfTest {
  protected:
   // Runs a reader script on the table; its output lines, or nothing when the reader is missing.
-  std::vector<std::string> runReader(const std::string& command, const char* script,
+  std::vector<std::string> runReader(const PeerReader& reader, const char* script,
                                      const std::string& table) {
+    const std::string command = reader.command;
     const auto scriptPath = folder_ / "reader.script";
     const auto outPath = folder_ / "reader.out";
     std::ofstream(scriptPath) << script;
@@ -52,10 +68,7 @@ class DbfPeers : public DbfTest {
 
   void writePeople() {
     DbfConnection* c = connect("CHARSET=ANSI");
-    const DbfNewField fields[] = {newField("ID", 'N', 8), newField("NAME", 'C', 20),
-                                  newField("BIRTH", 'D', 8), newField("SALARY", 'N', 10, 2),
-                                  newField("ACTIVE", 'L', 1), newField("NOTES", 'M', 10)};
-    ASSERT_EQ(raisedId([&] { dbfCreateTable(c, dos("PEOPLE.DBF").c_str(), false, fields); }), 0);
+    ASSERT_NO_FATAL_FAILURE(createPeople(c));
     DbfTableUse* u = use(c, "PEOPLE.DBF");
     append(u, {"1", "SMITH", "2024-02-29", "-0.5", "T", "first memo"});
     append(u, {"2", "M\xDCLLER", "1999-12-31", "1234567.89", "F", std::string(1500, 'x') + "\r\nlast line"});
@@ -72,9 +85,7 @@ class DbfPeers : public DbfTest {
 };
 
 TEST_F(DbfPeers, PythonDbfreadReadsOurTable) {
-  if (std::system("/usr/bin/python3 -c 'import dbfread' > /dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "python3-dbfread is not installed (tools/install-deps.sh installs it)";
-  }
+  if (!installed(kDbfread)) GTEST_SKIP() << kDbfread.missing;
   writePeople();
   const std::vector<std::string> want = {
       "1|SMITH|2024-02-29|-0.5|True|7|changed",
@@ -82,13 +93,11 @@ TEST_F(DbfPeers, PythonDbfreadReadsOurTable) {
       "4|NOMEMO|1980-06-15|42.42|False|0|",
       "5|EXACT|2010-10-10|0.01|True|510|eeeeeeeeeeee",
   };
-  EXPECT_EQ(runReader("PYTHONIOENCODING=utf-8 /usr/bin/python3", kPythonReader, "PEOPLE.DBF"), want);
+  EXPECT_EQ(runReader(kDbfread, kPythonReader, "PEOPLE.DBF"), want);
 }
 
 TEST_F(DbfPeers, PerlXbaseReadsOurTable) {
-  if (std::system("perl -MXBase -e 1 > /dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "the Perl XBase module is not installed (tools/install-deps.sh installs it)";
-  }
+  if (!installed(kPerlXbase)) GTEST_SKIP() << kPerlXbase.missing;
   writePeople();
   const std::vector<std::string> want = {
       "1|SMITH|20240229|-0.5|1|7|changed",
@@ -96,13 +105,11 @@ TEST_F(DbfPeers, PerlXbaseReadsOurTable) {
       "4|NOMEMO|19800615|42.42|0|0|",
       "5|EXACT|20101010|0.01|1|510|eeeeeeeeeeee",
   };
-  EXPECT_EQ(runReader("perl", kPerlReader, "PEOPLE.DBF"), want);
+  EXPECT_EQ(runReader(kPerlXbase, kPerlReader, "PEOPLE.DBF"), want);
 }
 
 TEST_F(DbfPeers, OemTablesReadBackInTheirCodePage) {
-  if (std::system("/usr/bin/python3 -c 'import dbfread' > /dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "python3-dbfread is not installed (tools/install-deps.sh installs it)";
-  }
+  if (!installed(kDbfread)) GTEST_SKIP() << kDbfread.missing;
   DbfConnection* c = connect("CHARSET=IBMPC");
   const DbfNewField fields[] = {newField("NAME", 'C', 12), newField("NOTES", 'M', 10)};
   ASSERT_EQ(raisedId([&] { dbfCreateTable(c, dos("OEM.DBF").c_str(), true, fields); }), 0);
@@ -114,7 +121,7 @@ for r in dbfread.DBF(sys.argv[1], encoding='cp437', char_decode_errors='strict')
     print(r['NAME'] + '|' + r['NOTES'])
 )";
   const std::vector<std::string> want = {"M\xC3\x9CLLER \xC3\x85SA|gr\xC3\xBC\xC3\x9F" "e"};
-  EXPECT_EQ(runReader("PYTHONIOENCODING=utf-8 /usr/bin/python3", kReader, "OEM.DBF"), want);
+  EXPECT_EQ(runReader(kDbfread, kReader, "OEM.DBF"), want);
 }
 
 }  // namespace

@@ -14,15 +14,7 @@ using dbftest::DbfTest;
 using dbftest::newField;
 using dbftest::raisedId;
 
-class DbfTable : public DbfTest {
- protected:
-  void createPeople(DbfConnection* c, const std::string& name = "PEOPLE.DBF") {
-    const DbfNewField fields[] = {newField("ID", 'N', 8), newField("NAME", 'C', 20),
-                                  newField("BIRTH", 'D', 8), newField("SALARY", 'N', 10, 2),
-                                  newField("ACTIVE", 'L', 1), newField("NOTES", 'M', 10)};
-    ASSERT_EQ(raisedId([&] { dbfCreateTable(c, dos(name).c_str(), false, fields); }), 0);
-  }
-};
+using DbfTable = DbfTest;
 
 TEST_F(DbfTable, CreatedTableHasTheHeaderOfItsForm) {
   DbfConnection* c = connect();
@@ -356,16 +348,7 @@ TEST_F(DbfTable, FlippedBytesNeverCrashAReader) {
     writeFile("F.DBT", memo);
     DbfTableUse* t = use(c, "F.DBF");
     if (t == nullptr) continue;
-    const uint16_t id = raisedId([&] {
-      for (uint32_t r = 1; r <= t->table->recordCount; ++r) {
-        dbfReadRecord(t, static_cast<int32_t>(r));
-        for (uint16_t f = 0; f < t->table->fieldCount; ++f) {
-          if (t->table->fields[f].type != 'M') continue;
-          std::string text;
-          dbfReadWholeMemo(t, field(t, f).c_str(), &text);
-        }
-      }
-    });
+    const uint16_t id = raisedId([&] { readEveryRecord(t); });
     EXPECT_TRUE(id == 0 || id == kMsgCorruptMemo || id == kMsgRecordReadError || id == kMsgInvalidFormat ||
                 id == kUtlMsgIoError)
         << id;

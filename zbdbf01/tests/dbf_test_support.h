@@ -5,11 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -21,8 +19,10 @@
 #include "zbdbf01/dbf_exports.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/storage/dbf_io.h"
+#include "zbdbf01/storage/dbf_memo.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/foundation/utl_error.h"
+#include "zmutl01/tests/support/temp_windir.h"
 
 namespace dbftest {
 
@@ -62,14 +62,22 @@ inline std::vector<uint8_t> packed(const std::string& text, uint8_t width, uint8
   return out;
 }
 
-class DbfTest : public ::testing::Test {
+// Fields for dbfCreateTable.
+inline DbfNewField newField(const char* name, char type, uint8_t width, uint8_t decimals = 0) {
+  DbfNewField f{};
+  std::strncpy(f.name, name, sizeof f.name - 1);
+  f.type = type;
+  f.width = width;
+  f.decimals = decimals;
+  return f;
+}
+
+class DbfTest : public ::testing::Test, protected zbtest::TempWindir {
  protected:
+  DbfTest() : TempWindir("zbd", "win") {}
+
   void SetUp() override {
-    std::random_device seed;
-    folder_ = std::filesystem::temp_directory_path() / ("zbd" + std::to_string(10000 + seed() % 90000));
     std::filesystem::create_directories(folder_ / "t");
-    std::filesystem::create_directories(folder_ / "win");
-    setenv("ZB_WINDIR", (folder_ / "win").c_str(), 1);
     dos::SetDriveRoot('T', (folder_ / "t").c_str());
     dbfLibraryStart();
     dbf::setLockWaitLimitForTesting(10000);
@@ -81,13 +89,9 @@ class DbfTest : public ::testing::Test {
     connections_.clear();
     dos::ClearFailuresForTesting();
     dos::SetDriveRoot('T', nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
 
-  void writeProfile(const char* key, const char* value) {
-    win::WritePrivateProfileString("ZBDBF", key, value, "ZBX.INI");
-  }
+  static void writeProfile(const char* key, const char* value) { ini("ZBDBF", key, value); }
 
   DbfConnection* connect(const char* connectString = "") {
     const win::HGLOBAL block = win::GlobalAlloc(win::GHND, sizeof(DrvConnectBlock));
@@ -181,19 +185,33 @@ class DbfTest : public ::testing::Test {
     return std::string(text, width);
   }
 
-  std::filesystem::path folder_;
+  // Reads every record of a use and the whole text of each of its memos; answers how many
+  // records are marked deleted. Damage raises as the driver raises it.
+  static int readEveryRecord(DbfTableUse* u) {
+    const DbfTable* t = u->table;
+    int deleted = 0;
+    for (uint32_t r = 1; r <= t->recordCount; ++r) {
+      dbfReadRecord(u, static_cast<int32_t>(r));
+      if (u->stateFlags & kStateDeleted) ++deleted;
+      for (uint16_t f = 0; f < t->fieldCount; ++f) {
+        if (t->fields[f].type != 'M') continue;
+        std::string memo;
+        dbfReadWholeMemo(u, field(u, f).c_str(), &memo);
+      }
+    }
+    return deleted;
+  }
+
+  // The table PEOPLE.DBF (or another name) of six fields, one of each type, with its memo file.
+  void createPeople(DbfConnection* c, const std::string& name = "PEOPLE.DBF") {
+    const DbfNewField fields[] = {newField("ID", 'N', 8), newField("NAME", 'C', 20),
+                                  newField("BIRTH", 'D', 8), newField("SALARY", 'N', 10, 2),
+                                  newField("ACTIVE", 'L', 1), newField("NOTES", 'M', 10)};
+    ASSERT_EQ(raisedId([&] { dbfCreateTable(c, dos(name).c_str(), false, fields); }), 0);
+  }
+
   std::vector<DbfConnection*> connections_;
   uint16_t lastId_ = 0;
 };
-
-// Fields for dbfCreateTable.
-inline DbfNewField newField(const char* name, char type, uint8_t width, uint8_t decimals = 0) {
-  DbfNewField f{};
-  std::strncpy(f.name, name, sizeof f.name - 1);
-  f.type = type;
-  f.width = width;
-  f.decimals = decimals;
-  return f;
-}
 
 }  // namespace dbftest

@@ -5,6 +5,7 @@
 
 #include "platform/win_memory.h"
 #include "zmutl01/connmgr/cmg_context.h"
+#include "zmutl01/connmgr/cmg_rows.h"
 #include "zmutl01/include/zb_cmg.h"
 
 namespace {
@@ -29,8 +30,6 @@ struct ColumnIteration {
   TypeEntry types[kMaxTypes];
 };
 
-bool failed(int16_t status) { return status != kDrvOk && status != kDrvWarning; }
-
 bool textLike(const CmgConnection* conn) {
   return conn->dialect == kDialectText || conn->dialect == kDialectXls;
 }
@@ -47,7 +46,7 @@ T numberColumn(DrvStatement* s, uint16_t column) {
 bool readTypes(CmgConnection* conn, ColumnIteration* it) {
   DrvStatement* s = nullptr;
   int16_t status = DBGETTYPEINFO(conn->driver, 0, &s);
-  if (failed(status)) {
+  if (cmgFailed(status)) {
     cmgDriverFailed(conn->manager, conn->driver, s, status);
     if (s != nullptr) DBENDSTMT(s, kEndStmtDrop);
     return false;
@@ -77,14 +76,14 @@ bool openCatalog(CmgConnection* conn, const char* table, ColumnIteration* it) {
   if ((conn->flags & kConnFileSource) == 0) {
     const int16_t status = DBCONTEXT(conn->driver, database[0] != '\0' ? database : nullptr,
                                      kDrvTerminated, 0, kCtxSetDatabase);
-    if (failed(status) && status != kDrvNotSupported) {
+    if (cmgFailed(status) && status != kDrvNotSupported) {
       cmgDriverFailed(ctx, conn->driver, nullptr, status);
       return false;
     }
   }
   const int16_t status = DBCOLUMNS(conn->driver, owner, kDrvTerminated, name, kDrvTerminated,
                                    nullptr, 0, nullptr, 0, &it->stmt);
-  if (failed(status)) {
+  if (cmgFailed(status)) {
     cmgDriverFailed(ctx, conn->driver, it->stmt, status);
     return false;
   }
@@ -104,7 +103,7 @@ bool openQuery(CmgConnection* conn, const char* table, ColumnIteration* it) {
   std::strcat(sql, table);
   const int16_t status = DBPREPARE(conn->driver, sql, kDrvTerminated, &it->stmt);
   MEMFREE(ctx->pool, sql);
-  if (failed(status)) {
+  if (cmgFailed(status)) {
     cmgDriverFailed(ctx, conn->driver, it->stmt, status);
     return false;
   }
@@ -123,18 +122,8 @@ struct Outputs {
 
 // The next catalog row: 1 a column, 0 the end, -1 a failure (recorded).
 int nextCatalogColumn(CmgConnection* conn, ColumnIteration* it, const Outputs& o) {
-  int32_t fetched = 0;
-  const int16_t status = DBFETCH(it->stmt, kFetchNext, 1, 0, &fetched);
-  if (status == kDrvNoData) return 0;
-  if (failed(status)) {
-    cmgDriverFailed(conn->manager, conn->driver, it->stmt, status);
-    return -1;
-  }
-  int32_t length = kCatalogNameCapacity;
-  if (DBGETDATA(it->stmt, 3, o.name, &length) != kDrvOk) length = 0;
-  // A name longer than the field comes back cut (length -1): keep what fits.
-  if (length < 0 || length >= kCatalogNameCapacity) length = kCatalogNameCapacity - 1;
-  o.name[length] = '\0';
+  if (const int got = cmgFetchNext(conn, it->stmt); got != 1) return got;
+  cmgTextColumn(it->stmt, 3, o.name, kCatalogNameCapacity);
   *o.nativeType = numberColumn<uint16_t>(it->stmt, 4);
   const auto low = numberColumn<uint16_t>(it->stmt, 5);
   const auto high = numberColumn<uint8_t>(it->stmt, 6);
@@ -155,7 +144,7 @@ int nextResultColumn(CmgConnection* conn, ColumnIteration* it, const Outputs& o)
   const int16_t status = DBDESCRIBECOL(it->stmt, it->mode, o.name, &nameLength, o.nativeType,
                                        o.precision, o.valueType, o.length, o.nullable);
   if (status == kDrvBadColumn) return 0;
-  if (failed(status)) {
+  if (cmgFailed(status)) {
     cmgDriverFailed(conn->manager, conn->driver, it->stmt, status);
     return -1;
   }
@@ -220,7 +209,7 @@ ZB_EXPORT void CMGFROMCLAUSE(CmgConnection* conn, MemPool pool, char** text,
   DrvStatement* stmt = nullptr;
   const int16_t status = DBPREPARE(conn->driver, sql, kDrvTerminated, &stmt);
   MEMFREE(pool, sql);
-  if (failed(status)) {
+  if (cmgFailed(status)) {
     if (stmt != nullptr) DBENDSTMT(stmt, kEndStmtDrop);
     return;
   }

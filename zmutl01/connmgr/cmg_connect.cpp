@@ -12,6 +12,7 @@
 #include "zmutl01/connmgr/cmg_connstr.h"
 #include "zmutl01/connmgr/cmg_context.h"
 #include "zmutl01/connmgr/cmg_messages.h"
+#include "zmutl01/connmgr/cmg_rows.h"
 #include "zmutl01/connmgr/drv_library.h"
 #include "zmutl01/foundation/utl_string.h"
 
@@ -274,7 +275,7 @@ ZB_EXPORT int16_t CMGCONNECT(CmgConnection* conn, const char* text, uint16_t fla
   char* base = static_cast<char*>(ctx->iteration);
   ctx->iteration = savedSlot;
   MEMFREE(ctx->pool, composed);
-  if (result != kDrvOk && result != kDrvWarning) {
+  if (cmgFailed(result)) {
     DBCLOSE(h);
     cmgFree(ctx, base);
     if (ctx->errorId == 0) cmgSetError(ctx, result, nullptr);

@@ -11,6 +11,7 @@
 #include "platform/win_profile.h"
 #include "zmutl01/connmgr/cmg_context.h"
 #include "zmutl01/connmgr/cmg_messages.h"
+#include "zmutl01/connmgr/cmg_rows.h"
 #include "zmutl01/foundation/utl_path.h"
 #include "zmutl01/foundation/utl_string.h"
 #include "zmutl01/foundation/utl_system.h"
@@ -236,17 +237,14 @@ ZB_EXPORT int16_t CMGSETINFO(CmgConnection* conn, uint16_t item, char* text) noe
         std::strcmp(text, "..") == 0)
       text[0] = '\0';
     const int16_t status = DBCONTEXT(conn->driver, text, kDrvTerminated, 0, kCtxSetDatabase);
-    if (status != kDrvOk && status != kDrvWarning) {
+    if (cmgFailed(status)) {
       cmgDriverFailed(ctx, conn->driver, nullptr, status);
       return 0;
     }
-    char owner[kLabelCapacity + 1];
-    uint16_t length = kLabelCapacity;
-    if (DBGETINFO(conn->driver, kInfoOwner, owner, &length) != kDrvOk) length = 0;
-    owner[length <= kLabelCapacity ? length : kLabelCapacity] = '\0';
+    const std::string owner = driverLabel(conn, kInfoOwner);
     char* db = cmgCopy(ctx, text);
-    char* dbOwner = cmgCopy(ctx, owner);
-    char* current = cmgCopy(ctx, owner);
+    char* dbOwner = cmgCopy(ctx, owner.c_str());
+    char* current = cmgCopy(ctx, owner.c_str());
     if (db == nullptr || dbOwner == nullptr || current == nullptr) {
       cmgFree(ctx, db);
       cmgFree(ctx, dbOwner);

@@ -70,15 +70,20 @@ bool nextFound(FileListing* s, const char* pattern, uint8_t attributes) {
 
 }  // namespace
 
+void* cmgNewListing(CmgContext* ctx, size_t size, char* text1, char* text2) {
+  void* s = MEMALLOCZ(ctx->pool, static_cast<uint32_t>(size));
+  if (s == nullptr) {
+    cmgSetError(ctx, kCmgMsgNoMemory, nullptr);
+    text1[0] = text2[0] = '\0';
+  }
+  return s;
+}
+
 void cmgListFiles(CmgContext* ctx, char* text1, char* text2, uint16_t* kind) {
   auto* s = static_cast<FileListing*>(ctx->iteration);
   if (s == nullptr) {
-    s = static_cast<FileListing*>(MEMALLOCZ(ctx->pool, sizeof(FileListing)));
-    if (s == nullptr) {
-      cmgSetError(ctx, kCmgMsgNoMemory, nullptr);
-      text1[0] = text2[0] = '\0';
-      return;
-    }
+    s = static_cast<FileListing*>(cmgNewListing(ctx, sizeof(FileListing), text1, text2));
+    if (s == nullptr) return;
     s->magic = kFileListingMagic;
     utlStrCopyN(s->pattern, text2[0] != '\0' ? text2 : "*.*", sizeof s->pattern);
     const bool drives = (*kind & kListDrives) != 0;

@@ -2,6 +2,7 @@
 // the databases and tables of database sources. Output texts are 129 bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "zmutl01/include/zb_cmg.h"
@@ -15,3 +16,6 @@ constexpr uint16_t kListTableKinds = 0x1F;
 void cmgListFiles(CmgContext* ctx, char* text1, char* text2, uint16_t* kind);
 void cmgListDatabaseNames(CmgContext* ctx, CmgConnection* conn, char* text1, char* text2,
                           uint16_t* kind);
+// The zeroed state of a new listing, size bytes in the context's pool; null, with the error
+// recorded and both texts emptied, when memory runs out.
+void* cmgNewListing(CmgContext* ctx, size_t size, char* text1, char* text2);

@@ -7,6 +7,7 @@
 #include "zmutl01/connmgr/cmg_list_cache.h"
 #include "zmutl01/connmgr/cmg_listbox.h"
 #include "zmutl01/connmgr/cmg_messages.h"
+#include "zmutl01/connmgr/cmg_rows.h"
 #include "zmutl01/foundation/utl_file.h"
 #include "zmutl01/foundation/utl_match.h"
 #include "zmutl01/foundation/utl_string.h"
@@ -44,7 +45,6 @@ struct DbListing {
   CacheImage image;
 };
 
-bool failed(int16_t status) { return status != kDrvOk && status != kDrvWarning; }
 const char* str(const char* s) { return s != nullptr ? s : ""; }
 
 bool sameIdentity(const CacheHeader& h, const CmgConnection* conn) {
@@ -109,15 +109,6 @@ void endListing(CmgContext* ctx, DbListing* s) {
   ctx->iteration = nullptr;
 }
 
-// A text column of the current catalog row.
-void textColumn(DrvStatement* stmt, uint16_t column, char* out, uint16_t size) {
-  int32_t length = size;
-  if (DBGETDATA(stmt, column, out, &length) != kDrvOk) length = 0;
-  // A text longer than the field comes back cut (length -1): keep what fits.
-  if (length < 0 || length >= size) length = size - 1;
-  out[length] = '\0';
-}
-
 // The next database name: 1 found, 0 none left, -1 failure (recorded).
 int nextDatabase(CmgConnection* conn, DbListing* s, char* out) {
   if (!s->started) {
@@ -125,25 +116,20 @@ int nextDatabase(CmgConnection* conn, DbListing* s, char* out) {
     s->position = kCacheHeaderSize;
     if (s->rebuilt && hasDatabases(conn)) {
       const int16_t status = DBDATABASES(conn->driver, &s->stmt);
-      if (failed(status)) {
+      if (cmgFailed(status)) {
         cmgDriverFailed(conn->manager, conn->driver, s->stmt, status);
         return -1;
       }
     }
   }
   if (s->stmt != nullptr) {
-    int32_t fetched = 0;
-    const int16_t status = DBFETCH(s->stmt, kFetchNext, 1, 0, &fetched);
-    if (status == kDrvNoData) {
+    const int got = cmgFetchNext(conn, s->stmt);
+    if (got == 0) {
       DBENDSTMT(s->stmt, kEndStmtDrop);
       s->stmt = nullptr;
-      return 0;
     }
-    if (failed(status)) {
-      cmgDriverFailed(conn->manager, conn->driver, s->stmt, status);
-      return -1;
-    }
-    textColumn(s->stmt, 1, out, kCacheNameSize);
+    if (got != 1) return got;
+    cmgTextColumn(s->stmt, 1, out, kCacheNameSize);
     if (!cacheAppendDatabase(&s->image, &s->header, out)) {
       cmgSetError(conn->manager, kCmgMsgNoMemory, nullptr);
       return -1;
@@ -187,7 +173,7 @@ bool startTables(CmgConnection* conn, DbListing* s) {
   }
   const int16_t status =
       DBTABLES(conn->driver, nullptr, 0, nullptr, 0, types, kDrvTerminated, &s->stmt);
-  if (failed(status)) {
+  if (cmgFailed(status)) {
     cmgDriverFailed(conn->manager, conn->driver, s->stmt, status);
     return false;
   }
@@ -203,17 +189,11 @@ struct Table {
 // The next table entry from the driver (appended to the cache) or the cache: 1, 0 end, -1 failure.
 int nextTableEntry(CmgConnection* conn, DbListing* s, Table* t) {
   if (s->tablesFromDriver) {
-    int32_t fetched = 0;
-    const int16_t status = DBFETCH(s->stmt, kFetchNext, 1, 0, &fetched);
-    if (status == kDrvNoData) return 0;
-    if (failed(status)) {
-      cmgDriverFailed(conn->manager, conn->driver, s->stmt, status);
-      return -1;
-    }
+    if (const int got = cmgFetchNext(conn, s->stmt); got != 1) return got;
     char type[kCacheNameSize];
-    textColumn(s->stmt, 1, t->owner, kCacheOwnerSize);
-    textColumn(s->stmt, 2, t->name, kCacheTableSize);
-    textColumn(s->stmt, 3, type, kCacheNameSize);
+    cmgTextColumn(s->stmt, 1, t->owner, kCacheOwnerSize);
+    cmgTextColumn(s->stmt, 2, t->name, kCacheTableSize);
+    cmgTextColumn(s->stmt, 3, type, kCacheNameSize);
     t->kind = 0;
     for (const TableKind& k : kTableKinds)
       if (std::strcmp(type, k.type) == 0) t->kind = k.kind;
@@ -297,12 +277,8 @@ void cmgListDatabaseNames(CmgContext* ctx, CmgConnection* conn, char* text1, cha
                           uint16_t* kind) {
   auto* s = static_cast<DbListing*>(ctx->iteration);
   if (s == nullptr) {
-    s = static_cast<DbListing*>(MEMALLOCZ(ctx->pool, sizeof(DbListing)));
-    if (s == nullptr) {
-      cmgSetError(ctx, kCmgMsgNoMemory, nullptr);
-      text1[0] = text2[0] = '\0';
-      return;
-    }
+    s = static_cast<DbListing*>(cmgNewListing(ctx, sizeof(DbListing), text1, text2));
+    if (s == nullptr) return;
     ctx->iteration = s;
     s->kind = *kind;
     cacheCopyName(s->ownerFilter, text1, kCacheNameSize);

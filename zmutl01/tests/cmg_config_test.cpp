@@ -2,16 +2,12 @@
 // manager's question is answered by a responder; no driver library sits beside this test binary.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 
 #include "platform/win_profile.h"
 #include "zmutl01/connmgr/cmg_ask.h"
 #include "zmutl01/include/zb_cmg.h"
+#include "zmutl01/tests/support/temp_windir.h"
 
 namespace {
 
@@ -24,30 +20,19 @@ bool respond(const char* caption, const char* text) {
   return gAnswer;
 }
 
-class CmgConfig : public ::testing::Test {
+class CmgConfig : public ::testing::Test, protected zbtest::TempWindir {
  protected:
+  CmgConfig() : TempWindir("zbi") {}
   void SetUp() override {
-    std::random_device seed;
-    folder_ = std::filesystem::temp_directory_path() / ("zbi" + std::to_string(seed() % 100000));
-    std::filesystem::create_directories(folder_);
-    setenv("ZB_WINDIR", folder_.c_str(), 1);
     gQuestions = 0;
     previous_ = cmgSetAskResponderForTesting(&respond);
   }
-  void TearDown() override {
-    cmgSetAskResponderForTesting(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  static void ini(const char* section, const char* key, const char* value) {
-    win::WritePrivateProfileString(section, key, value, "ZBX.INI");
-  }
+  void TearDown() override { cmgSetAskResponderForTesting(previous_); }
   static std::string get(const char* section, const char* key) {
     char buffer[256];
     win::GetPrivateProfileString(section, key, "(none)", buffer, sizeof buffer, "ZBX.INI");
     return buffer;
   }
-  std::filesystem::path folder_;
   CmgAskResponder previous_ = nullptr;
 };
 

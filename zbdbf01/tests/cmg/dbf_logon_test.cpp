@@ -2,49 +2,26 @@
 // made here, the library loaded by name from the folder of ZMUTL01, the dialect and capabilities
 // taken from the driver, errors read back through DBERROR, and the library unloaded at logoff.
 // This binary links only libzmutl01.so: every DB call goes through the manager's forwarders.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <random>
 #include <string>
 
-#include "platform/win_module.h"
-#include "platform/win_profile.h"
-#include "zmutl01/include/zb_cmg.h"
+#include "zmutl01/tests/testdrv/cmg_fixture.h"
 
 namespace {
 
-class DbfLogon : public ::testing::Test {
+class DbfLogon : public CmgDriverTest {
  protected:
   void SetUp() override {
-    std::random_device seed;
-    folder_ = std::filesystem::temp_directory_path() / ("zbl" + std::to_string(seed() % 100000));
-    std::filesystem::create_directories(folder_);
-    setenv("ZB_WINDIR", folder_.c_str(), 1);
-    win::WritePrivateProfileString("SQLCONNECT", "dBASEFile", "ZBDBF", "ZBX.INI");
-    win::WritePrivateProfileString("ZBDBF", "CharSet", "ANSI", "ZBX.INI");
-    win::WritePrivateProfileString("ZBDBF", "Locking", "RECORD", "ZBX.INI");
+    CmgDriverTest::SetUp();
+    ini("SQLCONNECT", "dBASEFile", "ZBDBF");
+    ini("ZBDBF", "CharSet", "ANSI");
+    ini("ZBDBF", "Locking", "RECORD");
   }
-  void TearDown() override {
-    if (ctx_ != nullptr) CMGTERM(ctx_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  static int usage(const char* module) {
-    win::HMODULE m = win::GetModuleHandle(module);
-    return m == nullptr ? 0 : win::ModuleUsageForTesting(m);
-  }
-
-  std::filesystem::path folder_;
-  CmgContext* ctx_ = nullptr;
 };
 
 TEST_F(DbfLogon, ManagerLogsOnToTheDbaseDriver) {
-  ctx_ = CMGINIT2(8, nullptr, 0, nullptr, nullptr);
-  ASSERT_NE(ctx_, nullptr);
+  ASSERT_NE(context(), nullptr);
   CmgConnection* conn = CMGLOGON(ctx_, nullptr, "LOGN=dBASEFile", kLogonDialogs);
-  ASSERT_NE(conn, nullptr) << ctx_->errorId << " " << (ctx_->errorText ? ctx_->errorText : "");
+  ASSERT_NE(conn, nullptr) << ctx_->errorId << " " << error(ctx_);
   EXPECT_EQ(usage("ZBDBF01"), 1);
   EXPECT_EQ(conn->dialect, kDialectDbase);
   EXPECT_EQ(conn->literalQuote, '\'');
@@ -75,11 +52,11 @@ TEST_F(DbfLogon, ManagerLogsOnToTheDbaseDriver) {
 }
 
 TEST_F(DbfLogon, TwoConnectionsLoadTheLibraryTwice) {
-  ctx_ = CMGINIT2(8, nullptr, 0, nullptr, nullptr);
+  context();
   CmgConnection* a = CMGLOGON(ctx_, nullptr, "LOGN=dBASEFile", kLogonDialogs);
   CmgConnection* b = CMGLOGON(ctx_, nullptr, "LOGN=dBASEFile;CHARSET=IBMPC", kLogonDialogs);
   ASSERT_NE(a, nullptr);
-  ASSERT_NE(b, nullptr) << (ctx_->errorText ? ctx_->errorText : "");
+  ASSERT_NE(b, nullptr) << error(ctx_);
   EXPECT_EQ(usage("ZBDBF01"), 2);
   CMGLOGOFF(a);
   EXPECT_EQ(usage("ZBDBF01"), 1);

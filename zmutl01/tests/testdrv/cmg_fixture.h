@@ -1,13 +1,10 @@
-// A fresh Windows directory with a "ZBX.INI" for tests that log on to the scriptable test drivers
-// through libzmutl01.so, and readers of the drivers' journals.
+// A fresh Windows directory with a "ZBX.INI" for tests that log on through libzmutl01.so (to the
+// scriptable test drivers, or to a real driver), and readers of the test drivers' journals.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 
@@ -15,25 +12,16 @@
 #include "platform/win_module.h"
 #include "platform/win_profile.h"
 #include "zmutl01/include/zb_cmg.h"
+#include "zmutl01/tests/support/temp_windir.h"
 
-class CmgDriverTest : public ::testing::Test {
+class CmgDriverTest : public ::testing::Test, protected zbtest::TempWindir {
  protected:
-  void SetUp() override {
-    std::random_device seed;
-    folder_ = std::filesystem::temp_directory_path() / ("zbc" + std::to_string(seed() % 100000));
-    std::filesystem::create_directories(folder_);
-    setenv("ZB_WINDIR", folder_.c_str(), 1);
-    ini("SQLCONNECT", "Test", "ZBTST");
-  }
+  CmgDriverTest() : TempWindir("zbc") {}
+
+  void SetUp() override { ini("SQLCONNECT", "Test", "ZBTST"); }
 
   void TearDown() override {
     if (ctx_ != nullptr) CMGTERM(ctx_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-
-  static void ini(const char* section, const char* key, const char* value) {
-    win::WritePrivateProfileString(section, key, value, "ZBX.INI");
   }
 
   CmgContext* context(uint16_t flags = 8, const char* prefix = nullptr) {
@@ -41,12 +29,15 @@ class CmgDriverTest : public ::testing::Test {
     return ctx_;
   }
 
-  // The calls a test driver recorded (one per line).
+  // The calls a test driver recorded (one per line), and forgetting them.
   std::string journal(const char* section = "ZBTST") const {
-    std::ifstream in(folder_ / (std::string(section) + ".log"));
+    std::ifstream in(journalPath(section));
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+  }
+  void clearJournal(const char* section = "ZBTST") const {
+    std::filesystem::remove(journalPath(section));
   }
 
   // How many loads of a library are live (0: not loaded).
@@ -59,6 +50,10 @@ class CmgDriverTest : public ::testing::Test {
     return c->errorText != nullptr ? c->errorText : "";
   }
 
-  std::filesystem::path folder_;
   CmgContext* ctx_ = nullptr;
+
+ private:
+  std::filesystem::path journalPath(const char* section) const {
+    return folder_ / (std::string(section) + ".log");
+  }
 };

@@ -124,7 +124,7 @@ TEST_F(CmgLogon, RowOptionsComeOutOfTheString) {
   CmgContext* ctx = context();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    std::filesystem::remove(folder_ / "ZBTST.log");
+    clearJournal();
     CmgConnection* conn = CMGLOGON(ctx, "Test", c.text, 0);
     ASSERT_NE(conn, nullptr) << error(ctx);
     EXPECT_EQ(conn->rowOptions, c.options);
@@ -171,7 +171,7 @@ TEST_F(CmgLogon, ConnectionStringsAreReadItemByItem) {
   CmgContext* ctx = context();
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(folder_ / "ZBTST.log");
+    clearJournal();
     CmgConnection* conn = CMGLOGON(ctx, nullptr, c.text, 0);
     if (c.error == 0) {
       ASSERT_NE(conn, nullptr) << ctx->errorId << " " << error(ctx);
