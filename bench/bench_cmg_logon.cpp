@@ -1,34 +1,21 @@
 // The connection manager's costs: a logon and logoff through "ZBX.INI" to the scriptable test
 // driver (loading and unloading its library each time), and one call dispatched through a
-// connection's entry table. The test driver must sit beside this program's copy of ZMUTL01.
+// connection's entry table. The test driver is loaded from the folder of libzmutl01.so.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
-#include "platform/win_profile.h"
 #include "zmutl01/include/zb_cmg.h"
+#include "zmutl01/tests/support/temp_windir.h"
 
 namespace {
 
-class Setup {
+// A fresh Windows directory whose "ZBX.INI" names the test driver as source "Test".
+class Setup : zbtest::TempWindir {
  public:
-  Setup() {
-    folder_ = std::filesystem::temp_directory_path() / "zbbench_cmg";
-    std::filesystem::create_directories(folder_);
-    setenv("ZB_WINDIR", folder_.c_str(), 1);
-    win::WritePrivateProfileString("SQLCONNECT", "Test", "ZBTST", "ZBX.INI");
-    win::WritePrivateProfileString("ZBTST", "Journal", "0", "ZBX.INI");
-    win::WritePrivateProfileString("ZBTST", "Result", "A:1:1,B:4:4", "ZBX.INI");
+  Setup() : TempWindir("zbbench_cmg") {
+    ini("SQLCONNECT", "Test", "ZBTST");
+    ini("ZBTST", "Journal", "0");
+    ini("ZBTST", "Result", "A:1:1,B:4:4");
   }
-  ~Setup() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-
- private:
-  std::filesystem::path folder_;
 };
 
 void BM_LogonLogoff(benchmark::State& state) {
