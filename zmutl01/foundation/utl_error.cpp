@@ -21,9 +21,11 @@ void utlClearPendingError() {
 
 void utlRaiseError(uint16_t id, const char* text) {
   if (text != gPendingText) {
+    // Copied before the old text is freed: the new one may be part of it. A text that cannot be
+    // copied is dropped: the error travels with its id alone.
+    char* copy = text ? MEMALLOCSTR(nullptr, text) : nullptr;
     utlClearPendingError();
-    // A text that cannot be copied is dropped: the error travels with its id alone.
-    if (text) gPendingText = MEMALLOCSTR(nullptr, text);
+    gPendingText = copy;
   }
   gPendingId = id;
   throw UtlError{};

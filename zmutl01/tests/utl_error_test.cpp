@@ -74,6 +74,16 @@ TEST_F(UtlErrorTest, ANewRaiseWithoutTextFreesThePreviousText) {
   EXPECT_EQ(utlPendingErrorText(), nullptr);
 }
 
+TEST_F(UtlErrorTest, ATextTakenFromThePendingTextIsCopiedBeforeThatIsFreed) {
+  utlCatch([] { utlRaiseError(2700, "TOKEN: WORD"); });
+  const char* tail = utlPendingErrorText() + 7;
+  EXPECT_TRUE(utlCatch([&] { utlRaiseError(2703, tail); }));
+  EXPECT_EQ(utlPendingErrorId(), 2703);
+  ASSERT_NE(utlPendingErrorText(), nullptr);
+  EXPECT_STREQ(utlPendingErrorText(), "WORD");
+  EXPECT_EQ(win::GlobalBlockCountForTesting(), blocksBefore_ + 1);
+}
+
 TEST_F(UtlErrorTest, ATextThatCannotBeCopiedTravelsWithoutIt) {
   win::SetGlobalFailureCountdownForTesting(0);
   EXPECT_TRUE(utlCatch([] { utlRaiseError(30043, "token"); }));
