@@ -67,25 +67,19 @@ void convert(const uint8_t* table, const char* src, char* dst, size_t length) {
   }
 }
 
-size_t textLength(const char* s) {
+// A terminated text and its terminator (src may be dst).
+void convertText(const uint8_t* table, const char* src, char* dst) {
+  if (!src || !dst) return;
   size_t n = 0;
-  while (s[n]) ++n;
-  return n;
+  while (src[n]) ++n;
+  convert(table, src, dst, n + 1);
 }
 
 }  // namespace
 
-void AnsiToOem(const char* src, char* dst) {
-  if (!src || !dst) return;
-  size_t n = textLength(src);
-  convert(ansiToOemTable(), src, dst, n + 1);
-}
+void AnsiToOem(const char* src, char* dst) { convertText(ansiToOemTable(), src, dst); }
 
-void OemToAnsi(const char* src, char* dst) {
-  if (!src || !dst) return;
-  size_t n = textLength(src);
-  convert(oemToAnsiTable(), src, dst, n + 1);
-}
+void OemToAnsi(const char* src, char* dst) { convertText(oemToAnsiTable(), src, dst); }
 
 void AnsiToOemBuff(const char* src, char* dst, UINT length) {
   if (src && dst) convert(ansiToOemTable(), src, dst, length);

@@ -41,15 +41,7 @@ constexpr off_t kShareDeniesWrite = kShareBase + 3;
 
 std::vector<std::optional<detail::OpenFile>> gHandles;
 
-struct flock byteLock(short type, off_t offset) {
-  struct flock lock {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = offset;
-  lock.l_len = 1;
-  lock.l_pid = 0;  // must be 0 for open-file-description locks
-  return lock;
-}
+struct flock byteLock(short type, off_t offset) { return detail::lockRecord(type, offset, 1); }
 
 // True when another open file description holds a lock on the byte.
 bool othersHold(int fd, off_t offset) {

@@ -2,6 +2,8 @@
 // failure seam of tests and the error code of a failed path call. Not for use outside platform/.
 #pragma once
 
+#include <fcntl.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,6 +47,9 @@ struct OpenFile {
 
 // The open file of a handle, or null.
 OpenFile* findHandle(Handle handle);
+
+// The record of an open-file-description lock of `type` on [offset, offset + length).
+struct flock lockRecord(short type, off_t offset, off_t length);
 
 // DOS attributes of a Linux entry: folder, or file with the archive bit; read-only when no write
 // permission is left; hidden for a dot name other than "." and "..".

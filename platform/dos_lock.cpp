@@ -29,12 +29,7 @@ bool overlaps(const detail::Region& a, uint32_t offset, uint32_t length) {
 }
 
 int setLock(int fd, short type, uint32_t offset, uint32_t length) {
-  struct flock lock {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = static_cast<off_t>(offset);
-  lock.l_len = static_cast<off_t>(length);
-  lock.l_pid = 0;  // must be 0 for open-file-description locks
+  struct flock lock = detail::lockRecord(type, offset, length);
   return fcntl(fd, F_OFD_SETLK, &lock);
 }
 
@@ -57,17 +52,27 @@ uint16_t lockError(int error) {
 // nothing in the range, so the unlock drops only what was just taken.
 uint16_t lockReadOnly(int fd, uint32_t offset, uint32_t length) {
   if (setLock(fd, F_RDLCK, offset, length) != 0) return lockError(errno);
-  struct flock probe {};
-  probe.l_type = F_WRLCK;
-  probe.l_whence = SEEK_SET;
-  probe.l_start = static_cast<off_t>(offset);
-  probe.l_len = static_cast<off_t>(length);
+  struct flock probe = detail::lockRecord(F_WRLCK, offset, length);
   if (fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_UNLCK) return 0;
   setLock(fd, F_UNLCK, offset, length);
   return kErrLockViolation;
 }
 
 }  // namespace
+
+namespace detail {
+
+struct flock lockRecord(short type, off_t offset, off_t length) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = offset;
+  lock.l_len = length;
+  lock.l_pid = 0;  // must be 0 for open-file-description locks
+  return lock;
+}
+
+}  // namespace detail
 
 uint16_t LockRegion(Handle handle, uint32_t offset, uint32_t length) {
   detail::OpenFile* file = detail::findHandle(handle);

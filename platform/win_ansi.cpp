@@ -7,6 +7,7 @@
 // before upper). A later level decides only when the earlier ones found the texts equal.
 #include <array>
 
+#include "platform/win_ansi_internal.h"
 #include "platform/win_keyboard.h"
 
 namespace win {
@@ -164,29 +165,28 @@ int compareNational(const char* a, const char* b, bool caseBlind) {
 char AnsiUpperChar(char c) { return static_cast<char>(info(c).upper); }
 char AnsiLowerChar(char c) { return static_cast<char>(info(c).lower); }
 
-char* AnsiUpper(char* text) {
+namespace {
+
+using CaseMap = char (*)(char);
+
+char* mapText(char* text, CaseMap map) {
   if (!text) return text;
-  for (char* p = text; *p; ++p) *p = AnsiUpperChar(*p);
+  for (char* p = text; *p; ++p) *p = map(*p);
   return text;
 }
 
-char* AnsiLower(char* text) {
-  if (!text) return text;
-  for (char* p = text; *p; ++p) *p = AnsiLowerChar(*p);
-  return text;
-}
-
-UINT AnsiUpperBuff(char* text, UINT length) {
+UINT mapBuffer(char* text, UINT length, CaseMap map) {
   if (!text) return 0;
-  for (UINT i = 0; i < length; ++i) text[i] = AnsiUpperChar(text[i]);
+  for (UINT i = 0; i < length; ++i) text[i] = map(text[i]);
   return length;
 }
 
-UINT AnsiLowerBuff(char* text, UINT length) {
-  if (!text) return 0;
-  for (UINT i = 0; i < length; ++i) text[i] = AnsiLowerChar(text[i]);
-  return length;
-}
+}  // namespace
+
+char* AnsiUpper(char* text) { return mapText(text, AnsiUpperChar); }
+char* AnsiLower(char* text) { return mapText(text, AnsiLowerChar); }
+UINT AnsiUpperBuff(char* text, UINT length) { return mapBuffer(text, length, AnsiUpperChar); }
+UINT AnsiLowerBuff(char* text, UINT length) { return mapBuffer(text, length, AnsiLowerChar); }
 
 BOOL IsCharAlpha(char c) { return (info(c).kind & (kUpper | kLower)) ? TRUE : FALSE; }
 BOOL IsCharAlphaNumeric(char c) { return info(c).kind != 0 ? TRUE : FALSE; }
@@ -195,5 +195,13 @@ BOOL IsCharLower(char c) { return info(c).kind == kLower ? TRUE : FALSE; }
 
 int lstrcmp(const char* a, const char* b) { return compareNational(a, b, false); }
 int lstrcmpi(const char* a, const char* b) { return compareNational(a, b, true); }
+
+bool detail::sameTextCaseBlind(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AnsiUpperChar(a[i]) != AnsiUpperChar(b[i])) return false;
+  }
+  return true;
+}
 
 }  // namespace win

@@ -20,6 +20,7 @@
 #include <unordered_set>
 
 #include "platform/dos_file.h"
+#include "platform/win_ansi_internal.h"
 #include "platform/win_keyboard.h"
 #include "platform/win_module_private.h"
 
@@ -147,14 +148,6 @@ FARPROC lookupSymbol(const ModuleRec& m, const std::string& name) {
   return reinterpret_cast<FARPROC>(sym);
 }
 
-bool equalCaseBlind(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AnsiUpperChar(a[i]) != AnsiUpperChar(b[i])) return false;
-  }
-  return true;
-}
-
 // Splits a DOS module path into its folder (may be empty) and its base name without extension.
 void splitDosName(std::string_view dosPath, std::string* folder, std::string* base) {
   size_t cut = dosPath.find_last_of("\\/:");
@@ -251,7 +244,7 @@ FARPROC GetProcAddress(HINSTANCE module, const char* nameOrOrdinal) {
   }
   if (FARPROC p = lookupSymbol(*m, std::string(name))) return p;
   for (const ExportEntry& e : m->exports) {
-    if (e.name && equalCaseBlind(name, e.name)) return e.proc;
+    if (e.name && detail::sameTextCaseBlind(name, e.name)) return e.proc;
   }
   return lookupSymbol(*m, upper(name));
 }

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/dos_file.h"
-#include "platform/win_keyboard.h"
+#include "platform/win_ansi_internal.h"
 
 namespace win {
 namespace {
@@ -31,14 +31,6 @@ std::string_view trim(std::string_view s) {
   if (b == std::string_view::npos) return {};
   size_t e = s.find_last_not_of(" \t");
   return s.substr(b, e - b + 1);
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AnsiUpperChar(a[i]) != AnsiUpperChar(b[i])) return false;
-  }
-  return true;
 }
 
 std::string windowsDirectory() {
@@ -64,7 +56,7 @@ std::string profilePath(const char* fileName) {
   std::string dir = windowsDirectory();
   if (DIR* d = opendir(dir.c_str())) {
     while (dirent* e = readdir(d)) {
-      if (sameName(e->d_name, name)) {
+      if (detail::sameTextCaseBlind(e->d_name, name)) {
         std::string found = dir + "/" + e->d_name;
         closedir(d);
         return found;
@@ -172,7 +164,7 @@ SectionRange findSection(const Profile& p, std::string_view section) {
       r.end = i;
       return r;
     }
-    if (sameName(name, section)) {
+    if (detail::sameTextCaseBlind(name, section)) {
       r.header = i;
       r.first = i + 1;
     }
@@ -185,7 +177,7 @@ size_t findKey(const Profile& p, const SectionRange& r, std::string_view key) {
   if (r.first == std::string::npos) return std::string::npos;
   for (size_t i = r.first; i < r.end; ++i) {
     std::string_view k, v;
-    if (entryOf(p.lines[i], &k, &v) && sameName(k, key)) return i;
+    if (entryOf(p.lines[i], &k, &v) && detail::sameTextCaseBlind(k, key)) return i;
   }
   return std::string::npos;
 }

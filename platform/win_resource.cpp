@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/win_keyboard.h"
+#include "platform/win_ansi_internal.h"
 #include "platform/win_memory.h"
 #include "platform/win_module_private.h"
 
@@ -14,10 +14,7 @@ namespace {
 
 bool sameId(const char* a, const char* b) {
   if (IS_INTRESOURCE(a) || IS_INTRESOURCE(b)) return a == b;
-  for (; *a && *b; ++a, ++b) {
-    if (AnsiUpperChar(*a) != AnsiUpperChar(*b)) return false;
-  }
-  return *a == *b;
+  return detail::sameTextCaseBlind(a, b);
 }
 
 // A string "#123" names the integer id 123, as Windows accepts it.

@@ -35,7 +35,7 @@ DWORD GetTickCount() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-  return static_cast<DWORD>(ms);  // wraps after 49.7 days, as the original
+  return static_cast<DWORD>(ms);  // a 32-bit count: wraps after 49.7 days
 }
 
 }  // namespace win

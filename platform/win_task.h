@@ -9,7 +9,7 @@ namespace win {
 HTASK GetCurrentTask();
 // Acts as another task from now on; 0 returns to the process's own task.
 void SetCurrentTaskForTesting(HTASK task);
-// Milliseconds since the system started (wraps like the 32-bit original).
+// Milliseconds since the system started, as a 32-bit count that wraps after 49.7 days.
 DWORD GetTickCount();
 
 }  // namespace win

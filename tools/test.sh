@@ -19,5 +19,5 @@ run_config() {
 mkdir -p build
 # The normal build's shared libraries are what users load: build/lib.
 run_config build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_config build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZB_SANITIZE=ON

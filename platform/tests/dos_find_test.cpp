@@ -84,9 +84,7 @@ TEST_F(DosFind, ReportsSizeAttributesAndRelativeFolders) {
 }
 
 TEST_F(DosFind, TemporaryNamesAreUniqueCreatedAndInDosForm) {
-  const char* saved = getenv("TMPDIR");
-  std::string savedTmp = saved ? saved : "";
-  setenv("TMPDIR", root_.c_str(), 1);
+  env_.set("TMPDIR", root_);
   std::set<std::string> names;
   for (int i = 0; i < 20; ++i) {
     char name[80];
@@ -109,11 +107,6 @@ TEST_F(DosFind, TemporaryNamesAreUniqueCreatedAndInDosForm) {
   EXPECT_EQ(win::GetTempFileName(static_cast<char>('e' | win::TF_FORCEDRIVE), "zb", 7, name), 7);
   EXPECT_STREQ(name, "E:\\~zb0007.TMP");
   dos::SetDriveRoot('E', nullptr);
-  if (saved) {
-    setenv("TMPDIR", savedTmp.c_str(), 1);
-  } else {
-    unsetenv("TMPDIR");
-  }
 }
 
 }  // namespace

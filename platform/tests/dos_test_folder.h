@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/dos_file.h"
+#include "platform/tests/test_environment.h"
 
 class DosFolderTest : public ::testing::Test {
  protected:
@@ -48,6 +49,7 @@ class DosFolderTest : public ::testing::Test {
   }
 
   std::string root_;
+  TestEnvironment env_;  // put back after the folder is gone
   uint8_t savedDrive_ = 2;
   std::string savedDirectory_;
 };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/dos_file.h"
+#include "platform/tests/test_environment.h"
 
 namespace win {
 namespace {
@@ -20,14 +21,10 @@ class Profile : public ::testing::Test {
     const char* tmp = getenv("TMPDIR");
     dir_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/winini.XXXXXX";
     ASSERT_NE(mkdtemp(dir_.data()), nullptr);
-    const char* old = getenv("ZB_WINDIR");
-    hadOld_ = old != nullptr;
-    if (old) old_ = old;
-    setenv("ZB_WINDIR", dir_.c_str(), 1);
+    env_.set("ZB_WINDIR", dir_);
   }
   void TearDown() override {
-    if (hadOld_) setenv("ZB_WINDIR", old_.c_str(), 1);
-    else unsetenv("ZB_WINDIR");
+    env_.restore();
     std::filesystem::remove_all(dir_);
   }
   void write(const std::string& name, const std::string& text) {
@@ -42,8 +39,8 @@ class Profile : public ::testing::Test {
     int n = GetPrivateProfileString(section, key, "(none)", buffer, sizeof buffer, file);
     return std::string(buffer, static_cast<size_t>(n));
   }
-  std::string dir_, old_;
-  bool hadOld_ = false;
+  std::string dir_;
+  TestEnvironment env_;
 };
 
 constexpr const char* kWinIni =

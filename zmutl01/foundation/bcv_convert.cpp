@@ -32,6 +32,16 @@ uint16_t fail(uint16_t id) {
   return id;
 }
 
+// The value of a whole-number source (kValueLong or kValueShort).
+int64_t loadWhole(const void* value, uint16_t type) {
+  return type == kValueLong ? int64_t{load<int32_t>(value)} : int64_t{load<int16_t>(value)};
+}
+
+// The value of a floating source (kValueSingle or kValueDouble).
+double loadFloating(const void* value, uint16_t type) {
+  return type == kValueSingle ? double{load<float>(value)} : load<double>(value);
+}
+
 bool inLongRange(double d) { return d >= -2147483648.0 && d <= 2147483647.0; }  // false for NaN
 
 // The integer digits of a packed decimal, fraction dropped; -2147483648 fits.
@@ -56,14 +66,12 @@ Got sourceToLong(const void* value, uint16_t type, uint32_t precisionArg, int64_
     case kValueDecimal:
       return packedToLong(static_cast<const uint8_t*>(value), precisionArg, out);
     case kValueLong:
-      out = load<int32_t>(value);
-      return Got::kValue;
     case kValueShort:
-      out = load<int16_t>(value);
+      out = loadWhole(value, type);
       return Got::kValue;
     case kValueSingle:
     case kValueDouble: {
-      const double d = type == kValueSingle ? double{load<float>(value)} : load<double>(value);
+      const double d = loadFloating(value, type);
       if (!inLongRange(d)) return Got::kOverflow;
       out = static_cast<int64_t>(std::trunc(d));
       return Got::kValue;
@@ -106,16 +114,12 @@ Got sourceToDouble(const void* value, uint16_t type, uint32_t precisionArg, doub
       out = packedToDouble(static_cast<const uint8_t*>(value), precisionArg);
       return Got::kValue;
     case kValueLong:
-      out = load<int32_t>(value);
-      return Got::kValue;
     case kValueShort:
-      out = load<int16_t>(value);
+      out = static_cast<double>(loadWhole(value, type));
       return Got::kValue;
     case kValueSingle:
-      out = load<float>(value);
-      return Got::kValue;
     case kValueDouble:
-      out = load<double>(value);
+      out = loadFloating(value, type);
       return Got::kValue;
     case kValueDateTime:
       bcvDateToDouble(&out, static_cast<const char*>(value), precisionArg, 0);
@@ -137,7 +141,9 @@ uint16_t packedToPacked(uint8_t* out, const PackedLayout& l, const uint8_t* src,
     }
     bcvSetPackedDigit(out, l, pos, digit);
   }
-  for (int32_t f = 0; f < l.fraction && f < s.fraction; ++f) bcvSetPackedDigit(out, l, l.integer + f, bcvPackedDigit(src, s, s.integer + f));
+  for (int32_t f = 0; f < l.fraction && f < s.fraction; ++f) {
+    bcvSetPackedDigit(out, l, l.integer + f, bcvPackedDigit(src, s, s.integer + f));
+  }
   out[l.bytes - 1] = static_cast<uint8_t>((out[l.bytes - 1] & 0xF0) | (src[s.bytes - 1] & 0x0F));
   return 0;
 }
@@ -208,8 +214,7 @@ ZB_EXPORT uint16_t BCVTODEC(void* output, uint32_t outputPrecision, const void* 
       return packedToPacked(out, l, static_cast<const uint8_t*>(value), sourcePrecision);
     case kValueLong:
     case kValueShort: {
-      const int64_t v = sourceType == kValueLong ? load<int32_t>(value) : load<int16_t>(value);
-      bcvDigitsOfLong(v, &d);
+      bcvDigitsOfLong(loadWhole(value, sourceType), &d);
       return digitsToPacked(out, l, d, signFlag);
     }
     case kValueSingle:
@@ -276,9 +281,8 @@ ZB_EXPORT uint16_t BCVTODAT(void* output, const void* value, int32_t, uint16_t s
       return writeDayWithFraction(output, v);
     }
     case kValueLong:
-      return writeDayNumber(output, load<int32_t>(value));
     case kValueShort:
-      return writeDayNumber(output, load<int16_t>(value));
+      return writeDayNumber(output, loadWhole(value, sourceType));
     case kValueDateTime:
       copyDateText(output, static_cast<const char*>(value));
       return 0;

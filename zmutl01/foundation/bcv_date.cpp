@@ -2,6 +2,7 @@
 #include "zmutl01/foundation/bcv_date.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "zmutl01/include/zb_bcv.h"
 
@@ -105,24 +106,23 @@ void bcvCivilDate(int32_t julianDay, int32_t* year, int* month, int* day) {
 
 void bcvBuildDateText(char* output, int32_t year, int month, int day, int hour, int minute, int second,
                       int32_t microseconds) {
-  auto put = [&](int pos, int width, int64_t value) {
-    int64_t v = value < 0 ? -value : value;
-    for (int i = pos + width - 1; i >= pos; --i, v /= 10) output[i] = static_cast<char>('0' + v % 10);
+  // Each field's width and the character that follows it.
+  struct Field {
+    int width;
+    char after;
   };
-  put(0, 4, year);
-  output[4] = '-';
-  put(5, 2, month);
-  output[7] = '-';
-  put(8, 2, day);
-  output[10] = ' ';
-  put(11, 2, hour);
-  output[13] = ':';
-  put(14, 2, minute);
-  output[16] = ':';
-  put(17, 2, second);
-  output[19] = '.';
-  put(20, 6, microseconds);
-  output[26] = '\0';
+  static constexpr Field kFields[] = {{4, '-'}, {2, '-'}, {2, ' '}, {2, ':'},
+                                      {2, ':'}, {2, '.'}, {6, '\0'}};
+  const int64_t values[] = {year, month, day, hour, minute, second, microseconds};
+  char* out = output;
+  for (size_t f = 0; f < std::size(kFields); ++f) {
+    int64_t v = values[f] < 0 ? -values[f] : values[f];
+    for (int i = kFields[f].width - 1; i >= 0; --i, v /= 10) {
+      out[i] = static_cast<char>('0' + v % 10);
+    }
+    out += kFields[f].width;
+    *out++ = kFields[f].after;
+  }
 }
 
 void bcvDateToLong(int32_t* output, const char* text, uint32_t precisionArg, int32_t epochOffset) {

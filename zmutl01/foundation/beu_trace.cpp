@@ -20,49 +20,46 @@ bool writeAll(dos::Handle file, const char* bytes, size_t count) {
   return dos::Write(file, bytes, static_cast<uint32_t>(count), &done) == 0 && done == count;
 }
 
-void writeLine(const TraceFile& trace, const char* format, va_list args) {
+template <class Number>
+bool writeNumber(dos::Handle file, Number value) {
+  char digits[16];
+  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  return writeAll(file, digits, static_cast<size_t>(end - digits));
+}
+
+// One conversion, its argument (if any) taken from args. Without 'l' the integers are 16 bits
+// wide; an unknown conversion character is written as it stands.
+bool writeConversion(dos::Handle file, char conversion, bool wide, va_list* args) {
+  switch (conversion) {
+    case 'd':
+    case 'i': {
+      const int32_t value = wide ? va_arg(*args, int32_t) : static_cast<int16_t>(va_arg(*args, int));
+      return writeNumber(file, value);
+    }
+    case 'u': {
+      const uint32_t value = wide ? va_arg(*args, uint32_t) : static_cast<uint16_t>(va_arg(*args, int));
+      return writeNumber(file, value);
+    }
+    case 's': {
+      const char* text = va_arg(*args, const char*);
+      return text ? writeAll(file, text, std::strlen(text)) : true;
+    }
+    default:
+      return writeAll(file, &conversion, 1);
+  }
+}
+
+void writeLine(const TraceFile& trace, const char* format, va_list* args) {
   const char* p = format ? format : "";
-  bool ok = true;
-  while (*p && ok) {
+  while (*p) {
     const char* run = p;
     while (*p && *p != '%') ++p;
-    ok = writeAll(trace.file, run, static_cast<size_t>(p - run));
-    if (!ok || !*p) break;
+    if (!writeAll(trace.file, run, static_cast<size_t>(p - run)) || !*p) break;
     ++p;  // the percent sign
     bool wide = false;
-    while (*p == 'l') {
-      wide = true;
-      ++p;
-    }
+    for (; *p == 'l'; ++p) wide = true;
     if (!*p) break;  // a lone percent sign ends the line
-    char conversion = *p++;
-    char digits[16];
-    const char* out = digits;
-    size_t length = 0;
-    switch (conversion) {
-      case 'd':
-      case 'i': {
-        int32_t value = wide ? va_arg(args, int32_t) : static_cast<int16_t>(va_arg(args, int));
-        length = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-        break;
-      }
-      case 'u': {
-        uint32_t value = wide ? va_arg(args, uint32_t) : static_cast<uint16_t>(va_arg(args, int));
-        length = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-        break;
-      }
-      case 's': {
-        const char* text = va_arg(args, const char*);
-        out = text ? text : "";
-        length = std::strlen(out);
-        break;
-      }
-      default:
-        digits[0] = conversion;
-        length = 1;
-        break;
-    }
-    ok = writeAll(trace.file, out, length);
+    if (!writeConversion(trace.file, *p++, wide, args)) break;
   }
   writeAll(trace.file, "\r\n", 2);
   if (trace.flush) dos::Commit(trace.file);
@@ -113,7 +110,7 @@ ZB_EXPORT void _BEUTRACEWRITE(win::HGLOBAL handle, const char* format, ...) noex
   if (!trace) return;
   va_list args;
   va_start(args, format);
-  writeLine(*trace, format, args);
+  writeLine(*trace, format, &args);
   va_end(args);
   win::GlobalUnlock(handle);
 }

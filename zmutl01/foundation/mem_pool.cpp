@@ -412,45 +412,65 @@ int memBlockCountForTesting(MemPool pool) {
   return n;
 }
 
+namespace {
+
+struct ChunkCount {
+  int chunks = 0;
+  int freeChunks = 0;
+};
+
+// The chunks of a block tile its chunk area, each with a sound header.
+const char* checkTiling(MemBlock* b, ChunkCount& count) {
+  uint8_t* p = bytesOf(firstChunk(b));
+  while (p < blockEnd(b)) {
+    MemChunk* c = chunkAt(p);
+    uint32_t size = sizeOf(c);
+    if (size < kMemMinChunk || size % kMemGranule != 0) return "bad chunk size";
+    if (p + size > blockEnd(b)) return "chunk runs past its block";
+    uint32_t high = header(c) >> 24;
+    if (high == 0) {
+      ++count.freeChunks;
+    } else if (!(high & kTaken) || (high & 0x7F) > size) {
+      return "bad chunk status";
+    }
+    ++count.chunks;
+    p += size;
+  }
+  return p == blockEnd(b) ? "" : "chunks do not tile the block";
+}
+
+// The free list holds exactly the free chunks of its block, with sound back links and the rover.
+const char* checkFreeList(MemBlock* b, const ChunkCount& count) {
+  int listed = 0;
+  bool roverListed = b->rover == nullptr;
+  MemChunk* prev = nullptr;
+  for (MemChunk* c = b->freeHead; c; c = nextFree(c)) {
+    if (bytesOf(c) < bytesOf(firstChunk(b)) || bytesOf(c) >= blockEnd(b)) {
+      return "free list leaves its block";
+    }
+    if (!isFree(c)) return "allocated chunk on the free list";
+    if (prevFree(c) != prev) return "free list back link wrong";
+    if (c == b->rover) roverListed = true;
+    prev = c;
+    if (++listed > count.chunks) return "free list loops";
+  }
+  if (listed != count.freeChunks) return "free chunk missing from the free list";
+  if (!roverListed) return "rover not on the free list";
+  return "";
+}
+
+}  // namespace
+
 const char* memCheckPoolForTesting(MemPool pool) {
   for (MemBlock* b = pool; b; b = b->next) {
     if (b->next && b->next->prev != b) return "chain links disagree";
     if (b->flags & kMemFlagNullPool) return "null-pool block in a chain";
     if (win::GlobalHandle(b) != b->handle) return "block handle wrong";
     if (win::GlobalSize(b->handle) < b->total) return "global block smaller than total";
-    int freeChunks = 0, chunks = 0;
-    uint8_t* p = bytesOf(firstChunk(b));
-    while (p < blockEnd(b)) {
-      MemChunk* c = chunkAt(p);
-      uint32_t size = sizeOf(c);
-      if (size < kMemMinChunk || size % kMemGranule != 0) return "bad chunk size";
-      if (p + size > blockEnd(b)) return "chunk runs past its block";
-      uint32_t high = header(c) >> 24;
-      if (high == 0) {
-        ++freeChunks;
-      } else if (!(high & kTaken) || (high & 0x7F) > size) {
-        return "bad chunk status";
-      }
-      ++chunks;
-      p += size;
-    }
-    if (p != blockEnd(b)) return "chunks do not tile the block";
-    int listed = 0;
-    bool roverListed = b->rover == nullptr;
-    MemChunk* prev = nullptr;
-    for (MemChunk* c = b->freeHead; c; c = nextFree(c)) {
-      if (bytesOf(c) < bytesOf(firstChunk(b)) || bytesOf(c) >= blockEnd(b)) {
-        return "free list leaves its block";
-      }
-      if (!isFree(c)) return "allocated chunk on the free list";
-      if (prevFree(c) != prev) return "free list back link wrong";
-      if (c == b->rover) roverListed = true;
-      prev = c;
-      if (++listed > chunks) return "free list loops";
-    }
-    if (listed != freeChunks) return "free chunk missing from the free list";
-    if (!roverListed) return "rover not on the free list";
-    if ((b->flags & kMemFlagOwn) && (chunks != 1 || freeChunks != 0)) {
+    ChunkCount count;
+    if (const char* fault = checkTiling(b, count); *fault) return fault;
+    if (const char* fault = checkFreeList(b, count); *fault) return fault;
+    if ((b->flags & kMemFlagOwn) && (count.chunks != 1 || count.freeChunks != 0)) {
       return "own block holds more than its allocation";
     }
   }

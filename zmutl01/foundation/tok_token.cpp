@@ -8,6 +8,7 @@
 
 #include "platform/win_keyboard.h"
 #include "zmutl01/foundation/utl_error.h"
+#include "zmutl01/foundation/utl_string.h"
 #include "zmutl01/include/zb_mem.h"
 
 namespace {
@@ -16,7 +17,6 @@ using uchar = unsigned char;
 
 constexpr size_t kPointerSize = sizeof(char*);
 
-bool isBlank(uchar c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool isDigit(uchar c) { return c >= '0' && c <= '9'; }
 // ASCII letters and the Latin-1 letters 192 to 255 except the multiplication and division signs.
 bool isLetter(uchar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 192 && c != 215 && c != 247); }
@@ -251,7 +251,7 @@ bool upperCased(Kind kind) {
 
 uint16_t tokNextToken(char* token, const char** position, uint16_t flags) {
   Scan s{*position, static_cast<uint16_t>(flags & kTokModeMask)};
-  while (isBlank(static_cast<uchar>(*s.p))) ++s.p;
+  while (utlIsBlank(*s.p)) ++s.p;
   if (*s.p == '\0') {
     token[0] = '\0';
     *position = s.p;

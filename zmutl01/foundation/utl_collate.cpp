@@ -16,8 +16,6 @@ namespace {
 bool collationSet = false;
 bool nationalOrder = false;
 
-bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 std::string upToTerminator(const void* p, uint16_t n) {
   const auto* bytes = static_cast<const char*>(p);
   size_t length = 0;
@@ -64,7 +62,7 @@ int16_t utlStrCompareBlankPadded(const char* a, const char* b) {
   if (head != 0) return head;
   const std::string_view rest = sa.size() > sb.size() ? sa.substr(common) : sb.substr(common);
   for (const char c : rest) {
-    if (!isBlank(c)) return sa.size() > sb.size() ? 1 : -1;
+    if (!utlIsBlank(c)) return sa.size() > sb.size() ? 1 : -1;
   }
   return 0;
 }

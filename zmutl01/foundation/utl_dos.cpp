@@ -49,8 +49,8 @@ int16_t utlDosGetAttributes(const char* path, uint16_t* attributes) {
 
 uint16_t utlDosCommit(dos::Handle handle) { return dos::Commit(handle); }
 
-// The platform keeps no file buffers of its own (every write reaches the system at once, and a
-// commit forces it to disk), and it offers no flush-all service yet: nothing is left to flush here.
+// The platform keeps no file buffers of its own (every write reaches the system at once); this
+// asks the system to write back everything it holds, as a commit does for one file.
 void utlDosResetDisk() { dos::ResetDisk(); }
 
 uint16_t utlDosGetDirectory(uint8_t drive, char* buffer) {

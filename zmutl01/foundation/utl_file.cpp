@@ -36,8 +36,6 @@ constexpr DosErrorMessage kDosErrorMessages[] = {
 constexpr std::string_view kDeviceNames[] = {"CON",  "AUX",  "COM1", "COM2", "COM3", "COM4",
                                              "PRN",  "LPT1", "LPT2", "LPT3", "LPT4"};
 
-bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // Critical-error boxes stay off while DOS opens or creates.
 class CriticalErrorsOff {
  public:
@@ -60,7 +58,7 @@ NameCheck checkName(std::string_view name) {
   size_t count = 0;
   for (size_t i = name.size(); i-- > 0;) {
     const char c = name[i];
-    if (isBlank(c)) return NameCheck::kBad;
+    if (utlIsBlank(c)) return NameCheck::kBad;
     if (c == '.' || c == '\\' || c == ':') {
       if (c == '.' && count > 3) return NameCheck::kBad;
       count = 0;

@@ -8,11 +8,9 @@
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 std::string_view withoutTrailingBlanks(const char* text) {
   std::string_view s(text);
-  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  while (!s.empty() && utlIsBlank(s.back())) s.remove_suffix(1);
   return s;
 }
 

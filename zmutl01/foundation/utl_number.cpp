@@ -7,10 +7,10 @@
 
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/foundation/utl_messages.h"
+#include "zmutl01/foundation/utl_string.h"
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 enum class Scan { kGood, kTooLarge, kInvalid };
@@ -23,7 +23,7 @@ struct Parsed {
 
 Parsed scanULong(const char* text) {
   const char* p = text;
-  while (isBlank(*p) || *p == '+') ++p;
+  while (utlIsBlank(*p) || *p == '+') ++p;
   const char* detail = p;
   uint32_t value = 0;
   for (; isDigit(*p); ++p) {
@@ -31,7 +31,7 @@ Parsed scanULong(const char* text) {
     if (value > (UINT32_MAX - digit) / 10) return {Scan::kTooLarge, UINT32_MAX, detail};
     value = value * 10 + digit;
   }
-  while (isBlank(*p)) ++p;
+  while (utlIsBlank(*p)) ++p;
   if (*p != '\0') return {Scan::kInvalid, 0, detail};
   return {Scan::kGood, value, detail};
 }

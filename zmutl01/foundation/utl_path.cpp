@@ -40,7 +40,8 @@ bool driveDirectory(char letter, std::string& out) {
   return true;
 }
 
-// The absolute form of a relative part on a drive (steps 3 to 5); false when it would not fit.
+// The absolute form of a path relative to a drive: its current directory and the relative part,
+// or its root when the part begins with "\"; false when it would not fit.
 bool absoluteOnDrive(char letter, const std::string& relative, std::string& full) {
   if (!driveDirectory(letter, full)) return false;
   if (!relative.empty() && relative[0] == '\\') {

@@ -12,6 +12,9 @@ void utlMemMoveUp(void* destination, const void* source, uint16_t count);
 // -1, 0 or 1 by the first differing byte.
 int16_t utlMemCompare(const void* a, const void* b, uint16_t count);
 
+// Space, tab, line feed, vertical tab, form feed or carriage return.
+inline bool utlIsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 size_t utlStrLen(const char* text);
 // Copy and append with the terminator; both return the address of the terminator written.
 char* utlStrCpy(char* destination, const char* source);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/dos_file.h"
+#include "platform/tests/test_environment.h"
 #include "platform/win_memory.h"
 #include "zmutl01/foundation/tmp_file.h"
 #include "zmutl01/foundation/utl_messages.h"
@@ -31,16 +32,16 @@ namespace fs = std::filesystem;
 class TmpFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device seed;
-    folder_ = fs::path("/tmp") / ("zbt" + std::to_string(10000 + seed() % 90000));
+    // Eight characters under /tmp, so that every component has a DOS name; made atomically, so
+    // that parallel runs never share it.
+    std::string made = "/tmp/zbXXXXXX";
+    ASSERT_NE(mkdtemp(made.data()), nullptr);
+    folder_ = made;
     fs::create_directories(folder_ / "t");
     fs::create_directories(folder_ / "d");
     fs::create_directories(folder_ / "w");
-    const char* old = std::getenv("TMPDIR");
-    savedTmp_ = old ? old : "";
-    hadTmp_ = old != nullptr;
-    setenv("TMPDIR", (folder_ / "t").c_str(), 1);
-    setenv("ZB_WINDIR", (folder_ / "w").c_str(), 1);
+    env_.set("TMPDIR", (folder_ / "t").string());
+    env_.set("ZB_WINDIR", (folder_ / "w").string());
     dos::SetDriveRoot('D', (folder_ / "d").c_str());
     pool_ = MEMINIT(0);
     ASSERT_NE(pool_, nullptr);
@@ -52,11 +53,7 @@ class TmpFileTest : public ::testing::Test {
     TMPCLOSE(file_);
     MEMTERM(pool_);
     dos::SetDriveRoot('D', nullptr);
-    if (hadTmp_) {
-      setenv("TMPDIR", savedTmp_.c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
+    env_.restore();
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
   }
@@ -83,8 +80,7 @@ class TmpFileTest : public ::testing::Test {
   }
 
   fs::path folder_;
-  std::string savedTmp_;
-  bool hadTmp_ = false;
+  TestEnvironment env_;
   MemPool pool_ = nullptr;
   TmpFile* file_ = nullptr;
 };

@@ -146,9 +146,7 @@ TEST_F(UtlFile, PathSearchTriesEachEntryInOrder) {
   makeDir("here");
   ASSERT_EQ(dos::ChangeDirectory("D:\\HERE"), 0);
   ASSERT_EQ(dos::SetCurrentDrive(3), 0);
-  const char* saved = std::getenv("PATH");
-  const std::string savedPath = saved != nullptr ? saved : "";
-  setenv("PATH", "D:\\P1;D:\\P2;D:\\P3\\", 1);
+  env_.set("PATH", "D:\\P1;D:\\P2;D:\\P3\\");
   char name[kUtlPathSize] = "TOOL.INI";
   dos::Handle handle = 0;
   ASSERT_EQ(utlOpenFile(name, kUtlOpenSearchPath, &handle), 0);
@@ -162,22 +160,20 @@ TEST_F(UtlFile, PathSearchTriesEachEntryInOrder) {
   EXPECT_EQ(utlOpenFile(missing, kUtlOpenSearchPath, &handle), kUtlMsgCannotOpenFile);
   EXPECT_EQ(utlOpenFile(name, 0, &handle), kUtlMsgCannotOpenFile);  // no search without the flag
 
-  setenv("PATH", "D:\\P3", 1);  // an entry without a trailing backslash gets one
+  env_.set("PATH", "D:\\P3");  // an entry without a trailing backslash gets one
   ASSERT_EQ(utlOpenFile(name, kUtlOpenSearchPath, &handle), 0);
   EXPECT_EQ(utlReadAt(handle, 0, buffer, 15, &done), 0);
   EXPECT_EQ(std::string(buffer, done), "third");
   EXPECT_EQ(utlCloseFile(handle), 0);
-  setenv("PATH", savedPath.c_str(), 1);
 }
 
 TEST_F(UtlFile, TemporaryNameIsMadeAbsoluteAndOpened) {
   if (!folderHasShortNames()) GTEST_SKIP() << "the temporary folder has no 8.3 name";
   std::filesystem::create_directories(folder_ / "t");
-  setenv("TMPDIR", (folder_ / "t").c_str(), 1);
+  env_.set("TMPDIR", (folder_ / "t").string());
   char name[kUtlPathSize] = "ignored";
   dos::Handle handle = 0;
   const uint16_t result = utlOpenFile(name, kUtlOpenTempName | kUtlOpenReadWrite, &handle);
-  unsetenv("TMPDIR");
   ASSERT_EQ(result, 0) << name;
   EXPECT_EQ(name[1], ':');
   EXPECT_EQ(name[2], '\\');
@@ -191,12 +187,11 @@ TEST_F(UtlFile, TemporaryNameIsMadeAbsoluteAndOpened) {
 TEST_F(UtlFile, TemporaryNameMovesToAnotherFixedDrive) {
   if (!folderHasShortNames()) GTEST_SKIP() << "the temporary folder has no 8.3 name";
   std::filesystem::create_directories(folder_ / "t");
-  setenv("TMPDIR", (folder_ / "t").c_str(), 1);
+  env_.set("TMPDIR", (folder_ / "t").string());
   char name[kUtlPathSize] = "";
   dos::Handle handle = 0;
   const uint16_t result =
       utlOpenFile(name, kUtlOpenTempName | kUtlOpenTempOtherDrive | kUtlOpenReadWrite, &handle);
-  unsetenv("TMPDIR");
   ASSERT_EQ(result, 0) << name;
   EXPECT_EQ(std::string(name, 3), "D:\\") << name;  // C: holds the first name, D: is fixed
   EXPECT_EQ(utlCloseFile(handle), 0);

@@ -1,5 +1,6 @@
 // A fresh folder for the utility library's file tests, mapped as drive D: with a short DOS name,
-// and the drive state put back afterwards. ZB_WINDIR points at a folder inside it.
+// and the drive state and the environment put back afterwards. ZB_WINDIR points at a folder
+// inside it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,20 +8,22 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "platform/dos_file.h"
+#include "platform/tests/test_environment.h"
 
 class UtlFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device seed;
-    const std::string name = "zbu" + std::to_string(10000 + seed() % 90000);
-    folder_ = std::filesystem::temp_directory_path() / name;
+    // Eight characters, so that the folder has a DOS name; made atomically, so that parallel
+    // runs never share it.
+    std::string pattern = (std::filesystem::temp_directory_path() / "zbXXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
     std::filesystem::create_directories(folder_ / "d");
     std::filesystem::create_directories(folder_ / "win");
-    setenv("ZB_WINDIR", (folder_ / "win").c_str(), 1);
+    env_.set("ZB_WINDIR", (folder_ / "win").string());
     dos::SetDriveRoot('D', (folder_ / "d").c_str());
     savedDrive_ = dos::GetCurrentDrive();
   }
@@ -29,6 +32,7 @@ class UtlFolderTest : public ::testing::Test {
     dos::SetCurrentDrive(savedDrive_);
     dos::SetDriveRoot('D', nullptr);
     dos::SetDriveRoot('E', nullptr);
+    env_.restore();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
   }
@@ -58,4 +62,5 @@ class UtlFolderTest : public ::testing::Test {
 
   std::filesystem::path folder_;
   uint8_t savedDrive_ = 2;
+  TestEnvironment env_;
 };
