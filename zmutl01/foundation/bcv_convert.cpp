@@ -148,9 +148,11 @@ uint16_t packedToPacked(uint8_t* out, const PackedLayout& l, const uint8_t* src,
   return 0;
 }
 
-// A digit string rounded at the output's scale into its positions. A value that rounds to zero
-// is written as a positive zero.
+// A digit string rounded at the output's scale into its positions. A negative value keeps its
+// sign nibble also when it rounds to zero (as reading "-0.001" does); having no digits left, it
+// never fails for want of a position for the sign.
 uint16_t digitsToPacked(uint8_t* out, const PackedLayout& l, DigitString& d, bool signNeedsPosition) {
+  const bool negativeValue = d.negative && d.count > 0;
   bcvRoundDigitString(d, d.point + l.fraction);
   const bool negative = d.negative && d.count > 0;
   const int32_t integerDigits = d.count > 0 && d.point > 0 ? d.point : 0;
@@ -161,7 +163,7 @@ uint16_t digitsToPacked(uint8_t* out, const PackedLayout& l, DigitString& d, boo
     const int32_t pos = l.integer - d.point + i;
     if (pos >= 0 && pos < l.digits) bcvSetPackedDigit(out, l, pos, d.digits[i] - '0');
   }
-  bcvSetPackedSign(out, l, negative);
+  bcvSetPackedSign(out, l, negativeValue);
   return 0;
 }
 

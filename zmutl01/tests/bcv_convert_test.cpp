@@ -230,7 +230,7 @@ TEST(BcvToDecimal, FloatingValuesAgainstExactDecimals) {
     expected *= pow10(shift);
     const Read r = readPacked(out, p, s);
     ASSERT_TRUE(r.magnitude == expected) << static_cast<long long>(r.magnitude) << " want " << static_cast<long long>(expected);
-    ASSERT_EQ(r.negative, v < 0 && expected != 0);
+    ASSERT_EQ(r.negative, v < 0);
   }
 }
 
@@ -257,7 +257,7 @@ TEST(BcvToDecimal, KnownCases) {
       {"0.005 to 3,2", kValueDouble, 0.005, 0, 0, 0, 3, 2, false, 0, 1, false},
       {"0.004 to 3,2", kValueDouble, 0.004, 0, 0, 0, 3, 2, false, 0, 0, false},
       {"99.996 to 4,2", kValueDouble, 99.996, 0, 0, 0, 4, 2, false, kMsgDecimalOverflow, 0, false},
-      {"-0.001 rounds to a plain zero", kValueDouble, -0.001, 0, 0, 0, 3, 2, true, 0, 0, false},
+      {"-0.001 rounds to a zero that keeps its sign", kValueDouble, -0.001, 0, 0, 0, 3, 2, true, 0, 0, true},
       {"1234.5 into 2,-2", kValueDouble, 1234.5, 0, 0, 0, 2, -2, false, 0, 1235, false},
       {"single 0.1 to 10,9", kValueSingle, 0.1, 0, 0, 0, 10, 9, false, 0, 100000000, false},
   };
