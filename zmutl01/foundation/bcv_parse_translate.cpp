@@ -140,6 +140,8 @@ ZB_EXPORT int16_t BCVUSTOLOCAL(char* output, const char* mask, uint16_t valueTyp
       }
     }
     if (mode != Mode::kNumber) {
+      // Any case, as the mask compiler reads the element: a mixed-case Am/Pm stays one element
+      // instead of falling apart into letters.
       const bool full = startsWithBlind(p, "am/pm");
       if (full || startsWithBlind(p, "a/p")) {
         const std::string morning = s.morning, afternoon = s.afternoon;

@@ -45,8 +45,8 @@ ZB_EXPORT int16_t BCVTOCHR(char* output, int32_t* outputLength, const void* valu
 // Ordinal 112. Copies the mask text given to BCVMSKCP (at most 79 characters and a terminator). 0.
 ZB_EXPORT int16_t BCVMSKUNCP(const BcvMask* mask, char* output) noexcept;
 
-// Ordinal 5. The longest text any section of the mask can give: its length in characters and, when a
-// device context is given, its extent in the context's font (else 0 and 0). Null output pointers
-// are skipped. 0.
+// Ordinal 5. The longest text any section of the mask can give: its length in characters and its
+// extent in the font of the device context (without one, in the system font of a fresh memory
+// context). Null output pointers are skipped. 0.
 ZB_EXPORT int16_t BCVSIZE(win::HDC dc, const BcvMask* mask, uint16_t* characters, int16_t* width,
                           int16_t* height) noexcept;
