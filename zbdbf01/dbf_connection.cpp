@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "platform/win_keyboard.h"
@@ -15,6 +16,7 @@
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/resources/strings_dbf.h"
+#include "zmutl01/foundation/tok_token.h"
 #include "zmutl01/foundation/utl_collate.h"
 #include "zmutl01/foundation/utl_dos.h"
 #include "zmutl01/foundation/utl_file.h"
@@ -36,20 +38,19 @@ uint8_t lockingOf(std::string_view value) {
 
 bool isAnsiName(std::string_view value) { return value == "ANSI" || value == "WINDOWS"; }
 
-// The value after an item name of the connection string: one name token, case kept. Tokens end
-// at a blank or at a separator of the connection string.
-std::string_view itemValue(std::string_view text, std::string_view item, bool* found) {
+// The value after an item name of the connection string: the next token as the SQL tokenizer
+// reads it in its SQL-name mode with case kept. A value the tokenizer cannot finish keeps what it
+// read, so a bad value selects the default choice and never fails the connect.
+std::string_view itemValue(std::string_view text, std::string_view item, bool* found,
+                           char (&token)[kTokenBufferSize]) {
   size_t at = text.find(item);
   *found = at != std::string_view::npos;
+  token[0] = '\0';
   if (!*found) return {};
-  size_t begin = at + item.size();
-  while (begin < text.size() && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
-  size_t end = begin;
-  while (end < text.size() && text[end] != ';' && text[end] != ' ' && text[end] != '\t' &&
-         text[end] != ',' && text[end] != '\0') {
-    ++end;
-  }
-  return text.substr(begin, end - begin);
+  const std::string rest(text.substr(at + item.size()));
+  const char* position = rest.c_str();
+  tokNextToken(token, &position, kTokModeSql | kTokKeepCaseFlag | kTokReturnErrorsFlag);
+  return token;
 }
 
 std::string_view profileValue(const char* section, const char* key, const char* fallback,
@@ -78,13 +79,14 @@ DbfSettings dbfReadSettings(const char* connectString, int16_t length) {
   std::string_view text = length < 0 ? std::string_view(connectString)
                                      : std::string_view(connectString, static_cast<size_t>(length));
   bool found = false;
-  std::string_view v = itemValue(text, "CHARSET=", &found);
+  char token[kTokenBufferSize];
+  std::string_view v = itemValue(text, "CHARSET=", &found, token);
   if (found) s.oem = !isAnsiName(v);
-  v = itemValue(text, "COMPATIBILITY=", &found);
+  v = itemValue(text, "COMPATIBILITY=", &found, token);
   if (found) s.ansiSql = v != "DBASE";
-  v = itemValue(text, "LOCKING=", &found);
+  v = itemValue(text, "LOCKING=", &found, token);
   if (found) s.locking = lockingOf(v);
-  v = itemValue(text, "FILEOPENCACHE=", &found);
+  v = itemValue(text, "FILEOPENCACHE=", &found, token);
   if (found) {
     // Not a number from 0 to 65535: the item is ignored.
     unsigned number = 0;

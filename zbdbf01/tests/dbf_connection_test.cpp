@@ -26,6 +26,10 @@ TEST_F(DbfConnect, SettingsComeFromTheProfileAndTheStringWins) {
       {"string overrides", "IBMPC", nullptr, nullptr, nullptr, "CHARSET=ANSI;LOCKING=NONE", kConnAnsiSql | kConnNoLocking, 4},
       {"item names are case-sensitive", "ANSI", nullptr, nullptr, nullptr, "charset=IBMPC", kConnAnsiSql | kConnRecordLocking, 4},
       {"values are compared as written", "ANSI", nullptr, nullptr, nullptr, "CHARSET=ansi", kConnOem | kConnAnsiSql | kConnRecordLocking, 4},
+      // A value is one name token: it ends where a name ends, not only at ";".
+      {"value is a name token", "IBMPC", nullptr, "FILE", nullptr, "CHARSET=ANSI-X,LOCKING=NONE)", kConnAnsiSql | kConnNoLocking, 4},
+      {"blanks before the value", "IBMPC", nullptr, nullptr, nullptr, "CHARSET=  WINDOWS ;X=1", kConnAnsiSql | kConnRecordLocking, 4},
+      {"unfinished quoted value", "ANSI", nullptr, nullptr, nullptr, "CHARSET='ANSI", kConnOem | kConnAnsiSql | kConnRecordLocking, 4},
       {"profile values are upper-cased", "windows", "dbase", "file", "0", "", kConnFileLocking, 0},
       {"cache 65535 is absent", nullptr, nullptr, "Other", "65535", "", kConnOem | kConnAnsiSql | kConnRecordLocking, 4},
       {"string cache", nullptr, nullptr, nullptr, nullptr, "FILEOPENCACHE=12", kConnOem | kConnAnsiSql | kConnRecordLocking, 12},
@@ -156,7 +160,22 @@ TEST_F(DbfConnect, StringTableHoldsTheDriverUtilityAndTokenizerTexts) {
     uint16_t id;
     const char* text;
   } cases[] = {
+      {kMsgInvalidFormat, "Invalid file format: "},
+      {kMsgEncrypted, "The database is encrypted and cannot be used"},
+      {kMsgUseCountExceeded, "dBASE file use count exceeded."},
       {kMsgCorruptMemo, "Corrupt memo file, read error"},
+      {kMsgDbase2FieldLimit, "The limit is 32 fields in dBASE II files"},
+      {kMsgBlankOuterJoin, "You cannot update blank fields in an outer join"},
+      {kMsgNoOptions, "No options available"},
+      {kMsgFloatingPoint, "Floating point exception.  Query aborted!"},
+      {kMsgRecordLocked, "The record is locked by another user."},
+      {kMsgRecordReadError, "Corrupt database file, record read error"},
+      {kMsgCannotRename, "Cannot rename file"},
+      {kMsgOutOfMemory, "Not enough memory for this command"},
+      {kStrLogicalLetters, "FTNY"},
+      {kStrSectionName, "ZBDBF"},
+      {kStrInfoLetters, "FTNY"},
+      {kStrHelpFile, "ZBLINK.HLP"},
       {kUtlMsgCannotOpenFile, "Cannot open file: "},
       {kTokMsgTooBig, "Token too big: "},
       {kTokMsgUnmatchedQuote, "Unmatched quote character: "},

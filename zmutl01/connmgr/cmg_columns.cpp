@@ -6,6 +6,7 @@
 #include "platform/win_memory.h"
 #include "zmutl01/connmgr/cmg_context.h"
 #include "zmutl01/connmgr/cmg_rows.h"
+#include "zmutl01/foundation/utl_global.h"
 #include "zmutl01/include/zb_cmg.h"
 
 namespace {
@@ -76,6 +77,7 @@ bool openCatalog(CmgConnection* conn, const char* table, ColumnIteration* it) {
   if ((conn->flags & kConnFileSource) == 0) {
     const int16_t status = DBCONTEXT(conn->driver, database[0] != '\0' ? database : nullptr,
                                      kDrvTerminated, 0, kCtxSetDatabase);
+    // -101: the driver cannot switch databases (no DBCONTEXT); its current one is read.
     if (cmgFailed(status) && status != kDrvNotSupported) {
       cmgDriverFailed(ctx, conn->driver, nullptr, status);
       return false;
@@ -213,23 +215,20 @@ ZB_EXPORT void CMGFROMCLAUSE(CmgConnection* conn, MemPool pool, char** text,
     if (stmt != nullptr) DBENDSTMT(stmt, kEndStmtDrop);
     return;
   }
-  win::HGLOBAL block = 0;
-  DrvFromClauseRecord record{0, &block};
+  char* from = nullptr;
+  DrvFromClauseRecord record{0, &from};
   DBSETOPTION(conn->driver, stmt, kOptFromClause, reinterpret_cast<DrvOptionValue>(&record));
-  if (block != 0) {
-    if (const auto* from = static_cast<const char*>(win::GlobalLock(block)); from != nullptr) {
-      // The caller's buffer holds capacity bytes, its terminator included.
-      if (std::strlen(from) + 1 > capacity) {
-        if (char* copy = MEMALLOCSTR(pool, from); copy != nullptr) {
-          MEMFREE(pool, *text);
-          *text = copy;
-        }
-      } else {
-        std::strcpy(*text, from);
+  if (from != nullptr) {
+    // The caller's buffer holds capacity bytes, its terminator included.
+    if (std::strlen(from) + 1 > capacity) {
+      if (char* copy = MEMALLOCSTR(pool, from); copy != nullptr) {
+        MEMFREE(pool, *text);
+        *text = copy;
       }
-      win::GlobalUnlock(block);
+    } else {
+      std::strcpy(*text, from);
     }
-    win::GlobalFree(block);
+    utlFreeLockedGlobal(from);
   }
   DBENDSTMT(stmt, kEndStmtDrop);
 }

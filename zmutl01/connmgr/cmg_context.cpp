@@ -117,7 +117,9 @@ ZB_EXPORT void CMGSETDRIVERERROR(CmgContext* ctx, DrvHandle* driver,
 }
 
 ZB_EXPORT void CMGSETDLLPREFIX(CmgContext* ctx, const char* prefix) noexcept {
-  if (ctx == nullptr || prefix == nullptr || prefix[0] == '\0') return;
+  if (ctx == nullptr) return;
+  CMGCLEARERROR(ctx);
+  if (prefix == nullptr || prefix[0] == '\0') return;
   // A one-character text keeps the second letter of the base names.
   ctx->dllPrefix[0] = prefix[0];
   ctx->dllPrefix[1] = prefix[1];
@@ -170,7 +172,9 @@ ZB_EXPORT void CMGTERM(CmgContext* ctx) noexcept {
 }
 
 ZB_EXPORT int16_t CMGSETGLOBALINFO(CmgContext* ctx, uint16_t item, const char* text) noexcept {
-  if (ctx == nullptr || item != 1) return 0;
+  if (ctx == nullptr) return 0;
+  CMGCLEARERROR(ctx);
+  if (item != 1) return 0;
   char* copy = cmgCopy(ctx, text != nullptr ? text : "");
   if (copy == nullptr) {
     cmgSetError(ctx, kCmgMsgNoMemory, nullptr);
@@ -182,7 +186,9 @@ ZB_EXPORT int16_t CMGSETGLOBALINFO(CmgContext* ctx, uint16_t item, const char* t
 }
 
 ZB_EXPORT void CMGGETGLOBALINFO(CmgContext* ctx, uint16_t item, char* buffer) noexcept {
-  if (ctx == nullptr || buffer == nullptr || item != 1) return;
+  if (ctx == nullptr) return;
+  CMGCLEARERROR(ctx);
+  if (buffer == nullptr || item != 1) return;
   // The name is a DOS path: at most 79 characters reach the caller's buffer.
   utlStrCopyN(buffer, ctx->cacheFileName != nullptr ? ctx->cacheFileName : "", kUtlPathSize);
 }

@@ -204,7 +204,8 @@ ZB_EXPORT void CMGGETINFO(CmgConnection* conn, uint16_t item, char* buffer) noex
   }
   const bool file = conn == nullptr || conn->extensionList != nullptr;
   if (item >= 10 && item <= 13) {
-    if (conn != nullptr || item == 13) rewriteName(conn, item, file, buffer);
+    // Without a connection the names stay as they are.
+    if (conn != nullptr) rewriteName(conn, item, file, buffer);
     return;
   }
   std::string out;

@@ -8,7 +8,7 @@
 //   99      33    current database when the list was made
 //   132     33    owner filter of the listing that made it
 //   165     2     kind word of that listing (which kinds the table section holds)
-//   171-    4     at 167: offset of the table section (the end of the database section)
+//   167     4     offset of the table section (the end of the database section)
 //   171     4     offset of the end of the table section
 //   175           database section: names, each NUL-terminated
 //   (167)         table section: owner NUL, table name NUL, 16-bit kind (1, 2, 4, 8 or 0x10)

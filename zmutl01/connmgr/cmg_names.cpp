@@ -18,6 +18,11 @@ namespace {
 constexpr size_t kWordSize = 256;
 constexpr size_t kPartSize = 80;  // database, owner, table and extra buffers
 
+// Each call's error fields describe that call only; a hand-made record may have no context.
+void clearErrorOf(CmgConnection* conn) {
+  if (conn != nullptr) CMGCLEARERROR(conn->manager);
+}
+
 constexpr std::string_view kReserved[] = {
     "ALL",       "DISTINCT", "FROM",    "WHERE", "ORDER",   "GROUP",   "HAVING", "UNION",
     "INTERSECT", "MINUS",    "CONNECT", "FOR",   "COMPUTE", "OPTIONS", "NOT",    "NULL",
@@ -108,6 +113,7 @@ ZB_EXPORT int16_t CMGISRESERVEDWORD(CmgConnection*, const char* word) noexcept {
 }
 
 ZB_EXPORT int16_t CMGISVALIDNAME(CmgConnection* conn, const char* name) noexcept {
+  clearErrorOf(conn);
   if (name == nullptr || name[0] == '\0') return 0;
   const uint16_t d = dialectOf(conn);
   const auto first = static_cast<unsigned char>(name[0]);
@@ -134,6 +140,7 @@ ZB_EXPORT int16_t CMGISVALIDNAME(CmgConnection* conn, const char* name) noexcept
 }
 
 ZB_EXPORT void CMGMAKEVALIDNAME(CmgConnection* conn, char* name) noexcept {
+  clearErrorOf(conn);
   if (conn == nullptr || name == nullptr) return;
   const size_t length = std::strlen(name);
   const char q = conn->nameQuote;
@@ -211,6 +218,7 @@ ZB_EXPORT int16_t CMGTABLENAMEPARSE(CmgConnection* conn, const char** text, char
 
 ZB_EXPORT void CMGTABLENAMECONSTRUCT(CmgConnection* conn, const char* database, const char* owner,
                                      const char* table, uint16_t flags, char* output) noexcept {
+  clearErrorOf(conn);
   if (output == nullptr) return;
   const uint16_t d = dialectOf(conn);
   const char q = conn != nullptr ? conn->nameQuote : '\0';
@@ -269,6 +277,7 @@ struct FunctionIteration {
 }  // namespace
 
 ZB_EXPORT uint16_t CMGGETFUNCTIONS(CmgConnection* conn, const char** name) noexcept {
+  clearErrorOf(conn);
   if (name == nullptr) return 0;
   *name = nullptr;
   if (conn == nullptr || conn->manager == nullptr) return 0;

@@ -37,6 +37,6 @@ ZB_EXPORT void CMGDLGSETOPTIONS(CmgConnection* conn, uint32_t valueA,
 }
 
 ZB_EXPORT void CMGDLGBOX(CmgConnection* conn, uint32_t valueA, void* recordB) noexcept {
-  if (recordB != nullptr) static_cast<uint16_t*>(recordB)[3] = 1;
+  if (recordB != nullptr) static_cast<DrvDialogRecord*>(recordB)->word4 = 1;
   sendFileOption(conn, kOptDialog, valueA, reinterpret_cast<DrvOptionValue>(recordB));
 }

@@ -213,7 +213,8 @@ ZB_EXPORT int16_t DBINIT(CmgContext* ctx, DrvHandle** handle) noexcept {
     MEMFREE(ctx->pool, h);
     return kDrvNoMemory;
   }
-  // The owner of the driver's dialogs: the context's owner window.
+  // The owner of the driver's dialogs: the context's owner window. The platform has no window
+  // system yet, so there is no active window whose parents could be walked.
   if (auto* b = static_cast<DrvConnectBlock*>(win::GlobalLock(block)); b != nullptr) {
     b->ownerWindow = ctx->ownerWindow;
     win::GlobalUnlock(block);

@@ -170,24 +170,27 @@ constexpr uint16_t kOptColumnReadOnly = 0x4013;   // S: DrvColumnAnswerRecord*
 constexpr uint16_t kOptReadOnly = 0x4014;         // S: 1
 constexpr uint16_t kOptDialogTexts = 0x4015;      // S: caller's values in stmt and value
 constexpr uint16_t kOptDeleteRow = 0x4016;        // S: 0
-constexpr uint16_t kOptDialog = 0x4017;           // S: caller's values in stmt and value
+constexpr uint16_t kOptDialog = 0x4017;           // S: caller's values; DrvDialogRecord*
 constexpr uint16_t kOptClearOptions = 0x4018;     // S: flag, no statement
 constexpr uint16_t kOptAnsiCompatible = 0x4020;   // G: int32_t* answer
 constexpr uint16_t kOptColumnNames = 0x4026;      // S: DrvColumnNamesRecord*
 constexpr uint16_t kOptRecordDeleted = 0x4027;    // G
 constexpr uint16_t kOptInsertData = 0x402D;       // S: far data
 constexpr uint16_t kOptLockRow = 0x4030;          // S: row
-constexpr uint16_t kOptDateEscape = 0x4031;       // S: text buffer of at least 256 bytes
+constexpr uint16_t kOptDateEscape = 0x4031;       // S: text, date escapes translated in place
 constexpr uint16_t kOptTransactionMode = 0x4032;  // S: 16-bit mode
 constexpr uint16_t kOptReleaseReadLocks = 0x4043; // S: row
 constexpr uint16_t kOptEscPolling = 0x4044;       // S: 0 or 1
 constexpr uint16_t kOptCurrentRow = 0x4045;       // S: row
 
-// Record of option 0x4009: the driver returns the FROM text of the statement's table in a global
-// block (a HandleBlock) whose handle it stores in *text; the caller frees it.
+// Texts that a driver hands out through an option record come in handle blocks: a locked global
+// block whose first 16-bit word holds its own handle, passed as the address just past that word;
+// the receiver frees it with utlFreeLockedGlobal.
+
+// Record of option 0x4009: *text receives the FROM text of the statement's table.
 struct DrvFromClauseRecord {
   uint16_t word;        // 0
-  win::HGLOBAL* text;   // receives the block
+  char** text;          // receives the handle block
 };
 // Record of option 0x400A.
 struct DrvColumnValueRecord {
@@ -202,8 +205,16 @@ struct DrvColumnAnswerRecord {
 };
 // Record of option 0x4026.
 struct DrvColumnNamesRecord {
-  void* tableUse;
-  win::HGLOBAL* text;   // receives a block of names separated by NULs
+  uint16_t tableNumber; // table use of the statement, from 1
+  char** text;          // receives a handle block of names separated by NULs
+};
+// Record of option 0x4017, as CMGDLGBOX passes it on. The owner window is a native handle, so
+// the caller's fourth 16-bit word is a field of its own, never bytes of the handle.
+struct DrvDialogRecord {
+  win::HWND ownerWindow;  // parent of the options dialog
+  uint16_t kind;          // dialog kind 0 to 3
+  uint16_t word3;
+  uint16_t word4;         // set to 1 by CMGDLGBOX
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@ const win::StringResource kCmgStrings[] = {
     {2105, "Unable to load dynamic link library: "},
     {2106, "Connnection string must contain a DRV=<driver_name> or LOGN=<logical_name>: "},
     {2107, "You cannot logon to this driver more than once: "},
+    {2108, "Transaction processing is not supported for this database driver"},
     {2109, "Source not found in SQLCONNECT section of ZBX.INI: "},
     {21100, "Warning"},
     {21101, "File &Name"},

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/win_profile.h"
 #include "zmutl01/connmgr/cmg_ask.h"
 #include "zmutl01/include/zb_cmg.h"
+#include "zmutl01/resources/resources.h"
 #include "zmutl01/tests/support/temp_windir.h"
 
 namespace {
@@ -77,6 +79,42 @@ TEST_F(CmgConfig, UnreadableNoLogonAndEmptyInstallationsFail) {
   ini("Zorbel", "NoLogon", "'open");
   EXPECT_EQ(CMGVERIFYINI(nullptr), 3);
   EXPECT_EQ(gQuestions, 0);
+}
+
+// The manager's texts are read by clients word for word; each id carries exactly its text.
+TEST(CmgStrings, ManagerTextsAreVerbatim) {
+  const std::pair<uint16_t, const char*> expected[] = {
+      {2100, "You can only logon to this database once"},
+      {2101, "Errors detected in the ZBX.INI file.  Would you like them corrected?"},
+      {2102, "Unable to connect to database driver: "},
+      {2103, "The DLL for this source is out of date.  Reinstall the driver or remove the "
+             "directory containing the old DLL from your path: "},
+      {2104, "You are not allowed to logon to this driver."},
+      {2105, "Unable to load dynamic link library: "},
+      {2106, "Connnection string must contain a DRV=<driver_name> or LOGN=<logical_name>: "},
+      {2107, "You cannot logon to this driver more than once: "},
+      {2108, "Transaction processing is not supported for this database driver"},
+      {2109, "Source not found in SQLCONNECT section of ZBX.INI: "},
+      {21100, "Warning"},
+      {21101, "File &Name"},
+      {21102, "Files"},
+      {21103, "Directory"},
+      {21104, "Directories"},
+      {21105, "%s List"},
+      {21114, "EEDataMgr"},
+      {21127, "DatabaseManager"},
+  };
+  const auto table = cmgStringTable();
+  for (const auto& [id, text] : expected) {
+    SCOPED_TRACE(id);
+    int found = 0;
+    for (const win::StringResource& s : table) {
+      if (s.id != id) continue;
+      ++found;
+      EXPECT_STREQ(s.text, text);
+    }
+    EXPECT_EQ(found, 1);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Columns, FROM clauses, the options dialogs and the query builder launch, through libzmutl01.so.
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/win_memory.h"
 #include "zmutl01/tests/testdrv/cmg_fixture.h"
 
 namespace {
@@ -99,9 +101,11 @@ TEST_F(CmgColumns, FromClauseOfTextSources) {
   ASSERT_NE(conn, nullptr);
   MemPool pool = MEMINIT(0);
   char* text = MEMALLOCSTR(pool, "T.TXT");
-  // Too small: a new copy in the caller's pool.
+  // Too small: a new copy in the caller's pool. The driver's handle block is freed.
+  const size_t blocks = win::GlobalBlockCountForTesting();
   CMGFROMCLAUSE(conn, pool, &text, 6);
   EXPECT_STREQ(text, "C:\\DATA\\T.TXT (FMT=DELIMITED)");
+  EXPECT_EQ(win::GlobalBlockCountForTesting(), blocks);
   // Large enough: copied in place.
   char* big = static_cast<char*>(MEMALLOC(pool, 64));
   std::strcpy(big, "T.TXT");
@@ -126,9 +130,14 @@ TEST_F(CmgColumns, OptionsGoToFileSourcesOnly) {
   CmgConnection* server = CMGLOGON(ctx, "Server", nullptr, 0);
   ASSERT_NE(file, nullptr);
   ASSERT_NE(server, nullptr);
-  uint16_t record[4] = {0, 2, 0, 0};
-  CMGDLGBOX(file, 0, record);
-  EXPECT_EQ(record[3], 1);
+  // The fourth word is set beside a native owner handle, which stays whole.
+  auto* owner = reinterpret_cast<win::HWND>(std::uintptr_t{0x1122334455667788u});
+  DrvDialogRecord record{owner, 2, 0, 0};
+  CMGDLGBOX(file, 0, &record);
+  EXPECT_EQ(record.word4, 1);
+  EXPECT_EQ(record.ownerWindow, owner);
+  EXPECT_EQ(record.kind, 2);
+  EXPECT_EQ(record.word3, 0);
   EXPECT_NE(file->driver, nullptr);  // connected on demand
   EXPECT_NE(journal().find("DBSETOPTION 0x4017 stmt=no"), std::string::npos) << journal();
   CMGDLGSETOPTIONS(file, 7, 9);

@@ -129,6 +129,12 @@ TEST_F(CmgInfo, FileSourcesAnswerFromTheFileSystem) {
   EXPECT_EQ(info(conn, 10, "T"), "T");
   EXPECT_EQ(info(conn, 13, "[C:\\X]A"), "C:\\X.*A");
   EXPECT_EQ(info(conn, 14), "TXT,CSV");
+  // Without a connection: the file system's items, the names 10 to 13 unchanged, 1 and 14 empty.
+  EXPECT_EQ(info(nullptr, 8), "d:\\data");
+  EXPECT_EQ(info(nullptr, 13, "[C:\\X]A"), "[C:\\X]A");
+  EXPECT_EQ(info(nullptr, 10, "T"), "T");
+  EXPECT_EQ(info(nullptr, 1, "x"), "");
+  EXPECT_EQ(info(nullptr, 14, "x"), "");
   EXPECT_EQ(CMGCONFROMSTRING(ctx, 2, "c:\\dir\\data.csv"), conn);
   char root[] = "\\";
   CMGSETINFO(conn, 7, root);

@@ -2,6 +2,7 @@
 // the dialects' function lists. The records are made by hand: only the dialect and the
 // capability characters matter.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,39 @@ TEST(CmgNames, FunctionListsOfTheDialects) {
     EXPECT_EQ(ctx->iteration, nullptr);
   }
   CMGTERM(ctx);
+}
+
+// Every call that names a context or a connection starts by clearing the context's error, so a
+// stale error never outlives the call after it.
+class CmgClearsError : public CmgDriverTest {};
+
+TEST_F(CmgClearsError, NameAndSettingCallsClearTheError) {
+  CmgContext* ctx = context();
+  ASSERT_NE(ctx, nullptr);
+  CmgConnection conn = connection(kDialectDbase);
+  conn.manager = ctx;
+  char buffer[256];
+  const char* name = nullptr;
+  const struct {
+    const char* what;
+    std::function<void()> call;
+  } calls[] = {
+      {"CMGISVALIDNAME", [&] { CMGISVALIDNAME(&conn, "A"); }},
+      {"CMGMAKEVALIDNAME", [&] { std::strcpy(buffer, "A"); CMGMAKEVALIDNAME(&conn, buffer); }},
+      {"CMGTABLENAMECONSTRUCT", [&] { CMGTABLENAMECONSTRUCT(&conn, "", "", "T", 0, buffer); }},
+      {"CMGGETFUNCTIONS", [&] { while (CMGGETFUNCTIONS(&conn, &name) != 0) {} }},
+      {"CMGSETDLLPREFIX", [&] { CMGSETDLLPREFIX(ctx, "ZM"); }},
+      {"CMGSETGLOBALINFO", [&] { CMGSETGLOBALINFO(ctx, 1, "LIST.TMP"); }},
+      {"CMGGETGLOBALINFO", [&] { CMGGETGLOBALINFO(ctx, 1, buffer); }},
+  };
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.what);
+    CMGCLEARERROR(ctx);
+    ctx->errorId = 2104;
+    c.call();
+    EXPECT_EQ(ctx->errorId, 0);
+    EXPECT_EQ(ctx->errorText, nullptr);
+  }
 }
 
 }  // namespace

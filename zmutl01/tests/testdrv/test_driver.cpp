@@ -420,12 +420,16 @@ EXPORT int16_t DBSETOPTION(DrvConnHandle h, DrvStmtHandle sh, uint16_t option,
                 sh != 0 ? "yes" : "no", static_cast<unsigned long>(value));
   journal(line);
   if (option == kOptFromClause) {
-    // The FROM text of the statement's table, in a global block the caller frees.
+    // The FROM text of the statement's table, in a locked handle block the caller frees: the
+    // block's own handle in its first word, the text just past it.
     auto* rec = reinterpret_cast<DrvFromClauseRecord*>(value);
     const std::string from = setting("FromText", "T.TXT (options)");
-    *rec->text = win::GlobalAlloc(win::GHND, static_cast<uint32_t>(from.size() + 1));
-    std::memcpy(win::GlobalLock(*rec->text), from.c_str(), from.size() + 1);
-    win::GlobalUnlock(*rec->text);
+    const win::HGLOBAL block = win::GlobalAlloc(
+        win::GMEM_MOVEABLE, static_cast<uint32_t>(sizeof block + from.size() + 1));
+    auto* p = static_cast<char*>(win::GlobalLock(block));
+    std::memcpy(p, &block, sizeof block);
+    std::memcpy(p + sizeof block, from.c_str(), from.size() + 1);
+    *rec->text = p + sizeof block;
   }
   return failure("SETOPTION", &conn(h)->errors);
 }
