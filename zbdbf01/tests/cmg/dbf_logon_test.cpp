@@ -64,4 +64,15 @@ TEST_F(DbfLogon, TwoConnectionsLoadTheLibraryTwice) {
   EXPECT_EQ(usage("ZBDBF01"), 0);
 }
 
+// Under the "ZM" prefix the manager loads ZMDBF01.DLL: the driver under its second name.
+TEST_F(DbfLogon, ThePrefixZmReachesTheSameDriver) {
+  ASSERT_NE(context(8, "ZM"), nullptr);
+  CmgConnection* conn = CMGLOGON(ctx_, nullptr, "LOGN=dBASEFile", kLogonDialogs);
+  ASSERT_NE(conn, nullptr) << ctx_->errorId << " " << error(ctx_);
+  EXPECT_EQ(conn->dialect, kDialectDbase);
+  EXPECT_EQ(usage("ZBDBF01"), 1);
+  CMGLOGOFF(conn);
+  EXPECT_EQ(usage("ZBDBF01"), 0);
+}
+
 }  // namespace
