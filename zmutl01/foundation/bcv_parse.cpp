@@ -10,35 +10,35 @@
 #include "zmutl01/include/zb_bcv.h"
 #include "zmutl01/include/zb_bcv_parse.h"
 
-namespace {
-
-constexpr size_t kErrorTextSize = 512;  // text block of an error slot, terminator included
-
-}  // namespace
-
 int16_t bcvParseFailure(uint16_t id, std::string_view input, bool withInput) {
   if (!withInput) {
     beuSetError(id, nullptr);
     return static_cast<int16_t>(id);
   }
-  char message[kErrorTextSize];
+  char message[kUtlStringBufferSize];
   const uint16_t length = utlLoadString(message, id);
   std::string text(message, length);
-  text.append(input.substr(0, kErrorTextSize - 1 - std::min(text.size(), kErrorTextSize - 1)));
+  constexpr size_t kTextMax = kBeuTextSize - 1;  // characters an error slot's text holds
+  text.append(input.substr(0, kTextMax - std::min(text.size(), kTextMax)));
   beuSetError(id, text.c_str());
   return static_cast<int16_t>(id);
 }
 
+size_t bcvSkipQuoted(const char* text, size_t at, std::string* content) {
+  const char quote = text[at++];
+  while (text[at] != '\0') {
+    if (text[at] == quote && text[at + 1] != quote) return at + 1;
+    if (text[at] == quote) ++at;
+    if (content != nullptr) content->push_back(text[at]);
+    ++at;
+  }
+  return at;
+}
+
 SectionText bcvCopySection(const BcvMask& mask, int n) {
   SectionText out{};
-  const char* p = mask.sectionTexts;
-  const char* end = mask.sectionTexts + kMaskSectionTextsSize;
-  for (int i = 0; i < n && p < end; ++i) {
-    p = std::find(p, end, '\0');
-    if (p < end) ++p;
-  }
-  const char* stop = std::find(p, end, '\0');
-  std::copy(p, stop, out.text);
+  const char* begin = mask.sectionTexts + bcvSectionOffset(mask, n);
+  std::copy(begin, std::find(begin, mask.sectionTexts + kMaskSectionTextsSize, '\0'), out.text);
   return out;
 }
 

@@ -47,18 +47,6 @@ struct Field {
 
 bool isLiteralSeparator(char c) { return c == '-' || c == '.' || c == '/'; }
 
-// Past a quoted text starting at t[p]; a doubled quote inside stands for one.
-size_t skipQuoted(const char* t, size_t p, std::string* content) {
-  const char quote = t[p++];
-  while (t[p] != '\0') {
-    if (t[p] == quote && t[p + 1] != quote) return p + 1;
-    if (t[p] == quote) ++p;
-    if (content != nullptr) content->push_back(t[p]);
-    ++p;
-  }
-  return p;
-}
-
 SectionLayout layoutOf(const char* t) {
   SectionLayout layout;
   bool beforeFirst = true;
@@ -66,12 +54,12 @@ SectionLayout layoutOf(const char* t) {
     const char c = t[p];
     if (c == '"' || c == '\'') {
       layout.beginsWithLiteral |= beforeFirst;
-      p = skipQuoted(t, p, nullptr);
+      p = bcvSkipQuoted(t, p, nullptr);
       continue;
     }
     if (c == '\\' && t[p + 1] != '\0') {
       const char l = t[p + 1];
-      if (beforeFirst && !bcvIsLetter(l) && !bcvIsDigit(l) && !bcvIsSpace(l)) layout.beginsWithLiteral = true;
+      if (beforeFirst && !bcvIsLetter(l) && !bcvIsDigit(l) && !utlIsBlank(l)) layout.beginsWithLiteral = true;
       p += 2;
       continue;
     }
@@ -127,10 +115,10 @@ int bcvMatchFullName(const char* const* list, std::string_view token, int count)
 
 std::string_view bcvNextInputToken(std::string_view input, size_t* at) {
   size_t p = *at;
-  while (p < input.size() && bcvIsSpace(input[p])) ++p;
+  while (p < input.size() && utlIsBlank(input[p])) ++p;
   const size_t start = p;
   if (p < input.size()) {
-    const auto kind = [](char c) { return bcvIsLetter(c) ? 0 : bcvIsDigit(c) ? 1 : bcvIsSpace(c) ? 3 : 2; };
+    const auto kind = [](char c) { return bcvIsLetter(c) ? 0 : bcvIsDigit(c) ? 1 : utlIsBlank(c) ? 3 : 2; };
     const int k = kind(input[p]);
     while (p < input.size() && kind(input[p]) == k) ++p;
   }
@@ -299,7 +287,7 @@ class DateReader {
       const char c = section_[p];
       if (c == '"' || c == '\'') {
         std::string quoted;
-        const size_t end = skipQuoted(section_, p, &quoted);
+        const size_t end = bcvSkipQuoted(section_, p, &quoted);
         matchQuotedRun(quoted, token, &taken);
         if (taken == token.size()) {
           literalPlace_ = p;  // the next token begins again at this quoted text

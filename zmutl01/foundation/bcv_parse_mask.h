@@ -25,6 +25,7 @@
 // element.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct BcvMask {
@@ -75,15 +76,20 @@ constexpr char kGFormTime = '6';       // GT
 constexpr char kGFormNumber = '7';     // GF
 constexpr char kGFormDayNumber = '8';  // GN of a date-time
 
+// Offset of section n (0-3) in the section texts; kMaskSectionTextsSize when the mask has none.
+inline size_t bcvSectionOffset(const BcvMask& mask, int n) {
+  size_t at = 0;
+  for (int i = 0; i < n && at < kMaskSectionTextsSize; ++i) {
+    while (at < kMaskSectionTextsSize && mask.sectionTexts[at] != '\0') ++at;
+    if (at < kMaskSectionTextsSize) ++at;
+  }
+  return at;
+}
+
 // Text of section n (0-3) of a mask; empty when the section was not written.
 inline const char* bcvSectionText(const BcvMask& mask, int n) {
-  const char* p = mask.sectionTexts;
-  const char* end = mask.sectionTexts + kMaskSectionTextsSize;
-  for (int i = 0; i < n && p < end; ++i) {
-    while (p < end && *p != '\0') ++p;
-    if (p < end) ++p;
-  }
-  return p < end ? p : "";
+  const size_t at = bcvSectionOffset(mask, n);
+  return at < kMaskSectionTextsSize ? mask.sectionTexts + at : "";
 }
 
 // The 32-bit precision argument the mask was compiled with.

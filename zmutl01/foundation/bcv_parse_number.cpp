@@ -73,11 +73,12 @@ class SectionLiterals {
         }
         p += 2;
       } else if (t[p] == '"' || t[p] == '\'') {
-        size_t end = p;
-        const size_t used = matchQuoted(t, &end, input, at);
-        if (used != 0) {
+        // The quoted text is taken whole when the input repeats it from here on.
+        std::string quoted;
+        const size_t end = bcvSkipQuoted(t, p, &quoted);
+        if (!quoted.empty() && input.substr(at).starts_with(quoted)) {
           place_[i] = end;
-          return used;
+          return quoted.size();
         }
         p = end;
       } else {
@@ -86,31 +87,6 @@ class SectionLiterals {
     }
     place_[i] = p;
     return 0;
-  }
-
-  // The quoted text at t[*p] (a doubled quote stands for one); *p moves past it. Returns the
-  // input characters it covers when the input repeats it from `at` on, else 0.
-  static size_t matchQuoted(const char* t, size_t* p, std::string_view input, size_t at) {
-    const char quote = t[*p];
-    size_t q = *p + 1;
-    size_t in = at;
-    bool same = true;
-    for (;;) {
-      if (t[q] == '\0') break;
-      char expected = t[q];
-      if (t[q] == quote) {
-        if (t[q + 1] != quote) {
-          ++q;
-          break;
-        }
-        ++q;
-      }
-      if (same && (in >= input.size() || input[in] != expected)) same = false;
-      ++in;
-      ++q;
-    }
-    *p = q;
-    return same && in > at ? in - at : 0;
   }
 
   SectionText sections_[4];
@@ -181,7 +157,7 @@ class NumberReader {
       if (c != ' ' && (!s.digitsSeen || s.closed)) return kMsgParseNotNumber;
       return 0;
     }
-    if (bcvIsSpace(c)) {
+    if (utlIsBlank(c)) {
       if (s.digitsSeen) s.closed = true;
       return 0;
     }

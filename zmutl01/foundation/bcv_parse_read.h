@@ -9,6 +9,7 @@
 
 #include "zmutl01/foundation/bcv_parse_mask.h"
 #include "zmutl01/foundation/intl_settings.h"
+#include "zmutl01/foundation/utl_string.h"
 
 constexpr int kParseMaxDigits = 60;      // significant digits of a number kept
 constexpr int kParseMaxExponent = 1000;
@@ -37,13 +38,13 @@ struct SectionText {
 };
 SectionText bcvCopySection(const BcvMask& mask, int n);
 
-// Appends the quoted part at text (its quotes, and doubled quotes inside, as they stand) to out;
-// returns the characters taken. A part without its closing quote runs to the end.
-size_t bcvCopyQuoted(std::string& out, const char* text);
+// The place after the quoted part that starts at text[at] ("..." or '...', a doubled quote
+// inside standing for one); content, when given, receives the part's characters. A part without
+// its closing quote runs to the end of the text.
+size_t bcvSkipQuoted(const char* text, size_t at, std::string* content);
 
-// ASCII and Latin-1 letters, digits and white space of the input.
+// ASCII and Latin-1 letters and the digits of the input (white space is utlIsBlank).
 inline bool bcvIsDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool bcvIsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 inline bool bcvIsLetter(char c) {
   const auto u = static_cast<unsigned char>(c);
   return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= 0xC0 && u != 0xD7 && u != 0xF7);

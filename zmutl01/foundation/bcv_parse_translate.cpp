@@ -76,28 +76,13 @@ int placeOf(const char* letters, char c) {
   return -1;
 }
 
-}  // namespace
-
-size_t bcvCopyQuoted(std::string& out, const char* text) {
-  const char quote = text[0];
-  size_t i = 1;
-  out += quote;
-  while (text[i] != '\0') {
-    out += text[i];
-    if (text[i] == quote) {
-      if (text[i + 1] != quote) return i + 1;
-      out += text[++i];
-    }
-    ++i;
-  }
-  return i;
-}
-
-namespace {
-
 // Copies a quoted part or a backslash pair at p; returns the characters taken, 0 for neither.
 size_t copyVerbatim(std::string& out, const char* p) {
-  if (*p == '"' || *p == '\'') return bcvCopyQuoted(out, p);
+  if (*p == '"' || *p == '\'') {
+    const size_t n = bcvSkipQuoted(p, 0, nullptr);
+    out.append(p, n);
+    return n;
+  }
   if (*p == '\\' && p[1] != '\0') {
     out.append(p, 2);
     return 2;

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kPointsPerInch = 72;
 
-// The entry to reuse or a new one at the end; null when memory fails.
+// The entry to reuse or a new one at the end (the caller clears it); null when memory fails.
 FontEntry* takeEntry(FontTable& table, int lastFree, uint16_t* index) {
   if (lastFree >= 0) {
     *index = static_cast<uint16_t>(lastFree);
@@ -29,9 +29,7 @@ FontEntry* takeEntry(FontTable& table, int lastFree, uint16_t* index) {
     return nullptr;
   }
   *index = table.count++;
-  FontEntry* entry = &table.entries[*index];
-  *entry = FontEntry{};
-  return entry;
+  return &table.entries[*index];
 }
 
 }  // namespace

@@ -24,9 +24,6 @@ struct Request {
 
 uint16_t formatForm(const Request& r, char code, bool us, const NationalSymbols& sym, MaskOutput& out);
 
-// A G section: "G" and the code of its predefined form.
-bool isForm(const NumberSection& s) { return (s.flags & kSectGForm) != 0 && s.text[0] == 'G' && s.text[1] != '\0'; }
-
 uint16_t formatDate(const Request& r, const char* section, uint16_t flags, const NationalSymbols& sym,
                     MaskOutput& out) {
   char text[kMaskDateTextSize];
@@ -44,7 +41,7 @@ uint16_t formatNumber(const Request& r, const BcvMask& mask, const NationalSymbo
   int n = d.count == 0 ? 2 : (d.negative ? 1 : 0);
   if (*bcvSectionText(mask, n) == '\0') n = 0;
   const NumberSection section = mskNumberSection(mask, n);
-  if (n > 0 && isForm(section)) {
+  if (n > 0 && mskIsForm(section)) {
     const bool us = (section.flags & kSectUs) != 0;
     return formatForm(r, section.text[1], us, us ? intlUsSymbols() : sym, out);
   }
@@ -94,7 +91,7 @@ uint16_t format(const Request& r, const BcvMask& mask, MaskOutput& out) {
   const NumberSection first = mskNumberSection(mask, 0);
   const bool us = (first.flags & kSectUs) != 0;
   const NationalSymbols& sym = intlSymbols(us);
-  if (isForm(first)) return formatForm(r, first.text[1], us, sym, out);
+  if (mskIsForm(first)) return formatForm(r, first.text[1], us, sym, out);
   if (bcvIsDateSection(first.flags)) return formatDate(r, first.text, first.flags, sym, out);
   return formatNumber(r, mask, sym, out);
 }

@@ -7,16 +7,15 @@
 #include <string_view>
 
 #include "zmutl01/foundation/bcv_date.h"
-#include "zmutl01/foundation/beu_slots.h"
+#include "zmutl01/foundation/bcv_parse_read.h"
 #include "zmutl01/foundation/msk_compile.h"
 #include "zmutl01/foundation/msk_date.h"
-#include "zmutl01/foundation/utl_system.h"
 #include "zmutl01/include/zb_bcv.h"
+#include "zmutl01/include/zb_bcv_parse.h"
 #include "zmutl01/include/zb_msk.h"
 
 namespace {
 
-constexpr uint16_t kMsgNotNumber = 3525;  // shared with reading: "This string cannot be ..."
 constexpr int kGeneralPlainLow = -9;       // general form: plain decimal for points in -9..10
 constexpr int kGeneralPlainHigh = 10;
 constexpr int kWideIntegerDigits = 10;     // more integer digits than this may force 0.0##E-#0
@@ -75,17 +74,6 @@ bool digitsOfText(std::string_view s, DigitString* d) {
   d->point = integerCount + exponent;
   if (d->count == 0) *d = DigitString{};
   return true;
-}
-
-uint16_t notNumber(std::string_view input) {
-  char message[kUtlStringBufferSize];
-  const size_t length = utlLoadString(message, kMsgNotNumber);
-  const size_t room = kBeuTextSize - 1 - std::min<size_t>(length, kBeuTextSize - 1);
-  const size_t n = std::min(room, input.size());
-  std::memcpy(message + length, input.data(), n);
-  message[length + n] = '\0';
-  beuSetError(kMsgNotNumber, message);
-  return kMsgNotNumber;
 }
 
 uint16_t digitsOfDouble(double v, int maxDigits, DigitString* d) {
@@ -290,7 +278,7 @@ uint16_t mskValueDigits(const void* value, int32_t length, uint16_t type, uint32
       const char* text = static_cast<const char*>(value);
       const size_t available = length > 0 ? static_cast<size_t>(length) : 0;
       const std::string_view s(text, std::find(text, text + available, '\0') - text);
-      return digitsOfText(s, digits) ? 0 : notNumber(s);
+      return digitsOfText(s, digits) ? 0 : static_cast<uint16_t>(bcvParseFailure(kMsgParseNotNumber, s, true));
     }
     case kValueDecimal: bcvDigitsOfPacked(static_cast<const uint8_t*>(value), precisionArg, digits); return 0;
     case kValueLong: bcvDigitsOfLong(load<int32_t>(value), digits); return 0;

@@ -23,6 +23,11 @@ struct NumberSection {
 
 NumberSection mskNumberSection(const BcvMask& mask, int n);
 
+// True for a G section that names a predefined form: "G" and the form's code.
+inline bool mskIsForm(const NumberSection& s) {
+  return (s.flags & kSectGForm) != 0 && s.text[0] == 'G' && s.text[1] != '\0';
+}
+
 // True when the section shows the value's digits at all: it has a digit placeholder, a decimal
 // point (which shows the integer digits when no placeholder comes before it) or an exponent.
 bool mskShowsDigits(const NumberSection& section);

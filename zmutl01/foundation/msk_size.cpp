@@ -145,7 +145,7 @@ void sampleMask(const BcvMask& mask, uint16_t type, uint32_t precisionArg, const
   for (int n = 0; n < kSections; ++n) {
     const NumberSection s = mskNumberSection(mask, n);
     if (*s.text == '\0' && n > 0) continue;  // an empty first section still shows a minus sign
-    if ((s.flags & kSectGForm) != 0 && s.text[0] == 'G' && s.text[1] != '\0') {
+    if (mskIsForm(s)) {
       sampleForm(s.text[1], (s.flags & kSectUs) != 0, type, precisionArg, sym, m);
     } else if (bcvIsDateSection(s.flags)) {
       MaskOutput out;

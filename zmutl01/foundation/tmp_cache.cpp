@@ -68,6 +68,29 @@ bool fitsOffsets(uint32_t offset, uint16_t count) {
   return count == 0 || (uint64_t{offset} + count - 1) / kTmpPageSize <= kTmpLastPage;
 }
 
+// Runs copy(byte in the cache, n) over the bytes [offset, offset + count), one piece per page, up
+// to the first page that fails. A write that fills a whole page never loads it. *reached gets the
+// offset after the last piece copied. 0 or the failure.
+template <class Copy>
+uint16_t walkPages(TmpFile* f, uint32_t offset, uint16_t count, bool write, Copy copy, uint64_t* reached) {
+  uint64_t at = offset;
+  for (uint32_t left = count; left > 0;) {
+    const uint32_t within = static_cast<uint32_t>(at % kTmpPageSize);
+    const uint32_t n = left < kTmpPageSize - within ? left : kTmpPageSize - within;
+    const Use use = !write ? Use::kRead : n == kTmpPageSize ? Use::kWriteWhole : Use::kWrite;
+    uint8_t* page = nullptr;
+    if (const uint16_t rc = findPage(f, static_cast<uint32_t>(at / kTmpPageSize), use, &page); rc != 0) {
+      *reached = at;
+      return rc;
+    }
+    copy(page + within, n);
+    at += n;
+    left -= n;
+  }
+  *reached = at;
+  return 0;
+}
+
 void closeAndDelete(TmpFile* f, char*& name, dos::Handle& handle) {
   if (!name) return;
   utlCloseFile(handle);
@@ -134,22 +157,14 @@ ZB_EXPORT uint16_t TMPCLOSE(TmpFile* f) noexcept {
 ZB_EXPORT uint16_t TMPWRITE(TmpFile* f, uint32_t offset, const void* buffer, uint16_t count) noexcept {
   if (!fitsOffsets(offset, count)) return kUtlMsgDiskFull;
   const uint8_t* in = static_cast<const uint8_t*>(buffer);
-  uint64_t at = offset;
-  uint16_t rc = 0;
-  for (uint32_t left = count; left > 0;) {
-    const uint32_t within = static_cast<uint32_t>(at % kTmpPageSize);
-    const uint32_t n = left < kTmpPageSize - within ? left : kTmpPageSize - within;
-    uint8_t* page = nullptr;
-    rc = findPage(f, static_cast<uint32_t>(at / kTmpPageSize), n == kTmpPageSize ? Use::kWriteWhole : Use::kWrite, &page);
-    if (rc != 0) break;
-    std::memcpy(page + within, in, n);
+  uint64_t reached = offset;
+  const uint16_t rc = walkPages(f, offset, count, true, [&](uint8_t* at, uint32_t n) {
+    std::memcpy(at, in, n);
     in += n;
-    at += n;
-    left -= n;
-  }
+  }, &reached);
   // The end mark covers what was copied, also when a later page failed; a write ending at 2^32
   // leaves it at the largest value.
-  const uint32_t end = at > kTmpOpenEnded ? kTmpOpenEnded : static_cast<uint32_t>(at);
+  const uint32_t end = reached > kTmpOpenEnded ? kTmpOpenEnded : static_cast<uint32_t>(reached);
   if (end > f->endMark) f->endMark = end;
   return rc;
 }
@@ -157,18 +172,11 @@ ZB_EXPORT uint16_t TMPWRITE(TmpFile* f, uint32_t offset, const void* buffer, uin
 ZB_EXPORT uint16_t TMPREAD(TmpFile* f, uint32_t offset, void* buffer, uint16_t count) noexcept {
   if (!fitsOffsets(offset, count)) return kUtlMsgIoError;
   uint8_t* out = static_cast<uint8_t*>(buffer);
-  uint32_t at = offset;
-  for (uint32_t left = count; left > 0;) {
-    const uint32_t within = at % kTmpPageSize;
-    const uint32_t n = left < kTmpPageSize - within ? left : kTmpPageSize - within;
-    uint8_t* page = nullptr;
-    if (const uint16_t rc = findPage(f, at / kTmpPageSize, Use::kRead, &page); rc != 0) return rc;
-    std::memcpy(out, page + within, n);
+  uint64_t reached = offset;
+  return walkPages(f, offset, count, false, [&](const uint8_t* at, uint32_t n) {
+    std::memcpy(out, at, n);
     out += n;
-    at += n;
-    left -= n;
-  }
-  return 0;
+  }, &reached);
 }
 
 ZB_EXPORT uint16_t TMPLOSEFOCUS(TmpFile* f) noexcept {

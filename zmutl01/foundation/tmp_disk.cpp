@@ -35,9 +35,9 @@ uint16_t ensureOpen(MemPool pool, char*& name, dos::Handle& handle, uint16_t cre
   return rc;
 }
 
+// The caller has checked that the page's place lies within a DOS file offset.
 uint16_t writeSpill(TmpFile* f, const uint8_t* page, uint32_t pageNumber, bool otherDrive) {
   const uint64_t offset = uint64_t{pageNumber - f->firstPages} * kTmpPageSize;
-  if (offset > kLastPageOffset) return kUtlMsgDiskFull;
   const uint16_t flags = otherDrive ? (kUtlOpenTempOtherDrive | kUtlOpenReadWrite) : (kUtlOpenTempName | kUtlOpenReadWrite);
   if (const uint16_t rc = ensureOpen(f->pool, f->secondName, f->secondFile, flags); rc != 0) return rc;
   return utlWriteAt(f->secondFile, static_cast<int32_t>(offset), page, kTmpPageSize);

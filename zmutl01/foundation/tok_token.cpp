@@ -270,11 +270,8 @@ uint16_t tokNextToken(char* token, const char** position, uint16_t flags) {
     if (flags & kTokReturnErrorsFlag) return rc;
     utlRaise(rc);
   }
-  if (!(flags & kTokReturnErrorsFlag)) {
-    // The detail text is copied by the raise; the writer frees a long copy as the stack unwinds.
-    w.keepPartialInBuffer();
-    utlRaiseError(rc, w.text());
-  }
   w.keepPartialInBuffer();
+  // The detail text is copied by the raise; the writer frees a long copy as the stack unwinds.
+  if (!(flags & kTokReturnErrorsFlag)) utlRaiseError(rc, w.text());
   return rc;
 }

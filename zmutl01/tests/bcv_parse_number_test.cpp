@@ -47,6 +47,7 @@ TEST_F(BcvParseNumber, ReadsDoublesForgivingly) {
       {"#,##0.00", "abc", 3525, 0},          {"#,##0.00 \"kg\"", "12.5 kg", 0, 12.5},
       {"#,##0.00 \"kg\"", "12.5 lb", 3525, 0}, {"**##0", "**12", 0, 12},
       {"\\#0", "#5", 0, 5},                  {"#,##0.00", "1e1000", 3525, 0},
+      {"0 'it''s'", "5 it's", 0, 5},          {"0 'it''s'", "5 it''s", 3525, 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.mask) + " <- " + c.text);

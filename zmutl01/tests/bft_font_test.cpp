@@ -137,16 +137,26 @@ TEST_F(BftFont, RunningOutOfMemoryGivesNoEntry) {
   win::SetGlobalFailureCountdownForTesting(-1);
   const uint16_t a = BFTADDFONT(&table_, dc_, "Arial", 10, 0);
   ASSERT_NE(a, kBftNoEntry);
-  // Growing the array fails: the table stays as it was.
+  // A name too big for the pool, with no memory to grow it: no entry is used, nothing else changes.
   const uint16_t count = table_.count;
   win::SetGlobalFailureCountdownForTesting(0);
   const std::string longFace(70000, 'x');
   EXPECT_EQ(BFTADDFONT(&table_, dc_, longFace.c_str(), 10, 0), kBftNoEntry);
   win::SetGlobalFailureCountdownForTesting(-1);
-  EXPECT_LE(table_.count, count + 1);
+  ASSERT_LE(table_.count, count + 1);
+  for (uint16_t i = 0; i < table_.count; ++i) {
+    if (i == a) continue;
+    EXPECT_EQ(table_.entries[i].useCount, 0);  // an entry taken for the name stays free
+    EXPECT_EQ(table_.entries[i].faceName, nullptr);
+  }
   EXPECT_EQ(table_.entries[a].useCount, 1);
   EXPECT_STREQ(table_.entries[a].faceName, "Arial");
   EXPECT_EQ(BFTADDFONT(&table_, dc_, "Arial", 10, 0), a);
+  // The next font takes a left-over free entry instead of growing the table further.
+  const uint16_t before = table_.count;
+  const uint16_t b = BFTADDFONT(&table_, dc_, "Courier", 10, 0);
+  EXPECT_EQ(b, before > count ? count : before);
+  EXPECT_EQ(table_.count, before > count ? before : before + 1);
 }
 
 }  // namespace

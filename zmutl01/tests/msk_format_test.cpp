@@ -109,6 +109,9 @@ TEST_F(MaskTest, FormatsEveryNumberType) {
   int16_t r = 0;
   testFormat(testMask("#,##0.00", kValueChar, 20), "abc", 3, &r);
   EXPECT_EQ(r, 3525);
+  uint16_t id = 0;
+  EXPECT_EQ(lastErrorText(&id), "This string cannot be converted to a number: abc");
+  EXPECT_EQ(id, 3525);
   EXPECT_EQ(testFormat(testMask("G", kValueChar, 20), "abc\0def", 7), "abc");
 }
 
