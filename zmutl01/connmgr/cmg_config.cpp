@@ -12,8 +12,8 @@
 #include "zmutl01/connmgr/cmg_connstr.h"
 #include "zmutl01/connmgr/cmg_context.h"
 #include "zmutl01/connmgr/cmg_messages.h"
-#include "zmutl01/connmgr/cmg_token.h"
 #include "zmutl01/connmgr/drv_library.h"
+#include "zmutl01/foundation/tok_token.h"
 #include "zmutl01/foundation/utl_string.h"
 #include "zmutl01/foundation/utl_system.h"
 #include "zmutl01/include/zb_cmg.h"
@@ -118,8 +118,8 @@ int16_t setUpNew(Marks& m, const char* app) {
 bool listHas(const char* list, const char* name, bool* bad) {
   const char* p = list;
   while (true) {
-    char token[kCmgTokenSize];
-    if (cmgNextToken(token, &p, kTokSqlName | kTokKeepCase | kTokReturnErrors) != 0) {
+    char token[kTokenBufferSize];
+    if (tokNextToken(token, &p, kTokModeSqlName | kTokKeepCaseFlag | kTokReturnErrorsFlag) != 0) {
       *bad = true;
       return false;
     }

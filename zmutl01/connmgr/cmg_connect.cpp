@@ -129,13 +129,6 @@ int16_t compareNoCase(const char* a, const char* b) {
   return static_cast<int16_t>(win::lstrcmpi(a, b));
 }
 
-// A driver information text, terminated and cut to the capacity; empty when there is none.
-void readInfo(DrvHandle* h, uint16_t item, uint16_t capacity, char* buffer) {
-  uint16_t length = capacity;
-  if (DBGETINFO(h, item, buffer, &length) != kDrvOk) length = 0;
-  buffer[length <= capacity ? length : capacity] = '\0';
-}
-
 // A copy in the context's pool; false (and -3 recorded) when memory runs out.
 bool copyInto(CmgContext* ctx, char*& field, const char* text, bool upper) {
   field = cmgCopy(ctx, text);
@@ -151,16 +144,16 @@ bool copyInto(CmgContext* ctx, char*& field, const char* text, bool upper) {
 bool recordAnswers(CmgConnection* conn, DrvHandle* h, const char* base) {
   CmgContext* ctx = conn->manager;
   char text[kInfoCapacity + 1];
-  readInfo(h, kInfoServer, kInfoCapacity, text);
+  cmgReadDriverInfo(h, kInfoServer, kInfoCapacity, text);
   if (!copyInto(ctx, conn->server, text, true)) return false;
-  readInfo(h, kInfoUser, kInfoCapacity, text);
+  cmgReadDriverInfo(h, kInfoUser, kInfoCapacity, text);
   if (!copyInto(ctx, conn->user, text, true)) return false;
   conn->rowOptions = kRowOptCompareLock;
   if (base != nullptr && cmgReadDriverSettings(conn, base) != 0) {
     cmgSetError(ctx, kCmgErrNoMemory, nullptr);
     return false;
   }
-  readInfo(h, kInfoSourceKind, kInfoCapacity, text);
+  cmgReadDriverInfo(h, kInfoSourceKind, kInfoCapacity, text);
   if (uint16_t d = cmgDialectOf(text); d != 0) conn->dialect = d;
   readCapabilities(conn, h);
   applyDialectFlags(conn);
@@ -169,14 +162,14 @@ bool recordAnswers(CmgConnection* conn, DrvHandle* h, const char* base) {
                           : &compareBytes;
   if ((conn->flags & kConnFileSource) != 0 && (ctx->flags & kCtxReadOnlyFiles) != 0)
     DBSETOPTION(h, nullptr, kOptReadOnly, 1);
-  readInfo(h, kInfoLogicalLetters, kInfoCapacity, text);
+  cmgReadDriverInfo(h, kInfoLogicalLetters, kInfoCapacity, text);
   if (text[0] != '\0' && !copyInto(ctx, conn->logicalLetters, text, false)) return false;
   if ((conn->flags & kConnDatabases) != 0) {
-    readInfo(h, kInfoDatabase, kInfoCapacity, text);
+    cmgReadDriverInfo(h, kInfoDatabase, kInfoCapacity, text);
     if (!copyInto(ctx, conn->database, text, false)) return false;
   }
   if ((conn->flags & kConnFileSource) != 0) return true;
-  readInfo(h, kInfoOwner, kOwnerCapacity, text);
+  cmgReadDriverInfo(h, kInfoOwner, kOwnerCapacity, text);
   if (!copyInto(ctx, conn->loginOwner, text, false) ||
       !copyInto(ctx, conn->databaseOwner, text, false) ||
       !copyInto(ctx, conn->currentOwner, text, false))
@@ -218,6 +211,12 @@ char* composeString(CmgConnection* conn, const char* text) {
 
 }  // namespace
 
+void cmgReadDriverInfo(DrvHandle* h, uint16_t item, uint16_t capacity, char* buffer) {
+  uint16_t length = capacity;
+  if (DBGETINFO(h, item, buffer, &length) != kDrvOk) length = 0;
+  buffer[length <= capacity ? length : capacity] = '\0';
+}
+
 uint16_t cmgDialectOf(const char* name) {
   for (const DialectName& d : kDialects)
     if (std::strcmp(d.name, name) == 0) return d.code;
@@ -233,8 +232,7 @@ void cmgFreeConnectTexts(CmgConnection* conn) {
 
 int16_t cmgReadDriverSettings(CmgConnection* conn, const char* base) {
   char section[kCmgBaseNameSize];
-  std::strncpy(section, base, sizeof section - 1);
-  section[sizeof section - 1] = '\0';
+  utlStrCopyN(section, base, sizeof section);
   if (section[0] != '\0' && section[1] != '\0') section[1] = 'B';
   char extension[80];
   win::GetPrivateProfileString(section, "Extension", "", extension, sizeof extension,

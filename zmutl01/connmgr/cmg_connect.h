@@ -12,3 +12,6 @@ int16_t cmgReadDriverSettings(CmgConnection* conn, const char* base);
 void cmgFreeConnectTexts(CmgConnection* conn);
 // The dialect code of a driver's item 1 answer (exact comparison), or 0.
 uint16_t cmgDialectOf(const char* name);
+// A driver information text of at most capacity characters, terminated; empty when the driver
+// has none (buffer of capacity + 1 bytes).
+void cmgReadDriverInfo(DrvHandle* h, uint16_t item, uint16_t capacity, char* buffer);

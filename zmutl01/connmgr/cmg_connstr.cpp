@@ -5,11 +5,10 @@
 #include <string_view>
 
 #include "platform/win_keyboard.h"
-#include "zmutl01/connmgr/cmg_token.h"
+#include "zmutl01/foundation/tok_token.h"
+#include "zmutl01/foundation/utl_string.h"
 
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The end of the item that begins at p: the next ";" outside quotes and braces, or the end.
 const char* itemEnd(const char* p) {
@@ -25,7 +24,7 @@ const char* itemEnd(const char* p) {
 
 // Splits the item that begins at p into key and value; false when it has no "=".
 bool splitItem(const char* p, CmgItem* item) {
-  while (isBlank(*p)) ++p;
+  while (utlIsBlank(*p)) ++p;
   item->start = p;
   item->end = itemEnd(p);
   const char* eq = p;
@@ -38,7 +37,7 @@ bool splitItem(const char* p, CmgItem* item) {
 std::string_view keyOf(const CmgItem& item) {
   const char* k = item.start;
   const char* e = item.value - 1;
-  while (e > k && isBlank(e[-1])) --e;
+  while (e > k && utlIsBlank(e[-1])) --e;
   return {k, static_cast<size_t>(e - k)};
 }
 
@@ -73,20 +72,21 @@ void cmgRemoveItem(char* text, const CmgItem& item, bool skipBlanks) {
   const char* to = item.end;
   if (*to == ';') ++to;
   if (skipBlanks)
-    while (*to == ';' || isBlank(*to)) ++to;
+    while (*to == ';' || utlIsBlank(*to)) ++to;
   std::memmove(from, to, std::strlen(to) + 1);
 }
 
 uint16_t cmgItemToken(const CmgItem& item, uint16_t tokenizerFlags, char* token) {
   const char* position = item.value;
-  return cmgNextToken(token, &position, static_cast<uint16_t>(tokenizerFlags | kTokReturnErrors));
+  const auto flags = static_cast<uint16_t>(tokenizerFlags | kTokReturnErrorsFlag);
+  return tokNextToken(token, &position, flags);
 }
 
 void cmgItemValue(const CmgItem& item, char* buffer, uint16_t size) {
   const char* b = item.value;
   const char* e = item.end;
-  while (b < e && isBlank(*b)) ++b;
-  while (e > b && isBlank(e[-1])) --e;
+  while (b < e && utlIsBlank(*b)) ++b;
+  while (e > b && utlIsBlank(e[-1])) --e;
   size_t n = static_cast<size_t>(e - b);
   if (n >= size) n = size - 1u;
   std::memcpy(buffer, b, n);

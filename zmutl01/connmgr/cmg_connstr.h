@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "zmutl01/foundation/tok_token.h"
 #include "zmutl01/include/zb_mem.h"
 
 struct CmgItem {
@@ -19,19 +20,11 @@ bool cmgFindItem(const char* text, const char* key, CmgItem* item);
 // Removes an item from a modifiable string: from its key through the ";" that ends it, and with
 // skipBlanks also the blanks and ";" that follow.
 void cmgRemoveItem(char* text, const CmgItem& item, bool skipBlanks);
-// Reads the item's value with the SQL tokenizer (flags include 0x2000: errors returned) into an
-// 80-byte token buffer. 0, or the tokenizer's message id.
+// Reads the item's value with the SQL tokenizer (errors always returned) into a TokenBuffer. 0, or
+// the tokenizer's message id.
 uint16_t cmgItemToken(const CmgItem& item, uint16_t tokenizerFlags, char* token);
 // The value text of an item, blanks trimmed, copied into a buffer of `size` bytes (cut to fit).
 void cmgItemValue(const CmgItem& item, char* buffer, uint16_t size);
 // A copy of the string in `pool` with the value of every password item replaced by "****", for
 // error texts. Null when memory runs out.
 char* cmgMaskSecrets(MemPool pool, const char* text);
-
-// Tokenizer flags used on connection strings.
-constexpr uint16_t kTokPlain = 0x0000;
-constexpr uint16_t kTokFileName = 0x0001;
-constexpr uint16_t kTokSqlName = 0x0002;
-constexpr uint16_t kTokKeepCase = 0x1000;
-constexpr uint16_t kTokReturnErrors = 0x2000;
-constexpr uint16_t kTokCut = 0x8000;

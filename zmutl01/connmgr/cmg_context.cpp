@@ -43,7 +43,7 @@ bool registerNoLogonSources(CmgContext* ctx, const char* appSection, uint16_t* r
   }
 }
 
-// Replaces the context's error text by `text` appended to what is there (append) or alone.
+// The context's error text becomes head followed by tail (head may be the old text).
 void storeText(CmgContext* ctx, const char* head, const char* tail) {
   const size_t a = std::strlen(head), b = std::strlen(tail);
   char* text = static_cast<char*>(MEMALLOC(ctx->pool, static_cast<uint32_t>(a + b + 1)));

@@ -9,6 +9,7 @@
 
 #include "platform/win_keyboard.h"
 #include "platform/win_profile.h"
+#include "zmutl01/connmgr/cmg_connect.h"
 #include "zmutl01/connmgr/cmg_context.h"
 #include "zmutl01/connmgr/cmg_messages.h"
 #include "zmutl01/connmgr/cmg_rows.h"
@@ -40,10 +41,9 @@ std::string loadString(uint16_t id) {
 }
 
 std::string driverLabel(CmgConnection* conn, uint16_t item) {
+  if (conn->driver == nullptr) return "";
   char text[kLabelCapacity + 1];
-  uint16_t length = kLabelCapacity;
-  if (conn->driver == nullptr || DBGETINFO(conn->driver, item, text, &length) != kDrvOk) length = 0;
-  text[length <= kLabelCapacity ? length : kLabelCapacity] = '\0';
+  cmgReadDriverInfo(conn->driver, item, kLabelCapacity, text);
   return text;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "zmutl01/foundation/utl_file.h"
+#include "zmutl01/foundation/utl_string.h"
 
 namespace {
 
@@ -72,10 +73,7 @@ bool sectionsSound(const CacheImage& image, const CacheHeader& h) {
 }  // namespace
 
 void cacheCopyName(char* field, const char* text, uint16_t size) {
-  size_t n = text != nullptr ? std::strlen(text) : 0;
-  if (n >= size) n = size - 1u;
-  if (n != 0) std::memcpy(field, text, n);
-  field[n] = '\0';
+  utlStrCopyN(field, text != nullptr ? text : "", size);
 }
 
 void CacheHeader::encode(uint8_t* out) const {

@@ -47,19 +47,17 @@ struct DbListing {
 
 const char* str(const char* s) { return s != nullptr ? s : ""; }
 
-bool sameIdentity(const CacheHeader& h, const CmgConnection* conn) {
-  char source[kCacheNameSize], server[kCacheNameSize], user[kCacheNameSize];
-  cacheCopyName(source, conn->sourceName, kCacheNameSize);
-  cacheCopyName(server, conn->server, kCacheNameSize);
-  cacheCopyName(user, conn->user, kCacheNameSize);
-  return std::strcmp(h.source, source) == 0 && std::strcmp(h.server, server) == 0 &&
-         std::strcmp(h.user, user) == 0;
-}
-
 void takeIdentity(CacheHeader* h, const CmgConnection* conn) {
   cacheCopyName(h->source, conn->sourceName, kCacheNameSize);
   cacheCopyName(h->server, conn->server, kCacheNameSize);
   cacheCopyName(h->user, conn->user, kCacheNameSize);
+}
+
+bool sameIdentity(const CacheHeader& h, const CmgConnection* conn) {
+  CacheHeader now{};
+  takeIdentity(&now, conn);
+  return std::strcmp(h.source, now.source) == 0 && std::strcmp(h.server, now.server) == 0 &&
+         std::strcmp(h.user, now.user) == 0;
 }
 
 bool hasDatabases(const CmgConnection* conn) { return (conn->flags & kConnDatabases) != 0; }

@@ -7,7 +7,7 @@
 #include "zmutl01/connmgr/cmg_connstr.h"
 #include "zmutl01/connmgr/cmg_context.h"
 #include "zmutl01/connmgr/cmg_messages.h"
-#include "zmutl01/connmgr/cmg_token.h"
+#include "zmutl01/foundation/tok_token.h"
 #include "zmutl01/foundation/utl_string.h"
 #include "zmutl01/foundation/utl_system.h"
 
@@ -38,8 +38,8 @@ bool takeRowOptions(CmgContext* ctx, char* work, uint32_t* options) {
   for (const RowOptionKey& k : kRowOptionKeys) {
     CmgItem item;
     if (!cmgFindItem(work, k.key, &item)) continue;
-    char token[kCmgTokenSize];
-    if (uint16_t err = cmgItemToken(item, kTokPlain | kTokKeepCase, token); err != 0) {
+    char token[kTokenBufferSize];
+    if (uint16_t err = cmgItemToken(item, kTokModeSql | kTokKeepCaseFlag, token); err != 0) {
       cmgSetErrorMasked(ctx, static_cast<int16_t>(err), item.value);
       return false;
     }
@@ -53,8 +53,8 @@ bool takeRowOptions(CmgContext* ctx, char* work, uint32_t* options) {
 bool matchesIdentity(const CmgConnection* rec, const char* work) {
   CmgItem item;
   if (cmgFindItem(work, "UID", &item)) {
-    char token[kCmgTokenSize];
-    if (cmgItemToken(item, kTokPlain, token) != 0) return false;
+    char token[kTokenBufferSize];
+    if (cmgItemToken(item, kTokModeSql, token) != 0) return false;
     if (utlStrCmpI(token, rec->user != nullptr ? rec->user : "") != 0) return false;
   }
   if (cmgFindItem(work, "SRVR", &item)) {
@@ -96,8 +96,9 @@ bool sourceNameOf(const char* source, const char* work, char* name, uint16_t siz
     if (std::strlen(source) >= size) return false;
     utlStrCopyN(name, source, size);
   } else if (CmgItem item; cmgFindItem(work, "LOGN", &item)) {
-    char token[kCmgTokenSize];
-    if (cmgItemToken(item, kTokPlain | kTokKeepCase, token) == 0) utlStrCopyN(name, token, size);
+    char token[kTokenBufferSize];
+    if (cmgItemToken(item, kTokModeSql | kTokKeepCaseFlag, token) == 0)
+      utlStrCopyN(name, token, size);
   }
   char oldName[kUtlStringBufferSize];
   utlLoadString(oldName, kCmgStrEEDataMgr);

@@ -8,7 +8,7 @@
 #include "platform/win_resource.h"
 #include "zmutl01/connmgr/cmg_connstr.h"
 #include "zmutl01/connmgr/cmg_context.h"
-#include "zmutl01/connmgr/cmg_token.h"
+#include "zmutl01/foundation/tok_token.h"
 #include "zmutl01/foundation/utl_string.h"
 #include "zmutl01/foundation/utl_system.h"
 #include "zmutl01/include/zb_cmg.h"
@@ -86,7 +86,7 @@ bool unquote(const CmgConnection* conn, const char* token, char* out) {
 
 bool isPunctuation(const char* token, uint16_t mode) {
   if (token[1] != '\0') return false;
-  if (mode == kTokFileName) return std::strchr(",()/", token[0]) != nullptr;
+  if (mode == kTokModeFileName) return std::strchr(",()/", token[0]) != nullptr;
   return !(isLetter(static_cast<unsigned char>(token[0])) || token[0] == '_' || token[0] == '#' ||
            isDigit(static_cast<unsigned char>(token[0])));
 }
@@ -176,14 +176,14 @@ ZB_EXPORT int16_t CMGTABLENAMEPARSE(CmgConnection* conn, const char** text, char
   if (ctx != nullptr) CMGCLEARERROR(ctx);
   const uint16_t d = dialectOf(conn);
   const bool files = d == kDialectNetWareSql || (conn != nullptr && conn->extensionList != nullptr);
-  const uint16_t mode = files ? kTokFileName : kTokSqlName;
-  const uint16_t tokFlags =
-      static_cast<uint16_t>(mode | kTokReturnErrors | (d == kDialectSqlServer ? kTokKeepCase : 0));
+  const uint16_t mode = files ? kTokModeFileName : kTokModeSqlName;
+  const uint16_t keepCase = d == kDialectSqlServer ? kTokKeepCaseFlag : 0;
+  const auto tokFlags = static_cast<uint16_t>(mode | kTokReturnErrorsFlag | keepCase);
   bool afterAt = false, expectName = true, started = false;
   while (true) {
-    char token[kCmgTokenSize];
+    char token[kTokenBufferSize];
     const char* before = *text;
-    if (uint16_t err = cmgNextToken(token, text, tokFlags); err != 0) {
+    if (uint16_t err = tokNextToken(token, text, tokFlags); err != 0) {
       cmgSetError(ctx, static_cast<int16_t>(err), before);
       return static_cast<int16_t>(err);
     }

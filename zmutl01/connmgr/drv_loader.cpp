@@ -75,7 +75,7 @@ void bindEntries(DrvHandle* h) {
 int16_t findBaseName(CmgContext* ctx, const char* text, char* base) {
   CmgItem item;
   char token[kCmgBaseNameSize];
-  constexpr uint16_t kNameFlags = kTokSqlName | kTokKeepCase;
+  constexpr uint16_t kNameFlags = kTokModeSqlName | kTokKeepCaseFlag;
   if (cmgFindItem(text, "LOGN", &item)) {
     if (uint16_t err = cmgItemToken(item, kNameFlags, token); err != 0) {
       cmgSetError(ctx, static_cast<int16_t>(err), token);

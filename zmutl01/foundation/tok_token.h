@@ -44,6 +44,8 @@ constexpr uint16_t kTokModeDotted = 3;     // also dotted words such as .AND.
 constexpr uint16_t kTokModeHostVar = 4;    // ":" or a digit starts a word; ":" and "." inside
 constexpr uint16_t kTokModeRest = 5;       // a word takes the whole rest of the text
 constexpr uint16_t kTokModeDbase2 = 6;     // as 2
+// The SQL-name mode in which the manager and the drivers read names and connection-string values.
+constexpr uint16_t kTokModeSqlName = kTokModeDbase;
 
 constexpr uint16_t kTokMsgTooBig = 2700;          // "Token too big: "
 constexpr uint16_t kTokMsgUnmatchedQuote = 2703;  // "Unmatched quote character: "

@@ -30,6 +30,7 @@ TEST(CmgConnectString, KeysAreFoundOnlyWhereItemsBegin) {
       {"PWD='x;DRV=EVIL';DRV=ZBDBF", "DRV", "ZBDBF"},
       {"PWD={x;DRV=EVIL};UID=me", "DRV", "(none)"},
       {"  DRV = ZBDBF ;", "DRV", "ZBDBF"},
+      {"\tDRV=\fZBDBF\v;", "DRV", "ZBDBF"},
       {"XDRV=1;DRV=2", "DRV", "2"},
       {"drv=ZBDBF", "DRV", "(none)"},
       {"DRV", "DRV", "(none)"},
