@@ -21,8 +21,5 @@ constexpr uint16_t kStrDateLetters = 22308;            // "ymdhis"
 // full buffer) leaves the list empty (all null).
 void bcvLoadNameList(const char** list, uint16_t stringId, int count);
 
-// Registers this area's texts under the library's instance (again: the shipped texts come back).
-void intlRegisterStrings(win::HINSTANCE instance);
-
 // Forgets the loaded names, so that the next BCVINIT loads them again.
 void intlResetNamesForTesting();

@@ -30,5 +30,3 @@ constexpr win::StringResource kIntlStrings[] = {
 }  // namespace
 
 std::span<const win::StringResource> intlStringTable() { return kIntlStrings; }
-
-void intlRegisterStrings(win::HINSTANCE instance) { win::RegisterStrings(instance, kIntlStrings); }

@@ -18,6 +18,7 @@
 #include "platform/win_resource.h"
 #include "platform/win_task.h"
 #include "zmutl01/foundation/intl_names.h"
+#include "zmutl01/resources/resources.h"
 #include "zmutl01/foundation/intl_settings.h"
 #include "zmutl01/foundation/lib_startup.h"
 #include "zmutl01/include/zb_bcv.h"
@@ -62,7 +63,7 @@ class IntlTest : public ::testing::Test {
         {kStrAltMonthNames, ""}, {kStrAltMonthAbbreviations, ""}, {kStrAltWeekdayNames, ""},
         {kStrAltWeekdayAbbreviations, ""}};
     win::RegisterStrings(libInstance(), kNoAlternatives);
-    intlRegisterStrings(libInstance());
+    win::RegisterStrings(libInstance(), intlStringTable());
     intlResetNamesForTesting();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
