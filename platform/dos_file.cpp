@@ -136,8 +136,9 @@ uint16_t openFile(const OpenRequest& request, Handle* handle) {
     close(fd);
     return error;
   }
-  gHandles[*slot] = detail::OpenFile{fd, request.reads, request.writes,
-                                     std::make_shared<detail::OpenDescription>()};
+  auto description = std::make_shared<detail::OpenDescription>();
+  description->position = 0;
+  gHandles[*slot] = detail::OpenFile{fd, request.reads, request.writes, std::move(description)};
   *handle = *slot;
   return 0;
 }
@@ -192,6 +193,21 @@ uint16_t Close(Handle handle) {
   return result == 0 || error == EINTR ? 0 : ErrorFromErrno(error);
 }
 
+namespace {
+
+// A read or write of `count` bytes moved the position on by as much.
+void advance(detail::OpenFile& file, uint32_t count) {
+  if (file.description->position >= 0) file.description->position += count;
+}
+
+// After a failed call the kernel's position is not known for certain.
+uint16_t forgetPosition(detail::OpenFile& file, uint16_t error) {
+  file.description->position = -1;
+  return error;
+}
+
+}  // namespace
+
 uint16_t Read(Handle handle, void* buffer, uint32_t count, uint32_t* done) {
   if (done) *done = 0;
   detail::OpenFile* file = detail::findHandle(handle);
@@ -203,10 +219,11 @@ uint16_t Read(Handle handle, void* buffer, uint32_t count, uint32_t* done) {
   while (total < count) {
     ssize_t n = read(file->fd, bytes + total, count - total);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return ErrorFromErrno(errno);
+    if (n < 0) return forgetPosition(*file, ErrorFromErrno(errno));
     if (n == 0) break;  // end of file: a short read is no error
     total += static_cast<uint32_t>(n);
   }
+  advance(*file, total);
   if (done) *done = total;
   return 0;
 }
@@ -230,9 +247,10 @@ uint16_t Write(Handle handle, const void* buffer, uint32_t count, uint32_t* done
     ssize_t n = write(file->fd, bytes + total, count - total);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && isDiskFull(errno)) break;  // DOS reports a full disk by the count alone
-    if (n < 0) return ErrorFromErrno(errno);
+    if (n < 0) return forgetPosition(*file, ErrorFromErrno(errno));
     total += static_cast<uint32_t>(n);
   }
+  advance(*file, total);
   if (done) *done = total;
   return 0;
 }
@@ -246,7 +264,8 @@ uint16_t Seek(Handle handle, int32_t offset, uint8_t origin, uint32_t* position)
   int64_t base = 0;
   int64_t move = origin == kSeekSet ? int64_t{static_cast<uint32_t>(offset)} : int64_t{offset};
   if (origin == kSeekCur) {
-    base = lseek(file->fd, 0, SEEK_CUR);
+    const int64_t known = file->description->position;
+    base = known >= 0 ? known : lseek(file->fd, 0, SEEK_CUR);
   } else if (origin == kSeekEnd) {
     struct stat st;
     base = fstat(file->fd, &st) == 0 ? st.st_size : -1;
@@ -254,7 +273,11 @@ uint16_t Seek(Handle handle, int32_t offset, uint8_t origin, uint32_t* position)
   if (base < 0) return ErrorFromErrno(errno);
   int64_t target = base + move;
   if (target < 0 || target > int64_t{UINT32_MAX}) return kErrInvalidFunction;
-  if (lseek(file->fd, target, SEEK_SET) < 0) return ErrorFromErrno(errno);
+  int64_t& known = file->description->position;
+  if (known != target) {
+    if (lseek(file->fd, target, SEEK_SET) < 0) return forgetPosition(*file, ErrorFromErrno(errno));
+    known = target;
+  }
   if (position) *position = static_cast<uint32_t>(target);
   return 0;
 }

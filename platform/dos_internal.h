@@ -36,6 +36,11 @@ struct Region {
 // share it, as they share the Linux open file description and with it the region locks.
 struct OpenDescription {
   std::vector<Region> regions;  // held by this description, never overlapping
+  // The file position as this process last set it, or -1 when unknown. Reads of records one after
+  // another seek to where the file already stands: that seek then costs no system call. Kept here
+  // because duplicates share the position as they share the description. (A forked process that
+  // moves an inherited descriptor would not be seen; the system never does that.)
+  int64_t position = -1;
 };
 
 struct OpenFile {

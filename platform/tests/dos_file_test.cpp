@@ -62,6 +62,10 @@ TEST_F(DosFile, DuplicateSharesThePositionAndOutlivesTheOriginal) {
   char c = 0;
   ASSERT_EQ(dos::Read(copy, &c, 1, &done), 0);
   EXPECT_EQ(c, '7');
+  // The read through the copy moved the original too: a seek back to 7 must really go there.
+  ASSERT_EQ(dos::Seek(h, 7, dos::kSeekSet, &position), 0);
+  ASSERT_EQ(dos::Read(h, &c, 1, &done), 0);
+  EXPECT_EQ(c, '7');
   EXPECT_EQ(dos::Close(h), 0);
   ASSERT_EQ(dos::Read(copy, &c, 1, &done), 0);
   EXPECT_EQ(c, '8');
