@@ -49,7 +49,7 @@ std::string_view itemValue(std::string_view text, std::string_view item, bool* f
   if (!*found) return {};
   const std::string rest(text.substr(at + item.size()));
   const char* position = rest.c_str();
-  tokNextToken(token, &position, kTokModeSql | kTokKeepCaseFlag | kTokReturnErrorsFlag);
+  tokNextToken(token, &position, kTokModeSqlName | kTokKeepCaseFlag | kTokReturnErrorsFlag);
   return token;
 }
 

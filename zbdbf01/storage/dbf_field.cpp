@@ -8,31 +8,29 @@
 #include "zbdbf01/storage/dbf_memo.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/storage/memo_format.h"
+#include "zmutl01/foundation/bcv_digits.h"
 #include "zmutl01/foundation/utl_error.h"
 
 namespace {
 
 constexpr int32_t kLengthNull = -2;
 
-// A packed decimal's digit i of d (two per byte, sign nibble last; the first digit is the low
-// nibble of byte 0 when d is even).
-unsigned packedDigit(const uint8_t* packed, unsigned d, unsigned i) {
-  const unsigned nibble = i + (d % 2 == 0 ? 1 : 0);
-  const uint8_t byte = packed[nibble / 2];
-  return nibble % 2 == 0 ? byte >> 4 : byte & 0x0F;
-}
-
 void formatNumber(const DbfField& f, const uint8_t* packed, int32_t length, char* out) {
   const unsigned d = f.decimals > 0 ? f.width - 1u : f.width;
   if (d == 0 || f.decimals >= d || length < static_cast<int32_t>((d + 2) / 2)) {
     utlRaiseError(kUtlMsgNumberOutOfRange, f.name);
   }
-  const bool negative = packedDigit(packed, d, d) == 0x0D;
+  const auto digits = static_cast<int32_t>(d);
+  const PackedLayout layout{digits, f.decimals, digits - f.decimals, digits / 2 + 1};
+  const auto packedDigit = [&](unsigned i) {
+    return static_cast<unsigned>(bcvPackedDigit(packed, layout, static_cast<int32_t>(i)));
+  };
+  const bool negative = bcvPackedNegative(packed, layout);
   unsigned pos = 0;
   bool significant = false;
   int firstWritten = -1;
   for (unsigned i = 0; i < d; ++i) {
-    const unsigned digit = packedDigit(packed, d, i);
+    const unsigned digit = packedDigit(i);
     if (digit > 9) utlRaiseError(kUtlMsgInvalidCharacter, f.name);
     const bool integerPart = d - i > f.decimals;
     if (!significant && digit == 0 && integerPart && d - i >= 2) {
@@ -53,7 +51,7 @@ void formatNumber(const DbfField& f, const uint8_t* packed, int32_t length, char
   }
   if (!negative) return;
   bool allZero = true;
-  for (unsigned i = 0; i < d; ++i) allZero = allZero && packedDigit(packed, d, i) == 0;
+  for (unsigned i = 0; i < d; ++i) allZero = allZero && packedDigit(i) == 0;
   if (allZero) return;
   if (firstWritten > 0 && out[firstWritten - 1] == ' ') {
     out[firstWritten - 1] = '-';

@@ -13,6 +13,7 @@
 #include "zmutl01/foundation/utl_dos.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/foundation/utl_file.h"
+#include "zmutl01/foundation/utl_number.h"
 #include "zmutl01/foundation/utl_path.h"
 
 namespace {
@@ -77,26 +78,14 @@ uint16_t dbfRenameFile(const char* oldName, const char* newName) {
 uint16_t dbfFormatULong(char* out, uint32_t value, uint16_t width, bool left) {
   std::memset(out, ' ', width);
   out[width] = '\0';
-  uint16_t positions = width > 10 ? 10 : width;
-  char* p = left ? out : out + (width - positions);
-  uint32_t power = 1;
-  for (uint16_t i = 1; i < positions; ++i) power *= 10;
-  if (positions < 10 && value / power >= 10) {  // needs more positions than the width
+  char digits[11];
+  const uint16_t n = value == 0 ? 0 : utlULongToText(digits, value);  // zero stays blank
+  if (n > width) {
     std::memset(out, '*', width);
     return 0;
   }
-  uint16_t written = 0;
-  for (uint16_t i = 0; i < positions; ++i, power /= 10) {
-    const uint32_t digit = value / power;
-    value %= power;
-    if (digit == 0 && written == 0) {
-      if (!left) ++p;  // a blank stays in place; left-aligned writes nothing
-      continue;
-    }
-    *p++ = static_cast<char>('0' + digit);
-    ++written;
-  }
-  return written;
+  std::memcpy(left ? out : out + (width - n), digits, n);
+  return n;
 }
 
 void dbfGrowBuffer(char** start, char** position, uint16_t* capacity, uint16_t n) {

@@ -119,10 +119,10 @@ uint32_t fileSize(dos::Handle handle) {
 uint32_t lockWaitLimit() { return gLockWaitLimit; }
 void setLockWaitLimitForTesting(uint32_t milliseconds) { gLockWaitLimit = milliseconds; }
 
-BoundedWait::BoundedWait() : start_(win::GetTickCount()) {}
-
 bool BoundedWait::next() {
-  const uint32_t elapsed = win::GetTickCount() - start_;
+  const uint32_t now = win::GetTickCount();
+  if (delay_ == 0) start_ = now;
+  const uint32_t elapsed = now - start_;
   if (elapsed >= gLockWaitLimit) return false;
   // At once a few times, then a delay that grows to 50 ms.
   delay_ = delay_ == 0 ? 1 : static_cast<uint16_t>(delay_ < 25 ? delay_ * 2 : 50);

@@ -39,13 +39,13 @@ uint32_t lockWaitLimit();
 void setLockWaitLimitForTesting(uint32_t milliseconds);
 
 // Tracks a bounded wait: next() waits a growing delay and answers false once the limit is past.
+// The clock starts at the first next(), so a read that succeeds at once never reads it.
 class BoundedWait {
  public:
-  BoundedWait();
   bool next();
 
  private:
-  uint32_t start_;
+  uint32_t start_ = 0;
   uint16_t delay_ = 0;
 };
 

@@ -2,6 +2,7 @@
 // dbf_table.h; the file layout is in dbf_format.h).
 #include "zbdbf01/storage/dbf_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -105,13 +106,26 @@ void storeField(DbfTable* table, DbfField& f, const dbf::FieldDescriptor& d, dbf
   f.decimals = d.decimals;
 }
 
+// The header area of size bytes: the head already read, then the rest from the file; shorter
+// when the file ends first.
+std::vector<uint8_t> headerArea(const DbfTable* table, std::span<const uint8_t> head, size_t size) {
+  std::vector<uint8_t> area(size);
+  const size_t have = head.size() < size ? head.size() : size;
+  std::copy_n(head.begin(), have, area.begin());
+  const uint32_t got = have < size ? readAt(table->dbfHandle, static_cast<uint32_t>(have),
+                                            std::span(area).subspan(have))
+                                   : 0;
+  area.resize(have + got);
+  return area;
+}
+
 void readFieldsDbase2(DbfTable* table, std::span<const uint8_t> header) {
   auto head = dbf::Dbf2Head::decode(header);
   table->recordLength = head->recordLength;
   table->headerLength = dbf::kDbf2HeaderLength;
   table->recordCount = head->recordCount;
-  std::vector<uint8_t> area(dbf::kDbf2HeaderLength);
-  if (readAt(table->dbfHandle, 0, area) < dbf::kDbf2HeaderLength) raiseFormat(table);
+  const std::vector<uint8_t> area = headerArea(table, header, dbf::kDbf2HeaderLength);
+  if (area.size() < dbf::kDbf2HeaderLength) raiseFormat(table);
   allocateFields(table, dbf::kDbf2MaxFields);
   size_t at = dbf::kDbf2HeadSize;
   uint16_t count = 0;
@@ -136,8 +150,9 @@ void readFieldsDbase3(DbfTable* table, std::span<const uint8_t> header) {
   table->recordCount = head->recordCount;
   const size_t limit = head->headerLength / 32u > 0 ? head->headerLength / 32u - 1 : 0;
   // The descriptors and the byte after them, read at once.
-  std::vector<uint8_t> area(dbf::kDbf3HeadSize + limit * dbf::kDbf3DescriptorSize + 1);
-  const uint32_t got = readAt(table->dbfHandle, 0, area);
+  const std::vector<uint8_t> area =
+      headerArea(table, header, dbf::kDbf3HeadSize + limit * dbf::kDbf3DescriptorSize + 1);
+  const size_t got = area.size();
   allocateFields(table, limit + 1);
   size_t at = dbf::kDbf3HeadSize;
   uint16_t count = 0;

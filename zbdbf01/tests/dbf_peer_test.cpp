@@ -32,21 +32,21 @@ for my $i (0 .. $t->last_record) {
 // A reader program: how to find out whether it is installed, and how to run a script with it.
 struct PeerReader {
   const char* probe;    // succeeds when the reader is installed
-  const char* missing;  // why a test is skipped without it
+  const char* missing;  // why a test fails without it (tools/install-deps.sh installs both readers)
   const char* command;  // runs a script file with the table's path as its argument
 };
 constexpr PeerReader kDbfread{"/usr/bin/python3 -c 'import dbfread' > /dev/null 2>&1",
-                              "python3-dbfread is not installed (tools/install-deps.sh installs it)",
+                              "python3-dbfread is not installed: run tools/install-deps.sh",
                               "PYTHONIOENCODING=utf-8 /usr/bin/python3"};
 constexpr PeerReader kPerlXbase{
     "perl -MXBase -e 1 > /dev/null 2>&1",
-    "the Perl XBase module is not installed (tools/install-deps.sh installs it)", "perl"};
+    "the Perl XBase module is not installed: run tools/install-deps.sh", "perl"};
 
 bool installed(const PeerReader& reader) { return std::system(reader.probe) == 0; }
 
 class DbfPeers : public DbfTest {
  protected:
-  // Runs a reader script on the table; its output lines, or nothing when the reader is missing.
+  // Runs a reader script on the table; its output lines, or nothing (and a failure) when it fails.
   std::vector<std::string> runReader(const PeerReader& reader, const char* script,
                                      const std::string& table) {
     const std::string command = reader.command;
@@ -85,7 +85,7 @@ class DbfPeers : public DbfTest {
 };
 
 TEST_F(DbfPeers, PythonDbfreadReadsOurTable) {
-  if (!installed(kDbfread)) GTEST_SKIP() << kDbfread.missing;
+  ASSERT_TRUE(installed(kDbfread)) << kDbfread.missing;
   writePeople();
   const std::vector<std::string> want = {
       "1|SMITH|2024-02-29|-0.5|True|7|changed",
@@ -97,7 +97,7 @@ TEST_F(DbfPeers, PythonDbfreadReadsOurTable) {
 }
 
 TEST_F(DbfPeers, PerlXbaseReadsOurTable) {
-  if (!installed(kPerlXbase)) GTEST_SKIP() << kPerlXbase.missing;
+  ASSERT_TRUE(installed(kPerlXbase)) << kPerlXbase.missing;
   writePeople();
   const std::vector<std::string> want = {
       "1|SMITH|20240229|-0.5|1|7|changed",
@@ -109,7 +109,7 @@ TEST_F(DbfPeers, PerlXbaseReadsOurTable) {
 }
 
 TEST_F(DbfPeers, OemTablesReadBackInTheirCodePage) {
-  if (!installed(kDbfread)) GTEST_SKIP() << kDbfread.missing;
+  ASSERT_TRUE(installed(kDbfread)) << kDbfread.missing;
   DbfConnection* c = connect("CHARSET=IBMPC");
   const DbfNewField fields[] = {newField("NAME", 'C', 12), newField("NOTES", 'M', 10)};
   ASSERT_EQ(raisedId([&] { dbfCreateTable(c, dos("OEM.DBF").c_str(), true, fields); }), 0);

@@ -65,6 +65,42 @@ TEST_F(DbfTable, AppendedRowsReadBackFieldByField) {
   EXPECT_EQ(bytes.size(), 225u + 2 * 58 + 1);
 }
 
+// Sequential reads skip the seek when the previous access on the handle ended at the record: with
+// reads and writes in between, on this or another handle, each read still lands on its record.
+TEST_F(DbfTable, InterleavedAccessesReadTheRecordAsked) {
+  const DbfNewField fields[] = {dbftest::newField("ID", 'N', 4), dbftest::newField("NAME", 'C', 6)};
+  DbfConnection* c = connect("CHARSET=ANSI");
+  for (const char* name : {"A.DBF", "B.DBF"}) {
+    ASSERT_EQ(raisedId([&] { dbfCreateTable(c, dos(name).c_str(), false, fields); }), 0);
+  }
+  DbfTableUse* a = use(c, "A.DBF");
+  DbfTableUse* b = use(c, "B.DBF");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  for (const char* id : {"1", "2", "3", "4"}) {
+    append(a, {id, std::string("A") + id});
+    append(b, {id, std::string("B") + id});
+  }
+  const auto name = [](DbfTableUse* u, int32_t record) {
+    dbfReadRecord(u, record);
+    return field(u, 1);
+  };
+  EXPECT_EQ(name(a, 1), "A1    ");
+  EXPECT_EQ(name(a, 2), "A2    ");
+  EXPECT_EQ(name(b, 3), "B3    ");  // another handle between
+  EXPECT_EQ(name(a, 3), "A3    ");
+  EXPECT_EQ(dbfReadCount(a), 4u);   // the header between
+  EXPECT_EQ(name(a, 4), "A4    ");
+  EXPECT_EQ(name(a, 4), "A4    ");   // the same record again
+  dbfReadRecord(a, 1);
+  dbfPutFieldText(a, 0, std::string_view("  99"));
+  dbfWriteField(a, 0);               // a write ending inside record 1
+  EXPECT_EQ(name(a, 2), "A2    ");
+  dbfReadRecord(a, 1);
+  EXPECT_EQ(field(a, 0), "  99");
+  EXPECT_EQ(field(a, 1), "A1    ");
+}
+
 TEST_F(DbfTable, NumbersAndLettersTakeTheirFieldForms) {
   DbfConnection* c = connect();
   const DbfNewField fields[] = {newField("A", 'N', 5, 2), newField("B", 'N', 3), newField("C", 'N', 4, 2),
