@@ -19,7 +19,7 @@
 
 #include "platform/dos_file.h"
 #include "platform/win_memory.h"
-#include "zbdbf01/dbf_connection.h"
+#include "zbdbf01/dbf_connect.h"
 #include "zbdbf01/dbf_exports.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/storage/dbf_format.h"

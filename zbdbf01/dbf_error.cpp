@@ -5,7 +5,7 @@
 
 #include "platform/win_resource.h"
 #include "zbdbf01/dbf_exports.h"
-#include "zbdbf01/dbf_messages.h"
+#include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zmutl01/foundation/utl_system.h"
 

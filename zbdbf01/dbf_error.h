@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "zbdbf01/dbf_connection.h"
+#include "zbdbf01/dbf_connect.h"
 #include "zmutl01/foundation/utl_error.h"
 
 struct DbfStatement;

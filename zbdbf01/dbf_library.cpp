@@ -3,7 +3,7 @@
 #include <type_traits>
 
 #include "platform/win_module.h"
-#include "zbdbf01/dbf_connection.h"
+#include "zbdbf01/dbf_connect.h"
 #include "zbdbf01/dbf_exports.h"
 #include "zmutl01/foundation/utl_system.h"
 

@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "zbdbf01/dbf_messages.h"
+#include "zbdbf01/storage/dbf_messages.h"
 #include "zmutl01/foundation/tok_strings.h"
 #include "zmutl01/foundation/utl_strings.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "zbdbf01/dbf_connection.h"
+#include "zbdbf01/dbf_connect.h"
 
 struct DbfError;
 struct DbfTable;

@@ -2,8 +2,8 @@
 #include <cassert>
 #include <cstring>
 
-#include "zbdbf01/dbf_connection.h"
-#include "zbdbf01/dbf_messages.h"
+#include "zbdbf01/dbf_connect.h"
+#include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/storage/dbf_memo.h"
 #include "zbdbf01/storage/dbf_table.h"

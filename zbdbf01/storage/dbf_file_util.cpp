@@ -6,8 +6,8 @@
 
 #include "platform/dos_file.h"
 #include "platform/win_keyboard.h"
-#include "zbdbf01/dbf_connection.h"
-#include "zbdbf01/dbf_messages.h"
+#include "zbdbf01/dbf_connect.h"
+#include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/foundation/utl_dos.h"

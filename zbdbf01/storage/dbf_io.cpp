@@ -6,7 +6,7 @@
 
 #include "platform/win_keyboard.h"
 #include "platform/win_task.h"
-#include "zbdbf01/utl_delay.h"
+#include "zbdbf01/storage/utl_delay.h"
 #include "zmutl01/foundation/utl_dos.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/foundation/utl_file.h"

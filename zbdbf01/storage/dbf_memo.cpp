@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/win_keyboard.h"
-#include "zbdbf01/dbf_messages.h"
+#include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/storage/dbf_bytes.h"
 #include "zbdbf01/storage/dbf_file_util.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "zbdbf01/dbf_connection.h"
-#include "zbdbf01/dbf_messages.h"
+#include "zbdbf01/dbf_connect.h"
+#include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/storage/dbf_bytes.h"
 #include "zbdbf01/storage/dbf_file_util.h"

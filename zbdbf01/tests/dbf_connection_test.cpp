@@ -1,6 +1,6 @@
 // The driver's front door: settings from "ZBX.INI" and the connection string, the answers about
 // itself, the error list read through DBERROR, and closing with statements and tables open.
-#include "zbdbf01/dbf_messages.h"
+#include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/tests/dbf_test_support.h"
 #include "zmutl01/foundation/tok_token.h"
 #include "zmutl01/foundation/utl_system.h"

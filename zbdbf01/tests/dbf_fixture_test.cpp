@@ -3,7 +3,7 @@
 // them; malformed and foreign forms are refused with the format message, never misread.
 #include <filesystem>
 
-#include "zbdbf01/dbf_messages.h"
+#include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_format.h"
 #include "zbdbf01/storage/dbf_memo.h"
 #include "zbdbf01/tests/dbf_test_support.h"

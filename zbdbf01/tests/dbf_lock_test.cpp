@@ -8,7 +8,7 @@
 #include <functional>
 #include <set>
 
-#include "zbdbf01/dbf_messages.h"
+#include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_lock.h"
 #include "zbdbf01/storage/dbf_memo.h"
 #include "zbdbf01/storage/memo_format.h"

@@ -3,7 +3,7 @@
 #include <random>
 
 #include "platform/win_task.h"
-#include "zbdbf01/dbf_messages.h"
+#include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_bytes.h"
 #include "zbdbf01/storage/dbf_memo.h"
 #include "zbdbf01/tests/dbf_test_support.h"

@@ -14,7 +14,7 @@
 #include "platform/dos_file.h"
 #include "platform/win_memory.h"
 #include "platform/win_profile.h"
-#include "zbdbf01/dbf_connection.h"
+#include "zbdbf01/dbf_connect.h"
 #include "zbdbf01/dbf_error.h"
 #include "zbdbf01/dbf_exports.h"
 #include "zbdbf01/sql/dbf_statement.h"

@@ -1,5 +1,5 @@
 // The busy wait between lock attempts (see utl_delay.h).
-#include "zbdbf01/utl_delay.h"
+#include "zbdbf01/storage/utl_delay.h"
 
 #include "platform/win_task.h"
 

@@ -1,8 +1,8 @@
 // Appending a record with the values bound to a statement's columns.
 #include <cstring>
 
-#include "zbdbf01/dbf_connection.h"
-#include "zbdbf01/dbf_messages.h"
+#include "zbdbf01/dbf_connect.h"
+#include "zbdbf01/storage/dbf_messages.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/storage/dbf_table.h"

@@ -1,6 +1,6 @@
 // The driver's connection: DBCONNECT, DBCLOSE, the settings, and the global text blocks it hands
-// to callers (see dbf_connection.h).
-#include "zbdbf01/dbf_connection.h"
+// to callers (see dbf_connect.h).
+#include "zbdbf01/dbf_connect.h"
 
 #include <charconv>
 #include <cstring>
@@ -12,7 +12,7 @@
 #include "platform/win_profile.h"
 #include "zbdbf01/dbf_error.h"
 #include "zbdbf01/dbf_exports.h"
-#include "zbdbf01/dbf_messages.h"
+#include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/resources/strings_dbf.h"
