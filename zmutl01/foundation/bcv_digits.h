@@ -2,39 +2,14 @@
 // with its sign: no leading and no trailing zero digits, so zero has no digits. The conversions
 // into packed decimals and the number masks round and lay out values in this form.
 //
-// PackedDecimal layout (see zb_bcv.h): D digits, F fraction digits, I = D - F integer digits,
-// D/2 + 1 bytes, high nibble first, an even D starting with a 0 pad nibble, then the sign nibble.
+// PackedDecimal layout and its digit accessors: zb_bcv.h.
 #pragma once
 
 #include <cstdint>
 
-struct PackedLayout {
-  int32_t digits;    // D
-  int32_t fraction;  // F
-  int32_t integer;   // I
-  int32_t bytes;     // D / 2 + 1
-};
+#include "zmutl01/include/zb_bcv.h"
 
 PackedLayout bcvPackedLayout(uint32_t precisionArg);
-
-// Digit k (0-based, most significant first, pad not counted) of a packed decimal of layout L.
-inline int bcvPackedDigit(const uint8_t* packed, const PackedLayout& layout, int32_t k) {
-  const int32_t nibble = k + ((layout.digits % 2 == 0) ? 1 : 0);
-  const uint8_t b = packed[nibble / 2];
-  return (nibble % 2 == 0) ? (b >> 4) : (b & 0x0F);
-}
-inline void bcvSetPackedDigit(uint8_t* packed, const PackedLayout& layout, int32_t k, int digit) {
-  const int32_t nibble = k + ((layout.digits % 2 == 0) ? 1 : 0);
-  uint8_t& b = packed[nibble / 2];
-  b = (nibble % 2 == 0) ? static_cast<uint8_t>((b & 0x0F) | (digit << 4)) : static_cast<uint8_t>((b & 0xF0) | digit);
-}
-inline bool bcvPackedNegative(const uint8_t* packed, const PackedLayout& layout) {
-  return (packed[layout.bytes - 1] & 0x0F) == 0x0D;
-}
-inline void bcvSetPackedSign(uint8_t* packed, const PackedLayout& layout, bool negative) {
-  uint8_t& b = packed[layout.bytes - 1];
-  b = static_cast<uint8_t>((b & 0xF0) | (negative ? 0x0D : 0x0C));
-}
 
 constexpr int kDigitStringMax = 80;  // a packed decimal keeps its first 80 significant digits here
 

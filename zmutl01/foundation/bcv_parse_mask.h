@@ -1,18 +1,7 @@
 // The compiled format mask as reading sees it: the record, its section flags, and the encoding of
 // the compiled section texts that the reader walks.
 //
-// BcvMask (fields in this order, widths as shown):
-//   sectionFlags   4 x 16 bits   one word per section (flags below)
-//   valueType      16 bits       the value type compiled for (a caller may change it to read into
-//                                another type)
-//   precision      16 bits       low word of the precision argument (type 8: last position)
-//   scale          16 bits       high word of the precision argument: scale in the low byte
-//                                (type 8: first position), bit 15 the packed-decimal sign flag
-//   integerDigits  4 x int16     per section: digit placeholders before the decimal point
-//   roundingPlace  4 x int16     per section: 1 - digit placeholders after the decimal point
-//   powerOfTen     4 x int16     per section: places the decimal point moves right before showing
-//   sectionTexts   160 bytes     the four compiled section texts, each terminated, one after another
-//   sourceText     80 bytes      the mask text as given (at most 79 characters and a terminator)
+// The BcvMask record itself is public: zb_msk.h.
 //
 // Compiled section text: the mask's characters with quotes ("..." or '...', a doubled quote
 // inside standing for itself) and backslash pairs kept as written, digit placeholders (# Z 0 9 ?),
@@ -28,17 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct BcvMask {
-  uint16_t sectionFlags[4];
-  uint16_t valueType;
-  uint16_t precision;
-  uint16_t scale;
-  int16_t integerDigits[4];
-  int16_t roundingPlace[4];
-  int16_t powerOfTen[4];
-  char sectionTexts[160];
-  char sourceText[80];
-};
+#include "zmutl01/include/zb_msk.h"
 
 constexpr int kMaskSectionTextsSize = 160;
 

@@ -38,6 +38,33 @@ constexpr ValueType kValueDateTime = 8;
 constexpr int32_t kValueLengthPartial = -1;
 constexpr int32_t kValueLengthNull = -2;
 
+// The layout of a PackedDecimal (see above), and its digits and sign read and written in place.
+struct PackedLayout {
+  int32_t digits;    // D
+  int32_t fraction;  // F
+  int32_t integer;   // I
+  int32_t bytes;     // D / 2 + 1
+};
+
+// Digit k (0-based, most significant first, pad not counted) of a packed decimal of layout L.
+inline int bcvPackedDigit(const uint8_t* packed, const PackedLayout& layout, int32_t k) {
+  const int32_t nibble = k + ((layout.digits % 2 == 0) ? 1 : 0);
+  const uint8_t b = packed[nibble / 2];
+  return (nibble % 2 == 0) ? (b >> 4) : (b & 0x0F);
+}
+inline void bcvSetPackedDigit(uint8_t* packed, const PackedLayout& layout, int32_t k, int digit) {
+  const int32_t nibble = k + ((layout.digits % 2 == 0) ? 1 : 0);
+  uint8_t& b = packed[nibble / 2];
+  b = (nibble % 2 == 0) ? static_cast<uint8_t>((b & 0x0F) | (digit << 4)) : static_cast<uint8_t>((b & 0xF0) | digit);
+}
+inline bool bcvPackedNegative(const uint8_t* packed, const PackedLayout& layout) {
+  return (packed[layout.bytes - 1] & 0x0F) == 0x0D;
+}
+inline void bcvSetPackedSign(uint8_t* packed, const PackedLayout& layout, bool negative) {
+  uint8_t& b = packed[layout.bytes - 1];
+  b = static_cast<uint8_t>((b & 0xF0) | (negative ? 0x0D : 0x0C));
+}
+
 constexpr uint32_t kPrecisionSignFlag = 0x80000000u;
 
 inline uint16_t bcvPrecisionOf(uint32_t precisionArg) { return static_cast<uint16_t>(precisionArg & 0xFFFF); }

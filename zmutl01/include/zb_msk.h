@@ -3,15 +3,37 @@
 // Masks are written in US notation ("." point, "," thousands, "$" currency, the letters Y M D H I S)
 // and shown with the national symbols and names unless a section says [US].
 //
-// The BcvMask record and the encoding of its compiled section texts are described in
-// zmutl01/foundation/bcv_parse_mask.h, which reading shares.
+// The encoding of the compiled section texts is private to the library (bcv_parse_mask.h).
 #pragma once
 
 #include <cstdint>
 
 #include "platform/gdi_font.h"
 #include "platform/win_types.h"
-#include "zmutl01/foundation/bcv_parse_mask.h"
+
+// BcvMask (fields in this order, widths as shown):
+//   sectionFlags   4 x 16 bits   one word per section (flags in bcv_parse_mask.h)
+//   valueType      16 bits       the value type compiled for (a caller may change it to read into
+//                                another type)
+//   precision      16 bits       low word of the precision argument (type 8: last position)
+//   scale          16 bits       high word of the precision argument: scale in the low byte
+//                                (type 8: first position), bit 15 the packed-decimal sign flag
+//   integerDigits  4 x int16     per section: digit placeholders before the decimal point
+//   roundingPlace  4 x int16     per section: 1 - digit placeholders after the decimal point
+//   powerOfTen     4 x int16     per section: places the decimal point moves right before showing
+//   sectionTexts   160 bytes     the four compiled section texts, each terminated, one after another
+//   sourceText     80 bytes      the mask text as given (at most 79 characters and a terminator)
+struct BcvMask {
+  uint16_t sectionFlags[4];
+  uint16_t valueType;
+  uint16_t precision;
+  uint16_t scale;
+  int16_t integerDigits[4];
+  int16_t roundingPlace[4];
+  int16_t powerOfTen[4];
+  char sectionTexts[160];
+  char sourceText[80];
+};
 
 // Message ids of the masks (each is stored as the calling task's last error as well).
 constexpr uint16_t kMsgMaskTooLong = 3501;

@@ -17,6 +17,7 @@
 
 #include "platform/win_resource.h"
 #include "platform/win_task.h"
+#include "zmutl01/foundation/bcv_parse_mask.h"
 #include "zmutl01/foundation/intl_names.h"
 #include "zmutl01/resources/resources.h"
 #include "zmutl01/foundation/intl_settings.h"
