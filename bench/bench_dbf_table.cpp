@@ -21,6 +21,7 @@
 #include "platform/win_memory.h"
 #include "zbdbf01/dbf_connect.h"
 #include "zbdbf01/dbf_exports.h"
+#include "zbdbf01/sql/dbf_row_change.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/storage/dbf_format.h"
 #include "zbdbf01/storage/dbf_lock.h"
@@ -53,9 +54,10 @@ DbfConnection* connectDriver(const char* connectString) {
   return c;
 }
 
-DbfTableUse* openUse(DbfConnection* c, const std::string& dosName, bool anyPath) {
-  DbfStatement* s = dbfNewStatement(c, kStmtSelect);
-  DbfTable* t = anyPath ? dbfOpenTablePath(c, dosName.c_str(), false) : dbfOpenTable(c, dosName.c_str(), false);
+DbfTableUse* openUse(DbfStatement* s, const std::string& dosName, bool anyPath) {
+  DbfConnection* c = s->connection;
+  DbfTable* t = anyPath ? dbfOpenTablePath(&c->tables, dosName.c_str(), {})
+                        : dbfOpenTable(&c->tables, dosName.c_str(), {});
   return dbfAttachTableUse(s, t);
 }
 
@@ -76,12 +78,11 @@ void generateTable() {
     fields[i].width = shape[i].width;
     fields[i].decimals = shape[i].decimals;
   }
-  dbfCreateTable(c, "Y:\\PEOPLE.DBF", false, fields);
-  DbfTableUse* u = openUse(c, "Y:\\PEOPLE.DBF", false);
+  dbfCreateTable(c->newFileFormat, "Y:\\PEOPLE.DBF", false, fields);
+  DbfTableUse* u = openUse(dbfNewStatement(c, kStmtSelect), "Y:\\PEOPLE.DBF", false);
   const char* names[] = {"SMITH", "JONES", "GARCIA", "MILLER", "NGUYEN", "TAYLOR"};
   const char* cities[] = {"ATLANTA", "BOSTON", "CHICAGO", "DALLAS", "DENVER", "DETROIT"};
   std::mt19937 random(1);
-  u->statement->flags |= kStmtCountedScan;
   for (uint32_t n = 1; n <= kRows; ++n) {
     char record[67];
     std::snprintf(record, sizeof record, " %9u%-20s%-15s%9u.%02u%04u%02u%02u%c", n,
@@ -118,7 +119,7 @@ void BM_SequentialRecordReads(benchmark::State& state) {
   const std::string name = readTable(&anyPath);
   DbfConnection* c = connectDriver("CHARSET=ANSI;LOCKING=NONE");
   DbfTableUse* u = nullptr;
-  if (utlCatch([&] { u = openUse(c, name, anyPath); })) {
+  if (utlCatch([&] { u = openUse(dbfNewStatement(c, kStmtSelect), name, anyPath); })) {
     state.SkipWithError("cannot open the table");
     return;
   }
@@ -176,7 +177,7 @@ void BM_AppendWithWriterProcesses(benchmark::State& state) {
       std::strcpy(fields[1].name, "NAME");
       fields[1].type = 'C';
       fields[1].width = 20;
-      dbfCreateTable(c, "Y:\\APPEND.DBF", false, fields);
+      dbfCreateTable(c->newFileFormat, "Y:\\APPEND.DBF", false, fields);
       DBCLOSE(reinterpret_cast<DrvConnHandle>(c));
     }
     state.ResumeTiming();
@@ -186,8 +187,8 @@ void BM_AppendWithWriterProcesses(benchmark::State& state) {
       if (pid == 0) {
         const bool failed = utlCatch([&] {
           DbfConnection* c = connectDriver("CHARSET=ANSI");
-          DbfTableUse* u = openUse(c, "Y:\\APPEND.DBF", false);
-          DbfStatement* s = u->statement;
+          DbfStatement* s = dbfNewStatement(c, kStmtSelect);
+          DbfTableUse* u = openUse(s, "Y:\\APPEND.DBF", false);
           s->columns = static_cast<DbfColumn*>(MEMALLOCZ(s->pool, sizeof(DbfColumn)));
           s->columnCount = 1;
           s->columns[0].tableUse = u;

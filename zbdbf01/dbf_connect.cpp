@@ -1,5 +1,5 @@
-// The driver's connection: DBCONNECT, DBCLOSE, the settings, and the global text blocks it hands
-// to callers (see dbf_connect.h).
+// The driver's connection: DBCONNECT, DBCLOSE, DBGETINFO, DBGETCAPABILITY and the settings (see
+// dbf_connect.h).
 #include "zbdbf01/dbf_connect.h"
 
 #include <charconv>
@@ -14,6 +14,7 @@
 #include "zbdbf01/dbf_exports.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/storage/dbf_library_state.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/resources/strings_dbf.h"
 #include "zmutl01/foundation/tok_token.h"
@@ -27,8 +28,6 @@ namespace {
 
 constexpr const char* kProfileName = "ZBX.INI";
 constexpr int kProfileValueSize = 10;  // at most 9 characters of a value count
-
-DbfLibraryState gLibrary{0, {'F', 'T', 'N', 'Y', '\0'}};
 
 uint8_t lockingOf(std::string_view value) {
   if (value == "NONE") return kConnNoLocking;
@@ -61,8 +60,6 @@ std::string_view profileValue(const char* section, const char* key, const char* 
 }
 
 }  // namespace
-
-DbfLibraryState& dbfLibrary() { return gLibrary; }
 
 DbfSettings dbfReadSettings(const char* connectString, int16_t length) {
   char section[kUtlStringBufferSize];
@@ -98,32 +95,6 @@ DbfSettings dbfReadSettings(const char* connectString, int16_t length) {
   return s;
 }
 
-void* dbfGlobalAlloc(uint32_t size) {
-  const win::HGLOBAL handle = win::GlobalAlloc(win::GMEM_MOVEABLE, size + 2);
-  void* p = handle != 0 ? win::GlobalLock(handle) : nullptr;
-  if (p == nullptr) {
-    if (handle != 0) win::GlobalFree(handle);
-    utlRaise(kMsgOutOfMemory);
-  }
-  std::memcpy(p, &handle, sizeof handle);
-  return static_cast<char*>(p) + 2;
-}
-
-void* dbfGlobalReAlloc(void* p, uint32_t size) {
-  char* base = static_cast<char*>(p) - 2;
-  win::HGLOBAL handle = 0;
-  std::memcpy(&handle, base, sizeof handle);
-  win::GlobalUnlock(handle);
-  const win::HGLOBAL grown = win::GlobalReAlloc(handle, size + 2, win::GMEM_MOVEABLE);
-  if (grown == 0) {
-    win::GlobalLock(handle);
-    utlRaise(kMsgOutOfMemory);
-  }
-  char* q = static_cast<char*>(win::GlobalLock(grown));
-  std::memcpy(q, &grown, sizeof grown);
-  return q + 2;
-}
-
 void dbfCloseConnection(DbfConnection* connection) {
   while (connection->statementCount > 0) dbfEndStatement(connection->statements[0]);
   if (connection->tempHandle != 0) {
@@ -131,7 +102,7 @@ void dbfCloseConnection(DbfConnection* connection) {
     if (connection->tempName != nullptr) utlDeleteFile(connection->tempName);
   }
   // Transaction logs are released with their tables; no log outlives its connection.
-  while (connection->tables != nullptr) dbfCloseTable(connection, connection->tables);
+  while (connection->tables != nullptr) dbfCloseTable(&connection->tables, connection->tables);
   MEMTERM(connection->pool);
 }
 

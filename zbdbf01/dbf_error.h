@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "zbdbf01/dbf_connect.h"
+#include "zbdbf01/sql/dbf_connection.h"
 #include "zmutl01/foundation/utl_error.h"
 
 struct DbfStatement;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "zbdbf01/dbf_error.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_lock.h"
 #include "zbdbf01/storage/dbf_table.h"
@@ -35,7 +34,7 @@ void dbfEndStatement(DbfStatement* statement) {
   while (statement->tableUses != nullptr) {
     DbfTableUse* last = statement->tableUses;
     while (last->next != nullptr) last = last->next;
-    if (utlCatch([&] { dbfReleaseTableUse(last); })) utlClearPendingError();
+    if (utlCatch([&] { dbfReleaseTableUse(statement, last); })) utlClearPendingError();
   }
   for (uint16_t i = 0; i < connection->statementCount; ++i) {
     if (connection->statements[i] != statement) continue;
@@ -67,7 +66,6 @@ DbfTableUse* dbfAttachTableUse(DbfStatement* statement, DbfTable* table) {
   use->recordBuffer = buffer;
   use->table = table;
   use->useBit = bit;
-  use->statement = statement;
   use->currentRecord = kRecordBeforeFirst;
   use->selectFlags = (flags & kConnOem) ? kUseOem : 0;
   use->stateFlags = (flags & kConnRecordLocking) ? kStateRecordLocking
@@ -86,18 +84,18 @@ DbfTableUse* dbfAttachTableUse(DbfStatement* statement, DbfTable* table) {
 
 DbfTableUse* dbfAddTableUse(DbfStatement* statement, const char* name, bool exclusive) {
   DbfConnection* connection = statement->connection;
-  DbfTable* table =
-      dbfOpenTable(connection, name, exclusive || (connection->flags & kConnFileLocking));
+  const DbfOpenMode mode{exclusive || (connection->flags & kConnFileLocking) != 0,
+                         (connection->flags & kConnReadOnly) != 0};
+  DbfTable* table = dbfOpenTable(&connection->tables, name, mode);
   DbfTableUse* use = nullptr;
   if (utlCatch([&] { use = dbfAttachTableUse(statement, table); })) {
-    if (table->useMask == 0) dbfCloseTable(connection, table);
+    if (table->useMask == 0) dbfCloseTable(&connection->tables, table);
     utlReRaise();
   }
   return use;
 }
 
-void dbfReleaseTableUse(DbfTableUse* use) {
-  DbfStatement* statement = use->statement;
+void dbfReleaseTableUse(DbfStatement* statement, DbfTableUse* use) {
   DbfTable* table = use->table;
   // The use leaves the statement first, so that a failing release cannot be repeated forever.
   if (use->previous != nullptr) {
@@ -114,7 +112,7 @@ void dbfReleaseTableUse(DbfTableUse* use) {
     lockReleaseTableFiles(use);
   });
   if (table->useMask == 0 && !(table->openFlags & kOpenHeld)) {
-    dbfCloseTable(statement->connection, table);
+    dbfCloseTable(&statement->connection->tables, table);
   }
   if (failed) utlReRaise();
 }

@@ -1,21 +1,20 @@
 // Statement records of the dBASE driver: every statement (SELECT, catalog lists, the changing
 // statements) is one DbfStatement in a pool of its own, with its result columns and the uses of
-// the tables of its FROM list. Compilers fill them; the executor, storage and indexes read them.
+// the tables of its FROM list. Compilers fill them and the executor reads them; the storage sees
+// only the table uses (dbf_use.h).
 // Ending a statement ends its pool, which frees its columns, uses, code and texts.
 #pragma once
 
 #include <cstdint>
 
-#include "zbdbf01/dbf_connect.h"
+#include "zbdbf01/sql/dbf_connection.h"
+#include "zbdbf01/storage/dbf_use.h"
 
 struct DbfError;
 struct DbfTable;
-struct DbfTableUse;
 struct ExprCode;       // compiled expression byte code
 struct DbfAggregate;   // aggregate slot
 struct DbfParam;       // bind parameter
-struct IdxFile;        // an open index file
-struct IdxRange;       // an index range with its record list
 
 // Statement kinds.
 constexpr uint16_t kStmtSelect = 1;
@@ -54,25 +53,6 @@ constexpr uint16_t kClauseHaving = 0x0008;
 constexpr uint16_t kItemExpression = 0x0001;
 constexpr uint16_t kItemQualified = 0x0002;
 constexpr uint16_t kItemStar = 0x0004;
-
-// Bits of DbfTableUse::selectFlags.
-constexpr uint8_t kUseOem = 0x01;
-constexpr uint8_t kUseNoMatchYet = 0x10;
-constexpr uint8_t kUseOuterOptional = 0x20;
-constexpr uint8_t kUseWantDeleted = 0x40;
-constexpr uint8_t kUseWantLive = 0x80;
-
-// Bits of DbfTableUse::stateFlags.
-constexpr uint8_t kStateDeleted = 0x01;    // the current record is marked deleted
-constexpr uint8_t kStateChanged = 0x02;    // the record buffer was changed
-constexpr uint8_t kStateRecord3 = 0x04;
-constexpr uint8_t kStateRecordLocking = 0x08;
-constexpr uint8_t kStateFileLocking = 0x10;
-constexpr uint8_t kStateRangeSet = 0x20;
-
-// Record numbers with a meaning of their own.
-constexpr int32_t kRecordBlankOuterRow = -2;
-constexpr int32_t kRecordBeforeFirst = -3;
 
 struct DbfColumn {
   void* boundBuffer;        // caller's buffer bound by DBBINDCOL, or none
@@ -139,30 +119,6 @@ struct DbfStatement {
   DbfColumn* columns;          // columnCount entries, column 1 first
 };
 
-struct DbfTableUse {
-  DbfTableUse* next;
-  DbfTableUse* previous;
-  uint8_t* recordBuffer;       // recordLength + 2 bytes: the record as the file holds it, 0x1A, 0
-  uint8_t selectFlags;         // kUse...
-  uint8_t stateFlags;          // kState...
-  int32_t currentRecord;
-  uint32_t recordLimit;        // highest record to scan, 0 for none
-  uint32_t scanPos;
-  char* alias;
-  DbfTable* table;
-  uint16_t useBit;
-  DbfStatement* statement;     // the statement the use belongs to
-  // Index state (controlling index, its page stack, tag, range): filled by the index code.
-  IdxFile* index;
-  uint16_t indexTag;
-  uint8_t indexChosen;
-  IdxRange* range;
-  // Memo read state for values read in pieces.
-  uint32_t memoPosition;       // file position of the next unread memo byte
-  uint32_t memoRemaining;      // bytes of a headed memo left to read; 0 when unknown
-  uint8_t memoHasRemaining;
-};
-
 // Makes a statement of the kind in a pool of its own, appended to the connection's statements,
 // with execution pending and row count -1; copies the connection's compatibility. Raises 1503.
 DbfStatement* dbfNewStatement(DbfConnection* connection, uint16_t kind);
@@ -176,6 +132,6 @@ DbfTableUse* dbfAddTableUse(DbfStatement* statement, const char* name, bool excl
 // The same for a table that is already open (the use takes a bit of its use mask; 1202 when none
 // is left).
 DbfTableUse* dbfAttachTableUse(DbfStatement* statement, DbfTable* table);
-// Ends a use: releases its record locks and header locks, gives back its bit, closes the table
-// when no use is left and nothing holds it open.
-void dbfReleaseTableUse(DbfTableUse* use);
+// Ends a use of the statement: releases its record locks and header locks, gives back its bit,
+// closes the table when no use is left and nothing holds it open.
+void dbfReleaseTableUse(DbfStatement* statement, DbfTableUse* use);

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/win_keyboard.h"
-#include "zbdbf01/dbf_connect.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_bytes.h"
 #include "zbdbf01/storage/dbf_io.h"
@@ -77,9 +76,9 @@ bool sameName(std::string a, std::string b) {
 
 }  // namespace
 
-void dbfCreateTable(DbfConnection* connection, const char* fileName, bool oem,
+void dbfCreateTable(uint16_t format, const char* fileName, bool oem,
                     std::span<const DbfNewField> fields) {
-  const bool dbase2 = connection->newFileFormat == kFormatDbase2;
+  const bool dbase2 = format == kFormatDbase2;
   if (dbase2 && fields.size() > dbf::kDbf2MaxFields) utlRaise(kMsgDbase2FieldLimit);
   uint32_t recordLength = 1;
   bool memo = false;

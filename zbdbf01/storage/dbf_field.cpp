@@ -1,19 +1,17 @@
-// Field texts from values in their transfer forms, and setting a result column's field.
+// Field texts from values in their transfer forms, and putting them into the record buffer.
 #include <cassert>
 #include <cstring>
 
-#include "zbdbf01/dbf_connect.h"
 #include "zbdbf01/storage/dbf_messages.h"
-#include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/storage/dbf_library_state.h"
 #include "zbdbf01/storage/dbf_memo.h"
 #include "zbdbf01/storage/dbf_table.h"
+#include "zbdbf01/storage/dbf_use.h"
 #include "zbdbf01/storage/memo_format.h"
-#include "zmutl01/foundation/bcv_digits.h"
+#include "zmutl01/include/zb_bcv.h"
 #include "zmutl01/foundation/utl_error.h"
 
 namespace {
-
-constexpr int32_t kLengthNull = -2;
 
 void formatNumber(const DbfField& f, const uint8_t* packed, int32_t length, char* out) {
   const unsigned d = f.decimals > 0 ? f.width - 1u : f.width;
@@ -81,7 +79,7 @@ void dbfFormatField(DbfTableUse* use, uint16_t field, const void* value, int32_t
     return;
   }
   std::memset(out, ' ', f.width);
-  if (value == nullptr || length == kLengthNull) return;
+  if (value == nullptr || length == kValueLengthNull) return;
   const auto* bytes = static_cast<const uint8_t*>(value);
   switch (f.type) {
     case 'C': {
@@ -107,24 +105,14 @@ void dbfFormatField(DbfTableUse* use, uint16_t field, const void* value, int32_t
   }
 }
 
-void dbfSetField(DbfStatement* statement, uint16_t column, int32_t length, const void* value,
-                 bool inTransaction) {
-  const DbfColumn& c = statement->columns[column];
-  DbfTableUse* use = c.tableUse;
-  if (use->currentRecord == kRecordBlankOuterRow) {
-    if (value != nullptr && length != kLengthNull && length != 0) utlRaise(kMsgBlankOuterJoin);
-    return;
-  }
-  const DbfField& f = use->table->fields[c.fieldIndex];
-  char text[256];
-  dbfFormatField(use, c.fieldIndex, value, length, text, inTransaction);
-  // Keys of the indexes on this field are deleted before and inserted after the change, once
-  // tables carry open indexes.
+void dbfPutField(DbfTableUse* use, uint16_t field, std::span<const char> text) {
+  const DbfField& f = use->table->fields[field];
   if (f.type == 'M') {
-    std::memcpy(use->recordBuffer + f.offset, text, f.width);
+    // A memo field holds a block number: no character-set conversion.
+    std::memcpy(use->recordBuffer + f.offset, text.data(), f.width);
     use->stateFlags |= kStateChanged;
   } else {
-    dbfPutFieldText(use, c.fieldIndex, {text, f.width});
+    dbfPutFieldText(use, field, text.first(f.width));
   }
   use->table->flags |= kTableModified;
 }

@@ -6,9 +6,8 @@
 
 #include "platform/dos_file.h"
 #include "platform/win_keyboard.h"
-#include "zbdbf01/dbf_connect.h"
+#include "zbdbf01/storage/dbf_global_block.h"
 #include "zbdbf01/storage/dbf_messages.h"
-#include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/foundation/utl_dos.h"
 #include "zmutl01/foundation/utl_error.h"
@@ -100,9 +99,8 @@ void dbfGrowBuffer(char** start, char** position, uint16_t* capacity, uint16_t n
   *capacity = static_cast<uint16_t>(grown);
 }
 
-void dbfFlush(DbfStatement* statement) {
-  if (statement->tableUses == nullptr || statement->tableUses->table == nullptr) return;
-  DbfTable* table = statement->tableUses->table;
+void dbfFlush(DbfTable* table) {
+  if (table == nullptr) return;
   utlDosResetDisk();
   if (table->flags & kTableWritten) {
     utlDosCommit(table->dbfHandle);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-struct DbfStatement;
+struct DbfTable;
 
 // Completes a table or index name into out (kUtlPathSize bytes): trailing blanks and a single
 // trailing "." go, a name without folder takes the default folder (or none), a name without
@@ -23,5 +23,5 @@ uint16_t dbfFormatULong(char* out, uint32_t value, uint16_t width, bool left);
 // Makes room for n more bytes at *position of a text buffer in a HandleBlock of *capacity bytes
 // (none yet when *start is null); start and position move with the block. Raises 30043.
 void dbfGrowBuffer(char** start, char** position, uint16_t* capacity, uint16_t n);
-// Forces the files of the statement's first table to disk.
-void dbfFlush(DbfStatement* statement);
+// Forces the files of a table (the table of a statement's first use) to disk.
+void dbfFlush(DbfTable* table);

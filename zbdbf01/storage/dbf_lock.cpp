@@ -5,11 +5,11 @@
 
 #include "platform/win_task.h"
 #include "zbdbf01/storage/dbf_messages.h"
-#include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/storage/dbf_file_util.h"
 #include "zbdbf01/storage/dbf_io.h"
 #include "zbdbf01/storage/dbf_memo.h"
 #include "zbdbf01/storage/dbf_table.h"
+#include "zbdbf01/storage/dbf_use.h"
 #include "zbdbf01/storage/utl_delay.h"
 #include "zmutl01/foundation/utl_dos.h"
 #include "zmutl01/foundation/utl_error.h"

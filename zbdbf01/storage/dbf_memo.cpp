@@ -6,11 +6,11 @@
 
 #include "platform/win_keyboard.h"
 #include "zbdbf01/storage/dbf_messages.h"
-#include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/storage/dbf_bytes.h"
 #include "zbdbf01/storage/dbf_file_util.h"
 #include "zbdbf01/storage/dbf_io.h"
 #include "zbdbf01/storage/dbf_table.h"
+#include "zbdbf01/storage/dbf_use.h"
 #include "zbdbf01/storage/memo_format.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/foundation/utl_path.h"

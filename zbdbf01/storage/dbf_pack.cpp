@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "zbdbf01/dbf_connect.h"
 #include "zbdbf01/storage/dbf_messages.h"
-#include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/storage/dbf_bytes.h"
 #include "zbdbf01/storage/dbf_file_util.h"
 #include "zbdbf01/storage/dbf_io.h"
 #include "zbdbf01/storage/dbf_memo.h"
 #include "zbdbf01/storage/dbf_table.h"
+#include "zbdbf01/storage/dbf_use.h"
 #include "zbdbf01/storage/memo_format.h"
 #include "zmutl01/foundation/utl_dos.h"
 #include "zmutl01/foundation/utl_error.h"
@@ -159,7 +158,7 @@ void reopenTable(DbfTable* table) {
 
 }  // namespace
 
-void dbfPackTable(DbfConnection* /*connection*/, DbfStatement* packStatement, DbfTableUse* use) {
+uint32_t dbfPackTableFiles(DbfTableUse* use) {
   DbfTable* table = use->table;
   PackFiles files;
   files.table = table->fileName;
@@ -207,5 +206,5 @@ void dbfPackTable(DbfConnection* /*connection*/, DbfStatement* packStatement, Db
   table->recordCount = kept;
   table->flags &= static_cast<uint8_t>(~kTableModified);
   use->currentRecord = 0;
-  packStatement->rowsAffected += static_cast<int32_t>(kept);
+  return kept;
 }

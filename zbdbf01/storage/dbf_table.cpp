@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "platform/win_keyboard.h"
-#include "zbdbf01/dbf_connect.h"
 #include "zbdbf01/storage/dbf_messages.h"
-#include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/storage/dbf_use.h"
 #include "zbdbf01/storage/dbf_bytes.h"
 #include "zbdbf01/storage/dbf_file_util.h"
 #include "zbdbf01/storage/dbf_io.h"
@@ -32,18 +31,19 @@ constexpr size_t kMaxNameBeforeDot = 75;
   utlRaiseError(kMsgInvalidFormat, table->fileName);
 }
 
-DbfTable* findTable(DbfConnection* connection, const char* name) {
-  for (DbfTable* t = connection->tables; t != nullptr; t = t->next) {
+DbfTable* findTable(DbfTable* tables, const char* name) {
+  for (DbfTable* t = tables; t != nullptr; t = t->next) {
     if (std::strcmp(t->fileName, name) == 0) return t;
   }
   return nullptr;
 }
 
-uint16_t openTableFile(DbfConnection* connection, DbfTable* table, bool exclusive) {
-  const dbf::OpenShare share = exclusive ? dbf::OpenShare::kExclusive : dbf::OpenShare::kDenyNone;
+uint16_t openTableFile(DbfTable* table, DbfOpenMode mode) {
+  const dbf::OpenShare share =
+      mode.exclusive ? dbf::OpenShare::kExclusive : dbf::OpenShare::kDenyNone;
   dos::Handle handle = 0;
   uint16_t error = 1;
-  if (!(connection->flags & kConnReadOnly)) {
+  if (!mode.readOnly) {
     error = dbf::openFile(table->fileName, table->anyNames, dbf::OpenAccess::kReadWrite, share,
                           &handle);
   }
@@ -65,14 +65,14 @@ void lockFirstByte(DbfTable* table) {
 // An exclusive use of a table that is open shared: the handle is opened again exclusively. Not
 // while the table holds locks (closing its handle would drop them); a failed attempt opens the
 // shared handle again, so the other uses keep a working table.
-void reopenExclusive(DbfConnection* connection, DbfTable* table) {
+void reopenExclusive(DbfTable* table, bool readOnly) {
   if (table->recordLockCount != 0 || (table->openFlags & (kOpenHeaderLock | kOpenMemoLock))) {
     utlRaiseError(kMsgAccessDenied, table->fileName);
   }
   dbf::closeFile(table->dbfHandle);
   table->dbfHandle = 0;
-  const uint8_t readOnly = table->flags & kTableReadOnly;
-  uint16_t error = openTableFile(connection, table, true);
+  const uint8_t wasReadOnly = table->flags & kTableReadOnly;
+  uint16_t error = openTableFile(table, {true, readOnly});
   if (error == 0) {
     table->openFlags |= kOpenExclusive;
     if (lockRegion(table->dbfHandle, 0, 1) == 1) return;
@@ -81,8 +81,8 @@ void reopenExclusive(DbfConnection* connection, DbfTable* table) {
     error = kMsgRegionLocked;
   }
   table->openFlags &= static_cast<uint8_t>(~kOpenExclusive);
-  const uint16_t shared = openTableFile(connection, table, false);
-  table->flags = static_cast<uint8_t>((table->flags & ~kTableReadOnly) | readOnly);
+  const uint16_t shared = openTableFile(table, {false, readOnly});
+  table->flags = static_cast<uint8_t>((table->flags & ~kTableReadOnly) | wasReadOnly);
   if (error == kMsgRegionLocked) utlRaise(kMsgRegionLocked);
   if (shared == 0) utlRaise(kMsgAccessDenied);
   utlRaiseError(error, table->fileName);
@@ -194,7 +194,7 @@ void readHeader(DbfTable* table) {
   checkLayout(table);
 }
 
-DbfTable* openNew(DbfConnection* connection, const char* fullName, bool exclusive, bool anyNames) {
+DbfTable* openNew(DbfTable** tables, const char* fullName, DbfOpenMode mode, bool anyNames) {
   MemPool pool = MEMINIT(0);
   if (pool == nullptr) utlRaise(kMsgNotEnoughMemory);
   auto* table = static_cast<DbfTable*>(MEMALLOCZ(pool, sizeof(DbfTable)));
@@ -209,45 +209,45 @@ DbfTable* openNew(DbfConnection* connection, const char* fullName, bool exclusiv
     MEMTERM(pool);
     utlRaise(kMsgNotEnoughMemory);
   }
-  table->next = connection->tables;
-  connection->tables = table;
+  table->next = *tables;
+  *tables = table;
   const bool failed = utlCatch([&] {
-    if (exclusive) table->openFlags |= kOpenExclusive;
-    const uint16_t error = openTableFile(connection, table, exclusive);
+    if (mode.exclusive) table->openFlags |= kOpenExclusive;
+    const uint16_t error = openTableFile(table, mode);
     if (error != 0) utlRaiseError(error, table->fileName);
-    if (exclusive) lockFirstByte(table);
+    if (mode.exclusive) lockFirstByte(table);
     readHeader(table);
   });
   if (failed) {
-    utlCatch([&] { dbfCloseTable(connection, table); });
+    utlCatch([&] { dbfCloseTable(tables, table); });
     utlReRaise();
   }
   return table;
 }
 
-DbfTable* openTable(DbfConnection* connection, const char* fullName, bool exclusive, bool anyNames) {
-  if (DbfTable* table = findTable(connection, fullName)) {
+DbfTable* openTable(DbfTable** tables, const char* fullName, DbfOpenMode mode, bool anyNames) {
+  if (DbfTable* table = findTable(*tables, fullName)) {
     if (table->useMask == 0xFFFF) utlRaise(kMsgUseCountExceeded);
-    if (exclusive && !(table->openFlags & kOpenExclusive)) reopenExclusive(connection, table);
+    if (mode.exclusive && !(table->openFlags & kOpenExclusive)) reopenExclusive(table, mode.readOnly);
     return table;
   }
-  return openNew(connection, fullName, exclusive, anyNames);
+  return openNew(tables, fullName, mode, anyNames);
 }
 
 }  // namespace
 
-DbfTable* dbfOpenTable(DbfConnection* connection, const char* name, bool exclusive) {
+DbfTable* dbfOpenTable(DbfTable** tables, const char* name, DbfOpenMode mode) {
   const char* dot = std::strchr(name, '.');
   const size_t base = dot != nullptr ? static_cast<size_t>(dot - name) : std::strlen(name);
   if (base > kMaxNameBeforeDot) utlRaiseError(kMsgCannotOpenFile, name);
   char full[kUtlPathSize];
   dbfBuildFileName(full, nullptr, name, "DBF");
   if (full[0] == '\0') utlRaiseError(kMsgCannotOpenFile, name);
-  return openTable(connection, full, exclusive, false);
+  return openTable(tables, full, mode, false);
 }
 
-DbfTable* dbfOpenTablePath(DbfConnection* connection, const char* path, bool exclusive) {
-  return openTable(connection, path, exclusive, true);
+DbfTable* dbfOpenTablePath(DbfTable** tables, const char* path, DbfOpenMode mode) {
+  return openTable(tables, path, mode, true);
 }
 
 namespace {
@@ -269,14 +269,14 @@ void writeUpdateDate(DbfTable* table) {
 
 }  // namespace
 
-void dbfCloseTable(DbfConnection* connection, DbfTable* table) {
+void dbfCloseTable(DbfTable** tables, DbfTable* table) {
   if ((table->flags & kTableModified) && !(table->flags & kTableReadOnly) && table->dbfHandle != 0) {
     // The date is a courtesy: a failure to stamp it does not keep the table open.
     if (utlCatch([&] { writeUpdateDate(table); })) utlClearPendingError();
   }
   dbf::closeFile(table->memoHandle);
   dbf::closeFile(table->dbfHandle);
-  for (DbfTable** link = &connection->tables; *link != nullptr; link = &(*link)->next) {
+  for (DbfTable** link = tables; *link != nullptr; link = &(*link)->next) {
     if (*link == table) {
       *link = table->next;
       break;

@@ -17,8 +17,6 @@
 #include "zbdbf01/storage/dbf_format.h"
 #include "zmutl01/include/zb_mem.h"
 
-struct DbfConnection;
-struct DbfStatement;
 struct DbfTableUse;
 struct IdxFile;
 struct TmpFile;
@@ -74,15 +72,30 @@ struct DbfTable {
   DbfField* fields;         // fieldCount entries
 };
 
-// Finds or opens the table of a file name (extension "DBF" by default). exclusive asks for an
-// exclusive open (FILE locking). Raises on failure; a failed open leaves no table behind.
-DbfTable* dbfOpenTable(DbfConnection* connection, const char* name, bool exclusive);
+// Formats of the tables the driver creates (a connection's setting).
+constexpr uint16_t kFormatDbase2 = 2;
+constexpr uint16_t kFormatDbase3 = 3;
+constexpr uint16_t kFormatDbase4 = 4;
+
+// How a table is opened: exclusive asks for an exclusive open (FILE locking); readOnly never asks
+// for writing (a read-only connection).
+struct DbfOpenMode {
+  bool exclusive = false;
+  bool readOnly = false;
+};
+
+// The open tables of a connection are a list, newest first, linked through DbfTable::next: every
+// use of a file in the connection shares its one table.
+//
+// Finds in the list or opens the table of a file name (extension "DBF" by default). Raises on
+// failure; a failed open leaves no table behind.
+DbfTable* dbfOpenTable(DbfTable** tables, const char* name, DbfOpenMode mode);
 // The same for a complete DOS path of any length (no completion, no 8.3 name rules): files that
 // other programs named. Raises like dbfOpenTable.
-DbfTable* dbfOpenTablePath(DbfConnection* connection, const char* path, bool exclusive);
+DbfTable* dbfOpenTablePath(DbfTable** tables, const char* path, DbfOpenMode mode);
 // Closes a table for good: writes the last-update date when it was modified, closes its files,
-// unlinks it from the connection, ends its pool.
-void dbfCloseTable(DbfConnection* connection, DbfTable* table);
+// unlinks it from the list, ends its pool.
+void dbfCloseTable(DbfTable** tables, DbfTable* table);
 
 uint32_t dbfReadCount(DbfTableUse* use);
 void dbfWriteCount(DbfTable* table);
@@ -102,17 +115,21 @@ uint16_t dbfFieldText(const DbfTableUse* use, uint16_t field, char* out);
 // table, and marks the buffer changed.
 void dbfPutFieldText(DbfTableUse* use, uint16_t field, std::span<const char> text);
 
-// Turns a value in the transfer form of the column's type into the field text: C text, D
+// Turns a value in the transfer form of the field's type into the field text: C text, D
 // date-time text, N/F packed decimal, L logical code, M memo text (written to the memo file).
 // A null value leaves blanks. out holds the field width.
 void dbfFormatField(DbfTableUse* use, uint16_t field, const void* value, int32_t length,
                     char* out, bool inTransaction);
-// Puts a value into the field of a result column (numbered from 0), keeping indexes in step.
-void dbfSetField(DbfStatement* statement, uint16_t column, int32_t length, const void* value,
-                 bool inTransaction);
-// Appends one record with the values bound to the statement's columns; position (or null) asks
-// for the result row of the new record and receives the row used.
-void dbfAppendRecord(DbfStatement* statement, int32_t* position);
+// Puts a field text made by dbfFormatField into the record buffer and marks the buffer changed
+// and the table modified.
+void dbfPutField(DbfTableUse* use, uint16_t field, std::span<const char> text);
+
+// Appending: dbfStartAppend makes the use's buffer a blank record and its current record the next
+// one (the count is read again from the header unless counted); the caller fills the fields;
+// dbfFinishAppend writes the record and raises the count, which is written to the header unless
+// counted. The count grows only once the record is in the file.
+uint32_t dbfStartAppend(DbfTableUse* use, bool counted);
+void dbfFinishAppend(DbfTableUse* use, bool counted);
 
 // A field of a table to be created.
 struct DbfNewField {
@@ -121,12 +138,12 @@ struct DbfNewField {
   uint8_t width;
   uint8_t decimals;
 };
-// Writes a new, empty table (and its memo file) in the connection's format for new files.
-void dbfCreateTable(DbfConnection* connection, const char* fileName, bool oem,
+// Writes a new, empty table (and its memo file) in a format for new files (kFormatDbase...).
+void dbfCreateTable(uint16_t format, const char* fileName, bool oem,
                     std::span<const DbfNewField> fields);
 // Removes the deleted records of the table of the use (opened exclusively) and compacts its
-// memo file. The records are taken in record order; the count packed goes to the statement.
-void dbfPackTable(DbfConnection* connection, DbfStatement* packStatement, DbfTableUse* use);
+// memo file. The records are taken in record order; answers how many were kept.
+uint32_t dbfPackTableFiles(DbfTableUse* use);
 
 // The byte offset of record n.
 inline uint32_t dbfRecordOffset(const DbfTable* table, uint32_t record) {

@@ -192,7 +192,7 @@ TEST_F(DbfConnect, StringTableHoldsTheDriverUtilityAndTokenizerTexts) {
 TEST_F(DbfConnect, CloseEndsStatementsAndClosesTables) {
   DbfConnection* c = connect();
   const DbfNewField fields[] = {dbftest::newField("A", 'C', 3)};
-  ASSERT_EQ(dbftest::raisedId([&] { dbfCreateTable(c, dos("A.DBF").c_str(), false, fields); }), 0);
+  ASSERT_EQ(dbftest::raisedId([&] { dbfCreateTable(c->newFileFormat, dos("A.DBF").c_str(), false, fields); }), 0);
   ASSERT_NE(use(c, "A.DBF"), nullptr);
   ASSERT_NE(use(c, "A.DBF"), nullptr);
   EXPECT_EQ(c->statementCount, 2);

@@ -11,6 +11,8 @@
 namespace {
 
 using dbftest::DbfTest;
+using dbftest::statementOf;
+using dbftest::useStatements;
 using dbftest::raisedId;
 
 struct FixtureCase {
@@ -88,11 +90,12 @@ class DbfFixtures : public DbfTest {
     const std::string name = "F:\\" + path.filename().string();
     DbfStatement* s = dbfNewStatement(c, kStmtSelect);
     DbfTableUse* u = nullptr;
-    *id = raisedId([&] { u = dbfAttachTableUse(s, dbfOpenTablePath(c, name.c_str(), false)); });
+    *id = raisedId([&] { u = dbfAttachTableUse(s, dbfOpenTablePath(&c->tables, name.c_str(), {false, true})); });
     if (*id != 0) {
       dbfEndStatement(s);
       return nullptr;
     }
+    useStatements()[u] = s;
     return u;
   }
 
@@ -133,7 +136,7 @@ TEST_F(DbfFixtures, EveryTableReadsAsItsWriterMeantOrIsRefused) {
         EXPECT_EQ(memo.substr(memo.size() - std::strlen(k.memoEnd)), k.memoEnd);
       }
     }
-    dbfEndStatement(u->statement);
+    dbfEndStatement(statementOf(u));
   }
 }
 
@@ -145,7 +148,7 @@ TEST_F(DbfFixtures, FieldsAndValuesMatchTheExpectedFiles) {
   EXPECT_STREQ(u->table->fields[0].name, "EMP:NMBR");
   EXPECT_EQ(u->table->fields[12].decimals, 3);  // the descriptor says 3, whatever the summary says
   EXPECT_EQ(u->table->headerLength, 521);
-  dbfEndStatement(u->statement);
+  dbfEndStatement(statementOf(u));
 
   u = openFixture(c, "ruby-dbf/fixtures/dbase_83.dbf", &id);
   ASSERT_NE(u, nullptr);
@@ -154,7 +157,7 @@ TEST_F(DbfFixtures, FieldsAndValuesMatchTheExpectedFiles) {
   EXPECT_EQ(field(u, 6).substr(0, 21), "Assorted Petits Fours");
   EXPECT_EQ(field(u, 12), "         5.51");
   EXPECT_EQ(field(u, 13), "T");
-  dbfEndStatement(u->statement);
+  dbfEndStatement(statementOf(u));
 
   // A date of letters is no date: its month never reaches a month table.
   u = openFixture(c, "dbfread/examples/files/invalid_value.dbf", &id);
@@ -162,7 +165,7 @@ TEST_F(DbfFixtures, FieldsAndValuesMatchTheExpectedFiles) {
   dbfReadRecord(u, 1);
   EXPECT_EQ(field(u, 1), "NotAYear");
   EXPECT_FALSE(dbf::decodeDateField(field(u, 1)).has_value());
-  dbfEndStatement(u->statement);
+  dbfEndStatement(statementOf(u));
 }
 
 TEST_F(DbfFixtures, MissingMemoFileIsAClearError) {
@@ -174,7 +177,7 @@ TEST_F(DbfFixtures, MissingMemoFileIsAClearError) {
   dbfReadRecord(u, 1);
   std::string memo;
   EXPECT_EQ(raisedId([&] { dbfReadWholeMemo(u, field(u, 11).c_str(), &memo); }), kMsgCannotOpenFile);
-  dbfEndStatement(u->statement);
+  dbfEndStatement(statementOf(u));
 }
 
 TEST_F(DbfFixtures, ReadOnlyConnectionOpensTablesReadOnly) {
@@ -183,7 +186,7 @@ TEST_F(DbfFixtures, ReadOnlyConnectionOpensTablesReadOnly) {
   DbfTableUse* u = openFixture(c, "harbour/tests/test.dbf", &id);
   ASSERT_NE(u, nullptr);
   EXPECT_TRUE(u->table->flags & kTableReadOnly);
-  dbfEndStatement(u->statement);
+  dbfEndStatement(statementOf(u));
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ class DbfLock : public DbfTest {
     DbfConnection* c = connect();
     const DbfNewField fields[] = {newField("ID", 'N', 8), newField("NAME", 'C', 20),
                                   newField("NOTES", 'M', 10)};
-    ASSERT_EQ(raisedId([&] { dbfCreateTable(c, dos("SHARED.DBF").c_str(), false, fields); }), 0);
+    ASSERT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos("SHARED.DBF").c_str(), false, fields); }), 0);
     DbfTableUse* u = use(c, "SHARED.DBF");
     for (int i = 1; i <= 3; ++i) append(u, {std::to_string(i), "row", ""});
     close(c);

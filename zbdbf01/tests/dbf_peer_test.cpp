@@ -8,6 +8,7 @@
 namespace {
 
 using dbftest::DbfTest;
+using dbftest::statementOf;
 using dbftest::newField;
 using dbftest::raisedId;
 
@@ -79,7 +80,7 @@ class DbfPeers : public DbfTest {
     dbfWriteDeleteFlag(u, true);
     // A memo rewritten in place and one moved to the end of the file.
     dbfReadRecord(u, 1);
-    ASSERT_EQ(raisedId([&] { dbfSetField(u->statement, 5, 7, "changed", false); dbfWriteRecord(u, 0); }), 0);
+    ASSERT_EQ(raisedId([&] { dbfSetField(statementOf(u), 5, 7, "changed", false); dbfWriteRecord(u, 0); }), 0);
     close(c);
   }
 };
@@ -112,7 +113,7 @@ TEST_F(DbfPeers, OemTablesReadBackInTheirCodePage) {
   ASSERT_TRUE(installed(kDbfread)) << kDbfread.missing;
   DbfConnection* c = connect("CHARSET=IBMPC");
   const DbfNewField fields[] = {newField("NAME", 'C', 12), newField("NOTES", 'M', 10)};
-  ASSERT_EQ(raisedId([&] { dbfCreateTable(c, dos("OEM.DBF").c_str(), true, fields); }), 0);
+  ASSERT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos("OEM.DBF").c_str(), true, fields); }), 0);
   DbfTableUse* u = use(c, "OEM.DBF");
   append(u, {"M\xDCLLER \xC5SA", "gr\xFC\xDF" "e"});
   close(c);

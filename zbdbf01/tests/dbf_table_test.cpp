@@ -11,6 +11,7 @@
 namespace {
 
 using dbftest::DbfTest;
+using dbftest::statementOf;
 using dbftest::newField;
 using dbftest::raisedId;
 
@@ -30,7 +31,7 @@ TEST_F(DbfTable, CreatedTableHasTheHeaderOfItsForm) {
 
   c->newFileFormat = kFormatDbase2;
   const DbfNewField two[] = {newField("A", 'C', 5), newField("N", 'N', 4, 1)};
-  ASSERT_EQ(raisedId([&] { dbfCreateTable(c, dos("TWO.DBF").c_str(), false, two); }), 0);
+  ASSERT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos("TWO.DBF").c_str(), false, two); }), 0);
   const std::string b2 = readFile("TWO.DBF");
   ASSERT_EQ(b2.size(), 521u);
   EXPECT_EQ(b2[0], 2);
@@ -71,7 +72,7 @@ TEST_F(DbfTable, InterleavedAccessesReadTheRecordAsked) {
   const DbfNewField fields[] = {dbftest::newField("ID", 'N', 4), dbftest::newField("NAME", 'C', 6)};
   DbfConnection* c = connect("CHARSET=ANSI");
   for (const char* name : {"A.DBF", "B.DBF"}) {
-    ASSERT_EQ(raisedId([&] { dbfCreateTable(c, dos(name).c_str(), false, fields); }), 0);
+    ASSERT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos(name).c_str(), false, fields); }), 0);
   }
   DbfTableUse* a = use(c, "A.DBF");
   DbfTableUse* b = use(c, "B.DBF");
@@ -105,7 +106,7 @@ TEST_F(DbfTable, NumbersAndLettersTakeTheirFieldForms) {
   DbfConnection* c = connect();
   const DbfNewField fields[] = {newField("A", 'N', 5, 2), newField("B", 'N', 3), newField("C", 'N', 4, 2),
                                 newField("D", 'L', 1)};
-  ASSERT_EQ(raisedId([&] { dbfCreateTable(c, dos("N.DBF").c_str(), false, fields); }), 0);
+  ASSERT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos("N.DBF").c_str(), false, fields); }), 0);
   DbfTableUse* u = use(c, "N.DBF");
   struct Case {
     const char* a;
@@ -153,7 +154,7 @@ TEST_F(DbfTable, DeletionFlagIsSetNotToggled) {
 TEST_F(DbfTable, OemTextIsConvertedOnlyInTheFieldsReadOrWritten) {
   DbfConnection* c = connect("CHARSET=IBMPC");
   const DbfNewField fields[] = {newField("A", 'C', 4), newField("B", 'C', 4)};
-  ASSERT_EQ(raisedId([&] { dbfCreateTable(c, dos("O.DBF").c_str(), false, fields); }), 0);
+  ASSERT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos("O.DBF").c_str(), false, fields); }), 0);
   DbfTableUse* u = use(c, "O.DBF");
   append(u, {"\xC4", "x"});  // A-umlaut in ANSI
   std::string bytes = readFile("O.DBF");
@@ -175,7 +176,7 @@ TEST_F(DbfTable, Dbase2TableRefusesRecordItsCountCannotHold) {
   DbfConnection* c = connect();
   c->newFileFormat = kFormatDbase2;
   const DbfNewField fields[] = {newField("A", 'C', 1)};
-  ASSERT_EQ(raisedId([&] { dbfCreateTable(c, dos("TWO.DBF").c_str(), false, fields); }), 0);
+  ASSERT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos("TWO.DBF").c_str(), false, fields); }), 0);
   // 65535 records already: the header says so and the file holds them.
   std::string bytes = readFile("TWO.DBF");
   bytes[1] = '\xFF';
@@ -192,7 +193,7 @@ TEST_F(DbfTable, Dbase2TableRefusesRecordItsCountCannotHold) {
 TEST_F(DbfTable, MemoFileIsNeverTheTableItself) {
   DbfConnection* c = connect();
   const DbfNewField fields[] = {newField("M", 'M', 10)};
-  EXPECT_EQ(raisedId([&] { dbfCreateTable(c, dos("FOO.DAT").c_str(), false, fields); }),
+  EXPECT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos("FOO.DAT").c_str(), false, fields); }),
             kUtlMsgCannotCreateFile);
   EXPECT_FALSE(std::filesystem::exists(onT("FOO.DAT")));
   // A table of that name made elsewhere opens, but its memo is refused, the table untouched.
@@ -215,11 +216,11 @@ TEST_F(DbfTable, PackKeepsLiveRowsAndCompactsMemos) {
     dbfReadRecord(u, r);
     dbfWriteDeleteFlag(u, true);
   }
-  dbfEndStatement(u->statement);
+  dbfEndStatement(statementOf(u));
   DbfTableUse* x = use(c, "PEOPLE.DBF", true);
   ASSERT_NE(x, nullptr);
-  ASSERT_EQ(raisedId([&] { dbfPackTable(c, x->statement, x); }), 0);
-  EXPECT_EQ(x->statement->rowsAffected, 4);
+  ASSERT_EQ(raisedId([&] { dbfPackTable(c, statementOf(x), x); }), 0);
+  EXPECT_EQ(statementOf(x)->rowsAffected, 4);
   EXPECT_EQ(dbfReadCount(x), 4u);
   const char* names[] = {"N1", "N3", "N4", "N6"};
   for (int r = 1; r <= 4; ++r) {
@@ -246,7 +247,7 @@ TEST_F(DbfTable, PackRefusesFptTables) {
   std::filesystem::rename(onT("PEOPLE.DBT"), onT("PEOPLE.FPT"));
   DbfTableUse* x = use(c, "PEOPLE.DBF", true);
   ASSERT_NE(x, nullptr);
-  EXPECT_EQ(raisedId([&] { dbfPackTable(c, x->statement, x); }), kMsgInvalidFormat);
+  EXPECT_EQ(raisedId([&] { dbfPackTable(c, statementOf(x), x); }), kMsgInvalidFormat);
   EXPECT_FALSE(std::filesystem::exists(onT("PEOPLE.D$F")));
   EXPECT_EQ(readFile("PEOPLE.DBF"), bytes);
 }
@@ -266,7 +267,7 @@ TEST_F(DbfTable, DbaseIvMemoLengthsReadInFull) {
   for (int i = 0; i < 4; ++i) head.push_back(static_cast<char>(length >> (8 * i)));
   memo += head + text;
   writeFile("PEOPLE.DBT", memo);
-  dbfEndStatement(u->statement);
+  dbfEndStatement(statementOf(u));
   u = use(c, "PEOPLE.DBF");
   dbfReadRecord(u, 1);
   std::string read;
@@ -288,8 +289,8 @@ TEST_F(DbfTable, MemoRewritesReuseBlocksOnlyWithinTheirExtent) {
   dbfReadRecord(u, 1);
   const std::string big(1500, 'b');
   const int32_t length = 1500;
-  u->statement->columns[5].boundBuffer = const_cast<char*>(big.data());
-  ASSERT_EQ(raisedId([&] { dbfSetField(u->statement, 5, length, big.data(), false); dbfWriteRecord(u, 0); }), 0);
+  statementOf(u)->columns[5].boundBuffer = const_cast<char*>(big.data());
+  ASSERT_EQ(raisedId([&] { dbfSetField(statementOf(u), 5, length, big.data(), false); dbfWriteRecord(u, 0); }), 0);
   EXPECT_EQ(field(u, 5), "         4");
   std::string memo;
   dbfReadRecord(u, 2);
@@ -297,7 +298,7 @@ TEST_F(DbfTable, MemoRewritesReuseBlocksOnlyWithinTheirExtent) {
   EXPECT_EQ(memo, "second");
   // A short rewrite reuses its block.
   dbfReadRecord(u, 2);
-  ASSERT_EQ(raisedId([&] { dbfSetField(u->statement, 5, 3, "new", false); dbfWriteRecord(u, 0); }), 0);
+  ASSERT_EQ(raisedId([&] { dbfSetField(statementOf(u), 5, 3, "new", false); dbfWriteRecord(u, 0); }), 0);
   EXPECT_EQ(field(u, 5), "         3");
 }
 
@@ -323,7 +324,7 @@ TEST_F(DbfTable, MalformedHeadersAreRefusedCleanly) {
   createPeople(c);
   DbfTableUse* u = use(c, "PEOPLE.DBF");
   for (int i = 0; i < 3; ++i) append(u, {std::to_string(i), "X", "", "", "", ""});
-  dbfEndStatement(u->statement);
+  dbfEndStatement(statementOf(u));
   const std::string good = readFile("PEOPLE.DBF");
   struct Case {
     const char* name;
@@ -358,7 +359,7 @@ TEST_F(DbfTable, MalformedHeadersAreRefusedCleanly) {
     DbfTableUse* t = use(c, "BAD.DBF");
     if (t != nullptr) {
       for (uint32_t r = 1; r <= t->table->recordCount; ++r) dbfReadRecord(t, static_cast<int32_t>(r));
-      dbfEndStatement(t->statement);
+      dbfEndStatement(statementOf(t));
     } else {
       EXPECT_EQ(lastId_, kMsgInvalidFormat);
     }
@@ -370,7 +371,7 @@ TEST_F(DbfTable, FlippedBytesNeverCrashAReader) {
   createPeople(c);
   DbfTableUse* u = use(c, "PEOPLE.DBF");
   for (int i = 0; i < 5; ++i) append(u, {std::to_string(i), "X", "2020-01-01", "1.5", "T", "memo"});
-  dbfEndStatement(u->statement);
+  dbfEndStatement(statementOf(u));
   const std::string good = readFile("PEOPLE.DBF");
   const std::string goodMemo = readFile("PEOPLE.DBT");
   const unsigned seed = 20261217;
@@ -388,7 +389,7 @@ TEST_F(DbfTable, FlippedBytesNeverCrashAReader) {
     EXPECT_TRUE(id == 0 || id == kMsgCorruptMemo || id == kMsgRecordReadError || id == kMsgInvalidFormat ||
                 id == kUtlMsgIoError)
         << id;
-    dbfEndStatement(t->statement);
+    dbfEndStatement(statementOf(t));
   }
 }
 
@@ -405,13 +406,13 @@ TEST_F(DbfTable, FailuresMidwayLeaveTheTableWhole) {
   EXPECT_EQ(dbfReadCount(u), 2u);
   dbfReadRecord(u, 1);
   dbfWriteDeleteFlag(u, true);
-  dbfEndStatement(u->statement);
+  dbfEndStatement(statementOf(u));
 
   // A pack whose renames fail: the table keeps its name, its rows and its memos; no copy is left.
   DbfTableUse* x = use(c, "PEOPLE.DBF", true);
   ASSERT_NE(x, nullptr);
   dos::SetFailureForTesting(dos::FailPoint::kRename, dos::kErrAccessDenied);
-  EXPECT_EQ(raisedId([&] { dbfPackTable(c, x->statement, x); }), kMsgCannotRename);
+  EXPECT_EQ(raisedId([&] { dbfPackTable(c, statementOf(x), x); }), kMsgCannotRename);
   dos::ClearFailuresForTesting();
   EXPECT_EQ(dbfReadCount(x), 2u);
   dbfReadRecord(x, 2);
@@ -455,7 +456,7 @@ TEST_F(DbfTable, MemosGoIntoDbaseIvFilesByTheirBlockSize) {
   const std::string bytes = readFile("PEOPLE.DBT");
   EXPECT_EQ(static_cast<uint8_t>(bytes[0]), 6);  // next free block
   EXPECT_EQ(bytes.substr(5 * 64, 7), "short\x1A\x1A");
-  dbfEndStatement(u->statement);
+  dbfEndStatement(statementOf(u));
   // A block size of 0 would put every memo over the header: a damaged memo file.
   dbt[20] = 0;
   writeFile("PEOPLE.DBT", dbt);
@@ -472,7 +473,7 @@ TEST_F(DbfTable, ClosingAChangedTableStampsTheDate) {
   createPeople(c);
   c->newFileFormat = kFormatDbase2;
   const DbfNewField shape[] = {newField("A", 'C', 2)};
-  ASSERT_EQ(raisedId([&] { dbfCreateTable(c, dos("TWO.DBF").c_str(), false, shape); }), 0);
+  ASSERT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos("TWO.DBF").c_str(), false, shape); }), 0);
   dos::SetClockForTesting(nullptr, nullptr);
   for (const char* name : {"PEOPLE.DBF", "TWO.DBF"}) {
     std::string bytes = readFile(name);
@@ -483,10 +484,10 @@ TEST_F(DbfTable, ClosingAChangedTableStampsTheDate) {
   dos::SetClockForTesting(&date, &time);
   DbfTableUse* u = use(c, "PEOPLE.DBF");
   append(u, {"1", "A"});
-  dbfEndStatement(u->statement);  // the last use: the table closes
+  dbfEndStatement(statementOf(u));  // the last use: the table closes
   DbfTableUse* v = use(c, "TWO.DBF");
   append(v, {"x"});
-  dbfEndStatement(v->statement);
+  dbfEndStatement(statementOf(v));
   dos::SetClockForTesting(nullptr, nullptr);
   const std::string three = readFile("PEOPLE.DBF");
   EXPECT_EQ(three.substr(1, 3), std::string("\x7E\x0C\x11", 3));  // year - 1900, month, day

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "zbdbf01/dbf_connect.h"
 #include "zbdbf01/dbf_error.h"
 #include "zbdbf01/dbf_exports.h"
+#include "zbdbf01/sql/dbf_row_change.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/storage/dbf_io.h"
 #include "zbdbf01/storage/dbf_memo.h"
@@ -62,6 +64,13 @@ inline std::vector<uint8_t> packed(const std::string& text, uint8_t width, uint8
   return out;
 }
 
+// The statement of each use the tests made: a use does not know its statement.
+inline std::map<const DbfTableUse*, DbfStatement*>& useStatements() {
+  static std::map<const DbfTableUse*, DbfStatement*> statements;
+  return statements;
+}
+inline DbfStatement* statementOf(const DbfTableUse* u) { return useStatements().at(u); }
+
 // Fields for dbfCreateTable.
 inline DbfNewField newField(const char* name, char type, uint8_t width, uint8_t decimals = 0) {
   DbfNewField f{};
@@ -87,6 +96,7 @@ class DbfTest : public ::testing::Test, protected zbtest::TempWindir {
   void TearDown() override {
     for (DbfConnection* c : connections_) DBCLOSE(reinterpret_cast<DrvConnHandle>(c));
     connections_.clear();
+    useStatements().clear();
     dos::ClearFailuresForTesting();
     dos::SetDriveRoot('T', nullptr);
   }
@@ -132,6 +142,7 @@ class DbfTest : public ::testing::Test, protected zbtest::TempWindir {
       return nullptr;
     }
     addColumns(statement, u);
+    useStatements()[u] = statement;
     return u;
   }
 
@@ -151,7 +162,7 @@ class DbfTest : public ::testing::Test, protected zbtest::TempWindir {
   // Appends one row: values by field as text ("" NULL); numbers as decimal text, dates as
   // YYYY-MM-DD, logicals as "T"/"F", memos and characters as they are.
   static void append(DbfTableUse* u, const std::vector<std::string>& values) {
-    DbfStatement* statement = u->statement;
+    DbfStatement* statement = statementOf(u);
     const DbfTable* t = u->table;
     std::vector<std::vector<uint8_t>> buffers(t->fieldCount);
     std::vector<int32_t> lengths(t->fieldCount);
@@ -207,7 +218,7 @@ class DbfTest : public ::testing::Test, protected zbtest::TempWindir {
     const DbfNewField fields[] = {newField("ID", 'N', 8), newField("NAME", 'C', 20),
                                   newField("BIRTH", 'D', 8), newField("SALARY", 'N', 10, 2),
                                   newField("ACTIVE", 'L', 1), newField("NOTES", 'M', 10)};
-    ASSERT_EQ(raisedId([&] { dbfCreateTable(c, dos(name).c_str(), false, fields); }), 0);
+    ASSERT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos(name).c_str(), false, fields); }), 0);
   }
 
   std::vector<DbfConnection*> connections_;

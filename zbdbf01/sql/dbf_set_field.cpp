@@ -1,0 +1,23 @@
+// Setting the field of a result column: the statement's part (the column, the blank row of an
+// outer join); the storage formats the value and puts it into the record (storage/dbf_field.cpp).
+#include "zbdbf01/sql/dbf_row_change.h"
+#include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/storage/dbf_messages.h"
+#include "zbdbf01/storage/dbf_table.h"
+#include "zmutl01/include/zb_bcv.h"
+#include "zmutl01/foundation/utl_error.h"
+
+void dbfSetField(DbfStatement* statement, uint16_t column, int32_t length, const void* value,
+                 bool inTransaction) {
+  const DbfColumn& c = statement->columns[column];
+  DbfTableUse* use = c.tableUse;
+  if (use->currentRecord == kRecordBlankOuterRow) {
+    if (value != nullptr && length != kValueLengthNull && length != 0) utlRaise(kMsgBlankOuterJoin);
+    return;
+  }
+  char text[256];
+  dbfFormatField(use, c.fieldIndex, value, length, text, inTransaction);
+  // Keys of the indexes on this field are deleted before and inserted after the change, once
+  // tables carry open indexes.
+  dbfPutField(use, c.fieldIndex, text);
+}
