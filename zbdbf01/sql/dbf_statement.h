@@ -96,8 +96,8 @@ struct DbfStatement {
   uint16_t tableCount;
   uint16_t partialColumn;
   uint16_t partialOffset;
-  uint16_t* rowMapChunks;
-  uint16_t rowMapPages;
+  uint32_t* rowMapChunks;      // first work-file page of each chunk of 8 pages
+  uint32_t rowMapPages;
   uint32_t rowsDelivered;
   uint32_t mapRowsConsumed;
   uint32_t mapRowsKnown;

@@ -6,10 +6,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "zmutl01/foundation/utl_error.h"
-#include "zmutl01/tests/support/temp_windir.h"
 
 namespace seltest {
 
@@ -22,15 +22,20 @@ uint16_t raisedId(Work&& work) {
   return id;
 }
 
-// Points TMPDIR at a folder of its own for the test's lifetime.
-class TempFolder : protected zbtest::TempWindir {
+// Points TMPDIR at a fresh folder of its own for the object's lifetime, so that a test sees every
+// work file the code under test leaves behind.
+class TempFolder {
  public:
-  TempFolder() : TempWindir("zbs", "win") {
+  TempFolder() {
     const char* old = std::getenv("TMPDIR");
-    if (old != nullptr) oldTmp_ = old;
     hadTmp_ = old != nullptr;
-    std::filesystem::create_directories(folder_ / "tmp");
-    setenv("TMPDIR", (folder_ / "tmp").c_str(), 1);
+    if (hadTmp_) oldTmp_ = old;
+    std::random_device seed;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    do {
+      tmp_ = base / ("zbs" + std::to_string(10000 + seed() % 90000));
+    } while (!std::filesystem::create_directory(tmp_));
+    setenv("TMPDIR", tmp_.c_str(), 1);
   }
   ~TempFolder() {
     if (hadTmp_) {
@@ -38,11 +43,16 @@ class TempFolder : protected zbtest::TempWindir {
     } else {
       unsetenv("TMPDIR");
     }
+    std::error_code ignored;
+    std::filesystem::remove_all(tmp_, ignored);
   }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
   // Files now in the temporary folder.
   int tempFiles() const {
     int n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_ / "tmp")) {
+    for (const auto& entry : std::filesystem::directory_iterator(tmp_)) {
       (void)entry;
       ++n;
     }
@@ -50,6 +60,7 @@ class TempFolder : protected zbtest::TempWindir {
   }
 
  private:
+  std::filesystem::path tmp_;
   std::string oldTmp_;
   bool hadTmp_ = false;
 };
