@@ -6,6 +6,7 @@
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_lock.h"
 #include "zbdbf01/storage/dbf_table.h"
+#include "zbdbf01/sql/sel_fetch.h"
 #include "zmutl01/foundation/utl_error.h"
 
 DbfStatement* dbfNewStatement(DbfConnection* connection, uint16_t kind) {
@@ -29,6 +30,7 @@ DbfStatement* dbfNewStatement(DbfConnection* connection, uint16_t kind) {
 
 void dbfEndStatement(DbfStatement* statement) {
   DbfConnection* connection = statement->connection;
+  selEndResults(statement);
   // Uses end last to first; a failure of one (a lock that cannot be released) does not keep the
   // others or the statement alive.
   while (statement->tableUses != nullptr) {

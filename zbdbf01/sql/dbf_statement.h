@@ -117,6 +117,7 @@ struct DbfStatement {
   char* cursorName;
   int32_t rowsAffected;        // rows changed by the last execution (DBCOUNT)
   DbfColumn* columns;          // columnCount entries, column 1 first
+  struct DbfCatalog* catalog;  // the rows of a column list (DBCOLUMNS)
 };
 
 // Makes a statement of the kind in a pool of its own, appended to the connection's statements,

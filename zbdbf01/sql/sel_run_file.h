@@ -1,31 +1,49 @@
-// A temporary work file of the SELECT executor (sort runs, group and row work files): created
-// with a temporary name, read and written at 32-bit offsets in pieces of any size, and closed and
-// deleted when its owner goes, on the error path too.
+// Temporary work files of the SELECT executor (sort runs, the group and row work files of a
+// statement): created with a temporary name, read and written at 32-bit offsets in pieces of any
+// size, and closed and deleted by their owner on every exit, the error path too.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/dos_file.h"
+#include "zmutl01/include/zb_mem.h"
 
+struct DbfWorkFile;
+
+// Creates a temporary file, its name written into name (80 bytes); raises the creation message
+// with the name.
+dos::Handle selCreateWorkFile(char* name);
+// Writes count bytes at offset; raises 1506 (disk full, or past the 2 GB DOS offset limit), 30041
+// (short write) or the mapped DOS error, with the file's name.
+void selWriteWorkFile(dos::Handle handle, const char* name, uint64_t offset, const void* data,
+                      uint32_t count);
+// Reads count bytes at offset; a short read raises 30041.
+void selReadWorkFile(dos::Handle handle, const char* name, uint64_t offset, void* data,
+                     uint32_t count);
+// Closes and deletes; never raises (handle 0 does nothing).
+void selDeleteWorkFile(dos::Handle handle, const char* name);
+
+// A statement's work file: created with its name kept in the pool (1503 when it cannot be), and
+// closed, deleted and forgotten by selCloseWorkFile, which may be called on a closed one.
+void selOpenWorkFile(DbfWorkFile& file, MemPool pool, uint16_t recordSize);
+void selCloseWorkFile(DbfWorkFile& file, MemPool pool);
+
+// A sort's run file, owned: it goes with the object.
 class SelRunFile {
  public:
-  // Creates the file; raises the creation message with the file's name.
-  SelRunFile();
-  ~SelRunFile();
+  SelRunFile() : handle_(selCreateWorkFile(name_)) {}
+  ~SelRunFile() { selDeleteWorkFile(handle_, name_); }
   SelRunFile(const SelRunFile&) = delete;
   SelRunFile& operator=(const SelRunFile&) = delete;
 
-  // Writes count bytes at offset; raises 1506 (disk full), 30041 (short write) or the mapped DOS
-  // error. Data that would reach past the 2 GB DOS offset limit is refused with 1506.
-  void write(uint64_t offset, const void* data, uint32_t count);
-  // Reads count bytes at offset; a short read raises 30041.
-  void read(uint64_t offset, void* data, uint32_t count);
-
-  const char* name() const { return name_; }
+  void write(uint64_t offset, const void* data, uint32_t count) {
+    selWriteWorkFile(handle_, name_, offset, data, count);
+  }
+  void read(uint64_t offset, void* data, uint32_t count) {
+    selReadWorkFile(handle_, name_, offset, data, count);
+  }
 
  private:
-  void seek(uint64_t offset, uint32_t count, uint16_t limitMessage);
-
-  dos::Handle handle_ = 0;
   char name_[80] = {};
+  dos::Handle handle_;
 };
