@@ -21,6 +21,9 @@ constexpr win::StringResource kDbfStrings[] = {
     {kMsgDbase2FieldLimit, "The limit is 32 fields in dBASE II files"},
     {kMsgBlankOuterJoin, "You cannot update blank fields in an outer join"},
     {kMsgNoOptions, "No options available"},
+    {kMsgTableShort,
+     "The table's header counts more records than its file holds; only whole records are read "
+     "and nothing is written until PACK repairs it: "},
     {kMsgFloatingPoint, "Floating point exception.  Query aborted!"},
     {kMsgRecordLocked, "The record is locked by another user."},
     {kMsgRecordReadError, "Corrupt database file, record read error"},

@@ -8,7 +8,6 @@ namespace {
 constexpr win::StringResource kSelStrings[] = {
     {kMsgAborted, "Operation aborted!"},
     {kMsgCursorNotFound, "Cursor name not found in the currently active list of statements : "},
-    {kMsgTableDamaged, "The table holds fewer records than its header counts: "},
     {kMsgOrderSyntax, "Syntax error in ORDER BY clause: "},
     {kMsgNoMemoryToSort, "Not enough memory to sort"},
     {kMsgGroupColumns,

@@ -7,7 +7,6 @@
 
 constexpr uint16_t kMsgAborted = 1227;               // "Operation aborted!"
 constexpr uint16_t kMsgCursorNotFound = 1243;        // + cursor name
-constexpr uint16_t kMsgTableDamaged = 1245;          // warning: + table name and counts
 constexpr uint16_t kMsgOrderSyntax = 3906;           // + token
 constexpr uint16_t kMsgNoMemoryToSort = 3907;
 constexpr uint16_t kMsgGroupColumns = 3971;

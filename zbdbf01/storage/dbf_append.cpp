@@ -9,6 +9,7 @@
 
 uint32_t dbfStartAppend(DbfTableUse* use, bool counted) {
   DbfTable* table = use->table;
+  dbfRefuseDamaged(table);
   const uint32_t record = (counted ? table->recordCount : dbfReadCount(use)) + 1;
   // The dBASE II header counts records in 16 bits: record 65536 cannot be counted.
   if (!(table->flags & kTableDbase3) && record > dbf::kDbf2MaxRecords) {

@@ -204,6 +204,7 @@ uint32_t dbfPackTableFiles(DbfTableUse* use) {
   reopenTable(table);
   if (swapFailed) utlReRaise();
   table->recordCount = kept;
+  table->headerCount = 0;  // rewritten whole: no longer damaged
   table->flags &= static_cast<uint8_t>(~kTableModified);
   use->currentRecord = 0;
   return kept;

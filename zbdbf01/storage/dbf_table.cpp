@@ -170,6 +170,17 @@ void readFieldsDbase3(DbfTable* table, std::span<const uint8_t> header) {
   if (at >= got || area[at] != dbf::kHeaderEnd || at + 1 > table->headerLength) raiseFormat(table);
 }
 
+// A header that counts more records than the file holds (a writer that crashed, a copy cut
+// short): the whole records are read, the rest is missing, and the table is damaged.
+void cutToWholeRecords(DbfTable* table) {
+  const uint32_t size = dbf::fileSize(table->dbfHandle);
+  if (size < table->headerLength) raiseFormat(table);
+  const uint32_t whole = (size - table->headerLength) / table->recordLength;
+  if (table->recordCount <= whole) return;
+  table->headerCount = table->recordCount;
+  table->recordCount = whole;
+}
+
 // Offsets of the fields, and the checks that keep every record access inside the file's layout.
 void checkLayout(DbfTable* table) {
   uint32_t offset = 1;
@@ -179,8 +190,7 @@ void checkLayout(DbfTable* table) {
     if (offset > 0xFFFF) raiseFormat(table);
   }
   if (offset != table->recordLength) raiseFormat(table);
-  const uint64_t end = table->headerLength + uint64_t{table->recordCount} * table->recordLength;
-  if (end > dbf::fileSize(table->dbfHandle)) raiseFormat(table);
+  cutToWholeRecords(table);
 }
 
 void readHeader(DbfTable* table) {
@@ -295,7 +305,12 @@ uint32_t dbfReadCount(DbfTableUse* use) {
     if (readAt(table->dbfHandle, 1, std::span(b, 2)) < 2) raiseFormat(table);
     table->recordCount = dbf::readLe16(b, 0);
   }
+  cutToWholeRecords(table);
   return table->recordCount;
+}
+
+void dbfRefuseDamaged(const DbfTable* table) {
+  if (table->headerCount != 0) utlRaiseError(kMsgTableShort, table->fileName);
 }
 
 void dbfWriteCount(DbfTable* table) {
@@ -348,6 +363,7 @@ int32_t dbfReadRecord(DbfTableUse* use, int32_t record) {
 }
 
 void dbfWriteRecord(DbfTableUse* use, uint16_t extra) {
+  dbfRefuseDamaged(use->table);
   if (!(use->stateFlags & kStateChanged)) return;
   DbfTable* table = use->table;
   writeAt(table->dbfHandle, dbfRecordOffset(table, static_cast<uint32_t>(use->currentRecord)),
@@ -357,6 +373,7 @@ void dbfWriteRecord(DbfTableUse* use, uint16_t extra) {
 }
 
 void dbfWriteField(DbfTableUse* use, uint16_t field) {
+  dbfRefuseDamaged(use->table);
   if (!(use->stateFlags & kStateChanged)) return;
   DbfTable* table = use->table;
   const DbfField& f = table->fields[field];
@@ -368,6 +385,7 @@ void dbfWriteField(DbfTableUse* use, uint16_t field) {
 }
 
 void dbfWriteDeleteFlag(DbfTableUse* use, bool deleted) {
+  dbfRefuseDamaged(use->table);
   DbfTable* table = use->table;
   const uint8_t flag = static_cast<uint8_t>(deleted ? dbf::kDeletedFlag : dbf::kLiveFlag);
   writeAt(table->dbfHandle, dbfRecordOffset(table, static_cast<uint32_t>(use->currentRecord)),
