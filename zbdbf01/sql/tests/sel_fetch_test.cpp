@@ -12,6 +12,9 @@
 
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/dbf_results.h"
+#include "zbdbf01/sql/dbf_error_list.h"
+#include "zbdbf01/sql/dbf_row_change.h"
+#include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/sql/sel_position.h"
 #include "zbdbf01/sql/sel_transfer.h"
 #include "zbdbf01/sql/tests/sel_test_support.h"
@@ -234,6 +237,39 @@ TEST_F(SelFetch, WorkFilesGoWithTheConnectionWhateverIsOpen) {
   EXPECT_EQ(tempFiles(), 1);  // the row map's work file
   close(c);
   EXPECT_EQ(tempFiles(), 0);
+}
+
+// A copy cut short: its header counts 6 records, its file holds 3 and a half. The table opens
+// with a warning that names the damage, SELECT delivers the whole records, writing is refused,
+// and PACK makes it whole again.
+TEST_F(SelFetch, ATableCutShortDeliversItsWholeRecords) {
+  DbfConnection* c = connect();
+  dbfEndStatement(dbftest::statementOf(numbers(c, "CUT.DBF", 6)));
+  const std::string bytes = readFile("CUT.DBF");
+  const size_t recordLength = 1 + 6 + 10;
+  writeFile("CUT.DBF", bytes.substr(0, bytes.size() - 1 - 2 * recordLength - recordLength / 2));
+  DbfTableUse* u = use(c, "CUT.DBF");
+  ASSERT_NE(u, nullptr);
+  u->selectFlags |= kUseWantLive;
+  DbfStatement* s = dbftest::statementOf(u);
+  EXPECT_EQ(dbfListResult(c, s), kSeverityWarning);
+  int16_t kind = 0;
+  int32_t native = 0;
+  char text[300];
+  uint16_t length = sizeof text;
+  ASSERT_EQ(dbfTakeError(c, s, &kind, &native, text, &length), 0);
+  EXPECT_NE(std::string(text, length).find("the header counts 6 records, the file holds 3"),
+            std::string::npos);
+  std::vector<int> ids;
+  while (fetch(s, kFetchNext) == 0) ids.push_back(id(s));
+  EXPECT_EQ(ids, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(raisedId([&] { append(u, {"7", "N7"}); }), kMsgTableShort);
+  dbfEndStatement(s);
+  DbfTableUse* x = use(c, "CUT.DBF", true);
+  ASSERT_NE(x, nullptr);
+  ASSERT_EQ(raisedId([&] { dbfPackTable(c, dbftest::statementOf(x), x); }), 0);
+  EXPECT_EQ(raisedId([&] { append(x, {"4", "N4"}); }), 0);
+  EXPECT_EQ(dbfReadCount(x), 4u);
 }
 
 // Another process appends while this one scans: the scan delivers the new rows too, instead of
