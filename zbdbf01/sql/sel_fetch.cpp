@@ -85,14 +85,24 @@ bool belowFirst(uint16_t orientation, int32_t row, uint32_t current, uint32_t ta
   }
 }
 
+// A new row: no column of it has been read in pieces yet, on the statement or on the UNION part
+// that supplies the row.
+void forgetPieces(DbfStatement* statement) {
+  for (DbfStatement* s : {statement, statement->currentPart}) {
+    if (s == nullptr) continue;
+    s->partialColumn = 0;
+    s->partialOffset = 0;
+  }
+}
+
 void fillBoundColumns(DbfStatement* statement) {
+  forgetPieces(statement);
   for (uint16_t c = 1; c <= statement->columnCount; ++c) {
     DbfColumn& column = statement->columns[c - 1];
     if (column.boundBuffer == nullptr) continue;
     selColumnValue(statement, c, column.boundSize, 0, column.boundBuffer, column.boundLength);
   }
-  statement->partialColumn = 0;
-  statement->partialOffset = 0;
+  forgetPieces(statement);
 }
 
 void setCounters(DbfStatement* statement, uint32_t value) {
