@@ -13,6 +13,7 @@ static_assert(std::is_same_v<decltype(DBCLOSE), DbCloseFn>);
 static_assert(std::is_same_v<decltype(DBGETCAPABILITY), DbGetCapabilityFn>);
 static_assert(std::is_same_v<decltype(DBGETINFO), DbGetInfoFn>);
 static_assert(std::is_same_v<decltype(DBERROR), DbErrorFn>);
+static_assert(std::is_same_v<decltype(DBPREPARE), DbPrepareFn>);
 static_assert(std::is_same_v<decltype(DBFETCH), DbFetchFn>);
 static_assert(std::is_same_v<decltype(DBGETDATA), DbGetDataFn>);
 static_assert(std::is_same_v<decltype(DBNUMCOLS), DbNumColsFn>);
@@ -34,6 +35,7 @@ win::FARPROC entry(Fn* fn) {
 
 const win::ExportEntry kExports[] = {
     {"DBCONNECT", 1, entry(&DBCONNECT)},
+    {"DBPREPARE", 2, entry(&DBPREPARE)},
     {"DBDESCRIBECOL", 3, entry(&DBDESCRIBECOL)},
     {"DBCLOSE", 5, entry(&DBCLOSE)},
     {"DBNUMCOLS", 6, entry(&DBNUMCOLS)},

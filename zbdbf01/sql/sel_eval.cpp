@@ -1,5 +1,5 @@
-// The executor's calls of the expression engine (see sel_eval.h): the statement hooks the engine
-// reads at run time, and the transfer form of computed columns.
+// The executor's calls of the expression engine (see sel_eval.h), and the transfer form of
+// computed columns.
 #include "zbdbf01/sql/sel_eval.h"
 
 #include <algorithm>
@@ -10,65 +10,12 @@
 #include "zbdbf01/expr/expr_date.h"
 #include "zbdbf01/expr/expr_eval.h"
 #include "zbdbf01/sql/dbf_statement.h"
-#include "zbdbf01/sql/sel_subquery.h"
+#include "zbdbf01/sql/sel_expr_hooks.h"
 #include "zbdbf01/sql/sel_transfer.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zmutl01/foundation/utl_error.h"
 
 namespace {
-
-DbfTableUse* useAt(DbfStatement* statement, uint16_t position) {
-  DbfTableUse* use = statement->tableUses;
-  for (uint16_t i = 0; i < position && use != nullptr; ++i) use = use->next;
-  return use;
-}
-
-uint16_t positionOf(const DbfStatement* statement, const DbfTableUse* target) {
-  uint16_t position = 0;
-  for (const DbfTableUse* use = statement->tableUses; use != nullptr && use != target;
-       use = use->next) {
-    ++position;
-  }
-  return position;
-}
-
-ExprColumnInfo columnInfo(DbfStatement* statement, uint16_t index) {
-  const DbfColumn& column = statement->columns[index];
-  ExprColumnInfo info{};
-  if (column.code != nullptr) {
-    info.code = selCode(column.code);
-    info.codeLength = static_cast<uint16_t>(exprCodeLength({info.code, kExprCodeMax}));
-  } else {
-    info.tableUse = positionOf(statement, column.tableUse);
-    info.fieldIndex = column.fieldIndex;
-  }
-  info.length = column.length;
-  info.typeLetter = column.typeLetter;
-  return info;
-}
-
-[[noreturn]] uint16_t noCompiling(DbfStatement*, const char*) { utlRaise(kMsgOutOfMemory); }
-[[noreturn]] DbfStatement* noSubquery(DbfStatement*, uint16_t) { utlRaise(kMsgOutOfMemory); }
-
-const ExprStatementOps kRuntimeOps = {
-    .pool = [](DbfStatement* s) { return s->pool; },
-    .outer = [](DbfStatement* s) { return s->outer; },
-    .tableUse = useAt,
-    .fields =
-        [](DbfStatement* s) {
-          return ExprStatementFields{&s->flags,        &s->clauseFlags, &s->aggregates,
-                                     &s->aggregateCount, &s->aggregateAreaSize, &s->params,
-                                     &s->paramCount};
-        },
-    .columnCount = [](DbfStatement* s) { return s->columnCount; },
-    .column = columnInfo,
-    .compileSubquery = noCompiling,
-    .subquery = noSubquery,
-    .freeSubquery = [](DbfStatement*, uint16_t) {},
-    .subqueryExists = selSubqueryExists,
-    .subqueryCompare = selSubqueryCompare,
-    .subqueryValue = selSubqueryValue,
-};
 
 bool allBlank(const uint8_t* text, int16_t length) {
   return std::all_of(text, text + length, [](uint8_t c) { return c == ' '; });
@@ -76,16 +23,14 @@ bool allBlank(const uint8_t* text, int16_t length) {
 
 }  // namespace
 
-ExprContext selContext(DbfStatement* statement) {
-  return exprStatementContext(&kRuntimeOps, statement);
-}
+ExprContext selContext(DbfStatement* statement) { return selExprContext(statement); }
 
 int16_t selEvaluate(DbfStatement* statement, const uint8_t* code, uint8_t* out) {
   return exprEvaluate(selContext(statement), code, out, 0);
 }
 
 int32_t selComputedValue(DbfStatement* statement, const DbfColumn& column, uint8_t* out) {
-  const uint8_t* code = selCode(column.code);
+  const uint8_t* code = column.code;
   uint8_t result[2048];
   const int16_t length = selEvaluate(statement, code, result);
   if (length <= 0) return kLengthNull;

@@ -8,14 +8,9 @@
 
 struct DbfColumn;
 struct DbfStatement;
-struct ExprCode;
 
-// The statement's code as the engine reads it.
-inline const uint8_t* selCode(const ExprCode* code) {
-  return reinterpret_cast<const uint8_t*>(code);
-}
-
-// The context in which the engine compiles and runs the statement's expressions.
+// The context in which the engine compiles and runs the statement's expressions: the statement
+// layer's hooks.
 ExprContext selContext(DbfStatement* statement);
 
 // Runs code of the statement; out receives the result bytes (room for 2048). The evaluator's

@@ -173,7 +173,7 @@ void selFirstFetch(DbfStatement* statement) {
       if (statement->nextPart != nullptr && statement->rowFileEntries == 0) {
         statement->flags |= kStmtUnionResult;
       }
-      selMaterialize(statement, kMaterializeSort);
+      selMaterialize(statement);
     }
   }
   statement->flags &= static_cast<uint16_t>(~(kStmtExecutePending | kStmtUnionResult));

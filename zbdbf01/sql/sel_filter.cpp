@@ -5,7 +5,7 @@
 
 int16_t selFilterRow(DbfStatement* statement) {
   const bool groups = statement->groupText != nullptr && !(statement->flags & kStmtGroupKeys);
-  const uint8_t* condition = selCode(groups ? statement->havingCode : statement->whereCode);
+  const uint8_t* condition = groups ? statement->havingCode : statement->whereCode;
   if (condition == nullptr) return kFilterPass;
   uint8_t result[520];
   const int16_t length = selEvaluate(statement, condition, result);

@@ -93,7 +93,7 @@ bool allAggregateColumns(const DbfStatement* statement) {
   for (uint16_t c = 0; c < statement->columnCount; ++c) {
     const DbfColumn& column = statement->columns[c];
     if (column.code == nullptr) return false;
-    const uint8_t* code = selCode(column.code);
+    const uint8_t* code = column.code;
     const std::span<const uint8_t> span(code, exprCodeLength({code, kExprCodeMax}));
     for (const uint8_t* at = code; at != nullptr && *at != EXOP_END; at = exprNextOp(span, at)) {
       if (*at == EXOP_FIELD) return false;
@@ -187,7 +187,7 @@ void selRunPart(DbfStatement* statement) {
       DbfStatement* s;
       ~Clear() { s->flags &= static_cast<uint16_t>(~kStmtGroupKeys); }
     } clear{statement};
-    selMaterialize(statement, kMaterializeSort);
+    selMaterialize(statement);
   }
   if (grouping) {
     const bool inUnion = statement->nextPart != nullptr ||

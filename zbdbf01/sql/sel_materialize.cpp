@@ -117,14 +117,10 @@ void selSetSortLimitsForTesting(const SelSortLimits* limits) {
   gLimits = limits != nullptr ? *limits : SelSortLimits{};
 }
 
-void selMaterialize(DbfStatement* statement, uint16_t mode) {
+void selMaterialize(DbfStatement* statement) {
   const bool grouping = (statement->flags & kStmtGroupKeys) != 0;
   const bool unionResult = (statement->flags & kStmtUnionResult) != 0;
   SelSortPlan plan(statement, grouping);
-  if (mode == kMaterializeCheck) {
-    plan.check();
-    return;
-  }
   plan.completeLayout();
   if (unionResult) selOpenRowFile(statement);
   SelSorter sorter(plan.keyBlock(), expectedRows(statement, unionResult), gLimits);

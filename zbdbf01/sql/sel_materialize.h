@@ -15,12 +15,9 @@
 struct DbfStatement;
 struct SelSortLimits;
 
-constexpr uint16_t kMaterializeSort = 0;
-constexpr uint16_t kMaterializeCheck = 3;
-
-// Sorts the statement for its consumer (mode 0), or only compiles and checks its ORDER BY and
-// GROUP BY keys (mode 3, at prepare time). Raises.
-void selMaterialize(DbfStatement* statement, uint16_t mode);
+// Sorts the statement's rows for its consumer. Raises. (The compiler checks the ORDER BY and
+// GROUP BY lists when it prepares the statement.)
+void selMaterialize(DbfStatement* statement);
 
 // The sort's memory: tests make it small to force run files.
 void selSetSortLimitsForTesting(const SelSortLimits* limits);

@@ -3,13 +3,11 @@
 
 #include <cstdint>
 
-#include "zbdbf01/expr/expr_messages.h"  // 1244, 3945, 3950 and the compiler's ids
+#include "zbdbf01/expr/expr_messages.h"     // 1244, 3945, 3950 and the engine's ids
+#include "zbdbf01/sql/sel_compile_messages.h"  // 3906, 30100 and the SELECT compiler's ids
 
 constexpr uint16_t kMsgAborted = 1227;               // "Operation aborted!"
 constexpr uint16_t kMsgCursorNotFound = 1243;        // + cursor name
-constexpr uint16_t kMsgOrderSyntax = 3906;           // + token
 constexpr uint16_t kMsgNoMemoryToSort = 3907;
-constexpr uint16_t kMsgGroupColumns = 3971;
-constexpr uint16_t kMsgDistinctOrder = 3990;
 constexpr uint16_t kMsgAverageOfNothing = 3972;
-constexpr uint16_t kMsgSortStackOverflow = 30100;
+constexpr uint16_t kMsgSortStackOverflow = kMsgTooManySortKeys;  // 30100

@@ -45,7 +45,7 @@ bool readDirection(const char** text) {
     descending = token[0] == 'D' || token[0] == 'd';
     tokNextToken(token, text, kTokModeSql);
   }
-  if (token[0] != 0 && std::strcmp(token, ",") != 0) utlRaiseError(kMsgOrderSyntax, token);
+  if (token[0] != 0 && std::strcmp(token, ",") != 0) utlRaiseError(kMsgOrderBySyntax, token);
   return descending;
 }
 
@@ -62,10 +62,8 @@ SelSortPlan::SelSortPlan(DbfStatement* statement, bool grouping)
 uint16_t SelSortPlan::segment(DbfStatement* part, const char** text, uint16_t flags, char* type,
                               uint16_t* length) {
   if (code_.size() > kKeyCodeLimit) utlRaise(kMsgStringTooLong);
-  const size_t codeStart = code_.size();
   exprCompile(selContext(part), text, code_, type, length, kExprSqlDialect, flags);
   code_.truncate(code_.size() - 1);  // the end byte gives way to the key segment
-  keyCode_.emplace_back(codeStart, code_.size());
   const uint16_t start = width_;
   uint32_t end = width_ + segmentWidth(*type, *length);
   if (forced_) {
@@ -130,64 +128,6 @@ void SelSortPlan::addTail() {
   const uint16_t direction =
       keys_.keyCount > 0 ? keys_.keys[0].flags & kSelKeyDescending : uint16_t{0};
   keys_.add(direction, tailOffset_, tailLength, utlMemCompare);
-}
-
-namespace {
-
-// A result column's code without its end byte; a field column is one field reference.
-std::vector<uint8_t> columnCode(const DbfStatement* statement, const DbfColumn& column) {
-  if (column.code != nullptr) {
-    const uint8_t* code = selCode(column.code);
-    const size_t length = exprCodeLength({code, kExprCodeMax});
-    return std::vector<uint8_t>(code, code + (length > 0 ? length - 1 : 0));
-  }
-  uint16_t position = 0;
-  for (const DbfTableUse* use = statement->tableUses; use != column.tableUse; use = use->next) {
-    ++position;
-  }
-  return {EXOP_FIELD, static_cast<uint8_t>(position), static_cast<uint8_t>(position >> 8),
-          static_cast<uint8_t>(column.fieldIndex), static_cast<uint8_t>(column.fieldIndex >> 8)};
-}
-
-bool hasAggregate(std::span<const uint8_t> code) {
-  for (const uint8_t* at = code.data(); at != nullptr && at < code.data() + code.size();
-       at = exprNextOp(code, at)) {
-    if (*at == EXOP_AGGREGATE) return true;
-  }
-  return false;
-}
-
-// Whether needle appears in code starting at an instruction boundary.
-bool foundAtBoundary(std::span<const uint8_t> code, const std::vector<uint8_t>& needle) {
-  for (const uint8_t* at = code.data(); at != nullptr && at < code.data() + code.size();
-       at = exprNextOp(code, at)) {
-    const size_t left = static_cast<size_t>(code.data() + code.size() - at);
-    if (needle.size() <= left && std::memcmp(at, needle.data(), needle.size()) == 0) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-void SelSortPlan::check() const {
-  const std::span<const uint8_t> keys = code_.code();
-  if (grouping_) {
-    for (uint16_t c = 0; c < statement_->columnCount; ++c) {
-      const std::vector<uint8_t> code = columnCode(statement_, statement_->columns[c]);
-      if (hasAggregate(code)) continue;
-      if (!foundAtBoundary(keys, code)) utlRaise(kMsgGroupColumns);
-    }
-    return;
-  }
-  if (!(statement_->flags & kStmtDistinct)) return;
-  for (const auto& [begin, end] : keyCode_) {
-    const std::vector<uint8_t> key(code_.data() + begin, code_.data() + end);
-    bool found = false;
-    for (uint16_t c = 0; c < statement_->columnCount && !found; ++c) {
-      found = columnCode(statement_, statement_->columns[c]) == key;
-    }
-    if (!found) utlRaise(kMsgDistinctOrder);
-  }
 }
 
 void SelSortPlan::completeLayout() {

@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "zbdbf01/expr/expr_compile.h"
@@ -25,9 +24,6 @@ class SelSortPlan {
   // 30100 and the compiler's messages.
   SelSortPlan(DbfStatement* statement, bool grouping);
 
-  // Mode 3: the GROUP BY covers every non-aggregate column (3971); under DISTINCT every ORDER BY
-  // key is a result column (3990).
-  void check() const;
   // Adds the aggregate arguments, the DISTINCT or UNION keys and the tail.
   void completeLayout();
   // Compiles the same layout again against another UNION part's columns.
@@ -75,5 +71,4 @@ class SelSortPlan {
   std::vector<uint16_t> segmentEnds_;   // the first part's key segments
   bool forced_ = false;
   size_t segment_ = 0;
-  std::vector<std::pair<size_t, size_t>> keyCode_;  // each key's code in code_
 };

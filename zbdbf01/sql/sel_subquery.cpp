@@ -56,7 +56,7 @@ void resetOne(DbfStatement* subquery, bool sortByFirstColumn) {
     subquery->orderText = MEMALLOCSTR(subquery->pool, "1");
     if (subquery->orderText == nullptr) utlRaise(kMsgOutOfMemory);
   }
-  selMaterialize(subquery, kMaterializeSort);
+  selMaterialize(subquery);
   subquery->flags &= static_cast<uint16_t>(~kStmtExecutePending);
 }
 
@@ -72,7 +72,7 @@ struct RowValue {
 void firstColumn(DbfStatement* subquery, RowValue& out) {
   const DbfColumn& column = subquery->columns[0];
   if (column.code != nullptr) {
-    out.length = selEvaluate(subquery, selCode(column.code), out.bytes);
+    out.length = selEvaluate(subquery, column.code, out.bytes);
     out.type = column.typeLetter;
     return;
   }
@@ -148,7 +148,7 @@ bool holds(int c, uint8_t comparison) {
 
 void selResetSubqueries(DbfStatement* statement) {
   const bool groups = statement->groupText != nullptr && !(statement->flags & kStmtGroupKeys);
-  const uint8_t* code = selCode(groups ? statement->havingCode : statement->whereCode);
+  const uint8_t* code = groups ? statement->havingCode : statement->whereCode;
   if (code == nullptr) return;
   const std::span<const uint8_t> span(code, exprCodeLength({code, kExprCodeMax}));
   for (const uint8_t* at = code; at != nullptr && *at != EXOP_END; at = exprNextOp(span, at)) {

@@ -25,18 +25,12 @@
 #include "zbdbf01/storage/dbf_use.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/include/zb_mem.h"
+#include "zmutl01/tests/support/raised_id.h"
 #include "zmutl01/tests/support/temp_windir.h"
 
 namespace exprtest {
 
-template <class Work>
-uint16_t raisedId(Work&& work) {
-  utlClearPendingError();
-  if (!utlCatch(std::forward<Work>(work))) return 0;
-  const uint16_t id = utlPendingErrorId();
-  utlClearPendingError();
-  return id;
-}
+using zbtest::raisedId;
 
 struct TestField {
   const char* name;
@@ -248,8 +242,8 @@ inline std::string render(int16_t n, const uint8_t* out, char type) {
     if (value == kNullDate) return "D:null";
     uint16_t y, m, d;
     exprJulianToYmd(value, &y, &m, &d);
-    char text[16];
-    std::snprintf(text, sizeof text, "D:%04u-%02u-%02u", y, m, d);
+    char text[32];
+    std::snprintf(text, sizeof text, "D:%04u-%02u-%02u", unsigned{y}, unsigned{m}, unsigned{d});
     return text;
   }
   char text[32];

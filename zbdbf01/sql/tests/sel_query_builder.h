@@ -28,8 +28,9 @@ struct Query {
   bool ansi = false;
 };
 
-inline ExprCode* compileCode(DbfStatement* s, const std::string& text, uint16_t flags,
-                             char* type = nullptr, uint16_t* length = nullptr) {
+inline uint8_t* compileCode(DbfStatement* s, const std::string& text, uint16_t flags,
+                            char* type = nullptr, uint16_t* length = nullptr,
+                            uint16_t* codeLength = nullptr) {
   const char* position = text.c_str();
   ExprCodeBuffer buffer;
   char t = 0;
@@ -37,7 +38,8 @@ inline ExprCode* compileCode(DbfStatement* s, const std::string& text, uint16_t 
   exprCompile(selContext(s), &position, buffer, &t, &l, kExprSqlDialect, flags);
   if (type != nullptr) *type = t;
   if (length != nullptr) *length = l;
-  return reinterpret_cast<ExprCode*>(exprSaveCode(s->pool, buffer.code()));
+  if (codeLength != nullptr) *codeLength = static_cast<uint16_t>(buffer.size());
+  return exprSaveCode(s->pool, buffer.code());
 }
 
 inline char* keep(DbfStatement* s, const std::string& text) {
@@ -67,7 +69,7 @@ inline void addColumns(DbfStatement* s, const std::vector<std::string>& items) {
       c.decimals = f.decimals;
       continue;
     }
-    c.code = compileCode(s, items[i], 0, &c.typeLetter, &c.length);
+    c.code = compileCode(s, items[i], 0, &c.typeLetter, &c.length, &c.codeLength);
     c.itemFlags = kItemExpression;
   }
 }

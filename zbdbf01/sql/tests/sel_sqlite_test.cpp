@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "zbdbf01/dbf_exports.h"
 #include "zbdbf01/dbf_results.h"
 #include "zbdbf01/sql/tests/sel_query_builder.h"
 #include "zbdbf01/sql/tests/sel_test_support.h"
@@ -148,7 +149,14 @@ class SelSqlite : public dbftest::DbfTest, protected seltest::TempFolder {
       for (uint16_t c = 1; c <= s->columnCount; ++c) row.push_back(render(h, c));
       rows.push_back(row);
     }
-    EXPECT_EQ(r, kDrvNoData);
+    if (r != kDrvNoData) {
+      int16_t kind = 0;
+      int32_t native = 0;
+      char text[300];
+      uint16_t length = sizeof text;
+      DBERROR(reinterpret_cast<DrvConnHandle>(c_), h, &kind, &native, text, &length);
+      ADD_FAILURE() << "fetch gave " << r << ": " << std::string(text, length);
+    }
     return rows;
   }
 
