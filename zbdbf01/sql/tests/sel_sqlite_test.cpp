@@ -93,8 +93,53 @@ class SelSqlite : public dbftest::DbfTest, protected seltest::TempFolder {
     if (std::system("sqlite3 -version > /dev/null 2>&1") != 0) {
       GTEST_FAIL() << "sqlite3 is missing (tools/install-deps.sh installs it)";
     }
+    savedDrive_ = dos::GetCurrentDrive();
+    char directory[4096];
+    ASSERT_EQ(dos::GetCurrentDirectory(3, directory, sizeof directory), 0);
+    savedDirectory_ = std::string("C:\\") + directory;
+    // A connection made on T:\ reads the tables there by their names.
+    ASSERT_EQ(dos::SetCurrentDrive('T' - 'A'), 0);
+    ASSERT_EQ(dos::ChangeDirectory("T:\\"), 0);
     c_ = connect();
     db_ = (folder_ / "t" / "same.db").string();
+  }
+  void TearDown() override {
+    DbfTest::TearDown();
+    dos::SetCurrentDrive(savedDrive_);
+    dos::ChangeDirectory(savedDirectory_.c_str());
+  }
+
+  // The same SQL prepared by the driver and run by sqlite3.
+  // sqliteSql: the same question in sqlite3's words, where its dialect lacks the driver's.
+  void compareText(const std::string& sql, size_t ordered, const std::string& sqliteSql = "") {
+    SCOPED_TRACE(sql);
+    DrvStmtHandle h = 0;
+    const int16_t prepared = DBPREPARE(reinterpret_cast<DrvConnHandle>(c_), sql.c_str(), -1, &h);
+    if (prepared > 1 || h == 0) {
+      int16_t kind = 0;
+      int32_t native = 0;
+      char text[300];
+      uint16_t length = sizeof text;
+      DBERROR(reinterpret_cast<DrvConnHandle>(c_), 0, &kind, &native, text, &length);
+      FAIL() << "DBPREPARE gave " << prepared << ": " << std::string(text, length);
+    }
+    auto* s = reinterpret_cast<DbfStatement*>(h);
+    std::vector<Row> ours = driver(s);
+    std::vector<Row> theirs = sqlite(sqliteSql.empty() ? sql : sqliteSql);
+    DBENDSTMT(h, kEndStmtDrop);
+    check(ours, theirs, ordered);
+  }
+
+  static void check(std::vector<Row> ours, std::vector<Row> theirs, size_t ordered) {
+    auto prefix = [ordered](const std::vector<Row>& rows) {
+      std::vector<Row> keys;
+      for (const Row& r : rows) keys.emplace_back(r.begin(), r.begin() + std::min(ordered, r.size()));
+      return keys;
+    };
+    EXPECT_EQ(prefix(ours), prefix(theirs));
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    EXPECT_EQ(ours, theirs);
   }
 
   void load(const Table& t) {
@@ -179,19 +224,13 @@ class SelSqlite : public dbftest::DbfTest, protected seltest::TempFolder {
     std::vector<Row> ours = driver(s);
     std::vector<Row> theirs = sqlite(sql);
     dbfEndStatement(s);
-    auto prefix = [ordered](const std::vector<Row>& rows) {
-      std::vector<Row> keys;
-      for (const Row& r : rows) keys.emplace_back(r.begin(), r.begin() + std::min(ordered, r.size()));
-      return keys;
-    };
-    EXPECT_EQ(prefix(ours), prefix(theirs));
-    std::sort(ours.begin(), ours.end());
-    std::sort(theirs.begin(), theirs.end());
-    EXPECT_EQ(ours, theirs);
+    check(ours, theirs, ordered);
   }
 
   DbfConnection* c_ = nullptr;
   std::string db_;
+  uint8_t savedDrive_ = 2;
+  std::string savedDirectory_;
 };
 
 TEST_F(SelSqlite, ATableOfQueries) {
@@ -234,6 +273,41 @@ TEST_F(SelSqlite, ATableOfQueries) {
   compare(first, "SELECT K FROM A WHERE V > 0 UNION SELECT K FROM B WHERE V < 0", 0, {second});
   compare(first, "SELECT K FROM A WHERE V > 0 UNION ALL SELECT K FROM B WHERE V < 0", 0, {second},
           true);
+}
+
+// SQL text through DBPREPARE: subqueries with IN, EXISTS (correlated), ANY and ALL, UNION and
+// UNION ALL, grouping and ordering as the compiler leaves them.
+TEST_F(SelSqlite, PreparedQueriesWithSubqueries) {
+  std::mt19937 random(11);
+  load(randomTable("A", 50, random));
+  load(randomTable("B", 20, random));
+  struct Case {
+    const char* sql;
+    size_t ordered;
+    const char* sqlite;  // sqlite3 has no ANY and ALL: the same question through MAX or NOT IN
+  };
+  const Case cases[] = {
+      {"SELECT ID FROM A WHERE K IN (SELECT K FROM B WHERE V > 50)", 0, ""},
+      {"SELECT ID FROM A WHERE S IN (SELECT S FROM B)", 0, ""},
+      {"SELECT ID FROM A WHERE V IN (SELECT V FROM B WHERE V > 0)", 0, ""},
+      {"SELECT ID FROM A WHERE EXISTS (SELECT ID FROM B WHERE B.K = A.K AND B.V > 90)", 0, ""},
+      {"SELECT ID FROM A WHERE NOT EXISTS (SELECT ID FROM B WHERE B.S = A.S)", 0, ""},
+      {"SELECT ID FROM A WHERE V > ALL (SELECT V FROM B WHERE K = 'A')", 0,
+       "SELECT ID FROM A WHERE V > (SELECT MAX(V) FROM B WHERE K = 'A')"},
+      {"SELECT ID FROM A WHERE V < ANY (SELECT V FROM B WHERE K = 'B')", 0,
+       "SELECT ID FROM A WHERE V < (SELECT MAX(V) FROM B WHERE K = 'B')"},
+      {"SELECT ID FROM A WHERE V >= ALL (SELECT V FROM B)", 0,
+       "SELECT ID FROM A WHERE V >= (SELECT MAX(V) FROM B)"},
+      {"SELECT ID FROM A WHERE S <> ALL (SELECT S FROM B)", 0,
+       "SELECT ID FROM A WHERE S NOT IN (SELECT S FROM B)"},
+      {"SELECT ID FROM A WHERE V = (SELECT MAX(V) FROM B)", 0, ""},
+      {"SELECT K FROM A UNION SELECT K FROM B", 0, ""},
+      {"SELECT K, S FROM A WHERE V > 0 UNION ALL SELECT K, S FROM B", 0, ""},
+      {"SELECT K, COUNT(*), SUM(V), MIN(S), MAX(V) FROM A GROUP BY K", 0, ""},
+      {"SELECT S, ID FROM A WHERE V > 0 ORDER BY S DESC, ID", 2, ""},
+      {"SELECT DISTINCT K FROM A ORDER BY K DESC", 1, ""},
+  };
+  for (const Case& k : cases) compareText(k.sql, k.ordered, k.sqlite);
 }
 
 // Random queries over random tables: filters, a join, grouping with aggregates, DISTINCT, ORDER BY.
@@ -314,6 +388,16 @@ TEST_F(SelSqlite, ExpectedDifferences) {
   EXPECT_EQ(ours({.tables = {d}, .items = {"COUNT(*)"}, .where = "V > 9", .ansi = true}),
             std::vector<Row>{});
   EXPECT_EQ(sqlite("SELECT COUNT(*) FROM D WHERE V > 9"), (std::vector<Row>{{"0.00"}}));
+  // x > ALL of an empty subquery does not hold here; in standard SQL it holds for every x.
+  DrvStmtHandle h = 0;
+  ASSERT_EQ(DBPREPARE(reinterpret_cast<DrvConnHandle>(c_),
+                      "SELECT ID FROM D WHERE V > ALL (SELECT V FROM D WHERE V > 9)", -1, &h),
+            0);
+  EXPECT_EQ(driver(reinterpret_cast<DbfStatement*>(h)), std::vector<Row>{});
+  DBENDSTMT(h, kEndStmtDrop);
+  EXPECT_EQ(sqlite("SELECT ID FROM D WHERE NOT EXISTS (SELECT V FROM D AS E WHERE E.V > 9 AND "
+                   "NOT D.V > E.V)").size(),
+            3u);
 }
 
 }  // namespace
