@@ -1,0 +1,172 @@
+// Speed of SELECT through the driver's entries, as a client runs it: DBPREPARE, DBEXECUTE, DBFETCH
+// and DBGETDATA on a 1,000,000-record table. The three queries of the peers' benchmark frame
+// (filter plus count, GROUP BY with COUNT and SUM, ORDER BY of which the first five rows are
+// fetched) and a SELECT * whose every row and column is fetched. tools/bench-sql.sh runs each
+// beside ogrinfo, sqlite3 and cat on the same table, with peak memory.
+//
+// The table is ZB_BENCH_PEOPLE when set (the people.dbf that ../shared/fixtures/peers/bench_1m.sh
+// makes); otherwise the setup generates one of the same shape (ID N9, NAME C20, CITY C15,
+// AMOUNT N12.2, BDATE D8, FLAG C1) with a fixed seed.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "platform/dos_file.h"
+#include "platform/win_memory.h"
+#include "zbdbf01/dbf_connect.h"
+#include "zbdbf01/dbf_exports.h"
+#include "zbdbf01/dbf_results.h"
+#include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/storage/dbf_table.h"
+#include "zmutl01/foundation/utl_error.h"
+
+namespace {
+
+constexpr uint32_t kRows = 1000000;
+
+// The folder of the table, made the current directory (the connection's folder).
+std::filesystem::path tableFolder() {
+  static const std::filesystem::path folder = [] {
+    const auto work = std::filesystem::temp_directory_path() / "zbbench_sql";
+    std::filesystem::create_directories(work / "win");
+    setenv("ZB_WINDIR", (work / "win").c_str(), 1);
+    dbfLibraryStart();
+    if (const char* given = std::getenv("ZB_BENCH_PEOPLE")) {
+      return std::filesystem::path(given).parent_path();
+    }
+    return work;
+  }();
+  return folder;
+}
+
+DbfConnection* connectDriver() {
+  const win::HGLOBAL block = win::GlobalAlloc(win::GHND, sizeof(DrvConnectBlock));
+  DBCONNECT(block, 1, "CHARSET=ANSI;LOCKING=NONE", -1, 0, 0, 0, 0);
+  auto* b = static_cast<DrvConnectBlock*>(win::GlobalLock(block));
+  auto* c = reinterpret_cast<DbfConnection*>(b->driverConnection);
+  win::GlobalUnlock(block);
+  win::GlobalFree(block);
+  return c;
+}
+
+// Writes a table of the peers' shape with raw records, once.
+void generateTable(const std::filesystem::path& folder) {
+  if (std::filesystem::exists(folder / "people.dbf")) return;
+  DbfConnection* c = connectDriver();
+  DbfNewField fields[6] = {};
+  const struct {
+    const char* name;
+    char type;
+    uint8_t width, decimals;
+  } shape[] = {{"ID", 'N', 9, 0}, {"NAME", 'C', 20, 0}, {"CITY", 'C', 15, 0},
+               {"AMOUNT", 'N', 12, 2}, {"BDATE", 'D', 8, 0}, {"FLAG", 'C', 1, 0}};
+  for (int i = 0; i < 6; ++i) {
+    std::strcpy(fields[i].name, shape[i].name);
+    fields[i].type = shape[i].type;
+    fields[i].width = shape[i].width;
+    fields[i].decimals = shape[i].decimals;
+  }
+  const std::string name = (folder / "people.dbf").string();
+  dbfCreateTable(kFormatDbase3, name.c_str(), false, fields);
+  DbfStatement* s = dbfNewStatement(c, kStmtSelect);
+  DbfTableUse* u = dbfAttachTableUse(s, dbfOpenTablePath(&c->tables, name.c_str(), {}));
+  const char* names[] = {"SMITH", "JONES", "GARCIA", "MILLER", "NGUYEN", "TAYLOR"};
+  const char* cities[] = {"BOSTON", "DALLAS", "DENVER", "SEATTLE", "MIAMI", "CHICAGO"};
+  std::mt19937 random(1);
+  for (uint32_t n = 1; n <= kRows; ++n) {
+    char record[80];
+    std::snprintf(record, sizeof record, " %9u%-20s%-15s%9u.%02u%04u%02u%02u%c", n,
+                  names[random() % 6], cities[random() % 6], static_cast<unsigned>(random() % 1000000),
+                  static_cast<unsigned>(random() % 100), 1950 + static_cast<unsigned>(random() % 50),
+                  1 + static_cast<unsigned>(random() % 12), 1 + static_cast<unsigned>(random() % 28),
+                  random() % 2 ? 'T' : 'F');
+    std::memcpy(u->recordBuffer, record, 66);
+    u->currentRecord = static_cast<int32_t>(n);
+    u->stateFlags |= kStateChanged;
+    dbfWriteRecord(u, n == kRows ? 1 : 0);
+  }
+  u->table->recordCount = kRows;
+  dbfWriteCount(u->table);
+  DBCLOSE(reinterpret_cast<DrvConnHandle>(c));
+}
+
+struct Session {
+  DbfConnection* connection = nullptr;
+
+  Session() {
+    const auto folder = tableFolder();
+    if (std::getenv("ZB_BENCH_PEOPLE") == nullptr) generateTable(folder);
+    dos::ChangeDirectory(folder.c_str());
+    connection = connectDriver();
+  }
+  ~Session() { DBCLOSE(reinterpret_cast<DrvConnHandle>(connection)); }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Prepares, executes and fetches up to limit rows, reading every column of each (0: all rows).
+  // The rows fetched, or -1 on an error.
+  int64_t run(const char* sql, int64_t limit) const {
+    DrvStmtHandle h = 0;
+    if (DBPREPARE(reinterpret_cast<DrvConnHandle>(connection), sql, -1, &h) > 1) return -1;
+    if (DBEXECUTE(h) > 1) return -1;
+    const int16_t columns = DBNUMCOLS(h);
+    int64_t rows = 0;
+    int32_t fetched = 0;
+    uint8_t buffer[600];
+    int16_t result = 0;
+    while ((limit == 0 || rows < limit) &&
+           (result = DBFETCH(h, kFetchNext, 1, 0, &fetched)) == 0) {
+      for (uint16_t c = 1; c <= columns; ++c) {
+        int32_t length = sizeof buffer;
+        DBGETDATA(h, c, buffer, &length);
+        benchmark::DoNotOptimize(buffer[0]);
+      }
+      ++rows;
+    }
+    DBENDSTMT(h, kEndStmtDrop);
+    return result > 1 ? -1 : rows;
+  }
+};
+
+void runQuery(benchmark::State& state, const char* sql, int64_t limit) {
+  Session session;
+  int64_t rows = 0;
+  for (auto _ : state) {
+    rows = session.run(sql, limit);
+    if (rows < 0) {
+      state.SkipWithError("the query failed");
+      return;
+    }
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows);
+}
+
+void BM_Q1FilterCount(benchmark::State& state) {
+  runQuery(state, "SELECT COUNT(*) FROM people WHERE CITY = 'DENVER' AND AMOUNT > 500000", 0);
+}
+BENCHMARK(BM_Q1FilterCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Q2GroupBy(benchmark::State& state) {
+  runQuery(state, "SELECT CITY, COUNT(*), SUM(AMOUNT) FROM people GROUP BY CITY ORDER BY CITY", 0);
+}
+BENCHMARK(BM_Q2GroupBy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Q3OrderByFirstFive(benchmark::State& state) {
+  runQuery(state, "SELECT ID, NAME, AMOUNT FROM people WHERE FLAG = 'T' ORDER BY AMOUNT DESC, ID", 5);
+}
+BENCHMARK(BM_Q3OrderByFirstFive)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Q4EveryRowAndColumn(benchmark::State& state) {
+  runQuery(state, "SELECT * FROM people", 0);
+}
+BENCHMARK(BM_Q4EveryRowAndColumn)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
