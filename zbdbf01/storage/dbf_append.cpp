@@ -2,6 +2,7 @@
 // values of its bound columns and its row counters, is in sql/dbf_append.cpp.
 #include <cstring>
 
+#include "zbdbf01/storage/dbf_io.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/storage/dbf_use.h"
@@ -10,8 +11,10 @@
 uint32_t dbfStartAppend(DbfTableUse* use, bool counted) {
   DbfTable* table = use->table;
   const uint32_t record = (counted ? table->recordCount : dbfReadCount(use)) + 1;
-  // The dBASE II header counts records in 16 bits: record 65536 cannot be counted.
-  if (!(table->flags & kTableDbase3) && record > dbf::kDbf2MaxRecords) {
+  // The dBASE II header counts records in 16 bits: record 65536 cannot be counted; and no record
+  // (with the end mark behind it) may lie past the reach of DOS offsets.
+  if ((!(table->flags & kTableDbase3) && record > dbf::kDbf2MaxRecords) ||
+      !dbf::withinReach(dbfRecordOffset(table, record), table->recordLength + 1u)) {
     utlRaiseError(kMsgInvalidFormat, table->fileName);
   }
   // A new record starts blank: no field, memo fields included, carries the previous record's

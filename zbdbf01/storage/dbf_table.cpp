@@ -285,8 +285,9 @@ void dbfCloseTable(DbfTable** tables, DbfTable* table) {
   MEMTERM(table->pool);
 }
 
-uint32_t dbfReadCount(DbfTableUse* use) {
-  DbfTable* table = use->table;
+namespace {
+
+uint32_t readCount(DbfTable* table) {
   uint8_t b[4] = {};
   if (table->flags & kTableDbase3) {
     if (readAt(table->dbfHandle, 4, b) < 4) raiseFormat(table);
@@ -296,6 +297,19 @@ uint32_t dbfReadCount(DbfTableUse* use) {
     table->recordCount = dbf::readLe16(b, 0);
   }
   return table->recordCount;
+}
+
+}  // namespace
+
+uint32_t dbfReadCount(DbfTableUse* use) { return readCount(use->table); }
+
+uint32_t dbfCheckedRecordOffset(DbfTable* table, int32_t record) {
+  if (record < 1) utlRaise(kMsgRecordReadError);
+  const auto n = static_cast<uint32_t>(record);
+  if (n > table->recordCount && n > readCount(table)) utlRaise(kMsgRecordReadError);
+  const uint64_t offset = dbfRecordOffset(table, n);
+  if (!dbf::withinReach(offset, table->recordLength)) utlRaise(kMsgRecordReadError);
+  return static_cast<uint32_t>(offset);
 }
 
 void dbfWriteCount(DbfTable* table) {
@@ -313,8 +327,7 @@ void dbfWriteCount(DbfTable* table) {
 
 int32_t dbfReadRecord(DbfTableUse* use, int32_t record) {
   DbfTable* table = use->table;
-  if (record < 1) utlRaise(kMsgRecordReadError);
-  const uint32_t offset = dbfRecordOffset(table, static_cast<uint32_t>(record));
+  const uint32_t offset = dbfCheckedRecordOffset(table, record);
   const uint16_t length = table->recordLength;
   uint8_t* buffer = use->recordBuffer;
   dbf::BoundedWait wait;
@@ -350,7 +363,7 @@ int32_t dbfReadRecord(DbfTableUse* use, int32_t record) {
 void dbfWriteRecord(DbfTableUse* use, uint16_t extra) {
   if (!(use->stateFlags & kStateChanged)) return;
   DbfTable* table = use->table;
-  writeAt(table->dbfHandle, dbfRecordOffset(table, static_cast<uint32_t>(use->currentRecord)),
+  writeAt(table->dbfHandle, dbfCheckedRecordOffset(table, use->currentRecord),
           {use->recordBuffer, size_t{table->recordLength} + extra});
   table->flags |= kTableWritten;
   use->stateFlags &= static_cast<uint8_t>(~kStateChanged);
@@ -360,8 +373,7 @@ void dbfWriteField(DbfTableUse* use, uint16_t field) {
   if (!(use->stateFlags & kStateChanged)) return;
   DbfTable* table = use->table;
   const DbfField& f = table->fields[field];
-  writeAt(table->dbfHandle,
-          dbfRecordOffset(table, static_cast<uint32_t>(use->currentRecord)) + f.offset,
+  writeAt(table->dbfHandle, dbfCheckedRecordOffset(table, use->currentRecord) + uint64_t{f.offset},
           {use->recordBuffer + f.offset, f.width});
   table->flags |= kTableWritten;
   use->stateFlags &= static_cast<uint8_t>(~kStateChanged);
@@ -370,8 +382,7 @@ void dbfWriteField(DbfTableUse* use, uint16_t field) {
 void dbfWriteDeleteFlag(DbfTableUse* use, bool deleted) {
   DbfTable* table = use->table;
   const uint8_t flag = static_cast<uint8_t>(deleted ? dbf::kDeletedFlag : dbf::kLiveFlag);
-  writeAt(table->dbfHandle, dbfRecordOffset(table, static_cast<uint32_t>(use->currentRecord)),
-          {&flag, 1});
+  writeAt(table->dbfHandle, dbfCheckedRecordOffset(table, use->currentRecord), {&flag, 1});
   use->recordBuffer[0] = flag;
   if (deleted) {
     use->stateFlags |= kStateDeleted;

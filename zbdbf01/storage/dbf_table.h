@@ -145,7 +145,12 @@ void dbfCreateTable(uint16_t format, const char* fileName, bool oem,
 // memo file. The records are taken in record order; answers how many were kept.
 uint32_t dbfPackTableFiles(DbfTableUse* use);
 
-// The byte offset of record n.
-inline uint32_t dbfRecordOffset(const DbfTable* table, uint32_t record) {
-  return table->headerLength + (record - 1) * uint32_t{table->recordLength};
+// The byte offset of record n (from 1), computed in 64 bits.
+inline uint64_t dbfRecordOffset(const DbfTable* table, uint32_t record) {
+  return table->headerLength + (uint64_t{record} - 1) * table->recordLength;
 }
+// The offset of record n, checked: n lies between 1 and the record count (read again from the
+// header when n lies past the count kept: another program may have appended), and the whole record
+// lies within the reach of DOS offsets. Raises 30020 otherwise. Record numbers come from callers
+// and from index files, so every access to a record goes through here.
+uint32_t dbfCheckedRecordOffset(DbfTable* table, int32_t record);

@@ -102,6 +102,37 @@ TEST_F(DbfTable, InterleavedAccessesReadTheRecordAsked) {
   EXPECT_EQ(field(a, 1), "A1    ");
 }
 
+// Record numbers come from callers and, soon, from index files: a number outside the table reads
+// and writes nothing, whatever 32-bit arithmetic would have made of its offset.
+TEST_F(DbfTable, RecordNumbersOutsideTheTableAreRefused) {
+  DbfConnection* c = connect();
+  const DbfNewField fields[] = {newField("ID", 'N', 4)};
+  ASSERT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos("R.DBF").c_str(), false, fields); }), 0);
+  DbfTableUse* u = use(c, "R.DBF");
+  for (const char* id : {"1", "2", "3"}) append(u, {id});
+  const std::string before = readFile("R.DBF");
+  constexpr struct {
+    const char* name;
+    int32_t record;
+  } kCases[] = {{"zero", 0}, {"negative", -7}, {"one past the count", 4},
+                {"wrapping into record 1 in 32 bits", 858993461}, {"largest", INT32_MAX}};
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(raisedId([&] { dbfReadRecord(u, k.record); }), kMsgRecordReadError);
+    u->currentRecord = k.record;
+    u->stateFlags |= kStateChanged;
+    EXPECT_EQ(raisedId([&] { dbfWriteRecord(u, 0); }), kMsgRecordReadError);
+    EXPECT_EQ(raisedId([&] { dbfWriteDeleteFlag(u, true); }), kMsgRecordReadError);
+  }
+  EXPECT_EQ(readFile("R.DBF"), before);
+  EXPECT_EQ(dbfRecordOffset(u->table, 858993461), 65 + 858993460ull * 5);
+  // A record another connection appended lies past the count kept: the count is read again.
+  DbfTableUse* other = use(connect(), "R.DBF");
+  append(other, {"4"});
+  EXPECT_EQ(raisedId([&] { dbfReadRecord(u, 4); }), 0);
+  EXPECT_EQ(field(u, 0), "   4");
+}
+
 TEST_F(DbfTable, NumbersAndLettersTakeTheirFieldForms) {
   DbfConnection* c = connect();
   const DbfNewField fields[] = {newField("A", 'N', 5, 2), newField("B", 'N', 3), newField("C", 'N', 4, 2),
