@@ -31,6 +31,10 @@ struct DbfLockEntry {
   uint16_t writers;   // use bits holding the write lock
 };
 
+// Operations of lockFileRegion (the DOS service's codes).
+constexpr uint16_t kLockOperationLock = 0;
+constexpr uint16_t kLockOperationUnlock = 1;
+
 constexpr uint16_t kLockRead = 1;
 constexpr uint16_t kLockWrite = 2;
 

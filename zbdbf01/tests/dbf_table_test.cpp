@@ -7,6 +7,7 @@
 #include "zbdbf01/storage/dbf_bytes.h"
 #include "zbdbf01/storage/dbf_memo.h"
 #include "zbdbf01/tests/dbf_test_support.h"
+#include "zmutl01/foundation/utl_file.h"
 
 namespace {
 
@@ -281,6 +282,44 @@ TEST_F(DbfTable, PackRefusesFptTables) {
   EXPECT_EQ(raisedId([&] { dbfPackTable(c, statementOf(x), x); }), kMsgInvalidFormat);
   EXPECT_FALSE(std::filesystem::exists(onT("PEOPLE.D$F")));
   EXPECT_EQ(readFile("PEOPLE.DBF"), bytes);
+}
+
+// The steps after the copy are checked: a commit that fails leaves the old table, a reopen that
+// fails after a failed rename does not hide the rename's failure, and the exclusive lock taken
+// again must be had. The table under its name is whole afterwards, packed or not.
+TEST_F(DbfTable, PackReportsTheFirstFailureOfItsLastSteps) {
+  const DbfNewField fields[] = {newField("ID", 'N', 4)};
+  const struct {
+    const char* name;
+    std::vector<std::pair<dos::FailPoint, long>> failures;  // {point, calls that succeed first}
+    uint16_t expected;
+    uint32_t countAfter;
+  } kCases[] = {
+      {"commit", {{dos::FailPoint::kCommit, 0}}, utlDosErrorToMessage(dos::kErrAccessDenied), 3},
+      {"rename, then reopen", {{dos::FailPoint::kRename, 0}, {dos::FailPoint::kOpen, 1}}, kMsgCannotRename, 3},
+      {"exclusive lock again", {{dos::FailPoint::kLock, 0}}, kMsgRegionLocked, 2},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    DbfConnection* c = connect();
+    ASSERT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos("P.DBF").c_str(), false, fields); }), 0);
+    DbfTableUse* x = use(c, "P.DBF", true);
+    ASSERT_NE(x, nullptr);
+    for (const char* id : {"1", "2", "3"}) append(x, {id});
+    dbfReadRecord(x, 2);
+    dbfWriteDeleteFlag(x, true);
+    for (const auto& [point, after] : k.failures) dos::SetFailureForTesting(point, dos::kErrAccessDenied, after);
+    EXPECT_EQ(raisedId([&] { dbfPackTable(c, statementOf(x), x); }), k.expected);
+    dos::ClearFailuresForTesting();
+    close(c);
+    DbfConnection* reader = connect();
+    DbfTableUse* u = use(reader, "P.DBF");
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(dbfReadCount(u), k.countAfter);
+    EXPECT_FALSE(std::filesystem::exists(onT("P.D$F")));
+    EXPECT_FALSE(std::filesystem::exists(onT("P.D~F")));
+    close(reader);
+  }
 }
 
 TEST_F(DbfTable, DbaseIvMemoLengthsReadInFull) {
