@@ -8,6 +8,7 @@
 #include "zbdbf01/storage/dbf_file_util.h"
 #include "zbdbf01/storage/dbf_io.h"
 #include "zbdbf01/storage/dbf_memo.h"
+#include "zbdbf01/storage/dbf_owners.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/storage/dbf_use.h"
 #include "zbdbf01/storage/utl_delay.h"
@@ -18,7 +19,6 @@
 namespace {
 
 uint16_t gBackoffDelay = 20;
-constexpr uint32_t kHeaderLockLength = 12;
 
 bool isRaisedKind(uint16_t id) {
   return id == kUtlMsgInvalidHandle || id == kUtlMsgNoSharing || id == kUtlMsgShareBuffers;
@@ -89,23 +89,22 @@ uint16_t lockFileRegion(dos::Handle handle, uint16_t operation, uint32_t offset,
   return error == 0 ? 0 : utlDosErrorToMessage(error);
 }
 
-int16_t lockRegion(dos::Handle handle, uint32_t offset, uint32_t length) {
-  const uint16_t id = lockFileRegion(handle, 0, offset, length);
-  if (id == 0) return 1;
-  if (id == kMsgRegionLocked) return 0;
+bool lockRegion(dos::Handle handle, uint32_t offset, uint32_t length) {
+  const uint16_t id = lockFileRegion(handle, kLockOperationLock, offset, length);
+  if (id == 0) return true;
+  if (id == kMsgRegionLocked) return false;
   if (isRaisedKind(id)) utlRaise(id);
   raiseUnknownLockFailure(id);
 }
 
-int16_t lockReleaseRegion(dos::Handle handle, uint32_t offset, uint32_t length) {
-  const uint16_t id = lockFileRegion(handle, 1, offset, length);
+void lockReleaseRegion(dos::Handle handle, uint32_t offset, uint32_t length) {
+  const uint16_t id = lockFileRegion(handle, kLockOperationUnlock, offset, length);
   if (isRaisedKind(id)) utlRaise(id);
-  return 1;
 }
 
 uint32_t lockFirstFreeByte(dos::Handle handle, uint32_t first, uint32_t count) {
   for (uint32_t offset = first; offset < first + count; ++offset) {
-    if (lockRegion(handle, offset, 1) == 1) return offset;
+    if (lockRegion(handle, offset, 1)) return offset;
   }
   return 0;
 }
@@ -116,39 +115,45 @@ uint32_t lockIndexOpenSlot(dos::Handle handle, bool mdx) {
 
 namespace {
 
-int16_t lockHeader(DbfTable* table, dos::Handle handle, uint8_t flag) {
-  if (table->openFlags & flag) return 0;
-  const uint16_t id = lockFileRegion(handle, 0, 0, kHeaderLockLength);
-  if (id == 0) {
-    table->openFlags |= flag;
-    return 0;
+// The DBF header of a table open exclusively: byte 0, which the exclusive open holds, already
+// shuts out every other open, and a region of its own would overlap it.
+bool heldByExclusiveOpen(const DbfTable* table, uint8_t flag) {
+  return flag == kOpenHeaderLock && (table->openFlags & kOpenExclusive);
+}
+
+bool lockHeader(DbfTable* table, dos::Handle handle, uint8_t flag) {
+  if (table->openFlags & flag) return true;
+  if (!heldByExclusiveOpen(table, flag)) {
+    const uint16_t id = lockFileRegion(handle, kLockOperationLock, 0, kHeaderLockLength);
+    if (id == kMsgRegionLocked) return false;
+    if (isRaisedKind(id)) utlRaise(id);
+    if (id != 0) raiseUnknownLockFailure(id);
   }
-  if (id == kMsgRegionLocked) return -1;
-  if (isRaisedKind(id)) utlRaise(id);
-  raiseUnknownLockFailure(id);
+  table->openFlags |= flag;
+  return true;
 }
 
 void releaseHeader(DbfTable* table, dos::Handle handle, uint8_t flag) {
   if (!(table->openFlags & flag)) return;
   table->openFlags &= static_cast<uint8_t>(~flag);
-  const uint16_t id = lockFileRegion(handle, 1, 0, kHeaderLockLength);
+  if (heldByExclusiveOpen(table, flag)) return;
+  const uint16_t id = lockFileRegion(handle, kLockOperationUnlock, 0, kHeaderLockLength);
   if (id == kUtlMsgInvalidHandle || id == kUtlMsgNoSharing) utlRaise(id);
 }
 
 }  // namespace
 
-int16_t lockDbfHeader(DbfTable* table) { return lockHeader(table, table->dbfHandle, kOpenHeaderLock); }
+bool lockDbfHeader(DbfTable* table) { return lockHeader(table, table->dbfHandle, kOpenHeaderLock); }
 
-int16_t lockMemoHeader(DbfTable* table) {
-  if (!(table->flags & kTableHasMemo)) return 0;
-  if (table->openFlags & kOpenMemoLock) return 0;
+bool lockMemoHeader(DbfTable* table) {
+  if (!(table->flags & kTableHasMemo)) return true;
+  if (table->openFlags & kOpenMemoLock) return true;
   const dos::Handle handle = dbfOpenMemo(table);
   return lockHeader(table, handle, kOpenMemoLock);
 }
 
-int16_t lockIndexHeaders(DbfTableUse* /*use*/, uint16_t /*field1*/) {
+void lockIndexHeaders(DbfTableUse* /*use*/, uint16_t /*field1*/) {
   // Index files join the table's list when indexes are opened; until then no writer region exists.
-  return 0;
 }
 
 void lockReleaseDbfHeader(DbfTable* table) { releaseHeader(table, table->dbfHandle, kOpenHeaderLock); }
@@ -165,54 +170,55 @@ void lockReleaseTableFiles(DbfTableUse* use) {
   lockReleaseMemoAndIndexes(use);
 }
 
+namespace {
+
+// The back-off after a refused DBF header: from the second refusal on the delay grows fourfold up
+// to 320 ms; a header granted after exactly one refusal divides it by 4.
+void growBackoff(uint16_t attempt) {
+  if (attempt > 1 && gBackoffDelay < 300) gBackoffDelay = static_cast<uint16_t>(gBackoffDelay * 4);
+}
+void shrinkBackoff(uint16_t attempt) {
+  if (attempt == 2 && gBackoffDelay > 10) gBackoffDelay /= 4;
+}
+
+}  // namespace
+
 void lockTableFiles(DbfTableUse* use) {
   DbfTable* table = use->table;
-  const bool failed = utlCatch([&] {
-    const win::DWORD start = win::GetTickCount();
-    auto giveUpWhenLate = [&] {
-      if (win::GetTickCount() - start >= dbf::lockWaitLimit()) utlRaise(kMsgRegionLocked);
-    };
-    uint16_t attempt = 1;
-    for (;;) {
-      if (lockDbfHeader(table) != 0) {
-        if (attempt > 1 && gBackoffDelay < 300) gBackoffDelay = static_cast<uint16_t>(gBackoffDelay * 4);
-        ++attempt;
-        giveUpWhenLate();
-        utlDelay(gBackoffDelay);
-        continue;
-      }
-      if (attempt == 2 && gBackoffDelay > 10) gBackoffDelay /= 4;
-      if (lockMemoHeader(table) != 0) {
-        lockReleaseDbfHeader(table);
-        giveUpWhenLate();
-        continue;
-      }
-      lockIndexHeaders(use, 0);
-      return;
+  dbf::OnRaise release([&] { lockReleaseTableFiles(use); });
+  const win::DWORD start = win::GetTickCount();
+  auto giveUpWhenLate = [&] {
+    if (win::GetTickCount() - start >= dbf::lockWaitLimit()) utlRaise(kMsgRegionLocked);
+  };
+  for (uint16_t attempt = 1;;) {
+    if (!lockDbfHeader(table)) {
+      growBackoff(attempt++);
+      giveUpWhenLate();
+      utlDelay(gBackoffDelay);
+      continue;
     }
-  });
-  if (failed) {
-    utlCatch([&] { lockReleaseTableFiles(use); });
-    utlReRaise();
+    shrinkBackoff(attempt);
+    if (!lockMemoHeader(table)) {
+      lockReleaseDbfHeader(table);
+      giveUpWhenLate();
+      continue;
+    }
+    lockIndexHeaders(use, 0);
+    release.disarm();
+    return;
   }
 }
 
-int16_t lockForFieldUpdate(DbfTableUse* use, uint16_t field) {
-  int16_t answer = 0;
-  const bool failed = utlCatch([&] {
-    const DbfTable* table = use->table;
-    if (table->fields[field].type == 'M' && lockMemoHeader(use->table) != 0) {
-      lockReleaseMemoAndIndexes(use);
-      answer = 1;
-      return;
-    }
-    lockIndexHeaders(use, static_cast<uint16_t>(field + 1));
-  });
-  if (failed) {
-    utlCatch([&] { lockReleaseMemoAndIndexes(use); });
-    utlReRaise();
+bool lockForFieldUpdate(DbfTableUse* use, uint16_t field) {
+  dbf::OnRaise release([&] { lockReleaseMemoAndIndexes(use); });
+  if (use->table->fields[field].type == 'M' && !lockMemoHeader(use->table)) {
+    lockReleaseMemoAndIndexes(use);
+    release.disarm();
+    return false;
   }
-  return answer;
+  lockIndexHeaders(use, static_cast<uint16_t>(field + 1));
+  release.disarm();
+  return true;
 }
 
 void lockRecord(DbfTableUse* use, uint16_t kind) {
@@ -228,7 +234,7 @@ void lockRecord(DbfTableUse* use, uint16_t kind) {
   if (kind == kLockWrite && entry != nullptr && (entry->writers & use->useBit)) return;
   const RecordRegion region = regionOf(table, record, kind);
   const uint16_t id =
-      region.length == 0 ? 0 : lockFileRegion(table->dbfHandle, 0, region.offset, region.length);
+      region.length == 0 ? 0 : lockFileRegion(table->dbfHandle, kLockOperationLock, region.offset, region.length);
   if (id == kMsgRegionLocked) utlRaise(kMsgRecordLocked);
   if (isRaisedKind(id)) utlRaise(id);
   if (id != 0) raiseUnknownLockFailure(id);
@@ -241,17 +247,17 @@ void lockRecord(DbfTableUse* use, uint16_t kind) {
   }
 }
 
-int16_t lockMarkRecord(DbfTableUse* use, uint16_t kind) {
+bool lockMarkRecord(DbfTableUse* use, uint16_t kind) {
   DbfLockEntry* entry = findEntry(use->table, static_cast<uint32_t>(use->currentRecord));
-  if (entry == nullptr) return 0;
+  if (entry == nullptr) return false;
   (kind == kLockRead ? entry->readers : entry->writers) |= use->useBit;
-  return 1;
+  return true;
 }
 
-int16_t lockHasRecord(const DbfTableUse* use, uint16_t kind) {
+bool lockHasRecord(const DbfTableUse* use, uint16_t kind) {
   const DbfLockEntry* entry = findEntry(use->table, static_cast<uint32_t>(use->currentRecord));
-  if (entry == nullptr) return 0;
-  return ((kind == kLockRead ? entry->readers : entry->writers) & use->useBit) ? 1 : 0;
+  if (entry == nullptr) return false;
+  return ((kind == kLockRead ? entry->readers : entry->writers) & use->useBit) != 0;
 }
 
 namespace {

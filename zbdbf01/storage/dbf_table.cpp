@@ -59,7 +59,7 @@ uint16_t openTableFile(DbfTable* table, DbfOpenMode mode) {
 }
 
 void lockFirstByte(DbfTable* table) {
-  if (lockRegion(table->dbfHandle, 0, 1) == 0) utlRaise(kMsgRegionLocked);
+  if (!lockRegion(table->dbfHandle, 0, 1)) utlRaise(kMsgRegionLocked);
 }
 
 // An exclusive use of a table that is open shared: the handle is opened again exclusively. Not
@@ -75,7 +75,7 @@ void reopenExclusive(DbfTable* table, bool readOnly) {
   uint16_t error = openTableFile(table, {true, readOnly});
   if (error == 0) {
     table->openFlags |= kOpenExclusive;
-    if (lockRegion(table->dbfHandle, 0, 1) == 1) return;
+    if (lockRegion(table->dbfHandle, 0, 1)) return;
     dbf::closeFile(table->dbfHandle);
     table->dbfHandle = 0;
     error = kMsgRegionLocked;

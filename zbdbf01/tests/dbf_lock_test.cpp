@@ -101,11 +101,11 @@ TEST_F(DbfLock, TwoConnectionsOfOneProcessExcludeEachOther) {
   DbfTableUse* b = childUse(1);
   lockRecord(a, kLockRead);
   EXPECT_EQ(raisedId([&] { lockRecord(b, kLockRead); }), kMsgRecordLocked);
-  EXPECT_EQ(lockDbfHeader(a->table), 0);
-  EXPECT_EQ(lockDbfHeader(b->table), -1);
-  EXPECT_EQ(lockMemoHeader(a->table), 0);  // opens the memo file on the way
+  EXPECT_TRUE(lockDbfHeader(a->table));
+  EXPECT_FALSE(lockDbfHeader(b->table));
+  EXPECT_TRUE(lockMemoHeader(a->table));  // opens the memo file on the way
   EXPECT_NE(a->table->memoHandle, 0);
-  EXPECT_EQ(lockMemoHeader(b->table), -1);
+  EXPECT_FALSE(lockMemoHeader(b->table));
   // Waiting is bounded: the back-off gives up with the region message and keeps no lock.
   dbf::setLockWaitLimitForTesting(300);
   lockSetBackoffDelayForTesting(20);
@@ -158,7 +158,7 @@ TEST_F(DbfLock, HeaderLockBacksOffThenSucceeds) {
   Pipe toHolder, fromHolder, fromWaiter;
   const pid_t holder = spawn([&] {
     DbfTableUse* u = childUse(0);
-    if (lockDbfHeader(u->table) != 0) return 1;
+    if (!lockDbfHeader(u->table)) return 1;
     fromHolder.send('h');
     toHolder.receive();
     lockReleaseDbfHeader(u->table);
@@ -167,7 +167,7 @@ TEST_F(DbfLock, HeaderLockBacksOffThenSucceeds) {
   ASSERT_EQ(fromHolder.receive(), 'h');
   const pid_t waiter = spawn([&] {
     DbfTableUse* u = childUse(0);
-    if (lockDbfHeader(u->table) != -1) return 2;
+    if (lockDbfHeader(u->table)) return 2;
     fromWaiter.send('r');
     lockTableFiles(u);  // waits with back-off until the holder lets go
     return (u->table->openFlags & kOpenHeaderLock) ? 0 : 3;
@@ -183,6 +183,14 @@ TEST_F(DbfLock, ExclusiveOpenRefusesEveryOtherOpen) {
   DbfTableUse* x = use(c, "SHARED.DBF");
   ASSERT_NE(x, nullptr);
   EXPECT_TRUE(x->table->openFlags & kOpenExclusive);
+  // Its own header lock is had at once: byte 0, which the exclusive open holds, does not refuse
+  // it, and the change goes through.
+  dbf::setLockWaitLimitForTesting(200);
+  EXPECT_EQ(raisedId([&] { lockTableFiles(x); }), 0);
+  EXPECT_EQ(raisedId([&] { append(x, {"4", "exclusive", "memo"}); }), 0);
+  lockReleaseTableFiles(x);
+  EXPECT_EQ(raisedId([&] { lockTableFiles(x); }), 0);
+  lockReleaseTableFiles(x);
   const pid_t pid = spawn([&] { return childUse(0) == nullptr ? 0 : 1; });
   EXPECT_EQ(waitFor(pid), 0);
   EXPECT_EQ(childUse(0), nullptr);  // another connection of this process too
@@ -254,7 +262,7 @@ TEST_F(DbfLock, IndexOpenSlotsNeverIncludeTheMdxWriterByte) {
   EXPECT_EQ(lockIndexOpenSlot(second, true), 449u);
   for (uint32_t slot = 450; slot <= 510; ++slot) EXPECT_EQ(lockIndexOpenSlot(first, true), slot);
   EXPECT_EQ(lockIndexOpenSlot(second, true), 0u);  // all taken: 511 is the writers' byte
-  EXPECT_EQ(lockRegion(second, kMdxWriterByte, 1), 1);
+  EXPECT_TRUE(lockRegion(second, kMdxWriterByte, 1));
   EXPECT_EQ(lockIndexOpenSlot(first, false), 0u);  // an NDX would use 511 too, now held
 }
 
