@@ -5,6 +5,7 @@
 
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_lock.h"
+#include "zbdbf01/storage/dbf_owners.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/foundation/utl_error.h"
 
@@ -87,11 +88,12 @@ DbfTableUse* dbfAddTableUse(DbfStatement* statement, const char* name, bool excl
   const DbfOpenMode mode{exclusive || (connection->flags & kConnFileLocking) != 0,
                          (connection->flags & kConnReadOnly) != 0};
   DbfTable* table = dbfOpenTable(&connection->tables, name, mode);
-  DbfTableUse* use = nullptr;
-  if (utlCatch([&] { use = dbfAttachTableUse(statement, table); })) {
+  // A table this use was to open is closed again when the use cannot be made.
+  dbf::OnRaise close([&] {
     if (table->useMask == 0) dbfCloseTable(&connection->tables, table);
-    utlReRaise();
-  }
+  });
+  DbfTableUse* use = dbfAttachTableUse(statement, table);
+  close.disarm();
   return use;
 }
 

@@ -4,6 +4,7 @@
 
 #include "zbdbf01/storage/dbf_io.h"
 #include "zbdbf01/storage/dbf_messages.h"
+#include "zbdbf01/storage/dbf_owners.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/storage/dbf_use.h"
 #include "zmutl01/foundation/utl_error.h"
@@ -34,11 +35,8 @@ void dbfFinishAppend(DbfTableUse* use, bool counted) {
   // The record count is raised only after the record is in the file: a reader that trusts the
   // count never finds a record that is not there.
   table->recordCount = record;
-  try {
-    dbfWriteRecord(use, 1);
-    if (!counted) dbfWriteCount(table);
-  } catch (...) {
-    table->recordCount = record - 1;
-    throw;
-  }
+  dbf::OnRaise uncount([&] { table->recordCount = record - 1; });
+  dbfWriteRecord(use, 1);
+  if (!counted) dbfWriteCount(table);
+  uncount.disarm();
 }

@@ -14,6 +14,7 @@
 #include "zbdbf01/storage/dbf_file_util.h"
 #include "zbdbf01/storage/dbf_io.h"
 #include "zbdbf01/storage/dbf_lock.h"
+#include "zbdbf01/storage/dbf_owners.h"
 #include "zbdbf01/storage/memo_format.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/foundation/utl_path.h"
@@ -211,17 +212,13 @@ DbfTable* openNew(DbfTable** tables, const char* fullName, DbfOpenMode mode, boo
   }
   table->next = *tables;
   *tables = table;
-  const bool failed = utlCatch([&] {
-    if (mode.exclusive) table->openFlags |= kOpenExclusive;
-    const uint16_t error = openTableFile(table, mode);
-    if (error != 0) utlRaiseError(error, table->fileName);
-    if (mode.exclusive) lockFirstByte(table);
-    readHeader(table);
-  });
-  if (failed) {
-    utlCatch([&] { dbfCloseTable(tables, table); });
-    utlReRaise();
-  }
+  dbf::OnRaise close([&] { dbfCloseTable(tables, table); });
+  if (mode.exclusive) table->openFlags |= kOpenExclusive;
+  const uint16_t error = openTableFile(table, mode);
+  if (error != 0) utlRaiseError(error, table->fileName);
+  if (mode.exclusive) lockFirstByte(table);
+  readHeader(table);
+  close.disarm();
   return table;
 }
 

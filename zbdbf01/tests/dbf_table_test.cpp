@@ -40,6 +40,28 @@ TEST_F(DbfTable, CreatedTableHasTheHeaderOfItsForm) {
   EXPECT_EQ(b2[8 + 2 * 16], '\x0D');
 }
 
+// A table whose creation fails midway leaves no file behind: neither the table nor its memo.
+TEST_F(DbfTable, FailedCreateLeavesNoFile) {
+  const struct {
+    const char* name;
+    dos::FailPoint point;
+    long after;
+  } kCases[] = {{"table file", dos::FailPoint::kOpen, 0},
+                {"header write", dos::FailPoint::kWrite, 0},
+                {"memo file", dos::FailPoint::kOpen, 1},
+                {"memo header write", dos::FailPoint::kWrite, 1}};
+  DbfConnection* c = connect();
+  const DbfNewField fields[] = {newField("ID", 'N', 8), newField("NOTES", 'M', 10)};
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    dos::SetFailureForTesting(k.point, dos::kErrAccessDenied, k.after);
+    EXPECT_NE(raisedId([&] { dbfCreateTable(c->newFileFormat, dos("PEOPLE.DBF").c_str(), false, fields); }), 0);
+    dos::ClearFailuresForTesting();
+    EXPECT_FALSE(std::filesystem::exists(onT("PEOPLE.DBF")));
+    EXPECT_FALSE(std::filesystem::exists(onT("PEOPLE.DBT")));
+  }
+}
+
 TEST_F(DbfTable, AppendedRowsReadBackFieldByField) {
   DbfConnection* c = connect("CHARSET=ANSI");
   createPeople(c);
