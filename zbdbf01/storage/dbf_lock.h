@@ -6,11 +6,16 @@
 //   DBF       bytes 0-11                              the table header lock         during a change
 //   DBF       flag byte of record n                   the read lock of record n     to statement end
 //   DBF       the other recordLength - 1 bytes        the write lock of record n    to statement end
+//                                                     and the read lock (see below)
 //   DBT, FPT  bytes 0-11                              the memo header lock          while memos are written
 //   NDX       one byte of 384-447 / all 64            a range reader / the writer
 //   NDX, MDX  one byte of the per-open slots          each open under RECORD locking
 //   MDX       byte 511                                a writer of any tag (never a per-open slot)
 //   NTX       the byte at 1,000,000,000               readers and writers, one at a time
+//
+// A read lock holds the rest of the record too (stronger than the flag byte alone): the records a
+// statement locks in order then make one run of touching regions, which the system keeps as one
+// lock, so that N record locks cost time linear in N.
 //
 // Locks are exclusive and fail at once, also against this program's own other handles; so each
 // table keeps one region lock per record and, in masks, which of its uses hold it. Waiting is
@@ -30,12 +35,6 @@
 
 struct DbfTable;
 struct DbfTableUse;
-
-struct DbfLockEntry {
-  uint32_t record;    // 0: no read holder left
-  uint16_t readers;   // use bits holding the read lock
-  uint16_t writers;   // use bits holding the write lock
-};
 
 // Bytes 0-11 of a DBF or memo file: the header lock covers the head where the record count and
 // the next free block live.

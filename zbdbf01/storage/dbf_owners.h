@@ -12,7 +12,7 @@
 
 namespace dbf {
 
-// Runs a cleanup on the way out of a raise: the pending error before it is pending after it.
+// Keeps the pending error of its making: pending again when it goes, whatever was raised between.
 class KeptError {
  public:
   KeptError();

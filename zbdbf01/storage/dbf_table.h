@@ -62,8 +62,9 @@ struct DbfTable {
   uint16_t memoBlockSize;
   uint32_t lastMemoLength;  // extent of the memo last read (bytes of its text or file bytes)
   uint32_t lastMemoBlock;
-  DbfLockEntry** recordLocks;
-  uint32_t recordLockCount;
+  DbfLockEntry* recordLocks;       // record lock entries by record (dbf_lock_entries.h)
+  uint32_t recordLockCount;         // entries held
+  uint32_t recordLockSlots;         // slots of recordLocks: 0 or a power of two
   TmpFile* logFile;         // transaction log (none until transactions are kept)
   uint32_t logLength;
   uint32_t logEntries;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <functional>
+#include <map>
+#include <random>
 #include <set>
 
 #include "zbdbf01/storage/dbf_messages.h"
@@ -140,18 +142,76 @@ TEST_F(DbfLock, UsesOfOneTableShareItsRecordLock) {
   EXPECT_EQ(raisedId([&] { lockRecord(outsider, kLockRead); }), 0);
   lockReleaseRecord(outsider, kLockRead);
 
-  // A write lock that outlives its read lock: reading again locks the flag byte again.
+  // A write lock that outlives its read lock keeps the record's body: another program can take
+  // neither lock of it, and reading again here locks the flag byte again.
   lockRecord(first, kLockRead);
   lockRecord(first, kLockWrite);
   lockReleaseRecord(first, kLockRead);
-  EXPECT_EQ(raisedId([&] { lockRecord(outsider, kLockRead); }), 0);
-  lockReleaseRecord(outsider, kLockRead);
-  lockRecord(second, kLockRead);
   EXPECT_EQ(raisedId([&] { lockRecord(outsider, kLockRead); }), kMsgRecordLocked);
+  EXPECT_EQ(raisedId([&] { lockRecord(outsider, kLockWrite); }), kMsgRecordLocked);
+  lockRecord(second, kLockRead);
+  EXPECT_EQ(first->table->recordLockCount, 1u);
   lockReleaseStatement(first, kLockWrite);
+  EXPECT_EQ(raisedId([&] { lockRecord(outsider, kLockRead); }), kMsgRecordLocked);  // second reads
   lockReleaseStatement(second, kLockRead);
   EXPECT_EQ(first->table->recordLockCount, 0u);
   EXPECT_EQ(raisedId([&] { lockRecord(outsider, kLockRead); lockRecord(outsider, kLockWrite); }), 0);
+}
+
+// Two uses of one table lock and release many records at random: the table's entries follow a
+// model of who holds what, and another program is refused exactly the records still held.
+TEST_F(DbfLock, ManyRecordLocksFollowAModel) {
+  constexpr uint32_t kSeed = 4242;
+  constexpr int32_t kRecords = 600;
+  SCOPED_TRACE(testing::Message() << "seed " << kSeed);
+  DbfConnection* c = connect();
+  DbfTableUse* filler = use(c, "SHARED.DBF");
+  for (int32_t n = 4; n <= kRecords; ++n) append(filler, {std::to_string(n), "row", ""});
+  DbfTableUse* uses[] = {use(c, "SHARED.DBF"), use(c, "SHARED.DBF")};
+  std::map<int32_t, std::pair<uint16_t, uint16_t>> model;  // record: {readers, writers}
+  std::mt19937 random(kSeed);
+  for (int step = 0; step < 6000; ++step) {
+    DbfTableUse* u = uses[random() % 2];
+    const auto record = static_cast<int32_t>(1 + random() % kRecords);
+    const uint16_t kind = random() % 3 == 0 ? kLockWrite : kLockRead;
+    auto& [readers, writers] = model[record];
+    u->currentRecord = record;
+    u->stateFlags &= static_cast<uint8_t>(~kStateDeleted);
+    if (random() % 2 == 0) {
+      // A write lock is refused while the other use holds one.
+      const bool refused = kind == kLockWrite && (writers & ~u->useBit) != 0;
+      EXPECT_EQ(raisedId([&] { lockRecord(u, kind); }), refused ? kMsgRecordLocked : 0);
+      if (!refused) (kind == kLockRead ? readers : writers) |= u->useBit;
+    } else {
+      lockReleaseRecord(u, kind);
+      (kind == kLockRead ? readers : writers) &= static_cast<uint16_t>(~u->useBit);
+    }
+    if (readers == 0 && writers == 0) model.erase(record);
+    ASSERT_EQ(u->table->recordLockCount, model.size()) << "step " << step;
+  }
+  for (DbfTableUse* u : uses) {
+    for (const auto& [record, holders] : model) {
+      u->currentRecord = record;
+      EXPECT_EQ(lockHasRecord(u, kLockRead), (holders.first & u->useBit) != 0);
+      EXPECT_EQ(lockHasRecord(u, kLockWrite), (holders.second & u->useBit) != 0);
+    }
+  }
+  const pid_t pid = spawn([&] {
+    DbfTableUse* outsider = childUse(0);
+    for (int32_t record = 1; record <= kRecords; ++record) {
+      outsider->currentRecord = record;
+      const bool refused = utlCatch([&] { lockRecord(outsider, kLockWrite); });
+      if (refused != (model.count(record) != 0)) return 1;
+      if (!refused) lockReleaseRecord(outsider, kLockWrite);
+    }
+    return 0;
+  });
+  EXPECT_EQ(waitFor(pid), 0);
+  for (DbfTableUse* u : uses) {
+    lockReleaseStatement(u, kLockWrite);
+    lockReleaseStatement(u, kLockRead);
+  }
+  EXPECT_EQ(uses[0]->table->recordLockCount, 0u);
 }
 
 TEST_F(DbfLock, HeaderLockBacksOffThenSucceeds) {
