@@ -6,6 +6,7 @@
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_lock.h"
 #include "zbdbf01/storage/dbf_owners.h"
+#include "zbdbf01/storage/dbf_read_block.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/foundation/utl_error.h"
 
@@ -108,6 +109,7 @@ void dbfReleaseTableUse(DbfStatement* statement, DbfTableUse* use) {
   if (use->next != nullptr) use->next->previous = use->previous;
   --statement->tableCount;
   table->useMask &= static_cast<uint16_t>(~use->useBit);
+  dbf::releaseBlock(use);
   const bool failed = utlCatch([&] {
     lockReleaseStatement(use, kLockWrite);
     lockReleaseStatement(use, kLockRead);

@@ -15,6 +15,7 @@
 #include "zbdbf01/storage/dbf_lock.h"
 #include "zbdbf01/storage/dbf_memo.h"
 #include "zbdbf01/storage/dbf_owners.h"
+#include "zbdbf01/storage/dbf_read_block.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/storage/dbf_use.h"
 #include "zbdbf01/storage/memo_format.h"
@@ -94,32 +95,45 @@ void startMemo(DbfTable* table, dos::Handle target) {
   dbf::writeAt(target, 0, block);
 }
 
-// Copies the live records in record order; answers how many were kept.
-uint32_t copyRecords(DbfTableUse* use, dos::Handle tableFile, dos::Handle memoFile) {
-  DbfTable* table = use->table;
-  const uint32_t count = dbfReadCount(use);
-  std::vector<uint8_t> record(table->recordLength);
-  uint32_t kept = 0, memoCounter = 1;
-  for (uint32_t n = 1; n <= count; ++n) {
-    dbfReadRecord(use, static_cast<int32_t>(n));
-    if (use->recordBuffer[0] == dbf::kDeletedFlag) continue;
-    std::memcpy(record.data(), use->recordBuffer, record.size());
-    for (uint16_t f = 0; memoFile != 0 && f < table->fieldCount; ++f) {
-      const DbfField& field = table->fields[f];
-      if (field.type != 'M') continue;
-      char* text = reinterpret_cast<char*>(record.data() + field.offset);
-      const uint32_t block = dbf::memoBlockOfField({text, dbf::kMemoFieldWidth});
-      if (block == 0) continue;
-      const uint32_t moved = dbfCopyMemo(table, block, memoFile, &memoCounter);
-      char number[dbf::kMemoFieldWidth + 1];
-      dbfFormatULong(number, moved, dbf::kMemoFieldWidth, false);
-      std::memcpy(text, number, dbf::kMemoFieldWidth);
-    }
-    dbf::writeAt(tableFile, dbfRecordOffset(table, kept + 1), record);
-    ++kept;
+// The new table's records, gathered into blocks of dbf::kReadBlockBytes before each write.
+class RecordWriter {
+ public:
+  RecordWriter(dos::Handle handle, uint64_t start) : handle_(handle), at_(start) {
+    bytes_.reserve(dbf::kReadBlockBytes);
   }
-  const uint8_t end = dbf::kEndOfFile;
-  dbf::writeAt(tableFile, dbfRecordOffset(table, kept + 1), {&end, 1});
+  void add(std::span<const uint8_t> record) {
+    if (bytes_.size() + record.size() > dbf::kReadBlockBytes) flush();
+    bytes_.insert(bytes_.end(), record.begin(), record.end());
+  }
+  void flush() {
+    dbf::writeAt(handle_, at_, bytes_);
+    at_ += bytes_.size();
+    bytes_.clear();
+  }
+
+ private:
+  dos::Handle handle_;
+  uint64_t at_;
+  std::vector<uint8_t> bytes_;
+};
+
+// Gives the memos of a record kept new blocks in the new memo file, and the record their numbers.
+void copyMemos(DbfTable* table, std::span<uint8_t> record, dos::Handle memoFile, uint32_t* counter) {
+  for (uint16_t f = 0; f < table->fieldCount; ++f) {
+    const DbfField& field = table->fields[f];
+    if (field.type != 'M') continue;
+    char* text = reinterpret_cast<char*>(record.data() + field.offset);
+    const uint32_t block = dbf::memoBlockOfField({text, dbf::kMemoFieldWidth});
+    if (block == 0) continue;
+    const uint32_t moved = dbfCopyMemo(table, block, memoFile, counter);
+    char number[dbf::kMemoFieldWidth + 1];
+    dbfFormatULong(number, moved, dbf::kMemoFieldWidth, false);
+    std::memcpy(text, number, dbf::kMemoFieldWidth);
+  }
+}
+
+void writeCounts(const DbfTable* table, dos::Handle tableFile, uint32_t kept, dos::Handle memoFile,
+                 uint32_t memoCounter) {
   uint8_t b[4];
   if (table->flags & kTableDbase3) {
     dbf::writeLe32(b, 0, kept);
@@ -133,6 +147,27 @@ uint32_t copyRecords(DbfTableUse* use, dos::Handle tableFile, dos::Handle memoFi
     dbf::writeLe32(b, 0, memoCounter);
     dbf::writeAt(memoFile, 0, b);
   }
+}
+
+// Copies the live records in record order, in blocks both ways; answers how many were kept.
+uint32_t copyRecords(DbfTableUse* use, dos::Handle tableFile, dos::Handle memoFile) {
+  DbfTable* table = use->table;
+  const uint32_t count = dbfReadCount(use);
+  std::vector<uint8_t> record(table->recordLength);
+  RecordWriter writer(tableFile, table->headerLength);
+  uint32_t kept = 0, memoCounter = 1;
+  use->currentRecord = 0;  // a scan from the first record: read in blocks
+  for (uint32_t n = 1; n <= count; ++n) {
+    dbfReadRecord(use, static_cast<int32_t>(n));
+    if (use->recordBuffer[0] == dbf::kDeletedFlag) continue;
+    std::memcpy(record.data(), use->recordBuffer, record.size());
+    if (memoFile != 0) copyMemos(table, record, memoFile, &memoCounter);
+    writer.add(record);
+    ++kept;
+  }
+  writer.add(std::span(&dbf::kEndOfFile, 1));
+  writer.flush();
+  writeCounts(table, tableFile, kept, memoFile, memoCounter);
   return kept;
 }
 
@@ -167,6 +202,7 @@ uint32_t writeNewFiles(DbfTableUse* use, const PackNames& names) {
 }
 
 void closeTableFiles(DbfTable* table) {
+  dbf::forgetAllBlocks(table);  // the records move
   dbf::closeFile(table->memoHandle);
   dbf::closeFile(table->dbfHandle);
   table->memoHandle = 0;

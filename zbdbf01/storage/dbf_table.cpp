@@ -14,7 +14,9 @@
 #include "zbdbf01/storage/dbf_file_util.h"
 #include "zbdbf01/storage/dbf_io.h"
 #include "zbdbf01/storage/dbf_lock.h"
+#include "zbdbf01/storage/dbf_lock_entries.h"
 #include "zbdbf01/storage/dbf_owners.h"
+#include "zbdbf01/storage/dbf_read_block.h"
 #include "zbdbf01/storage/memo_format.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/foundation/utl_path.h"
@@ -322,9 +324,12 @@ void dbfWriteCount(DbfTable* table) {
   }
 }
 
-int32_t dbfReadRecord(DbfTableUse* use, int32_t record) {
-  DbfTable* table = use->table;
-  const uint32_t offset = dbfCheckedRecordOffset(table, record);
+namespace {
+
+// Reads a record from the file into the use's buffer; a reader lock of another program on its
+// flag byte is read around, other locks are waited for (bounded).
+void readRecordFromFile(DbfTableUse* use, uint32_t offset) {
+  const DbfTable* table = use->table;
   const uint16_t length = table->recordLength;
   uint8_t* buffer = use->recordBuffer;
   dbf::BoundedWait wait;
@@ -346,6 +351,29 @@ int32_t dbfReadRecord(DbfTableUse* use, int32_t record) {
     if (error != kMsgAccessDenied) utlRaise(error);
     if (!wait.next()) utlRaise(kMsgRecordLocked);
   }
+}
+
+// A record held by a lock of this table comes from the file (and refreshes the blocks that hold
+// it); one that is not comes from the use's block, which a read of the next record fills.
+void readRecordBytes(DbfTableUse* use, uint32_t record, uint32_t offset) {
+  DbfTable* table = use->table;
+  const bool locked = lockEntryFind(table, record) != nullptr;
+  if (!locked) {
+    if (dbf::readFromBlock(use, record)) return;
+    const bool next = use->currentRecord >= 0 && record == static_cast<uint32_t>(use->currentRecord) + 1;
+    if (next && dbf::fillBlock(use, record, offset)) return;
+    dbf::forgetBlock(use);
+  }
+  readRecordFromFile(use, offset);
+  if (locked) dbf::noteRecordBytes(table, record, 0, {use->recordBuffer, table->recordLength});
+}
+
+}  // namespace
+
+int32_t dbfReadRecord(DbfTableUse* use, int32_t record) {
+  const uint32_t offset = dbfCheckedRecordOffset(use->table, record);
+  readRecordBytes(use, static_cast<uint32_t>(record), offset);
+  uint8_t* buffer = use->recordBuffer;
   if (buffer[0] == dbf::kEndOfFile) buffer[0] = dbf::kLiveFlag;
   use->stateFlags &= static_cast<uint8_t>(~kStateDeleted);
   if (buffer[0] == dbf::kDeletedFlag) {
@@ -362,6 +390,8 @@ void dbfWriteRecord(DbfTableUse* use, uint16_t extra) {
   DbfTable* table = use->table;
   writeAt(table->dbfHandle, dbfCheckedRecordOffset(table, use->currentRecord),
           {use->recordBuffer, size_t{table->recordLength} + extra});
+  dbf::noteRecordBytes(table, static_cast<uint32_t>(use->currentRecord), 0,
+                       {use->recordBuffer, table->recordLength});
   table->flags |= kTableWritten;
   use->stateFlags &= static_cast<uint8_t>(~kStateChanged);
 }
@@ -372,6 +402,8 @@ void dbfWriteField(DbfTableUse* use, uint16_t field) {
   const DbfField& f = table->fields[field];
   writeAt(table->dbfHandle, dbfCheckedRecordOffset(table, use->currentRecord) + uint64_t{f.offset},
           {use->recordBuffer + f.offset, f.width});
+  dbf::noteRecordBytes(table, static_cast<uint32_t>(use->currentRecord), f.offset,
+                       {use->recordBuffer + f.offset, f.width});
   table->flags |= kTableWritten;
   use->stateFlags &= static_cast<uint8_t>(~kStateChanged);
 }
@@ -380,6 +412,7 @@ void dbfWriteDeleteFlag(DbfTableUse* use, bool deleted) {
   DbfTable* table = use->table;
   const uint8_t flag = static_cast<uint8_t>(deleted ? dbf::kDeletedFlag : dbf::kLiveFlag);
   writeAt(table->dbfHandle, dbfCheckedRecordOffset(table, use->currentRecord), {&flag, 1});
+  dbf::noteRecordBytes(table, static_cast<uint32_t>(use->currentRecord), 0, {&flag, 1});
   use->recordBuffer[0] = flag;
   if (deleted) {
     use->stateFlags |= kStateDeleted;

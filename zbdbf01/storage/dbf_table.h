@@ -21,6 +21,7 @@ struct DbfTableUse;
 struct IdxFile;
 struct TmpFile;
 struct DbfLockEntry;
+struct DbfReadBlock;
 
 // Bits of DbfTable::flags.
 constexpr uint8_t kTableHasMemo = 0x01;
@@ -65,6 +66,7 @@ struct DbfTable {
   DbfLockEntry* recordLocks;       // record lock entries by record (dbf_lock_entries.h)
   uint32_t recordLockCount;         // entries held
   uint32_t recordLockSlots;         // slots of recordLocks: 0 or a power of two
+  DbfReadBlock* readBlocks;         // the blocks of its uses' scans (dbf_read_block.h)
   TmpFile* logFile;         // transaction log (none until transactions are kept)
   uint32_t logLength;
   uint32_t logEntries;
@@ -100,7 +102,9 @@ void dbfCloseTable(DbfTable** tables, DbfTable* table);
 
 uint32_t dbfReadCount(DbfTableUse* use);
 void dbfWriteCount(DbfTable* table);
-// Reads record n into the use's buffer; sets the current record and the deleted state.
+// Reads record n into the use's buffer; sets the current record and the deleted state. Records
+// read one after another come from a block of records read at once (dbf_read_block.h); a record
+// the table holds a lock on always comes from the file.
 int32_t dbfReadRecord(DbfTableUse* use, int32_t record);
 // Writes the changed record buffer (recordLength + extra bytes; extra 1 adds the 0x1A behind).
 void dbfWriteRecord(DbfTableUse* use, uint16_t extra);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct DbfTable;
+struct DbfReadBlock;  // records read at once for a scan (dbf_read_block.h)
 struct IdxFile;    // an open index file
 struct IdxRange;   // an index range with its record list
 
@@ -41,6 +42,7 @@ struct DbfTableUse {
   char* alias;
   DbfTable* table;
   uint16_t useBit;
+  DbfReadBlock* readBlock;     // the records this use's scan reads from, or none
   // Index state (controlling index, its page stack, tag, range): filled by the index code.
   IdxFile* index;
   uint16_t indexTag;
