@@ -17,10 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_file.h"
-#include "platform/win_memory.h"
-#include "zbdbf01/dbf_connect.h"
-#include "zbdbf01/dbf_exports.h"
+#include "bench/dbf_bench_support.h"
 #include "zbdbf01/sql/dbf_row_change.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/storage/dbf_format.h"
@@ -32,27 +29,9 @@ namespace {
 
 constexpr uint32_t kRows = 1000000;
 
-std::filesystem::path benchFolder() {
-  static const std::filesystem::path folder = [] {
-    auto f = std::filesystem::temp_directory_path() / "zbbench";
-    std::filesystem::create_directories(f / "win");
-    setenv("ZB_WINDIR", (f / "win").c_str(), 1);
-    dos::SetDriveRoot('Y', f.c_str());
-    dbfLibraryStart();
-    return f;
-  }();
-  return folder;
-}
+using dbfbench::connectDriver;
 
-DbfConnection* connectDriver(const char* connectString) {
-  const win::HGLOBAL block = win::GlobalAlloc(win::GHND, sizeof(DrvConnectBlock));
-  DBCONNECT(block, 1, connectString, -1, 0, 0, 0, 0);
-  auto* b = static_cast<DrvConnectBlock*>(win::GlobalLock(block));
-  auto* c = reinterpret_cast<DbfConnection*>(b->driverConnection);
-  win::GlobalUnlock(block);
-  win::GlobalFree(block);
-  return c;
-}
+std::filesystem::path benchFolder() { return dbfbench::benchFolder("zbbench"); }
 
 DbfTableUse* openUse(DbfStatement* s, const std::string& dosName, bool anyPath) {
   DbfConnection* c = s->connection;
@@ -83,6 +62,8 @@ void generateTable() {
   const char* names[] = {"SMITH", "JONES", "GARCIA", "MILLER", "NGUYEN", "TAYLOR"};
   const char* cities[] = {"ATLANTA", "BOSTON", "CHICAGO", "DALLAS", "DENVER", "DETROIT"};
   std::mt19937 random(1);
+  // The count first: records are written only inside it.
+  u->table->recordCount = kRows;
   for (uint32_t n = 1; n <= kRows; ++n) {
     char record[67];
     std::snprintf(record, sizeof record, " %9u%-20s%-15s%9u.%02u%04u%02u%02u%c", n,
@@ -95,7 +76,6 @@ void generateTable() {
     u->stateFlags |= kStateChanged;
     dbfWriteRecord(u, n == kRows ? 1 : 0);
   }
-  u->table->recordCount = kRows;
   dbfWriteCount(u->table);
   DBCLOSE(reinterpret_cast<DrvConnHandle>(c));
 }

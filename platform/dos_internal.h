@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,16 +28,15 @@ uint16_t mapForFileCall(const char* dosPath, std::string& linuxPath);
 // hold the name is missing, else "file not found".
 uint16_t errorForPath(int error, const std::string& linuxPath);
 
-// A locked region of an open file: [offset, offset + length), length never 0.
-struct Region {
-  uint32_t offset;
-  uint32_t length;
-};
+// The locked regions of an open file: [offset, offset + length) by offset, length never 0. Ordered,
+// so that finding an overlap or the region to unlock costs a logarithmic search, however many
+// records a program has locked.
+using RegionMap = std::map<uint32_t, uint32_t>;
 
 // What DOS keeps per open of a file (one system file table entry): the handle and its duplicates
 // share it, as they share the Linux open file description and with it the region locks.
 struct OpenDescription {
-  std::vector<Region> regions;  // held by this description, never overlapping
+  RegionMap regions;  // held by this description, never overlapping
   // The file position as this process last set it, or -1 when unknown. Reads of records one after
   // another seek to where the file already stands: that seek then costs no system call. Kept here
   // because duplicates share the position as they share the description. (A forked process that

@@ -11,21 +11,29 @@
 // - Unlocking a range that was never locked succeeds in POSIX and may split a held lock; DOS
 //   refuses anything but a region locked exactly so, and so does the registry.
 // - Length 0 means "to the end of the file and beyond" to POSIX; no lock ever has length 0.
+// - The kernel keeps a file's locks in one list that each request walks, so N locks cost time
+//   quadratic in N. Regions of one description that touch are merged there into one entry: a
+//   program that locks runs of adjacent regions (the driver's record locks) keeps that list short.
 // Invariant: the regions of a description never overlap, and each one is locked in the kernel.
 #include <fcntl.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 #include "platform/dos_internal.h"
 
 namespace dos {
 namespace {
 
-bool overlaps(const detail::Region& a, uint32_t offset, uint32_t length) {
-  uint64_t aEnd = uint64_t{a.offset} + a.length;
-  uint64_t bEnd = uint64_t{offset} + length;
-  return a.offset < bEnd && offset < aEnd;
+// Whether a held region overlaps [offset, offset + length): only the region starting at or after
+// offset and the one before it can.
+bool overlapsHeld(const detail::RegionMap& regions, uint32_t offset, uint32_t length) {
+  const uint64_t end = uint64_t{offset} + length;
+  auto after = regions.lower_bound(offset);
+  if (after != regions.end() && after->first < end) return true;
+  if (after == regions.begin()) return false;
+  const auto before = std::prev(after);
+  return uint64_t{before->first} + before->second > offset;
 }
 
 int setLock(int fd, short type, uint32_t offset, uint32_t length) {
@@ -79,15 +87,13 @@ uint16_t LockRegion(Handle handle, uint32_t offset, uint32_t length) {
   if (file == nullptr) return kErrInvalidHandle;
   if (length == 0) return kErrInvalidFunction;
   if (uint16_t error = detail::injectedFailure(FailPoint::kLock)) return error;
-  std::vector<detail::Region>& regions = file->description->regions;
-  for (const detail::Region& held : regions) {
-    if (overlaps(held, offset, length)) return kErrLockViolation;
-  }
+  detail::RegionMap& regions = file->description->regions;
+  if (overlapsHeld(regions, offset, length)) return kErrLockViolation;
   if (setLock(file->fd, F_WRLCK, offset, length) != 0) {
     if (errno != EBADF) return lockError(errno);
     if (uint16_t error = lockReadOnly(file->fd, offset, length)) return error;
   }
-  regions.push_back(detail::Region{offset, length});
+  regions.emplace(offset, length);
   return 0;
 }
 
@@ -95,11 +101,9 @@ uint16_t UnlockRegion(Handle handle, uint32_t offset, uint32_t length) {
   detail::OpenFile* file = detail::findHandle(handle);
   if (file == nullptr) return kErrInvalidHandle;
   if (length == 0) return kErrInvalidFunction;
-  std::vector<detail::Region>& regions = file->description->regions;
-  auto held = std::find_if(regions.begin(), regions.end(), [&](const detail::Region& r) {
-    return r.offset == offset && r.length == length;
-  });
-  if (held == regions.end()) return kErrLockViolation;
+  detail::RegionMap& regions = file->description->regions;
+  const auto held = regions.find(offset);
+  if (held == regions.end() || held->second != length) return kErrLockViolation;
   if (setLock(file->fd, F_UNLCK, offset, length) != 0) return lockError(errno);
   regions.erase(held);
   return 0;

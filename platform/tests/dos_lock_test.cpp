@@ -121,6 +121,34 @@ TEST_F(DosLock, SameHandleIsRefusedAnOverlapAndUnlocksOnlyExactRegions) {
   dos::Close(h);
 }
 
+// Regions that touch are separate regions to DOS, though the kernel merges them: each is refused
+// an overlap by its neighbours alone, unlocked alone, and an unlock in the middle of a run leaves
+// the bytes around it held for other programs.
+TEST_F(DosLock, AdjacentRegionsStaySeparateAmongMany) {
+  dos::Handle h = open();
+  for (uint32_t n = 0; n < 1000; ++n) ASSERT_EQ(dos::LockRegion(h, 1000 + 10 * n, 10), 0);
+  const struct {
+    const char* name;
+    uint32_t offset, length;
+    uint16_t expected;
+  } kCases[] = {{"inside one", 5003, 2, dos::kErrLockViolation},
+                {"across two", 5008, 4, dos::kErrLockViolation},
+                {"over the last", 10999, 5, dos::kErrLockViolation},
+                {"touching the first", 990, 10, 0},
+                {"touching the last", 11000, 1, 0}};
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(dos::LockRegion(h, k.offset, k.length), k.expected);
+  }
+  EXPECT_EQ(dos::UnlockRegion(h, 5000, 20), dos::kErrLockViolation);  // two regions, not one
+  ASSERT_EQ(dos::UnlockRegion(h, 5000, 10), 0);
+  EXPECT_EQ(lockInChild(5000, 10), 0);
+  EXPECT_EQ(lockInChild(4999, 1), dos::kErrLockViolation);
+  EXPECT_EQ(lockInChild(5010, 1), dos::kErrLockViolation);
+  EXPECT_EQ(dos::LockRegion(h, 5000, 10), 0);
+  dos::Close(h);
+}
+
 TEST_F(DosLock, LocksSurviveClosingADuplicateAndEndWithTheLastHandle) {
   dos::Handle h = open();
   ASSERT_EQ(dos::LockRegion(h, 0, 4), 0);

@@ -6,6 +6,8 @@
 
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_lock.h"
+#include "zbdbf01/storage/dbf_owners.h"
+#include "zbdbf01/storage/dbf_read_block.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/sql/dbf_error_list.h"
 #include "zbdbf01/sql/sel_fetch.h"
@@ -177,6 +179,7 @@ void dbfReleaseTableUse(DbfStatement* statement, DbfTableUse* use) {
   if (use->next != nullptr) use->next->previous = use->previous;
   --statement->tableCount;
   table->useMask &= static_cast<uint16_t>(~use->useBit);
+  dbf::releaseBlock(use);
   const bool failed = utlCatch([&] {
     lockReleaseStatement(use, kLockWrite);
     lockReleaseStatement(use, kLockRead);

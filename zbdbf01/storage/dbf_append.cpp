@@ -2,7 +2,9 @@
 // values of its bound columns and its row counters, is in sql/dbf_append.cpp.
 #include <cstring>
 
+#include "zbdbf01/storage/dbf_io.h"
 #include "zbdbf01/storage/dbf_messages.h"
+#include "zbdbf01/storage/dbf_owners.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/storage/dbf_use.h"
 #include "zmutl01/foundation/utl_error.h"
@@ -11,8 +13,10 @@ uint32_t dbfStartAppend(DbfTableUse* use, bool counted) {
   DbfTable* table = use->table;
   dbfRefuseDamaged(table);
   const uint32_t record = (counted ? table->recordCount : dbfReadCount(use)) + 1;
-  // The dBASE II header counts records in 16 bits: record 65536 cannot be counted.
-  if (!(table->flags & kTableDbase3) && record > dbf::kDbf2MaxRecords) {
+  // The dBASE II header counts records in 16 bits: record 65536 cannot be counted; and no record
+  // (with the end mark behind it) may lie past the reach of DOS offsets.
+  if ((!(table->flags & kTableDbase3) && record > dbf::kDbf2MaxRecords) ||
+      !dbf::withinReach(dbfRecordOffset(table, record), table->recordLength + 1u)) {
     utlRaiseError(kMsgInvalidFormat, table->fileName);
   }
   // A new record starts blank: no field, memo fields included, carries the previous record's
@@ -32,11 +36,8 @@ void dbfFinishAppend(DbfTableUse* use, bool counted) {
   // The record count is raised only after the record is in the file: a reader that trusts the
   // count never finds a record that is not there.
   table->recordCount = record;
-  try {
-    dbfWriteRecord(use, 1);
-    if (!counted) dbfWriteCount(table);
-  } catch (...) {
-    table->recordCount = record - 1;
-    throw;
-  }
+  dbf::OnRaise uncount([&] { table->recordCount = record - 1; });
+  dbfWriteRecord(use, 1);
+  if (!counted) dbfWriteCount(table);
+  uncount.disarm();
 }

@@ -1,5 +1,6 @@
 // Creating a new, empty table and its memo file (layout in dbf_format.h and memo_format.h).
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_bytes.h"
 #include "zbdbf01/storage/dbf_io.h"
+#include "zbdbf01/storage/dbf_owners.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/foundation/utl_system.h"
@@ -100,30 +102,26 @@ void dbfCreateTable(uint16_t format, const char* fileName, bool oem,
   // The memo file must never be the table itself (a table named FOO.DAT).
   if (memo && sameName(memoName, fileName)) utlRaiseError(kUtlMsgCannotCreateFile, memoName.c_str());
 
-  dos::Handle handle = 0;
-  uint16_t error = dbf::createFile(fileName, false, &handle);
+  // On a failure the files made so far go (after their handles close).
+  std::optional<dbf::MadeFile> madeTable, madeMemo;
+  dbf::FileHandle table, memoFile;
+  uint16_t error = dbf::createFile(fileName, false, table.out());
   if (error != 0) utlRaiseError(error, fileName);
-  dos::Handle memoHandle = 0;
-  const bool failed = utlCatch([&] {
-    DateTimeParts now{};
-    utlGetDateTime(&now);
-    const auto length = static_cast<uint16_t>(recordLength);
-    const std::vector<uint8_t> header = dbase2 ? headerDbase2(fields, oem, now, length)
-                                               : headerDbase3(fields, oem, now, length, memo);
-    dbf::writeAt(handle, 0, header);
-    if (memo) {
-      error = dbf::createFile(memoName.c_str(), false, &memoHandle);
-      if (error != 0) utlRaiseError(error, memoName.c_str());
-      uint8_t next[4];
-      dbf::writeLe32(next, 0, 1);
-      dbf::writeAt(memoHandle, 0, next);
-    }
-  });
-  dbf::closeFile(memoHandle);
-  dbf::closeFile(handle);
-  if (failed) {
-    dbf::deleteFile(fileName, false);
-    if (memoHandle != 0) dbf::deleteFile(memoName.c_str(), false);
-    utlReRaise();
+  madeTable.emplace(fileName, false);
+  DateTimeParts now{};
+  utlGetDateTime(&now);
+  const auto length = static_cast<uint16_t>(recordLength);
+  const std::vector<uint8_t> header = dbase2 ? headerDbase2(fields, oem, now, length)
+                                             : headerDbase3(fields, oem, now, length, memo);
+  dbf::writeAt(table.get(), 0, header);
+  if (memo) {
+    error = dbf::createFile(memoName.c_str(), false, memoFile.out());
+    if (error != 0) utlRaiseError(error, memoName.c_str());
+    madeMemo.emplace(memoName, false);
+    uint8_t next[4];
+    dbf::writeLe32(next, 0, 1);
+    dbf::writeAt(memoFile.get(), 0, next);
+    madeMemo->keep();
   }
+  madeTable->keep();
 }

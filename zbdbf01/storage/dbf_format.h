@@ -54,9 +54,6 @@ constexpr char kLiveFlag = ' ';
 constexpr char kDeletedFlag = '*';
 constexpr size_t kFieldNameSize = 11;  // 10 characters and a NUL
 
-// The DBF header lock covers the head where the record count lives.
-constexpr uint32_t kHeaderLockLength = 12;
-
 struct Dbf2Head {
   uint16_t recordCount = 0;
   uint8_t month = 0, day = 0, year = 0;

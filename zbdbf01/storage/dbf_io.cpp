@@ -1,6 +1,7 @@
 // File access of the driver's storage (see dbf_io.h).
 #include "zbdbf01/storage/dbf_io.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -19,11 +20,15 @@ namespace {
 
 uint32_t gLockWaitLimit = 10000;
 
-// Offsets travel as 32-bit signed values, -1 meaning "here": anything past 2 GB is refused.
-int32_t checkedOffset(uint32_t offset) {
-  if (offset > 0x7FFFFFFEu) utlRaise(kUtlMsgIoError);
-  return static_cast<int32_t>(offset);
+// Offsets travel as 32-bit signed values, -1 meaning "here": what lies past 2 GB is refused.
+uint16_t checkedOffset(uint64_t offset, size_t length, int32_t* out) {
+  if (!withinReach(offset, length) || offset == kFileReach) return kUtlMsgIoError;
+  *out = static_cast<int32_t>(offset);
+  return 0;
 }
+
+// The largest piece one DOS read or write moves.
+constexpr size_t kPiece = 0xFFFF;
 
 std::string oemName(const char* name) {
   std::string oem(name);
@@ -84,29 +89,64 @@ void closeFile(dos::Handle handle) {
   if (handle != 0) utlCloseFile(handle);
 }
 
-uint16_t tryReadAt(dos::Handle handle, uint32_t offset, std::span<uint8_t> bytes,
+uint16_t tryReadAt(dos::Handle handle, uint64_t offset, std::span<uint8_t> bytes,
                    uint16_t* done) {
   *done = 0;
-  if (bytes.size() > 0xFFFF) return kUtlMsgIoError;
-  return utlReadAt(handle, checkedOffset(offset), bytes.data(),
-                   static_cast<uint16_t>(bytes.size()), done);
+  int32_t at = 0;
+  if (bytes.size() > kPiece) return kUtlMsgIoError;
+  if (uint16_t error = checkedOffset(offset, bytes.size(), &at)) return error;
+  return utlReadAt(handle, at, bytes.data(), static_cast<uint16_t>(bytes.size()), done);
 }
 
-uint16_t readAt(dos::Handle handle, uint32_t offset, std::span<uint8_t> bytes) {
+uint16_t tryReadLongAt(dos::Handle handle, uint64_t offset, std::span<uint8_t> bytes,
+                       uint32_t* done) {
+  *done = 0;
+  while (*done < bytes.size()) {
+    const std::span<uint8_t> piece = bytes.subspan(*done, std::min(kPiece, bytes.size() - *done));
+    uint16_t got = 0;
+    if (uint16_t error = tryReadAt(handle, offset + *done, piece, &got)) return error;
+    *done += got;
+    if (got < piece.size()) break;  // the end of the file
+  }
+  return 0;
+}
+
+namespace {
+
+// Repeats an attempt while it meets another program's lock, for a bounded time.
+template <class Attempt>
+void retryLocked(Attempt&& attempt) {
   BoundedWait wait;
   for (;;) {
-    uint16_t done = 0;
-    uint16_t error = tryReadAt(handle, offset, bytes, &done);
-    if (error == 0) return done;
+    const uint16_t error = attempt();
+    if (error == 0) return;
     if (error != kUtlMsgAccessDenied || !wait.next()) utlRaise(error);
   }
 }
 
-void writeAt(dos::Handle handle, uint32_t offset, std::span<const uint8_t> bytes) {
-  if (bytes.size() > 0xFFFF) utlRaise(kUtlMsgIoError);
-  uint16_t error = utlWriteAt(handle, checkedOffset(offset), bytes.data(),
-                              static_cast<uint16_t>(bytes.size()));
-  if (error != 0) utlRaise(error);
+}  // namespace
+
+uint16_t readAt(dos::Handle handle, uint64_t offset, std::span<uint8_t> bytes) {
+  uint16_t done = 0;
+  retryLocked([&] { return tryReadAt(handle, offset, bytes, &done); });
+  return done;
+}
+
+uint32_t readLongAt(dos::Handle handle, uint64_t offset, std::span<uint8_t> bytes) {
+  uint32_t done = 0;
+  retryLocked([&] { return tryReadLongAt(handle, offset, bytes, &done); });
+  return done;
+}
+
+void writeAt(dos::Handle handle, uint64_t offset, std::span<const uint8_t> bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const size_t piece = std::min(kPiece, bytes.size() - done);
+    int32_t at = 0;
+    uint16_t error = checkedOffset(offset + done, piece, &at);
+    if (error == 0) error = utlWriteAt(handle, at, bytes.data() + done, static_cast<uint16_t>(piece));
+    if (error != 0) utlRaise(error);
+    done += piece;
+  }
 }
 
 uint32_t fileSize(dos::Handle handle) {

@@ -2,6 +2,9 @@
 // memo file goes through here, on the utility library's file routines, so that results are message
 // ids in one place. Reads that meet another program's region lock (1508) are repeated with a short
 // back-off until a bounded time has passed; waiting never goes on forever.
+//
+// Offsets are computed in 64 bits by callers and checked here: DOS file offsets are signed 32-bit
+// values, so nothing at or past 2 GB can be reached, and such an access raises instead of wrapping.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +13,14 @@
 #include "platform/dos_file.h"
 
 namespace dbf {
+
+// The last byte a DOS offset can reach, plus one.
+constexpr uint64_t kFileReach = 0x7FFFFFFF;
+
+// Whether bytes [offset, offset + length) lie within the reach of DOS offsets.
+inline bool withinReach(uint64_t offset, uint64_t length) {
+  return offset <= kFileReach && length <= kFileReach - offset;
+}
 
 enum class OpenAccess { kRead, kReadWrite };
 enum class OpenShare { kDenyNone, kExclusive };
@@ -24,13 +35,18 @@ uint16_t createFile(const char* name, bool anyNames, dos::Handle* handle);
 uint16_t deleteFile(const char* name, bool anyNames);
 void closeFile(dos::Handle handle);
 
-// Reads up to bytes.size() bytes at offset; returns the count read. Raises on a failure; a read
-// that meets another program's lock is repeated (bounded: then 1508 is raised).
-uint16_t readAt(dos::Handle handle, uint32_t offset, std::span<uint8_t> bytes);
+// Reads up to bytes.size() (at most 65535) bytes at offset; returns the count read. Raises on a
+// failure; a read that meets another program's lock is repeated (bounded: then 1508 is raised).
+uint16_t readAt(dos::Handle handle, uint64_t offset, std::span<uint8_t> bytes);
 // One read attempt: 0 or the message id, with the count read in *done.
-uint16_t tryReadAt(dos::Handle handle, uint32_t offset, std::span<uint8_t> bytes, uint16_t* done);
-// Writes all bytes at offset or raises (1506, 30041 or the mapped DOS error).
-void writeAt(dos::Handle handle, uint32_t offset, std::span<const uint8_t> bytes);
+uint16_t tryReadAt(dos::Handle handle, uint64_t offset, std::span<uint8_t> bytes, uint16_t* done);
+// Reads a span of any size in pieces, as readAt; returns the count read (short at the file's end).
+uint32_t readLongAt(dos::Handle handle, uint64_t offset, std::span<uint8_t> bytes);
+// One attempt at that: 0 or the message id of the first piece that failed.
+uint16_t tryReadLongAt(dos::Handle handle, uint64_t offset, std::span<uint8_t> bytes,
+                       uint32_t* done);
+// Writes all bytes (a span of any size) at offset or raises (1506, 30041 or the mapped DOS error).
+void writeAt(dos::Handle handle, uint64_t offset, std::span<const uint8_t> bytes);
 // The size of an open file; raises on failure.
 uint32_t fileSize(dos::Handle handle);
 

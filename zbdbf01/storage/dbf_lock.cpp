@@ -1,13 +1,18 @@
 // Region locks of the driver (see dbf_lock.h for the regions and the rules).
 #include "zbdbf01/storage/dbf_lock.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "platform/win_task.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_file_util.h"
 #include "zbdbf01/storage/dbf_io.h"
+#include "zbdbf01/storage/dbf_lock_entries.h"
 #include "zbdbf01/storage/dbf_memo.h"
+#include "zbdbf01/storage/dbf_owners.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/storage/dbf_use.h"
 #include "zbdbf01/storage/utl_delay.h"
@@ -18,7 +23,6 @@
 namespace {
 
 uint16_t gBackoffDelay = 20;
-constexpr uint32_t kHeaderLockLength = 12;
 
 bool isRaisedKind(uint16_t id) {
   return id == kUtlMsgInvalidHandle || id == kUtlMsgNoSharing || id == kUtlMsgShareBuffers;
@@ -31,53 +35,26 @@ bool isRaisedKind(uint16_t id) {
   utlRaiseError(kMsgRegionLocked, detail);
 }
 
-DbfLockEntry* findEntry(const DbfTable* table, uint32_t record) {
-  for (uint32_t i = 0; i < table->recordLockCount; ++i) {
-    if (table->recordLocks[i]->record == record) return table->recordLocks[i];
-  }
-  return nullptr;
-}
-
-DbfLockEntry* appendEntry(DbfTable* table, uint32_t record) {
-  auto* entry = static_cast<DbfLockEntry*>(MEMALLOCZ(table->pool, sizeof(DbfLockEntry)));
-  if (entry == nullptr) utlRaise(kMsgNotEnoughMemory);
-  const uint32_t size = (table->recordLockCount + 1) * sizeof(DbfLockEntry*);
-  if (table->recordLocks == nullptr) {
-    table->recordLocks = static_cast<DbfLockEntry**>(MEMALLOC(table->pool, size));
-    if (table->recordLocks == nullptr) {
-      MEMFREE(table->pool, entry);
-      utlRaise(kMsgNotEnoughMemory);
-    }
-  } else if (memResize(table->pool, table->recordLocks, size) == 0) {
-    MEMFREE(table->pool, entry);
-    utlRaise(kMsgNotEnoughMemory);
-  }
-  entry->record = record;
-  table->recordLocks[table->recordLockCount++] = entry;
-  return entry;
-}
-
-void freeAllEntries(DbfTable* table) {
-  for (uint32_t i = 0; i < table->recordLockCount; ++i) MEMFREE(table->pool, table->recordLocks[i]);
-  MEMFREE(table->pool, table->recordLocks);
-  table->recordLocks = nullptr;
-  table->recordLockCount = 0;
-}
-
-struct RecordRegion {
-  uint32_t offset;
-  uint32_t length;
+// The two regions of record n: its flag byte, and the rest of the record (the body). A read lock
+// holds both (so the records a statement reads in order make one run of touching regions, which
+// the system keeps as one lock), a write lock the body.
+struct RecordRegions {
+  uint32_t flag;
+  uint32_t body;
+  uint32_t bodyLength;  // 0 for a table without fields
 };
 
-RecordRegion regionOf(const DbfTable* table, uint32_t record, uint16_t kind) {
-  const uint32_t base = dbfRecordOffset(table, record);
-  if (kind == kLockRead) return {base, 1};
-  return {base + 1, static_cast<uint32_t>(table->recordLength - 1)};
+RecordRegions regionsOf(const DbfTable* table, uint32_t record) {
+  const auto offset = static_cast<uint32_t>(dbfRecordOffset(table, record));
+  return {offset, offset + 1, table->recordLength - 1u};
 }
 
-void unlockChecked(dos::Handle handle, uint32_t offset, uint32_t length) {
-  if (length == 0) return;
-  lockReleaseRegion(handle, offset, length);
+void unlockFlag(const DbfTable* table, const RecordRegions& r) {
+  lockReleaseRegion(table->dbfHandle, r.flag, 1);
+}
+
+void unlockBody(const DbfTable* table, const RecordRegions& r) {
+  if (r.bodyLength != 0) lockReleaseRegion(table->dbfHandle, r.body, r.bodyLength);
 }
 
 }  // namespace
@@ -89,23 +66,22 @@ uint16_t lockFileRegion(dos::Handle handle, uint16_t operation, uint32_t offset,
   return error == 0 ? 0 : utlDosErrorToMessage(error);
 }
 
-int16_t lockRegion(dos::Handle handle, uint32_t offset, uint32_t length) {
-  const uint16_t id = lockFileRegion(handle, 0, offset, length);
-  if (id == 0) return 1;
-  if (id == kMsgRegionLocked) return 0;
+bool lockRegion(dos::Handle handle, uint32_t offset, uint32_t length) {
+  const uint16_t id = lockFileRegion(handle, kLockOperationLock, offset, length);
+  if (id == 0) return true;
+  if (id == kMsgRegionLocked) return false;
   if (isRaisedKind(id)) utlRaise(id);
   raiseUnknownLockFailure(id);
 }
 
-int16_t lockReleaseRegion(dos::Handle handle, uint32_t offset, uint32_t length) {
-  const uint16_t id = lockFileRegion(handle, 1, offset, length);
+void lockReleaseRegion(dos::Handle handle, uint32_t offset, uint32_t length) {
+  const uint16_t id = lockFileRegion(handle, kLockOperationUnlock, offset, length);
   if (isRaisedKind(id)) utlRaise(id);
-  return 1;
 }
 
 uint32_t lockFirstFreeByte(dos::Handle handle, uint32_t first, uint32_t count) {
   for (uint32_t offset = first; offset < first + count; ++offset) {
-    if (lockRegion(handle, offset, 1) == 1) return offset;
+    if (lockRegion(handle, offset, 1)) return offset;
   }
   return 0;
 }
@@ -116,39 +92,45 @@ uint32_t lockIndexOpenSlot(dos::Handle handle, bool mdx) {
 
 namespace {
 
-int16_t lockHeader(DbfTable* table, dos::Handle handle, uint8_t flag) {
-  if (table->openFlags & flag) return 0;
-  const uint16_t id = lockFileRegion(handle, 0, 0, kHeaderLockLength);
-  if (id == 0) {
-    table->openFlags |= flag;
-    return 0;
+// The DBF header of a table open exclusively: byte 0, which the exclusive open holds, already
+// shuts out every other open, and a region of its own would overlap it.
+bool heldByExclusiveOpen(const DbfTable* table, uint8_t flag) {
+  return flag == kOpenHeaderLock && (table->openFlags & kOpenExclusive);
+}
+
+bool lockHeader(DbfTable* table, dos::Handle handle, uint8_t flag) {
+  if (table->openFlags & flag) return true;
+  if (!heldByExclusiveOpen(table, flag)) {
+    const uint16_t id = lockFileRegion(handle, kLockOperationLock, 0, kHeaderLockLength);
+    if (id == kMsgRegionLocked) return false;
+    if (isRaisedKind(id)) utlRaise(id);
+    if (id != 0) raiseUnknownLockFailure(id);
   }
-  if (id == kMsgRegionLocked) return -1;
-  if (isRaisedKind(id)) utlRaise(id);
-  raiseUnknownLockFailure(id);
+  table->openFlags |= flag;
+  return true;
 }
 
 void releaseHeader(DbfTable* table, dos::Handle handle, uint8_t flag) {
   if (!(table->openFlags & flag)) return;
   table->openFlags &= static_cast<uint8_t>(~flag);
-  const uint16_t id = lockFileRegion(handle, 1, 0, kHeaderLockLength);
+  if (heldByExclusiveOpen(table, flag)) return;
+  const uint16_t id = lockFileRegion(handle, kLockOperationUnlock, 0, kHeaderLockLength);
   if (id == kUtlMsgInvalidHandle || id == kUtlMsgNoSharing) utlRaise(id);
 }
 
 }  // namespace
 
-int16_t lockDbfHeader(DbfTable* table) { return lockHeader(table, table->dbfHandle, kOpenHeaderLock); }
+bool lockDbfHeader(DbfTable* table) { return lockHeader(table, table->dbfHandle, kOpenHeaderLock); }
 
-int16_t lockMemoHeader(DbfTable* table) {
-  if (!(table->flags & kTableHasMemo)) return 0;
-  if (table->openFlags & kOpenMemoLock) return 0;
+bool lockMemoHeader(DbfTable* table) {
+  if (!(table->flags & kTableHasMemo)) return true;
+  if (table->openFlags & kOpenMemoLock) return true;
   const dos::Handle handle = dbfOpenMemo(table);
   return lockHeader(table, handle, kOpenMemoLock);
 }
 
-int16_t lockIndexHeaders(DbfTableUse* /*use*/, uint16_t /*field1*/) {
+void lockIndexHeaders(DbfTableUse* /*use*/, uint16_t /*field1*/) {
   // Index files join the table's list when indexes are opened; until then no writer region exists.
-  return 0;
 }
 
 void lockReleaseDbfHeader(DbfTable* table) { releaseHeader(table, table->dbfHandle, kOpenHeaderLock); }
@@ -165,151 +147,164 @@ void lockReleaseTableFiles(DbfTableUse* use) {
   lockReleaseMemoAndIndexes(use);
 }
 
-void lockTableFiles(DbfTableUse* use) {
-  DbfTable* table = use->table;
-  const bool failed = utlCatch([&] {
-    const win::DWORD start = win::GetTickCount();
-    auto giveUpWhenLate = [&] {
-      if (win::GetTickCount() - start >= dbf::lockWaitLimit()) utlRaise(kMsgRegionLocked);
-    };
-    uint16_t attempt = 1;
-    for (;;) {
-      if (lockDbfHeader(table) != 0) {
-        if (attempt > 1 && gBackoffDelay < 300) gBackoffDelay = static_cast<uint16_t>(gBackoffDelay * 4);
-        ++attempt;
-        giveUpWhenLate();
-        utlDelay(gBackoffDelay);
-        continue;
-      }
-      if (attempt == 2 && gBackoffDelay > 10) gBackoffDelay /= 4;
-      if (lockMemoHeader(table) != 0) {
-        lockReleaseDbfHeader(table);
-        giveUpWhenLate();
-        continue;
-      }
-      lockIndexHeaders(use, 0);
-      return;
-    }
-  });
-  if (failed) {
-    utlCatch([&] { lockReleaseTableFiles(use); });
-    utlReRaise();
-  }
-}
-
-int16_t lockForFieldUpdate(DbfTableUse* use, uint16_t field) {
-  int16_t answer = 0;
-  const bool failed = utlCatch([&] {
-    const DbfTable* table = use->table;
-    if (table->fields[field].type == 'M' && lockMemoHeader(use->table) != 0) {
-      lockReleaseMemoAndIndexes(use);
-      answer = 1;
-      return;
-    }
-    lockIndexHeaders(use, static_cast<uint16_t>(field + 1));
-  });
-  if (failed) {
-    utlCatch([&] { lockReleaseMemoAndIndexes(use); });
-    utlReRaise();
-  }
-  return answer;
-}
-
-void lockRecord(DbfTableUse* use, uint16_t kind) {
-  if (use->stateFlags & kStateDeleted) return;
-  DbfTable* table = use->table;
-  const auto record = static_cast<uint32_t>(use->currentRecord);
-  DbfLockEntry* entry = findEntry(table, record);
-  // The flag byte is locked once for all uses of the table that read the record.
-  if (kind == kLockRead && entry != nullptr && entry->readers != 0) {
-    entry->readers |= use->useBit;
-    return;
-  }
-  if (kind == kLockWrite && entry != nullptr && (entry->writers & use->useBit)) return;
-  const RecordRegion region = regionOf(table, record, kind);
-  const uint16_t id =
-      region.length == 0 ? 0 : lockFileRegion(table->dbfHandle, 0, region.offset, region.length);
-  if (id == kMsgRegionLocked) utlRaise(kMsgRecordLocked);
-  if (isRaisedKind(id)) utlRaise(id);
-  if (id != 0) raiseUnknownLockFailure(id);
-  if (kind == kLockWrite) {
-    if (entry == nullptr) entry = appendEntry(table, record);
-    entry->writers |= use->useBit;
-  } else {
-    if (entry == nullptr) entry = appendEntry(table, record);
-    entry->readers = use->useBit;
-  }
-}
-
-int16_t lockMarkRecord(DbfTableUse* use, uint16_t kind) {
-  DbfLockEntry* entry = findEntry(use->table, static_cast<uint32_t>(use->currentRecord));
-  if (entry == nullptr) return 0;
-  (kind == kLockRead ? entry->readers : entry->writers) |= use->useBit;
-  return 1;
-}
-
-int16_t lockHasRecord(const DbfTableUse* use, uint16_t kind) {
-  const DbfLockEntry* entry = findEntry(use->table, static_cast<uint32_t>(use->currentRecord));
-  if (entry == nullptr) return 0;
-  return ((kind == kLockRead ? entry->readers : entry->writers) & use->useBit) ? 1 : 0;
-}
-
 namespace {
 
-void removeEntry(DbfTable* table, uint32_t i) {
-  MEMFREE(table->pool, table->recordLocks[i]);
-  table->recordLocks[i] = table->recordLocks[--table->recordLockCount];
-  if (table->recordLockCount == 0) {
-    MEMFREE(table->pool, table->recordLocks);
-    table->recordLocks = nullptr;
-  }
+// The back-off after a refused DBF header: from the second refusal on the delay grows fourfold up
+// to 320 ms; a header granted after exactly one refusal divides it by 4.
+void growBackoff(uint16_t attempt) {
+  if (attempt > 1 && gBackoffDelay < 300) gBackoffDelay = static_cast<uint16_t>(gBackoffDelay * 4);
+}
+void shrinkBackoff(uint16_t attempt) {
+  if (attempt == 2 && gBackoffDelay > 10) gBackoffDelay /= 4;
 }
 
 }  // namespace
 
-void lockReleaseRecord(DbfTableUse* use, uint16_t kind) {
+void lockTableFiles(DbfTableUse* use) {
   DbfTable* table = use->table;
-  const auto record = static_cast<uint32_t>(use->currentRecord);
-  for (uint32_t i = 0; i < table->recordLockCount; ++i) {
-    DbfLockEntry* entry = table->recordLocks[i];
-    if (entry->record != record) continue;
-    uint16_t& holders = kind == kLockWrite ? entry->writers : entry->readers;
-    if (!(holders & use->useBit)) return;
-    holders &= static_cast<uint16_t>(~use->useBit);
-    if (holders != 0) return;
-    const RecordRegion region = regionOf(table, record, kind);
-    unlockChecked(table->dbfHandle, region.offset, region.length);
-    // The entry goes when neither lock of the record is held any more.
-    if (entry->readers == 0 && entry->writers == 0) removeEntry(table, i);
+  dbf::OnRaise release([&] { lockReleaseTableFiles(use); });
+  const win::DWORD start = win::GetTickCount();
+  auto giveUpWhenLate = [&] {
+    if (win::GetTickCount() - start >= dbf::lockWaitLimit()) utlRaise(kMsgRegionLocked);
+  };
+  for (uint16_t attempt = 1;;) {
+    if (!lockDbfHeader(table)) {
+      growBackoff(attempt++);
+      giveUpWhenLate();
+      utlDelay(gBackoffDelay);
+      continue;
+    }
+    shrinkBackoff(attempt);
+    if (!lockMemoHeader(table)) {
+      lockReleaseDbfHeader(table);
+      giveUpWhenLate();
+      continue;
+    }
+    lockIndexHeaders(use, 0);
+    release.disarm();
     return;
   }
 }
 
+bool lockForFieldUpdate(DbfTableUse* use, uint16_t field) {
+  dbf::OnRaise release([&] { lockReleaseMemoAndIndexes(use); });
+  if (use->table->fields[field].type == 'M' && !lockMemoHeader(use->table)) {
+    lockReleaseMemoAndIndexes(use);
+    release.disarm();
+    return false;
+  }
+  lockIndexHeaders(use, static_cast<uint16_t>(field + 1));
+  release.disarm();
+  return true;
+}
+
+namespace {
+
+// Takes one region of a record: another holder's lock raises 3961.
+void takeRegion(const DbfTable* table, uint32_t offset, uint32_t length) {
+  if (length == 0) return;
+  const uint16_t id = lockFileRegion(table->dbfHandle, kLockOperationLock, offset, length);
+  if (id == kMsgRegionLocked) utlRaise(kMsgRecordLocked);
+  if (isRaisedKind(id)) utlRaise(id);
+  if (id != 0) raiseUnknownLockFailure(id);
+}
+
+// Takes the regions of a record that the table does not hold yet: the flag byte for a read lock,
+// and the body unless its entry holds it already. A failure keeps nothing.
+void takeRecordRegions(const DbfTable* table, uint32_t record, const DbfLockEntry* entry,
+                       uint16_t kind) {
+  const RecordRegions r = regionsOf(table, record);
+  const bool bodyHeld = entry != nullptr && (entry->readers != 0 || entry->writers != 0);
+  if (kind == kLockRead) takeRegion(table, r.flag, 1);
+  if (bodyHeld) return;
+  dbf::OnRaise giveBack([&] {
+    if (kind == kLockRead) unlockFlag(table, r);
+  });
+  takeRegion(table, r.body, r.bodyLength);
+  giveBack.disarm();
+}
+
+// The regions a record's entry no longer needs once a holder of the kind has gone.
+void giveBackRegions(const DbfTable* table, const DbfLockEntry& entry, uint16_t kind) {
+  const RecordRegions r = regionsOf(table, entry.record);
+  if (kind == kLockRead && entry.readers == 0) unlockFlag(table, r);
+  if (entry.readers == 0 && entry.writers == 0) unlockBody(table, r);
+}
+
+// Clears the use's bit of the kind in the entry; true when the last holder of the kind went.
+bool dropHolder(DbfLockEntry& entry, uint16_t kind, uint16_t useBit) {
+  uint16_t& holders = kind == kLockWrite ? entry.writers : entry.readers;
+  if (!(holders & useBit)) return false;
+  holders &= static_cast<uint16_t>(~useBit);
+  return holders == 0;
+}
+
+}  // namespace
+
+void lockRecord(DbfTableUse* use, uint16_t kind) {
+  if (use->stateFlags & kStateDeleted) return;
+  DbfTable* table = use->table;
+  dbfCheckedRecordOffset(table, use->currentRecord);
+  const auto record = static_cast<uint32_t>(use->currentRecord);
+  const DbfLockEntry* entry = lockEntryFind(table, record);
+  // A record's regions are locked once for all uses of the table; writers exclude each other.
+  if (kind == kLockRead && entry != nullptr && entry->readers != 0) {
+    lockMarkRecord(use, kind);
+    return;
+  }
+  if (kind == kLockWrite && entry != nullptr && entry->writers != 0) {
+    if (!(entry->writers & use->useBit)) utlRaise(kMsgRecordLocked);
+    return;
+  }
+  takeRecordRegions(table, record, entry, kind);
+  DbfLockEntry* made = lockEntryMake(table, record);
+  (kind == kLockRead ? made->readers : made->writers) |= use->useBit;
+}
+
+bool lockMarkRecord(DbfTableUse* use, uint16_t kind) {
+  DbfLockEntry* entry = lockEntryFind(use->table, static_cast<uint32_t>(use->currentRecord));
+  if (entry == nullptr) return false;
+  (kind == kLockRead ? entry->readers : entry->writers) |= use->useBit;
+  return true;
+}
+
+bool lockHasRecord(const DbfTableUse* use, uint16_t kind) {
+  const DbfLockEntry* entry = lockEntryFind(use->table, static_cast<uint32_t>(use->currentRecord));
+  if (entry == nullptr) return false;
+  return ((kind == kLockRead ? entry->readers : entry->writers) & use->useBit) != 0;
+}
+
+void lockReleaseRecord(DbfTableUse* use, uint16_t kind) {
+  DbfTable* table = use->table;
+  const auto record = static_cast<uint32_t>(use->currentRecord);
+  DbfLockEntry* entry = lockEntryFind(table, record);
+  if (entry == nullptr || !dropHolder(*entry, kind, use->useBit)) return;
+  const DbfLockEntry left = *entry;
+  if (left.readers == 0 && left.writers == 0) lockEntryRemove(table, record);
+  giveBackRegions(table, left, kind);
+}
+
 void lockReleaseStatement(DbfTableUse* use, uint16_t kind) {
   DbfTable* table = use->table;
-  if (table == nullptr) return;
-  bool anyLeft = false;
-  for (uint32_t i = 0; i < table->recordLockCount; ++i) {
-    DbfLockEntry* entry = table->recordLocks[i];
-    if (kind == kLockWrite) {
-      if (entry->writers & use->useBit) {
-        entry->writers &= static_cast<uint16_t>(~use->useBit);
-        if (entry->writers == 0) {
-          const RecordRegion region = regionOf(table, entry->record, kLockWrite);
-          unlockChecked(table->dbfHandle, region.offset, region.length);
-          if (entry->readers == 0) entry->record = 0;
-        }
-      }
-    } else if (entry->readers & use->useBit) {
-      entry->readers &= static_cast<uint16_t>(~use->useBit);
-      if (entry->readers == 0) {
-        unlockChecked(table->dbfHandle, dbfRecordOffset(table, entry->record), 1);
-        if (entry->writers == 0) entry->record = 0;
-      }
-    }
-    if (entry->record != 0) anyLeft = true;
+  if (table == nullptr || table->recordLockCount == 0) return;
+  // In record order: each unlock then trims the front of the run the system merged the regions
+  // into, where another order would cut it into as many pieces as records.
+  std::vector<DbfLockEntry*> held;
+  for (uint32_t i = 0; i < table->recordLockSlots; ++i) {
+    DbfLockEntry& entry = table->recordLocks[i];
+    if (entry.record != 0 && dropHolder(entry, kind, use->useBit)) held.push_back(&entry);
   }
-  if (kind == kLockRead && !anyLeft) freeAllEntries(table);
+  std::sort(held.begin(), held.end(),
+            [](const DbfLockEntry* a, const DbfLockEntry* b) { return a->record < b->record; });
+  // Every region is given back even when an unlock fails; the first failure is raised afterwards.
+  std::optional<dbf::KeptError> first;
+  for (const DbfLockEntry* entry : held) {
+    if (utlCatch([&] { giveBackRegions(table, *entry, kind); }) && !first) first.emplace();
+  }
+  lockEntrySweep(table);
+  if (!first) return;
+  first.reset();  // the first failure is pending again
+  utlReRaise();
 }
 
 uint16_t lockBackoffDelay() { return gBackoffDelay; }

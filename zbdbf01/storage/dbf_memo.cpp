@@ -139,99 +139,108 @@ class ChunkReader {
   uint16_t size_ = 0, next_ = 0;
 };
 
-int32_t readFptMemo(DbfTableUse* use, DbfTable* table, bool start, uint32_t offset, char* out,
-                    uint32_t outLength) {
-  uint32_t position = 0, length = 0;
-  if (start) {
-    uint8_t head[dbf::FptBlockHead::kSize] = {};
-    if (readAt(table->memoHandle, offset, head) < sizeof head) raiseCorrupt();
-    const uint32_t total = dbf::FptBlockHead::decode(head)->length;
-    if (total == 0) return kMemoNull;
-    const uint32_t size = dbf::fileSize(table->memoHandle);
-    if (offset + 8u > size || total > size - (offset + 8u)) raiseCorrupt();
-    table->lastMemoLength = 0;
-    use->memoRemaining = total;
-    position = offset + 8;
-    length = total;
-  } else {
-    position = use->memoPosition;
-    length = use->memoRemaining - table->lastMemoLength;
-  }
-  const uint32_t deliver = length < outLength ? length : outLength;
-  uint32_t done = 0;
-  while (done < deliver) {
-    const uint32_t piece = deliver - done > 0x8000 ? 0x8000 : deliver - done;
-    const uint16_t got = readAt(table->memoHandle, position + done,
-                                {reinterpret_cast<uint8_t*>(out) + done, piece});
-    if (got == 0) raiseCorrupt();
-    done += got;
-  }
-  if (use->selectFlags & kUseOem) win::OemToAnsiBuff(out, out, static_cast<win::UINT>(deliver));
-  if (length < outLength) return static_cast<int32_t>(length);
-  table->lastMemoLength += outLength;
-  use->memoPosition = position + outLength;
-  return kMemoMore;
+// The text of a memo whose length a head gives must lie inside the file.
+void checkTextInFile(const DbfTable* table, uint64_t textOffset, uint32_t length) {
+  const uint32_t size = dbf::fileSize(table->memoHandle);
+  if (textOffset > size || length > size - textOffset) raiseCorrupt();
 }
 
-int32_t readDbtMemo(DbfTableUse* use, DbfTable* table, bool start, uint32_t offset, char* out,
-                    uint32_t outLength, bool keepPosition) {
-  bool known = false;
-  uint32_t remaining = 0;
-  if (start) {
-    uint8_t head[dbf::kMemoHeadSize] = {};
-    const uint16_t got = readAt(table->memoHandle, offset, head);
-    if (got == 0) raiseCorrupt();
-    if (auto length = dbf::dbt4TextLength({head, got})) {
-      const uint32_t size = dbf::fileSize(table->memoHandle);
-      if (offset + 8u > size || *length > size - (offset + 8u)) raiseCorrupt();
-      known = true;
-      remaining = *length;
-      table->lastMemoLength = remaining;
-      offset += 8;
-    }
-  } else {
-    offset = use->memoPosition;
-    known = use->memoHasRemaining != 0;
-    remaining = use->memoRemaining;
+// What a read has learnt of the extent of its memo (text bytes seen) is the table's extent of its
+// last memo only while that memo is the one the use reads: another use may have started another
+// memo since, and its extent must never be taken for this one's.
+void noteExtent(const DbfTableUse* use, DbfTable* table) {
+  if (table->lastMemoBlock == use->memoBlock && use->memoTextRead > table->lastMemoLength) {
+    table->lastMemoLength = use->memoTextRead;
   }
-  ChunkReader reader(table->memoHandle, offset);
-  const bool oem = use->selectFlags & kUseOem;
-  uint32_t delivered = 0;
-  for (;;) {
-    if (known && remaining == 0) break;
-    // The state before this byte: where a filled output resumes.
-    const uint32_t atPosition = reader.position();
-    const uint32_t atRemaining = remaining;
-    const uint32_t atLength = table->lastMemoLength;
-    uint8_t byte = reader.take();
-    if (byte == dbf::kEndOfFile) break;
+}
+
+// Starts an FPT memo at offset: false for a NULL memo (length 0).
+bool startFptMemo(DbfTableUse* use, DbfTable* table, uint32_t offset) {
+  uint8_t head[dbf::FptBlockHead::kSize] = {};
+  if (readAt(table->memoHandle, offset, head) < sizeof head) raiseCorrupt();
+  const uint32_t total = dbf::FptBlockHead::decode(head)->length;
+  if (total == 0) return false;
+  checkTextInFile(table, uint64_t{offset} + dbf::FptBlockHead::kSize, total);
+  use->memoPosition = offset + static_cast<uint32_t>(dbf::FptBlockHead::kSize);
+  use->memoRemaining = total;
+  use->memoHasRemaining = 1;
+  use->memoTextRead = total;  // the head tells the whole text
+  return true;
+}
+
+// Delivers the next piece of the use's FPT memo. An output exactly as long as the text left is
+// answered kMemoMore, and the next call delivers 0 bytes.
+int32_t readFptPiece(DbfTableUse* use, DbfTable* table, char* out, uint32_t outLength) {
+  const uint32_t length = use->memoRemaining;
+  const uint32_t deliver = length < outLength ? length : outLength;
+  auto* bytes = reinterpret_cast<uint8_t*>(out);
+  if (dbf::readLongAt(table->memoHandle, use->memoPosition, {bytes, deliver}) != deliver) {
+    raiseCorrupt();
+  }
+  if (use->selectFlags & kUseOem) win::OemToAnsiBuff(out, out, static_cast<win::UINT>(deliver));
+  use->memoRemaining -= deliver;
+  use->memoPosition += deliver;
+  return length < outLength ? static_cast<int32_t>(length) : kMemoMore;
+}
+
+// Starts a DBT memo at offset: a dBASE IV head gives its length; without one the text runs to
+// its 0x1A byte.
+void startDbtMemo(DbfTableUse* use, DbfTable* table, uint32_t offset) {
+  uint8_t head[dbf::kMemoHeadSize] = {};
+  const uint16_t got = readAt(table->memoHandle, offset, head);
+  if (got == 0) raiseCorrupt();
+  use->memoPosition = offset;
+  use->memoRemaining = 0;
+  use->memoHasRemaining = 0;
+  if (auto length = dbf::dbt4TextLength({head, got})) {
+    checkTextInFile(table, uint64_t{offset} + dbf::kMemoHeadSize, *length);
+    use->memoPosition = offset + static_cast<uint32_t>(dbf::kMemoHeadSize);
+    use->memoRemaining = *length;
+    use->memoHasRemaining = 1;
+    use->memoTextRead = *length;
+  }
+}
+
+// Delivers the next piece of the use's DBT memo: 0x8D 0x0A pairs are dropped, 0x1A or the end of
+// a known length ends the text. keepPosition saves where a filled output stopped.
+int32_t readDbtPiece(DbfTableUse* use, DbfTable* table, char* out, uint32_t outLength,
+                     bool keepPosition) {
+  const bool known = use->memoHasRemaining != 0;
+  uint32_t remaining = use->memoRemaining;
+  uint32_t seen = use->memoTextRead;
+  const auto take = [&](ChunkReader& reader) {
     if (known) {
       --remaining;
     } else {
-      ++table->lastMemoLength;
+      ++seen;
     }
+    return reader.take();
+  };
+  ChunkReader reader(table->memoHandle, use->memoPosition);
+  const bool oem = use->selectFlags & kUseOem;
+  uint32_t delivered = 0;
+  while (!(known && remaining == 0)) {
+    // The state before this byte: where a filled output resumes.
+    const uint32_t atPosition = reader.position(), atRemaining = remaining, atSeen = seen;
+    if (reader.peek() == dbf::kEndOfFile) break;
+    const uint8_t byte = take(reader);
     if (byte == kSoftReturn && !(known && remaining == 0) && reader.peek() == kLineFeed) {
-      reader.take();
-      if (known) {
-        --remaining;
-      } else {
-        ++table->lastMemoLength;
-      }
+      take(reader);
       continue;
     }
     if (delivered == outLength) {
       if (keepPosition) {
         use->memoPosition = atPosition;
         use->memoRemaining = atRemaining;
-        use->memoHasRemaining = known ? 1 : 0;
       }
-      table->lastMemoLength = atLength;
+      use->memoTextRead = atSeen;
       return kMemoMore;
     }
     char c = static_cast<char>(byte);
     if (oem && byte != kSoftReturn) win::OemToAnsiBuff(&c, &c, 1);
     out[delivered++] = c;
   }
+  use->memoTextRead = seen;
   return static_cast<int32_t>(delivered);
 }
 
@@ -239,19 +248,23 @@ int32_t readDbtMemo(DbfTableUse* use, DbfTable* table, bool start, uint32_t offs
 
 int32_t dbfReadMemo(DbfTableUse* use, DbfTable* table, const char* fieldText, char* out,
                     uint32_t outLength, bool keepPosition) {
-  uint32_t offset = 0;
-  const bool start = fieldText != nullptr;
-  if (start) {
+  const bool fpt = table->openFlags & kOpenFpt;
+  if (fieldText != nullptr) {
     const uint32_t block = dbf::memoBlockOfField({fieldText, dbf::kMemoFieldWidth});
     if (block == 0) return kMemoNull;
     table->lastMemoBlock = block;
     table->lastMemoLength = 0;
+    use->memoBlock = block;
+    use->memoTextRead = 0;
     dbfOpenMemo(table);
-    offset = blockOffset(table, block);
-    use->memoHasRemaining = 0;
+    const uint32_t offset = blockOffset(table, block);
+    if (fpt && !startFptMemo(use, table, offset)) return kMemoNull;
+    if (!fpt) startDbtMemo(use, table, offset);
   }
-  if (table->openFlags & kOpenFpt) return readFptMemo(use, table, start, offset, out, outLength);
-  return readDbtMemo(use, table, start, offset, out, outLength, keepPosition);
+  const int32_t result = fpt ? readFptPiece(use, table, out, outLength)
+                             : readDbtPiece(use, table, out, outLength, keepPosition);
+  noteExtent(use, table);
+  return result;
 }
 
 bool dbfReadWholeMemo(DbfTableUse* use, const char* fieldText, std::string* text) {
@@ -312,11 +325,7 @@ void dbfWriteMemo(DbfTableUse* use, const char* text, uint32_t length, char* fie
     image.push_back(dbf::kEndOfFile);
     image.push_back(dbf::kEndOfFile);
   }
-  for (size_t done = 0; done < image.size();) {
-    const size_t piece = image.size() - done > 0x8000 ? 0x8000 : image.size() - done;
-    writeAt(table->memoHandle, at + static_cast<uint32_t>(done), {image.data() + done, piece});
-    done += piece;
-  }
+  writeAt(table->memoHandle, at, image);
   if (newNextFree) writeNextFree(table, nextFree);
   table->lastMemoBlock = chosen;
   table->lastMemoLength = length;

@@ -1,8 +1,10 @@
 // Packing a table: the live records are copied into a new file beside the table (X.D$F, with
 // X.D$T for memos), which then takes the table's name. The old files are first renamed to X.D~F
 // and X.D~T and deleted only once the new ones carry the table's names, so a crash at any point
-// leaves one whole table (under the table's names, or under the packing names) on disk.
+// leaves one whole table (under the table's names, or under the packing names) on disk: the new
+// files are committed before the renames, and the folder is flushed after them.
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,12 +12,16 @@
 #include "zbdbf01/storage/dbf_bytes.h"
 #include "zbdbf01/storage/dbf_file_util.h"
 #include "zbdbf01/storage/dbf_io.h"
+#include "zbdbf01/storage/dbf_lock.h"
 #include "zbdbf01/storage/dbf_memo.h"
+#include "zbdbf01/storage/dbf_owners.h"
+#include "zbdbf01/storage/dbf_read_block.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/storage/dbf_use.h"
 #include "zbdbf01/storage/memo_format.h"
 #include "zmutl01/foundation/utl_dos.h"
 #include "zmutl01/foundation/utl_error.h"
+#include "zmutl01/foundation/utl_file.h"
 #include "zmutl01/foundation/utl_path.h"
 
 namespace {
@@ -30,15 +36,37 @@ std::string withLast(std::string name, char c) {
   return name;
 }
 
-struct PackFiles {
+struct PackNames {
   std::string table, memo;          // the table's names
   std::string newTable, newMemo;    // X.D$F, X.D$T
   std::string oldTable, oldMemo;    // X.D~F, X.D~T
-  dos::Handle tableHandle = 0, memoHandle = 0;
   bool hasMemo = false;
 };
 
-void copyHeader(DbfTable* table, PackFiles& files) {
+PackNames packNamesOf(const DbfTable* table) {
+  PackNames names;
+  names.table = table->fileName;
+  names.hasMemo = (table->flags & kTableHasMemo) != 0;
+  names.newTable = withNextToLast(names.table, '$');
+  names.oldTable = withNextToLast(names.table, '~');
+  if (names.hasMemo) {
+    names.memo = dbfMemoFileName(table);
+    names.newMemo = withLast(names.newTable, 'T');
+    names.oldMemo = withLast(names.oldTable, 'T');
+  }
+  return names;
+}
+
+// The production index cannot be rebuilt here yet: packing would leave it pointing at records
+// that moved, so such a table is refused.
+void refuseProductionIndex(const DbfTable* table, const std::string& name) {
+  if (!(table->flags & kTableMdx)) return;
+  const size_t dot = name.rfind('.');
+  const std::string mdx = (dot == std::string::npos ? name : name.substr(0, dot)) + ".MDX";
+  if (utlFileExists(mdx.c_str())) utlRaiseError(kMsgInvalidFormat, mdx.c_str());
+}
+
+void copyHeader(DbfTable* table, dos::Handle target) {
   std::vector<uint8_t> header(table->headerLength);
   if (dbf::readAt(table->dbfHandle, 0, header) < header.size() || header.size() < dbf::kDbf3HeadSize) {
     utlRaiseError(kMsgInvalidFormat, table->fileName);
@@ -53,10 +81,10 @@ void copyHeader(DbfTable* table, PackFiles& files) {
   } else {
     dbf::writeLe32(header, 4, 0);
   }
-  dbf::writeAt(files.tableHandle, 0, header);
+  dbf::writeAt(target, 0, header);
 }
 
-void startMemo(DbfTable* table, PackFiles& files) {
+void startMemo(DbfTable* table, dos::Handle target) {
   dbfOpenMemo(table);
   uint8_t head[dbf::kDbt4HeaderSize] = {};
   dbf::readAt(table->memoHandle, 0, head);
@@ -64,60 +92,131 @@ void startMemo(DbfTable* table, PackFiles& files) {
   dbf::writeLe32(head, 0, 1);
   std::vector<uint8_t> block(dbf::kDbtBlockSize, 0);
   std::memcpy(block.data(), head, sizeof head);
-  dbf::writeAt(files.memoHandle, 0, block);
+  dbf::writeAt(target, 0, block);
 }
 
-// Copies the live records in record order; answers how many were kept.
-uint32_t copyRecords(DbfTableUse* use, PackFiles& files) {
+// The new table's records, gathered into blocks of dbf::kReadBlockBytes before each write.
+class RecordWriter {
+ public:
+  RecordWriter(dos::Handle handle, uint64_t start) : handle_(handle), at_(start) {
+    bytes_.reserve(dbf::kReadBlockBytes);
+  }
+  void add(std::span<const uint8_t> record) {
+    if (bytes_.size() + record.size() > dbf::kReadBlockBytes) flush();
+    bytes_.insert(bytes_.end(), record.begin(), record.end());
+  }
+  void flush() {
+    dbf::writeAt(handle_, at_, bytes_);
+    at_ += bytes_.size();
+    bytes_.clear();
+  }
+
+ private:
+  dos::Handle handle_;
+  uint64_t at_;
+  std::vector<uint8_t> bytes_;
+};
+
+// Gives the memos of a record kept new blocks in the new memo file, and the record their numbers.
+void copyMemos(DbfTable* table, std::span<uint8_t> record, dos::Handle memoFile, uint32_t* counter) {
+  for (uint16_t f = 0; f < table->fieldCount; ++f) {
+    const DbfField& field = table->fields[f];
+    if (field.type != 'M') continue;
+    char* text = reinterpret_cast<char*>(record.data() + field.offset);
+    const uint32_t block = dbf::memoBlockOfField({text, dbf::kMemoFieldWidth});
+    if (block == 0) continue;
+    const uint32_t moved = dbfCopyMemo(table, block, memoFile, counter);
+    char number[dbf::kMemoFieldWidth + 1];
+    dbfFormatULong(number, moved, dbf::kMemoFieldWidth, false);
+    std::memcpy(text, number, dbf::kMemoFieldWidth);
+  }
+}
+
+void writeCounts(const DbfTable* table, dos::Handle tableFile, uint32_t kept, dos::Handle memoFile,
+                 uint32_t memoCounter) {
+  uint8_t b[4];
+  if (table->flags & kTableDbase3) {
+    dbf::writeLe32(b, 0, kept);
+    dbf::writeAt(tableFile, 4, b);
+  } else {
+    dbf::writeLe16(b, 0, static_cast<uint16_t>(kept));
+    dbf::writeAt(tableFile, 1, std::span(b, 2));
+  }
+  if (memoFile != 0) {
+    // The whole 32-bit counter: a memo file may hold more than 65535 blocks.
+    dbf::writeLe32(b, 0, memoCounter);
+    dbf::writeAt(memoFile, 0, b);
+  }
+}
+
+// Copies the live records in record order, in blocks both ways; answers how many were kept.
+uint32_t copyRecords(DbfTableUse* use, dos::Handle tableFile, dos::Handle memoFile) {
   DbfTable* table = use->table;
   const uint32_t count = dbfReadCount(use);
   std::vector<uint8_t> record(table->recordLength);
+  RecordWriter writer(tableFile, table->headerLength);
   uint32_t kept = 0, memoCounter = 1;
+  use->currentRecord = 0;  // a scan from the first record: read in blocks
   for (uint32_t n = 1; n <= count; ++n) {
     dbfReadRecord(use, static_cast<int32_t>(n));
     if (use->recordBuffer[0] == dbf::kDeletedFlag) continue;
     std::memcpy(record.data(), use->recordBuffer, record.size());
-    for (uint16_t f = 0; files.hasMemo && f < table->fieldCount; ++f) {
-      const DbfField& field = table->fields[f];
-      if (field.type != 'M') continue;
-      char* text = reinterpret_cast<char*>(record.data() + field.offset);
-      const uint32_t block = dbf::memoBlockOfField({text, dbf::kMemoFieldWidth});
-      if (block == 0) continue;
-      const uint32_t moved = dbfCopyMemo(table, block, files.memoHandle, &memoCounter);
-      char number[dbf::kMemoFieldWidth + 1];
-      dbfFormatULong(number, moved, dbf::kMemoFieldWidth, false);
-      std::memcpy(text, number, dbf::kMemoFieldWidth);
-    }
-    dbf::writeAt(files.tableHandle, table->headerLength + kept * uint32_t{table->recordLength}, record);
+    if (memoFile != 0) copyMemos(table, record, memoFile, &memoCounter);
+    writer.add(record);
     ++kept;
   }
-  const uint8_t end = dbf::kEndOfFile;
-  dbf::writeAt(files.tableHandle, table->headerLength + kept * uint32_t{table->recordLength}, {&end, 1});
-  uint8_t b[4];
-  if (table->flags & kTableDbase3) {
-    dbf::writeLe32(b, 0, kept);
-    dbf::writeAt(files.tableHandle, 4, b);
-  } else {
-    dbf::writeLe16(b, 0, static_cast<uint16_t>(kept));
-    dbf::writeAt(files.tableHandle, 1, std::span(b, 2));
+  writer.add(std::span(&dbf::kEndOfFile, 1));
+  writer.flush();
+  writeCounts(table, tableFile, kept, memoFile, memoCounter);
+  return kept;
+}
+
+void commit(dos::Handle handle, const std::string& name) {
+  if (const uint16_t error = utlDosCommit(handle)) {
+    utlRaiseError(utlDosErrorToMessage(error), name.c_str());
   }
-  if (files.hasMemo) {
-    // The whole 32-bit counter: a memo file may hold more than 65535 blocks.
-    dbf::writeLe32(b, 0, memoCounter);
-    dbf::writeAt(files.memoHandle, 0, b);
+}
+
+// Writes X.D$F (and X.D$T) whole and commits them; on a failure nothing of them is left.
+uint32_t writeNewFiles(DbfTableUse* use, const PackNames& names) {
+  DbfTable* table = use->table;
+  const bool anyNames = table->anyNames != 0;
+  std::optional<dbf::MadeFile> madeTable, madeMemo;  // deleted after the handles close
+  dbf::FileHandle tableFile, memoFile;
+  uint16_t error = dbf::createFile(names.newTable.c_str(), anyNames, tableFile.out());
+  if (error != 0) utlRaiseError(error, names.newTable.c_str());
+  madeTable.emplace(names.newTable, anyNames);
+  copyHeader(table, tableFile.get());
+  if (names.hasMemo) {
+    error = dbf::createFile(names.newMemo.c_str(), anyNames, memoFile.out());
+    if (error != 0) utlRaiseError(error, names.newMemo.c_str());
+    madeMemo.emplace(names.newMemo, anyNames);
+    startMemo(table, memoFile.get());
   }
+  const uint32_t kept = copyRecords(use, tableFile.get(), memoFile.get());
+  commit(tableFile.get(), names.newTable);
+  if (names.hasMemo) commit(memoFile.get(), names.newMemo);
+  madeTable->keep();
+  if (madeMemo) madeMemo->keep();
   return kept;
 }
 
 void closeTableFiles(DbfTable* table) {
+  dbf::forgetAllBlocks(table);  // the records move
   dbf::closeFile(table->memoHandle);
   dbf::closeFile(table->dbfHandle);
   table->memoHandle = 0;
   table->dbfHandle = 0;
 }
 
+// A failure of the steps after the new files are made, reported once every step has run.
+struct Failure {
+  uint16_t id = 0;
+  const char* detail = nullptr;
+};
+
 // Puts the new files in place of the old ones; on a failed rename what was moved is moved back.
-void swapFiles(const PackFiles& f) {
+Failure swapFiles(const PackNames& f) {
   dbf::deleteFile(f.oldTable.c_str(), true);
   if (f.hasMemo) dbf::deleteFile(f.oldMemo.c_str(), true);
   struct Step {
@@ -138,74 +237,48 @@ void swapFiles(const PackFiles& f) {
       dbf::deleteFile(f.newTable.c_str(), true);
       if (f.hasMemo) dbf::deleteFile(f.newMemo.c_str(), true);
     }
-    utlRaise(kMsgCannotRename);
+    return {kMsgCannotRename};
   }
   dbf::deleteFile(f.oldTable.c_str(), true);
   if (f.hasMemo) dbf::deleteFile(f.oldMemo.c_str(), true);
+  return {};
 }
 
-void reopenTable(DbfTable* table) {
+// Opens the table's file again as it was opened, with the first byte locked again when it is
+// open exclusively.
+Failure reopenTable(DbfTable* table) {
   const dbf::OpenShare share =
       (table->openFlags & kOpenExclusive) ? dbf::OpenShare::kExclusive : dbf::OpenShare::kDenyNone;
   const dbf::OpenAccess access =
       (table->flags & kTableReadOnly) ? dbf::OpenAccess::kRead : dbf::OpenAccess::kReadWrite;
   const uint16_t error = dbf::openFile(table->fileName, table->anyNames, access, share, &table->dbfHandle);
-  if (error != 0) utlRaiseError(error, table->fileName);
+  if (error != 0) return {error, table->fileName};
   table->lastMemoBlock = 0;
   table->lastMemoLength = 0;
-  if (table->openFlags & kOpenExclusive) utlDosLock(table->dbfHandle, 0, 0, 1);
+  if (!(table->openFlags & kOpenExclusive)) return {};
+  return {lockFileRegion(table->dbfHandle, kLockOperationLock, 0, 1) == 0 ? uint16_t{0} : kMsgRegionLocked};
 }
 
 }  // namespace
 
 uint32_t dbfPackTableFiles(DbfTableUse* use) {
   DbfTable* table = use->table;
-  PackFiles files;
-  files.table = table->fileName;
-  files.hasMemo = (table->flags & kTableHasMemo) != 0;
-  files.newTable = withNextToLast(files.table, '$');
-  files.oldTable = withNextToLast(files.table, '~');
-  if (files.hasMemo) {
-    files.memo = dbfMemoFileName(table);
-    files.newMemo = withLast(files.newTable, 'T');
-    files.oldMemo = withLast(files.oldTable, 'T');
-  }
-  // The production index cannot be rebuilt here yet: packing would leave it pointing at records
-  // that moved, so such a table is refused.
-  if (table->flags & kTableMdx) {
-    std::string mdx = files.table;
-    size_t dot = mdx.rfind('.');
-    mdx = (dot == std::string::npos ? mdx : mdx.substr(0, dot)) + ".MDX";
-    if (utlFileExists(mdx.c_str())) utlRaiseError(kMsgInvalidFormat, mdx.c_str());
-  }
-  uint16_t error = dbf::createFile(files.newTable.c_str(), table->anyNames, &files.tableHandle);
-  if (error != 0) utlRaiseError(error, files.newTable.c_str());
-  uint32_t kept = 0;
-  const bool failed = utlCatch([&] {
-    copyHeader(table, files);
-    if (files.hasMemo) {
-      error = dbf::createFile(files.newMemo.c_str(), table->anyNames, &files.memoHandle);
-      if (error != 0) utlRaiseError(error, files.newMemo.c_str());
-      startMemo(table, files);
-    }
-    kept = copyRecords(use, files);
-    utlDosCommit(files.tableHandle);
-    if (files.memoHandle != 0) utlDosCommit(files.memoHandle);
-  });
-  dbf::closeFile(files.memoHandle);
-  dbf::closeFile(files.tableHandle);
-  if (failed) {
-    dbf::deleteFile(files.newTable.c_str(), table->anyNames);
-    if (files.hasMemo) dbf::deleteFile(files.newMemo.c_str(), table->anyNames);
-    utlReRaise();
-  }
+  const PackNames names = packNamesOf(table);
+  refuseProductionIndex(table, names.table);
+  const uint32_t kept = writeNewFiles(use, names);
   closeTableFiles(table);
-  const bool swapFailed = utlCatch([&] { swapFiles(files); });
-  reopenTable(table);
-  if (swapFailed) utlReRaise();
-  table->recordCount = kept;
-  table->headerCount = 0;  // rewritten whole: no longer damaged
-  table->flags &= static_cast<uint8_t>(~kTableModified);
+  const Failure swapped = swapFiles(names);
+  // The renames are entries of the folder: flushed before the table is used again.
+  utlDosResetDisk();
+  // The table is opened again whatever happened, and the first failure is the one reported.
+  const Failure reopened = reopenTable(table);
+  if (swapped.id == 0) {
+    table->recordCount = kept;
+    table->headerCount = 0;  // rewritten whole: no longer damaged
+    table->flags &= static_cast<uint8_t>(~kTableModified);
+  }
   use->currentRecord = 0;
+  const Failure& first = swapped.id != 0 ? swapped : reopened;
+  if (first.id != 0) utlRaiseError(first.id, first.detail);
   return kept;
 }

@@ -14,6 +14,9 @@
 #include "zbdbf01/storage/dbf_file_util.h"
 #include "zbdbf01/storage/dbf_io.h"
 #include "zbdbf01/storage/dbf_lock.h"
+#include "zbdbf01/storage/dbf_lock_entries.h"
+#include "zbdbf01/storage/dbf_owners.h"
+#include "zbdbf01/storage/dbf_read_block.h"
 #include "zbdbf01/storage/memo_format.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/foundation/utl_path.h"
@@ -59,7 +62,7 @@ uint16_t openTableFile(DbfTable* table, DbfOpenMode mode) {
 }
 
 void lockFirstByte(DbfTable* table) {
-  if (lockRegion(table->dbfHandle, 0, 1) == 0) utlRaise(kMsgRegionLocked);
+  if (!lockRegion(table->dbfHandle, 0, 1)) utlRaise(kMsgRegionLocked);
 }
 
 // An exclusive use of a table that is open shared: the handle is opened again exclusively. Not
@@ -75,7 +78,7 @@ void reopenExclusive(DbfTable* table, bool readOnly) {
   uint16_t error = openTableFile(table, {true, readOnly});
   if (error == 0) {
     table->openFlags |= kOpenExclusive;
-    if (lockRegion(table->dbfHandle, 0, 1) == 1) return;
+    if (lockRegion(table->dbfHandle, 0, 1)) return;
     dbf::closeFile(table->dbfHandle);
     table->dbfHandle = 0;
     error = kMsgRegionLocked;
@@ -221,17 +224,13 @@ DbfTable* openNew(DbfTable** tables, const char* fullName, DbfOpenMode mode, boo
   }
   table->next = *tables;
   *tables = table;
-  const bool failed = utlCatch([&] {
-    if (mode.exclusive) table->openFlags |= kOpenExclusive;
-    const uint16_t error = openTableFile(table, mode);
-    if (error != 0) utlRaiseError(error, table->fileName);
-    if (mode.exclusive) lockFirstByte(table);
-    readHeader(table);
-  });
-  if (failed) {
-    utlCatch([&] { dbfCloseTable(tables, table); });
-    utlReRaise();
-  }
+  dbf::OnRaise close([&] { dbfCloseTable(tables, table); });
+  if (mode.exclusive) table->openFlags |= kOpenExclusive;
+  const uint16_t error = openTableFile(table, mode);
+  if (error != 0) utlRaiseError(error, table->fileName);
+  if (mode.exclusive) lockFirstByte(table);
+  readHeader(table);
+  close.disarm();
   return table;
 }
 
@@ -295,8 +294,9 @@ void dbfCloseTable(DbfTable** tables, DbfTable* table) {
   MEMTERM(table->pool);
 }
 
-uint32_t dbfReadCount(DbfTableUse* use) {
-  DbfTable* table = use->table;
+namespace {
+
+uint32_t readCount(DbfTable* table) {
   uint8_t b[4] = {};
   if (table->flags & kTableDbase3) {
     if (readAt(table->dbfHandle, 4, b) < 4) raiseFormat(table);
@@ -307,6 +307,19 @@ uint32_t dbfReadCount(DbfTableUse* use) {
   }
   cutToWholeRecords(table);
   return table->recordCount;
+}
+
+}  // namespace
+
+uint32_t dbfReadCount(DbfTableUse* use) { return readCount(use->table); }
+
+uint32_t dbfCheckedRecordOffset(DbfTable* table, int32_t record) {
+  if (record < 1) utlRaise(kMsgRecordReadError);
+  const auto n = static_cast<uint32_t>(record);
+  if (n > table->recordCount && n > readCount(table)) utlRaise(kMsgRecordReadError);
+  const uint64_t offset = dbfRecordOffset(table, n);
+  if (!dbf::withinReach(offset, table->recordLength)) utlRaise(kMsgRecordReadError);
+  return static_cast<uint32_t>(offset);
 }
 
 void dbfRefuseDamaged(const DbfTable* table) {
@@ -326,10 +339,12 @@ void dbfWriteCount(DbfTable* table) {
   }
 }
 
-int32_t dbfReadRecord(DbfTableUse* use, int32_t record) {
-  DbfTable* table = use->table;
-  if (record < 1) utlRaise(kMsgRecordReadError);
-  const uint32_t offset = dbfRecordOffset(table, static_cast<uint32_t>(record));
+namespace {
+
+// Reads a record from the file into the use's buffer; a reader lock of another program on its
+// flag byte is read around, other locks are waited for (bounded).
+void readRecordFromFile(DbfTableUse* use, uint32_t offset) {
+  const DbfTable* table = use->table;
   const uint16_t length = table->recordLength;
   uint8_t* buffer = use->recordBuffer;
   dbf::BoundedWait wait;
@@ -351,6 +366,29 @@ int32_t dbfReadRecord(DbfTableUse* use, int32_t record) {
     if (error != kMsgAccessDenied) utlRaise(error);
     if (!wait.next()) utlRaise(kMsgRecordLocked);
   }
+}
+
+// A record held by a lock of this table comes from the file (and refreshes the blocks that hold
+// it); one that is not comes from the use's block, which a read of the next record fills.
+void readRecordBytes(DbfTableUse* use, uint32_t record, uint32_t offset) {
+  DbfTable* table = use->table;
+  const bool locked = lockEntryFind(table, record) != nullptr;
+  if (!locked) {
+    if (dbf::readFromBlock(use, record)) return;
+    const bool next = use->currentRecord >= 0 && record == static_cast<uint32_t>(use->currentRecord) + 1;
+    if (next && dbf::fillBlock(use, record, offset)) return;
+    dbf::forgetBlock(use);
+  }
+  readRecordFromFile(use, offset);
+  if (locked) dbf::noteRecordBytes(table, record, 0, {use->recordBuffer, table->recordLength});
+}
+
+}  // namespace
+
+int32_t dbfReadRecord(DbfTableUse* use, int32_t record) {
+  const uint32_t offset = dbfCheckedRecordOffset(use->table, record);
+  readRecordBytes(use, static_cast<uint32_t>(record), offset);
+  uint8_t* buffer = use->recordBuffer;
   if (buffer[0] == dbf::kEndOfFile) buffer[0] = dbf::kLiveFlag;
   use->stateFlags &= static_cast<uint8_t>(~kStateDeleted);
   if (buffer[0] == dbf::kDeletedFlag) {
@@ -366,8 +404,10 @@ void dbfWriteRecord(DbfTableUse* use, uint16_t extra) {
   dbfRefuseDamaged(use->table);
   if (!(use->stateFlags & kStateChanged)) return;
   DbfTable* table = use->table;
-  writeAt(table->dbfHandle, dbfRecordOffset(table, static_cast<uint32_t>(use->currentRecord)),
+  writeAt(table->dbfHandle, dbfCheckedRecordOffset(table, use->currentRecord),
           {use->recordBuffer, size_t{table->recordLength} + extra});
+  dbf::noteRecordBytes(table, static_cast<uint32_t>(use->currentRecord), 0,
+                       {use->recordBuffer, table->recordLength});
   table->flags |= kTableWritten;
   use->stateFlags &= static_cast<uint8_t>(~kStateChanged);
 }
@@ -377,9 +417,10 @@ void dbfWriteField(DbfTableUse* use, uint16_t field) {
   if (!(use->stateFlags & kStateChanged)) return;
   DbfTable* table = use->table;
   const DbfField& f = table->fields[field];
-  writeAt(table->dbfHandle,
-          dbfRecordOffset(table, static_cast<uint32_t>(use->currentRecord)) + f.offset,
+  writeAt(table->dbfHandle, dbfCheckedRecordOffset(table, use->currentRecord) + uint64_t{f.offset},
           {use->recordBuffer + f.offset, f.width});
+  dbf::noteRecordBytes(table, static_cast<uint32_t>(use->currentRecord), f.offset,
+                       {use->recordBuffer + f.offset, f.width});
   table->flags |= kTableWritten;
   use->stateFlags &= static_cast<uint8_t>(~kStateChanged);
 }
@@ -388,8 +429,8 @@ void dbfWriteDeleteFlag(DbfTableUse* use, bool deleted) {
   dbfRefuseDamaged(use->table);
   DbfTable* table = use->table;
   const uint8_t flag = static_cast<uint8_t>(deleted ? dbf::kDeletedFlag : dbf::kLiveFlag);
-  writeAt(table->dbfHandle, dbfRecordOffset(table, static_cast<uint32_t>(use->currentRecord)),
-          {&flag, 1});
+  writeAt(table->dbfHandle, dbfCheckedRecordOffset(table, use->currentRecord), {&flag, 1});
+  dbf::noteRecordBytes(table, static_cast<uint32_t>(use->currentRecord), 0, {&flag, 1});
   use->recordBuffer[0] = flag;
   if (deleted) {
     use->stateFlags |= kStateDeleted;

@@ -21,6 +21,7 @@ struct DbfTableUse;
 struct IdxFile;
 struct TmpFile;
 struct DbfLockEntry;
+struct DbfReadBlock;
 
 // Bits of DbfTable::flags.
 constexpr uint8_t kTableHasMemo = 0x01;
@@ -63,8 +64,10 @@ struct DbfTable {
   uint16_t memoBlockSize;
   uint32_t lastMemoLength;  // extent of the memo last read (bytes of its text or file bytes)
   uint32_t lastMemoBlock;
-  DbfLockEntry** recordLocks;
-  uint32_t recordLockCount;
+  DbfLockEntry* recordLocks;       // record lock entries by record (dbf_lock_entries.h)
+  uint32_t recordLockCount;         // entries held
+  uint32_t recordLockSlots;         // slots of recordLocks: 0 or a power of two
+  DbfReadBlock* readBlocks;         // the blocks of its uses' scans (dbf_read_block.h)
   TmpFile* logFile;         // transaction log (none until transactions are kept)
   uint32_t logLength;
   uint32_t logEntries;
@@ -104,7 +107,9 @@ uint32_t dbfReadCount(DbfTableUse* use);
 // Raises 1245 for a damaged table: nothing is written to it until PACK rewrites it whole.
 void dbfRefuseDamaged(const DbfTable* table);
 void dbfWriteCount(DbfTable* table);
-// Reads record n into the use's buffer; sets the current record and the deleted state.
+// Reads record n into the use's buffer; sets the current record and the deleted state. Records
+// read one after another come from a block of records read at once (dbf_read_block.h); a record
+// the table holds a lock on always comes from the file.
 int32_t dbfReadRecord(DbfTableUse* use, int32_t record);
 // Writes the changed record buffer (recordLength + extra bytes; extra 1 adds the 0x1A behind).
 void dbfWriteRecord(DbfTableUse* use, uint16_t extra);
@@ -150,7 +155,12 @@ void dbfCreateTable(uint16_t format, const char* fileName, bool oem,
 // memo file. The records are taken in record order; answers how many were kept.
 uint32_t dbfPackTableFiles(DbfTableUse* use);
 
-// The byte offset of record n.
-inline uint32_t dbfRecordOffset(const DbfTable* table, uint32_t record) {
-  return table->headerLength + (record - 1) * uint32_t{table->recordLength};
+// The byte offset of record n (from 1), computed in 64 bits.
+inline uint64_t dbfRecordOffset(const DbfTable* table, uint32_t record) {
+  return table->headerLength + (uint64_t{record} - 1) * table->recordLength;
 }
+// The offset of record n, checked: n lies between 1 and the record count (read again from the
+// header when n lies past the count kept: another program may have appended), and the whole record
+// lies within the reach of DOS offsets. Raises 30020 otherwise. Record numbers come from callers
+// and from index files, so every access to a record goes through here.
+uint32_t dbfCheckedRecordOffset(DbfTable* table, int32_t record);

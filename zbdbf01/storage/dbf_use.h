@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct DbfTable;
+struct DbfReadBlock;  // records read at once for a scan (dbf_read_block.h)
 struct IdxFile;    // an open index file
 struct IdxRange;   // an index range with its record list
 
@@ -41,13 +42,17 @@ struct DbfTableUse {
   char* alias;
   DbfTable* table;
   uint16_t useBit;
+  DbfReadBlock* readBlock;     // the records this use's scan reads from, or none
   // Index state (controlling index, its page stack, tag, range): filled by the index code.
   IdxFile* index;
   uint16_t indexTag;
   uint8_t indexChosen;
   IdxRange* range;
-  // Memo read state for values read in pieces.
+  // The state of a memo read in pieces: kept here, so that uses of one table reading memos in
+  // turn never continue each other's.
+  uint32_t memoBlock;          // first block of the memo being read
   uint32_t memoPosition;       // file position of the next unread memo byte
-  uint32_t memoRemaining;      // bytes of a headed memo left to read; 0 when unknown
-  uint8_t memoHasRemaining;
+  uint32_t memoRemaining;      // bytes left of a memo whose length is known
+  uint32_t memoTextRead;       // text bytes of the memo known so far (its extent as seen)
+  uint8_t memoHasRemaining;    // the length is known (FPT, or a DBT memo with a head)
 };

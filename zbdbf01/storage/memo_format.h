@@ -25,7 +25,6 @@ constexpr uint16_t kDbt4Signature = 0x0102;
 constexpr size_t kMemoHeadSize = 8;
 constexpr uint8_t kDbt4BlockMark[4] = {0xFF, 0xFF, 0x08, 0x00};
 constexpr uint32_t kFptTypeText = 1;
-constexpr uint32_t kMemoHeaderLockLength = 12;
 // A memo field holds its first block number right-aligned in ten characters.
 constexpr size_t kMemoFieldWidth = 10;
 

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <functional>
+#include <map>
+#include <random>
 #include <set>
 
 #include "zbdbf01/storage/dbf_messages.h"
@@ -101,11 +103,11 @@ TEST_F(DbfLock, TwoConnectionsOfOneProcessExcludeEachOther) {
   DbfTableUse* b = childUse(1);
   lockRecord(a, kLockRead);
   EXPECT_EQ(raisedId([&] { lockRecord(b, kLockRead); }), kMsgRecordLocked);
-  EXPECT_EQ(lockDbfHeader(a->table), 0);
-  EXPECT_EQ(lockDbfHeader(b->table), -1);
-  EXPECT_EQ(lockMemoHeader(a->table), 0);  // opens the memo file on the way
+  EXPECT_TRUE(lockDbfHeader(a->table));
+  EXPECT_FALSE(lockDbfHeader(b->table));
+  EXPECT_TRUE(lockMemoHeader(a->table));  // opens the memo file on the way
   EXPECT_NE(a->table->memoHandle, 0);
-  EXPECT_EQ(lockMemoHeader(b->table), -1);
+  EXPECT_FALSE(lockMemoHeader(b->table));
   // Waiting is bounded: the back-off gives up with the region message and keeps no lock.
   dbf::setLockWaitLimitForTesting(300);
   lockSetBackoffDelayForTesting(20);
@@ -140,25 +142,83 @@ TEST_F(DbfLock, UsesOfOneTableShareItsRecordLock) {
   EXPECT_EQ(raisedId([&] { lockRecord(outsider, kLockRead); }), 0);
   lockReleaseRecord(outsider, kLockRead);
 
-  // A write lock that outlives its read lock: reading again locks the flag byte again.
+  // A write lock that outlives its read lock keeps the record's body: another program can take
+  // neither lock of it, and reading again here locks the flag byte again.
   lockRecord(first, kLockRead);
   lockRecord(first, kLockWrite);
   lockReleaseRecord(first, kLockRead);
-  EXPECT_EQ(raisedId([&] { lockRecord(outsider, kLockRead); }), 0);
-  lockReleaseRecord(outsider, kLockRead);
-  lockRecord(second, kLockRead);
   EXPECT_EQ(raisedId([&] { lockRecord(outsider, kLockRead); }), kMsgRecordLocked);
+  EXPECT_EQ(raisedId([&] { lockRecord(outsider, kLockWrite); }), kMsgRecordLocked);
+  lockRecord(second, kLockRead);
+  EXPECT_EQ(first->table->recordLockCount, 1u);
   lockReleaseStatement(first, kLockWrite);
+  EXPECT_EQ(raisedId([&] { lockRecord(outsider, kLockRead); }), kMsgRecordLocked);  // second reads
   lockReleaseStatement(second, kLockRead);
   EXPECT_EQ(first->table->recordLockCount, 0u);
   EXPECT_EQ(raisedId([&] { lockRecord(outsider, kLockRead); lockRecord(outsider, kLockWrite); }), 0);
+}
+
+// Two uses of one table lock and release many records at random: the table's entries follow a
+// model of who holds what, and another program is refused exactly the records still held.
+TEST_F(DbfLock, ManyRecordLocksFollowAModel) {
+  constexpr uint32_t kSeed = 4242;
+  constexpr int32_t kRecords = 600;
+  SCOPED_TRACE(testing::Message() << "seed " << kSeed);
+  DbfConnection* c = connect();
+  DbfTableUse* filler = use(c, "SHARED.DBF");
+  for (int32_t n = 4; n <= kRecords; ++n) append(filler, {std::to_string(n), "row", ""});
+  DbfTableUse* uses[] = {use(c, "SHARED.DBF"), use(c, "SHARED.DBF")};
+  std::map<int32_t, std::pair<uint16_t, uint16_t>> model;  // record: {readers, writers}
+  std::mt19937 random(kSeed);
+  for (int step = 0; step < 6000; ++step) {
+    DbfTableUse* u = uses[random() % 2];
+    const auto record = static_cast<int32_t>(1 + random() % kRecords);
+    const uint16_t kind = random() % 3 == 0 ? kLockWrite : kLockRead;
+    auto& [readers, writers] = model[record];
+    u->currentRecord = record;
+    u->stateFlags &= static_cast<uint8_t>(~kStateDeleted);
+    if (random() % 2 == 0) {
+      // A write lock is refused while the other use holds one.
+      const bool refused = kind == kLockWrite && (writers & ~u->useBit) != 0;
+      EXPECT_EQ(raisedId([&] { lockRecord(u, kind); }), refused ? kMsgRecordLocked : 0);
+      if (!refused) (kind == kLockRead ? readers : writers) |= u->useBit;
+    } else {
+      lockReleaseRecord(u, kind);
+      (kind == kLockRead ? readers : writers) &= static_cast<uint16_t>(~u->useBit);
+    }
+    if (readers == 0 && writers == 0) model.erase(record);
+    ASSERT_EQ(u->table->recordLockCount, model.size()) << "step " << step;
+  }
+  for (DbfTableUse* u : uses) {
+    for (const auto& [record, holders] : model) {
+      u->currentRecord = record;
+      EXPECT_EQ(lockHasRecord(u, kLockRead), (holders.first & u->useBit) != 0);
+      EXPECT_EQ(lockHasRecord(u, kLockWrite), (holders.second & u->useBit) != 0);
+    }
+  }
+  const pid_t pid = spawn([&] {
+    DbfTableUse* outsider = childUse(0);
+    for (int32_t record = 1; record <= kRecords; ++record) {
+      outsider->currentRecord = record;
+      const bool refused = utlCatch([&] { lockRecord(outsider, kLockWrite); });
+      if (refused != (model.count(record) != 0)) return 1;
+      if (!refused) lockReleaseRecord(outsider, kLockWrite);
+    }
+    return 0;
+  });
+  EXPECT_EQ(waitFor(pid), 0);
+  for (DbfTableUse* u : uses) {
+    lockReleaseStatement(u, kLockWrite);
+    lockReleaseStatement(u, kLockRead);
+  }
+  EXPECT_EQ(uses[0]->table->recordLockCount, 0u);
 }
 
 TEST_F(DbfLock, HeaderLockBacksOffThenSucceeds) {
   Pipe toHolder, fromHolder, fromWaiter;
   const pid_t holder = spawn([&] {
     DbfTableUse* u = childUse(0);
-    if (lockDbfHeader(u->table) != 0) return 1;
+    if (!lockDbfHeader(u->table)) return 1;
     fromHolder.send('h');
     toHolder.receive();
     lockReleaseDbfHeader(u->table);
@@ -167,7 +227,7 @@ TEST_F(DbfLock, HeaderLockBacksOffThenSucceeds) {
   ASSERT_EQ(fromHolder.receive(), 'h');
   const pid_t waiter = spawn([&] {
     DbfTableUse* u = childUse(0);
-    if (lockDbfHeader(u->table) != -1) return 2;
+    if (lockDbfHeader(u->table)) return 2;
     fromWaiter.send('r');
     lockTableFiles(u);  // waits with back-off until the holder lets go
     return (u->table->openFlags & kOpenHeaderLock) ? 0 : 3;
@@ -183,6 +243,14 @@ TEST_F(DbfLock, ExclusiveOpenRefusesEveryOtherOpen) {
   DbfTableUse* x = use(c, "SHARED.DBF");
   ASSERT_NE(x, nullptr);
   EXPECT_TRUE(x->table->openFlags & kOpenExclusive);
+  // Its own header lock is had at once: byte 0, which the exclusive open holds, does not refuse
+  // it, and the change goes through.
+  dbf::setLockWaitLimitForTesting(200);
+  EXPECT_EQ(raisedId([&] { lockTableFiles(x); }), 0);
+  EXPECT_EQ(raisedId([&] { append(x, {"4", "exclusive", "memo"}); }), 0);
+  lockReleaseTableFiles(x);
+  EXPECT_EQ(raisedId([&] { lockTableFiles(x); }), 0);
+  lockReleaseTableFiles(x);
   const pid_t pid = spawn([&] { return childUse(0) == nullptr ? 0 : 1; });
   EXPECT_EQ(waitFor(pid), 0);
   EXPECT_EQ(childUse(0), nullptr);  // another connection of this process too
@@ -254,7 +322,7 @@ TEST_F(DbfLock, IndexOpenSlotsNeverIncludeTheMdxWriterByte) {
   EXPECT_EQ(lockIndexOpenSlot(second, true), 449u);
   for (uint32_t slot = 450; slot <= 510; ++slot) EXPECT_EQ(lockIndexOpenSlot(first, true), slot);
   EXPECT_EQ(lockIndexOpenSlot(second, true), 0u);  // all taken: 511 is the writers' byte
-  EXPECT_EQ(lockRegion(second, kMdxWriterByte, 1), 1);
+  EXPECT_TRUE(lockRegion(second, kMdxWriterByte, 1));
   EXPECT_EQ(lockIndexOpenSlot(first, false), 0u);  // an NDX would use 511 too, now held
 }
 

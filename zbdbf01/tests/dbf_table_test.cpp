@@ -7,6 +7,7 @@
 #include "zbdbf01/storage/dbf_bytes.h"
 #include "zbdbf01/storage/dbf_memo.h"
 #include "zbdbf01/tests/dbf_test_support.h"
+#include "zmutl01/foundation/utl_file.h"
 
 namespace {
 
@@ -37,6 +38,28 @@ TEST_F(DbfTable, CreatedTableHasTheHeaderOfItsForm) {
   EXPECT_EQ(b2[0], 2);
   EXPECT_EQ(b2[6], 10);
   EXPECT_EQ(b2[8 + 2 * 16], '\x0D');
+}
+
+// A table whose creation fails midway leaves no file behind: neither the table nor its memo.
+TEST_F(DbfTable, FailedCreateLeavesNoFile) {
+  const struct {
+    const char* name;
+    dos::FailPoint point;
+    long after;
+  } kCases[] = {{"table file", dos::FailPoint::kOpen, 0},
+                {"header write", dos::FailPoint::kWrite, 0},
+                {"memo file", dos::FailPoint::kOpen, 1},
+                {"memo header write", dos::FailPoint::kWrite, 1}};
+  DbfConnection* c = connect();
+  const DbfNewField fields[] = {newField("ID", 'N', 8), newField("NOTES", 'M', 10)};
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    dos::SetFailureForTesting(k.point, dos::kErrAccessDenied, k.after);
+    EXPECT_NE(raisedId([&] { dbfCreateTable(c->newFileFormat, dos("PEOPLE.DBF").c_str(), false, fields); }), 0);
+    dos::ClearFailuresForTesting();
+    EXPECT_FALSE(std::filesystem::exists(onT("PEOPLE.DBF")));
+    EXPECT_FALSE(std::filesystem::exists(onT("PEOPLE.DBT")));
+  }
 }
 
 TEST_F(DbfTable, AppendedRowsReadBackFieldByField) {
@@ -100,6 +123,37 @@ TEST_F(DbfTable, InterleavedAccessesReadTheRecordAsked) {
   dbfReadRecord(a, 1);
   EXPECT_EQ(field(a, 0), "  99");
   EXPECT_EQ(field(a, 1), "A1    ");
+}
+
+// Record numbers come from callers and, soon, from index files: a number outside the table reads
+// and writes nothing, whatever 32-bit arithmetic would have made of its offset.
+TEST_F(DbfTable, RecordNumbersOutsideTheTableAreRefused) {
+  DbfConnection* c = connect();
+  const DbfNewField fields[] = {newField("ID", 'N', 4)};
+  ASSERT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos("R.DBF").c_str(), false, fields); }), 0);
+  DbfTableUse* u = use(c, "R.DBF");
+  for (const char* id : {"1", "2", "3"}) append(u, {id});
+  const std::string before = readFile("R.DBF");
+  constexpr struct {
+    const char* name;
+    int32_t record;
+  } kCases[] = {{"zero", 0}, {"negative", -7}, {"one past the count", 4},
+                {"wrapping into record 1 in 32 bits", 858993461}, {"largest", INT32_MAX}};
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(raisedId([&] { dbfReadRecord(u, k.record); }), kMsgRecordReadError);
+    u->currentRecord = k.record;
+    u->stateFlags |= kStateChanged;
+    EXPECT_EQ(raisedId([&] { dbfWriteRecord(u, 0); }), kMsgRecordReadError);
+    EXPECT_EQ(raisedId([&] { dbfWriteDeleteFlag(u, true); }), kMsgRecordReadError);
+  }
+  EXPECT_EQ(readFile("R.DBF"), before);
+  EXPECT_EQ(dbfRecordOffset(u->table, 858993461), 65 + 858993460ull * 5);
+  // A record another connection appended lies past the count kept: the count is read again.
+  DbfTableUse* other = use(connect(), "R.DBF");
+  append(other, {"4"});
+  EXPECT_EQ(raisedId([&] { dbfReadRecord(u, 4); }), 0);
+  EXPECT_EQ(field(u, 0), "   4");
 }
 
 TEST_F(DbfTable, NumbersAndLettersTakeTheirFieldForms) {
@@ -238,6 +292,89 @@ TEST_F(DbfTable, PackKeepsLiveRowsAndCompactsMemos) {
   EXPECT_EQ(field(x, 5), "       140");  // 3 + (70000 + 2 + 511) / 512
 }
 
+// A dBASE II table packs in its own form: the 521-byte header stays, the count is 16 bits at 1.
+TEST_F(DbfTable, PackKeepsTheDbaseIIForm) {
+  DbfConnection* c = connect("CHARSET=ANSI");
+  c->newFileFormat = kFormatDbase2;
+  const DbfNewField fields[] = {newField("NAME", 'C', 6), newField("N", 'N', 4, 1), newField("OK", 'L', 1)};
+  ASSERT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos("TWO.DBF").c_str(), false, fields); }), 0);
+  DbfTableUse* u = use(c, "TWO.DBF");
+  for (const char* name : {"ann", "bob", "cy", "dee", "eve"}) append(u, {name, "1.5", "T"});
+  for (int32_t r : {2, 4}) {
+    dbfReadRecord(u, r);
+    dbfWriteDeleteFlag(u, true);
+  }
+  dbfEndStatement(statementOf(u));
+  const std::string before = readFile("TWO.DBF");
+  DbfTableUse* x = use(c, "TWO.DBF", true);
+  ASSERT_EQ(raisedId([&] { dbfPackTable(c, statementOf(x), x); }), 0);
+  const std::string after = readFile("TWO.DBF");
+  constexpr size_t kLength = 1 + 6 + 4 + 1;
+  ASSERT_EQ(after.size(), 521 + 3 * kLength + 1);
+  EXPECT_EQ(after.substr(3, 518), before.substr(3, 518));  // date, length, descriptors
+  EXPECT_EQ(after[0], 2);
+  EXPECT_EQ(after.substr(1, 2), std::string("\x03\x00", 2));
+  EXPECT_EQ(after.substr(521, kLength), before.substr(521, kLength));
+  EXPECT_EQ(after.substr(521 + kLength, kLength), before.substr(521 + 2 * kLength, kLength));
+  EXPECT_EQ(after.substr(521 + 2 * kLength, kLength), before.substr(521 + 4 * kLength, kLength));
+  EXPECT_EQ(after.back(), '\x1A');
+}
+
+// Memos of a dBASE IV memo file (64-byte blocks, each memo behind a head that gives its length)
+// become text ended by two 0x1A bytes in 512-byte blocks; a memo of exactly 512 bytes takes two.
+TEST_F(DbfTable, PackTurnsDbaseIvMemosIntoTextBlocks) {
+  DbfConnection* c = connect("CHARSET=ANSI");
+  const DbfNewField fields[] = {newField("ID", 'N', 4), newField("NOTES", 'M', 10)};
+  ASSERT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos("P4.DBF").c_str(), false, fields); }), 0);
+  const std::string texts[] = {std::string(100, 'a'), "deleted", std::string(512, 'c'), "short"};
+  std::string dbt(64, '\0');
+  std::memcpy(&dbt[8], "P4", 2);
+  dbt[18] = 0x02;
+  dbt[19] = 0x01;
+  dbt[20] = 64;
+  std::vector<uint32_t> blocks;
+  for (const std::string& text : texts) {
+    blocks.push_back(static_cast<uint32_t>(dbt.size() / 64));
+    const uint32_t length = static_cast<uint32_t>(text.size()) + 8;
+    dbt += std::string("\xFF\xFF\x08\x00", 4);
+    for (int i = 0; i < 4; ++i) dbt.push_back(static_cast<char>(length >> (8 * i)));
+    dbt += text;
+    dbt.resize((dbt.size() + 63) / 64 * 64, '\0');
+  }
+  dbt[0] = static_cast<char>(dbt.size() / 64);
+  writeFile("P4.DBT", dbt);
+  DbfTableUse* u = use(c, "P4.DBF");
+  for (uint32_t i = 0; i < 4; ++i) {
+    append(u, {std::to_string(i + 1), ""});
+    char number[11];
+    std::snprintf(number, sizeof number, "%10u", blocks[i]);
+    dbfPutField(u, 1, std::string_view(number, 10));
+    dbfWriteRecord(u, 0);
+  }
+  dbfReadRecord(u, 2);
+  dbfWriteDeleteFlag(u, true);
+  dbfEndStatement(statementOf(u));
+  DbfTableUse* x = use(c, "P4.DBF", true);
+  ASSERT_EQ(raisedId([&] { dbfPackTable(c, statementOf(x), x); }), 0);
+  const std::string packed = readFile("P4.DBT");
+  EXPECT_EQ(static_cast<uint8_t>(packed[20]) | static_cast<uint8_t>(packed[21]) << 8, 512);
+  EXPECT_EQ(packed.substr(18, 2), "\x02\x01");
+  EXPECT_EQ(packed[0], 5);  // blocks 1, 2-3 (512 bytes and the two end bytes), 4
+  const struct {
+    int32_t record;
+    uint32_t block;
+    size_t text;
+  } kKept[] = {{1, 1, 0}, {2, 2, 2}, {3, 4, 3}};
+  for (const auto& k : kKept) {
+    dbfReadRecord(x, k.record);
+    EXPECT_EQ(std::stoul(field(x, 1)), k.block);
+    std::string memo;
+    ASSERT_TRUE(dbfReadWholeMemo(x, field(x, 1).c_str(), &memo));
+    EXPECT_EQ(memo, texts[k.text]);
+    EXPECT_EQ(packed.substr(k.block * 512, texts[k.text].size() + 2), texts[k.text] + "\x1A\x1A");
+  }
+}
+
 TEST_F(DbfTable, PackRefusesFptTables) {
   DbfConnection* c = connect();
   createPeople(c);
@@ -250,6 +387,44 @@ TEST_F(DbfTable, PackRefusesFptTables) {
   EXPECT_EQ(raisedId([&] { dbfPackTable(c, statementOf(x), x); }), kMsgInvalidFormat);
   EXPECT_FALSE(std::filesystem::exists(onT("PEOPLE.D$F")));
   EXPECT_EQ(readFile("PEOPLE.DBF"), bytes);
+}
+
+// The steps after the copy are checked: a commit that fails leaves the old table, a reopen that
+// fails after a failed rename does not hide the rename's failure, and the exclusive lock taken
+// again must be had. The table under its name is whole afterwards, packed or not.
+TEST_F(DbfTable, PackReportsTheFirstFailureOfItsLastSteps) {
+  const DbfNewField fields[] = {newField("ID", 'N', 4)};
+  const struct {
+    const char* name;
+    std::vector<std::pair<dos::FailPoint, long>> failures;  // {point, calls that succeed first}
+    uint16_t expected;
+    uint32_t countAfter;
+  } kCases[] = {
+      {"commit", {{dos::FailPoint::kCommit, 0}}, utlDosErrorToMessage(dos::kErrAccessDenied), 3},
+      {"rename, then reopen", {{dos::FailPoint::kRename, 0}, {dos::FailPoint::kOpen, 1}}, kMsgCannotRename, 3},
+      {"exclusive lock again", {{dos::FailPoint::kLock, 0}}, kMsgRegionLocked, 2},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    DbfConnection* c = connect();
+    ASSERT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos("P.DBF").c_str(), false, fields); }), 0);
+    DbfTableUse* x = use(c, "P.DBF", true);
+    ASSERT_NE(x, nullptr);
+    for (const char* id : {"1", "2", "3"}) append(x, {id});
+    dbfReadRecord(x, 2);
+    dbfWriteDeleteFlag(x, true);
+    for (const auto& [point, after] : k.failures) dos::SetFailureForTesting(point, dos::kErrAccessDenied, after);
+    EXPECT_EQ(raisedId([&] { dbfPackTable(c, statementOf(x), x); }), k.expected);
+    dos::ClearFailuresForTesting();
+    close(c);
+    DbfConnection* reader = connect();
+    DbfTableUse* u = use(reader, "P.DBF");
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(dbfReadCount(u), k.countAfter);
+    EXPECT_FALSE(std::filesystem::exists(onT("P.D$F")));
+    EXPECT_FALSE(std::filesystem::exists(onT("P.D~F")));
+    close(reader);
+  }
 }
 
 TEST_F(DbfTable, DbaseIvMemoLengthsReadInFull) {

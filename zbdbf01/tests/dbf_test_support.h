@@ -21,6 +21,7 @@
 #include "zbdbf01/sql/dbf_row_change.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/storage/dbf_io.h"
+#include "zbdbf01/storage/dbf_lock.h"
 #include "zbdbf01/storage/dbf_memo.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/foundation/utl_error.h"
@@ -83,6 +84,8 @@ class DbfTest : public ::testing::Test, protected zbtest::TempWindir {
     dos::SetDriveRoot('T', (folder_ / "t").c_str());
     dbfLibraryStart();
     dbf::setLockWaitLimitForTesting(10000);
+    // The back-off delay is library-wide: each test starts from its value at load.
+    lockSetBackoffDelayForTesting(20);
     utlClearPendingError();
   }
 

@@ -1,0 +1,49 @@
+// Blocks of records read at once for a scan. A use that reads records one after another gets a
+// block of its own (64 KB of whole records, in the table's pool) and is served from it, so a scan
+// costs one read of the file per block instead of one per record.
+//
+// Sharing stays correct:
+// - a record the table holds a lock on is always read from the file (a record read to be changed
+//   or compared after its lock is taken sees what other programs wrote before the lock), and the
+//   fresh bytes go into the blocks that hold it;
+// - every write of this table (any use) goes into the blocks that hold the record;
+// - a read that is neither served by the use's block nor the next record empties the block, so a
+//   new pass over the table reads the file again;
+// - PACK, which moves the records, empties every block of the table.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+struct DbfTable;
+struct DbfTableUse;
+
+struct DbfReadBlock {
+  DbfReadBlock* next;    // the table's blocks
+  uint32_t first;        // the record held first
+  uint32_t count;        // records held; 0: empty
+  uint32_t capacity;     // records it can hold
+  uint8_t* bytes;        // capacity records as the file holds them
+};
+
+namespace dbf {
+
+// The bytes of a record a block should serve from, read at least this far.
+constexpr uint32_t kReadBlockBytes = 64 * 1024;
+
+// Copies the record into the use's buffer when its block holds it.
+bool readFromBlock(DbfTableUse* use, uint32_t record);
+// Fills the use's block with the records from record on (at offset in the file) and serves the
+// record from it; false when it cannot (no memory, a read that meets another program's lock).
+bool fillBlock(DbfTableUse* use, uint32_t record, uint32_t offset);
+// Empties the use's block.
+void forgetBlock(DbfTableUse* use);
+// Puts bytes written to (or read fresh from) a record, at position at in it, into every block of
+// the table that holds the record.
+void noteRecordBytes(DbfTable* table, uint32_t record, uint32_t at, std::span<const uint8_t> bytes);
+// Empties every block of the table (its records moved).
+void forgetAllBlocks(DbfTable* table);
+// Gives the use's block back to the table's pool; the use ends.
+void releaseBlock(DbfTableUse* use);
+
+}  // namespace dbf

@@ -1,0 +1,95 @@
+// Scans served from blocks of records read at once, and the sharing rules that keep them correct:
+// this process's writes go into the blocks, a locked record comes from the file, and a new pass
+// reads the file again. Another connection stands for another program: it has handles of its own.
+#include "zbdbf01/storage/dbf_lock.h"
+#include "zbdbf01/storage/dbf_messages.h"
+#include "zbdbf01/tests/dbf_test_support.h"
+
+namespace {
+
+using dbftest::DbfTest;
+using dbftest::newField;
+using dbftest::raisedId;
+
+constexpr int32_t kRecords = 1000;  // 17 bytes each: one block holds them all
+
+class DbfReadBlocks : public DbfTest {
+ protected:
+  void SetUp() override {
+    DbfTest::SetUp();
+    DbfConnection* c = connect("CHARSET=ANSI");
+    const DbfNewField fields[] = {newField("ID", 'N', 6), newField("NAME", 'C', 10)};
+    ASSERT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos("B.DBF").c_str(), false, fields); }), 0);
+    DbfTableUse* u = use(c, "B.DBF");
+    for (int32_t n = 1; n <= kRecords; ++n) append(u, {std::to_string(n), "old"});
+    close(c);
+  }
+
+  static std::string nameOf(DbfTableUse* u, int32_t record) {
+    dbfReadRecord(u, record);
+    return field(u, 1).substr(0, 3);
+  }
+
+  // Another program's change of a record's name, through a connection of its own.
+  void changeElsewhere(int32_t record, const char* name) {
+    DbfConnection* other = connect("CHARSET=ANSI");
+    DbfTableUse* w = use(other, "B.DBF");
+    dbfReadRecord(w, record);
+    dbfPutFieldText(w, 1, std::string_view(name));
+    dbfWriteRecord(w, 0);
+    close(other);
+  }
+};
+
+// A whole scan costs two reads of the file: the first record, then one block for the rest.
+TEST_F(DbfReadBlocks, AScanReadsTheFileInBlocks) {
+  DbfTableUse* u = use(connect("CHARSET=ANSI"), "B.DBF");
+  dos::SetFailureForTesting(dos::FailPoint::kRead, dos::kErrAccessDenied, 2);
+  dbf::setLockWaitLimitForTesting(50);
+  for (int32_t r = 1; r <= kRecords; ++r) {
+    ASSERT_EQ(raisedId([&] { dbfReadRecord(u, r); }), 0) << "record " << r;
+    ASSERT_EQ(field(u, 0), std::string(6 - std::to_string(r).size(), ' ') + std::to_string(r));
+  }
+  // A record the block does not hold, out of sequence, is read from the file (which now fails).
+  EXPECT_EQ(raisedId([&] { dbfReadRecord(u, 1); }), kMsgRecordLocked);
+}
+
+// Writes of any use of the table go into the blocks that hold the record.
+TEST_F(DbfReadBlocks, WritesOfThisTableReachTheBlocks) {
+  DbfConnection* c = connect("CHARSET=ANSI");
+  DbfTableUse* u = use(c, "B.DBF");
+  DbfTableUse* w = use(c, "B.DBF");
+  EXPECT_EQ(nameOf(u, 1), "old");
+  EXPECT_EQ(nameOf(u, 2), "old");  // the block now holds 2 to the end
+  dbfReadRecord(w, 50);
+  dbfPutFieldText(w, 1, std::string_view("new"));
+  dbfWriteRecord(w, 0);
+  dbfReadRecord(w, 60);
+  dbfPutFieldText(w, 1, std::string_view("fld"));
+  dbfWriteField(w, 1);
+  dbfReadRecord(w, 70);
+  dbfWriteDeleteFlag(w, true);
+  for (int32_t r = 3; r <= kRecords; ++r) {
+    const std::string name = nameOf(u, r);
+    EXPECT_EQ(name, r == 50 ? "new" : r == 60 ? "fld" : "old") << "record " << r;
+    EXPECT_EQ((u->stateFlags & kStateDeleted) != 0, r == 70) << "record " << r;
+  }
+}
+
+// What another program wrote is seen once the record is locked, and by the next pass.
+TEST_F(DbfReadBlocks, LockedRecordsAndNewPassesReadTheFile) {
+  DbfTableUse* u = use(connect("CHARSET=ANSI"), "B.DBF");
+  EXPECT_EQ(nameOf(u, 1), "old");
+  EXPECT_EQ(nameOf(u, 2), "old");
+  changeElsewhere(5, "one");
+  changeElsewhere(7, "two");
+  EXPECT_EQ(nameOf(u, 3), "old");
+  EXPECT_EQ(nameOf(u, 4), "old");
+  EXPECT_EQ(nameOf(u, 5), "old");  // an unlocked read of the pass comes from its block
+  lockRecord(u, kLockRead);
+  EXPECT_EQ(nameOf(u, 5), "one");  // read to be changed after the lock: from the file
+  lockReleaseStatement(u, kLockRead);
+  for (int32_t r = 1; r <= 7; ++r) EXPECT_EQ(nameOf(u, r), r == 5 ? "one" : r == 7 ? "two" : "old");
+}
+
+}  // namespace
