@@ -13,19 +13,45 @@
 
 #include "zbdbf01/sql/sel_messages.h"
 #include "zmutl01/foundation/utl_error.h"
+#include "zmutl01/foundation/utl_string.h"
 
 void SelKeyBlock::add(uint16_t flags, uint16_t offset, uint16_t length, SelCompareFn compare) {
   if (keyCount >= kSelMaxKeys) utlRaise(kMsgSortStackOverflow);
   keys[keyCount++] = SelKey{flags, offset, length, compare};
 }
 
+void SelKeyBlock::seal() {
+  byteSpan = 0;
+  uint16_t end = 0;
+  for (uint16_t k = 0; k < keyCount; ++k) {
+    const SelKey& key = keys[k];
+    // An ascending key orders NULLs (zero bytes) first by itself: only descending ones differ.
+    if ((key.flags & kSelKeyDescending) || key.compare != utlMemCompare || key.offset != end) {
+      return;
+    }
+    end = static_cast<uint16_t>(end + key.length);
+  }
+  byteSpan = end;
+}
+
 int16_t selCompareKeys(const uint8_t* a, const uint8_t* b, const SelKeyBlock& keys,
                        uint16_t firstKey, uint16_t keyCount) {
+  if (keys.byteSpan != 0 && firstKey == 0 && keyCount == keys.keyCount) {
+    const int c = std::memcmp(a, b, keys.byteSpan);
+    return static_cast<int16_t>((c > 0) - (c < 0));
+  }
   for (uint16_t k = firstKey; k < keyCount; ++k) {
     const SelKey& key = keys.keys[k];
     const uint8_t* x = a + key.offset;
     const uint8_t* y = b + key.offset;
-    const int16_t result = key.compare(x, y, key.length);
+    // Byte order is memcmp's order: the library's routine, without its byte loop.
+    int16_t result = 0;
+    if (key.compare == utlMemCompare) {
+      const int c = std::memcmp(x, y, key.length);
+      result = static_cast<int16_t>((c > 0) - (c < 0));
+    } else {
+      result = key.compare(x, y, key.length);
+    }
     if (result == 0) continue;
     if (!(key.flags & kSelKeyDescending)) return result;
     const bool ansiNull = (key.flags & kSelKeyAnsiNull) && (x[0] == 0 || y[0] == 0);
@@ -47,93 +73,148 @@ namespace {
 
 constexpr int kQuickSortStack = 200;
 
-// The median of three records drawn from the range by a fixed pseudo-random sequence: a pivot
-// taken from fixed places (the middle, or first-middle-last) is quadratic on some common orders
-// (organ pipes, reversed runs), and a sort must not depend on the order the rows arrive in.
-uint32_t choosePivot(const uint8_t* buffer, uint32_t first, uint32_t last, const SelKeyBlock& keys,
-                     uint16_t firstKey, uint32_t& seed) {
-  const uint32_t span = last - first + 1;
-  if (span < 16) return first + (last - first) / 2;
-  auto draw = [&] {
-    seed ^= seed << 13;
-    seed ^= seed >> 17;
-    seed ^= seed << 5;
-    return first + seed % span;
-  };
-  const uint32_t x = draw(), y = draw(), z = draw();
-  auto less = [&](uint32_t p, uint32_t q) {
-    return selCompareKeys(buffer + static_cast<size_t>(p) * keys.recordSize,
-                          buffer + static_cast<size_t>(q) * keys.recordSize, keys, firstKey,
-                          keys.keyCount) < 0;
-  };
-  if (less(x, y)) return less(y, z) ? y : (less(x, z) ? z : x);
-  return less(x, z) ? x : (less(y, z) ? z : y);
-}
+// Records are sorted through an index of their positions: partitions exchange 4-byte entries,
+// and each record moves once at the end, whatever its size.
+struct IndexSort {
+  const uint8_t* buffer;
+  const SelKeyBlock& keys;
+  uint16_t firstKey;
+  uint32_t* index;
+  uint32_t seed = 0x9E3779B9;
 
-// Partitions first..last around a pivot; returns where the pivot rests. The pivot travels:
-// whichever of i and j holds it stays while the other moves towards it.
-uint32_t partition(uint8_t* buffer, uint32_t first, uint32_t last, const SelKeyBlock& keys,
-                   uint16_t firstKey, uint32_t& seed) {
-  const uint16_t size = keys.recordSize;
-  const uint32_t pivot = choosePivot(buffer, first, last, keys, firstKey, seed);
-  if (pivot != first) selSwapElements(buffer, pivot, first, size);
-  uint32_t i = first;
-  uint32_t j = last;
-  bool advanceI = false;
-  while (i != j) {
-    const uint8_t* a = buffer + static_cast<size_t>(i) * size;
-    const uint8_t* b = buffer + static_cast<size_t>(j) * size;
-    if (selCompareKeys(a, b, keys, firstKey, keys.keyCount) > 0) {
-      selSwapElements(buffer, i, j, size);
-      advanceI = !advanceI;
+  int16_t compare(uint32_t i, uint32_t j) const {
+    const uint16_t size = keys.recordSize;
+    return selCompareKeys(buffer + static_cast<size_t>(index[i]) * size,
+                          buffer + static_cast<size_t>(index[j]) * size, keys, firstKey,
+                          keys.keyCount);
+  }
+
+  // The median of three entries drawn by a fixed pseudo-random sequence: a pivot taken from
+  // fixed places is quadratic on some common orders (organ pipes, reversed runs).
+  uint32_t choosePivot(uint32_t first, uint32_t last) {
+    const uint32_t span = last - first + 1;
+    if (span < 16) return first + (last - first) / 2;
+    auto draw = [&] {
+      seed ^= seed << 13;
+      seed ^= seed >> 17;
+      seed ^= seed << 5;
+      return first + seed % span;
+    };
+    const uint32_t x = draw(), y = draw(), z = draw();
+    if (compare(x, y) < 0) return compare(y, z) < 0 ? y : (compare(x, z) < 0 ? z : x);
+    return compare(x, z) < 0 ? x : (compare(y, z) < 0 ? z : y);
+  }
+
+  // Partitions first..last around a pivot; returns where the pivot rests. The pivot travels:
+  // whichever of i and j holds it stays while the other moves towards it.
+  uint32_t partition(uint32_t first, uint32_t last) {
+    std::swap(index[choosePivot(first, last)], index[first]);
+    uint32_t i = first, j = last;
+    bool advanceI = false;
+    while (i != j) {
+      if (compare(i, j) > 0) {
+        std::swap(index[i], index[j]);
+        advanceI = !advanceI;
+      }
+      if (advanceI) {
+        ++i;
+      } else {
+        --j;
+      }
     }
-    if (advanceI) {
-      ++i;
-    } else {
-      --j;
+    return i;
+  }
+
+  // The larger part waits on the stack and the smaller is sorted next, so the stack never holds
+  // more than log2(n) ranges, however skewed the data.
+  void sort(uint32_t first, uint32_t last) {
+    uint32_t stack[kQuickSortStack][2];
+    int depth = 0;
+    for (;;) {
+      if (first < last) {
+        const uint32_t pivot = partition(first, last);
+        const uint32_t leftCount = pivot - first, rightCount = last - pivot;
+        uint32_t bigFirst = first, bigLast = pivot > first ? pivot - 1 : first;
+        uint32_t smallFirst = pivot + 1, smallLast = last;
+        if (leftCount < rightCount) {
+          std::swap(bigFirst, smallFirst);
+          std::swap(bigLast, smallLast);
+        }
+        if (std::max(leftCount, rightCount) >= 2) {
+          if (depth == kQuickSortStack) utlRaise(kMsgSortStackOverflow);
+          stack[depth][0] = bigFirst;
+          stack[depth][1] = bigLast;
+          ++depth;
+        }
+        if (std::min(leftCount, rightCount) >= 2) {
+          first = smallFirst;
+          last = smallLast;
+          continue;
+        }
+      }
+      if (depth == 0) return;
+      --depth;
+      first = stack[depth][0];
+      last = stack[depth][1];
     }
   }
-  return i;
+};
+
+// Puts records first.. in the order of the index (entry k names the record that belongs at
+// first + k), following each cycle of the permutation once.
+void permute(uint8_t* buffer, uint32_t first, uint32_t* index, uint32_t count, uint16_t size) {
+  uint8_t held[kSelMaxRecordSize];
+  for (uint32_t start = 0; start < count; ++start) {
+    if (index[start] == first + start) continue;
+    std::memcpy(held, buffer + static_cast<size_t>(first + start) * size, size);
+    uint32_t hole = start;
+    for (;;) {
+      const uint32_t from = index[hole] - first;
+      index[hole] = first + hole;
+      if (from == start) break;
+      std::memcpy(buffer + static_cast<size_t>(first + hole) * size,
+                  buffer + static_cast<size_t>(first + from) * size, size);
+      hole = from;
+    }
+    std::memcpy(buffer + static_cast<size_t>(first + hole) * size, held, size);
+  }
+}
+
+// Keys that ascend in byte order over one span: a least-significant-byte-first radix sort of the
+// index, one stable counting pass per byte of the span, skipping bytes every record shares. The
+// order is the comparison's: the tail makes every key distinct.
+void radixSort(const uint8_t* buffer, uint32_t* index, uint32_t count, const SelKeyBlock& keys) {
+  std::vector<uint32_t> other(count);
+  uint32_t* from = index;
+  uint32_t* to = other.data();
+  const uint16_t size = keys.recordSize;
+  for (int byte = keys.byteSpan - 1; byte >= 0; --byte) {
+    uint32_t counts[257] = {};
+    for (uint32_t k = 0; k < count; ++k) ++counts[buffer[static_cast<size_t>(from[k]) * size + byte] + 1];
+    if (std::any_of(counts + 1, counts + 257, [count](uint32_t c) { return c == count; })) continue;
+    for (int v = 0; v < 256; ++v) counts[v + 1] += counts[v];
+    for (uint32_t k = 0; k < count; ++k) {
+      to[counts[buffer[static_cast<size_t>(from[k]) * size + byte]]++] = from[k];
+    }
+    std::swap(from, to);
+  }
+  if (from != index) std::copy(from, from + count, index);
 }
 
 }  // namespace
 
 void selQuickSort(uint8_t* buffer, uint32_t first, uint32_t last, const SelKeyBlock& keys,
                   uint16_t firstKey) {
-  // The larger part waits on the stack and the smaller is sorted next, so the stack never holds
-  // more than log2(n) ranges, however skewed the data.
-  uint32_t stack[kQuickSortStack][2];
-  int depth = 0;
-  uint32_t seed = 0x9E3779B9;
-  for (;;) {
-    if (first < last) {
-      const uint32_t pivot = partition(buffer, first, last, keys, firstKey, seed);
-      uint32_t leftFirst = first, leftLast = pivot > first ? pivot - 1 : first;
-      uint32_t rightFirst = pivot + 1, rightLast = last;
-      const uint32_t leftCount = pivot - first;
-      const uint32_t rightCount = last - pivot;
-      if (leftCount < rightCount) {
-        std::swap(leftFirst, rightFirst);
-        std::swap(leftLast, rightLast);
-      }
-      // Now "left" is the larger part.
-      if (std::max(leftCount, rightCount) >= 2) {
-        if (depth == kQuickSortStack) utlRaise(kMsgSortStackOverflow);
-        stack[depth][0] = leftFirst;
-        stack[depth][1] = leftLast;
-        ++depth;
-      }
-      if (std::min(leftCount, rightCount) >= 2) {
-        first = rightFirst;
-        last = rightLast;
-        continue;
-      }
-    }
-    if (depth == 0) return;
-    --depth;
-    first = stack[depth][0];
-    last = stack[depth][1];
+  if (first >= last) return;
+  const uint32_t count = last - first + 1;
+  std::vector<uint32_t> index(count);
+  for (uint32_t k = 0; k < count; ++k) index[k] = first + k;
+  if (firstKey == 0 && keys.byteSpan != 0) {
+    radixSort(buffer, index.data(), count, keys);
+  } else {
+    IndexSort{buffer, keys, firstKey, index.data()}.sort(0, count - 1);
   }
+  permute(buffer, first, index.data(), count, keys.recordSize);
 }
 
 void selSortByKeys(uint8_t* buffer, uint32_t count, const SelKeyBlock& keys, uint16_t m) {

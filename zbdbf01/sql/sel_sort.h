@@ -38,9 +38,14 @@ struct SelKeyBlock {
   uint16_t keyCount = 0;
   uint16_t recordSize = 0;
   SelKey keys[kSelMaxKeys] = {};
+  // When every key ascends in byte order and the keys lie end to end from byte 0: their extent,
+  // which one memcmp compares, and a radix sort sorts (0: compare key by key).
+  uint16_t byteSpan = 0;
 
   // Appends a key; 30100 beyond the block's room.
   void add(uint16_t flags, uint16_t offset, uint16_t length, SelCompareFn compare);
+  // Works out byteSpan once the keys are complete.
+  void seal();
 };
 
 // -1, 0 or 1: the first non-zero result of keys first .. count - 1. A descending key negates its

@@ -118,13 +118,20 @@ uint16_t SelSortPlan::compileColumns(DbfStatement* part) {
   return start;
 }
 
-void SelSortPlan::addTail() {
+// The tail: after the keys, so that keys and tail are one span of bytes. In a grouping pass the
+// aggregate arguments follow it, and the code leaves it zero (a NULL segment) for fill().
+void SelSortPlan::placeTail(bool inCode) {
   const bool groupedResult = (statement_->flags & kStmtGrouped) && !grouping_;
   tailUses_ = groupedResult ? 1 : statement_->tableCount;
   tailOffset_ = width_;
   const uint16_t tailLength = union_ ? 4 : static_cast<uint16_t>(4 * tailUses_);
   if (width_ + tailLength > kSelMaxRecordSize) utlRaise(kMsgSortStackOverflow);
-  keys_.recordSize = static_cast<uint16_t>(width_ + tailLength);
+  width_ = static_cast<uint16_t>(width_ + tailLength);
+  if (inCode) {
+    code_.op(EXOP_NULL);
+    code_.op(EXOP_KEYSEG);
+    code_.word(width_);
+  }
   const uint16_t direction =
       keys_.keyCount > 0 ? keys_.keys[0].flags & kSelKeyDescending : uint16_t{0};
   keys_.add(direction, tailOffset_, tailLength, utlMemCompare);
@@ -132,6 +139,7 @@ void SelSortPlan::addTail() {
 
 void SelSortPlan::completeLayout() {
   if (grouping_) {
+    placeTail(true);
     for (uint16_t k = 0; k < statement_->aggregateCount; ++k) {
       const DbfAggregate& aggregate = statement_->aggregates[k];
       aggregateOffsets_.push_back(width_);
@@ -142,26 +150,32 @@ void SelSortPlan::completeLayout() {
       code_.op(EXOP_KEYSEG);
       code_.word(width_);
     }
-  } else if (union_ || (statement_->flags & kStmtDistinct)) {
-    const uint16_t start = compileColumns(statement_);
-    keys_.add(0, start, static_cast<uint16_t>(width_ - start), utlMemCompare);
-    if (union_) {
-      partOffset_ = width_;
-      width_ = static_cast<uint16_t>(width_ + 2);
-      keys_.add(0, partOffset_, 2, utlMemCompare);
+    code_.op(EXOP_END);
+  } else {
+    if (union_ || (statement_->flags & kStmtDistinct)) {
+      const uint16_t start = compileColumns(statement_);
+      keys_.add(0, start, static_cast<uint16_t>(width_ - start), utlMemCompare);
+      if (union_) {
+        partOffset_ = width_;
+        width_ = static_cast<uint16_t>(width_ + 2);
+        keys_.add(0, partOffset_, 2, utlMemCompare);
+      }
+    }
+    code_.op(EXOP_END);
+    placeTail(false);
+  }
+  keys_.recordSize = width_;
+  if (grouping_) {
+    // The first DISTINCT aggregate's argument orders each group's records; further ones get
+    // passes of their own.
+    for (uint16_t k = 0; k < statement_->aggregateCount; ++k) {
+      if (statement_->aggregates[k].kind & kAggDistinct) {
+        setDistinctKey(k);
+        break;
+      }
     }
   }
-  code_.op(EXOP_END);
-  addTail();
-  if (!grouping_) return;
-  // The first DISTINCT aggregate's argument orders each group's records; further ones get passes
-  // of their own.
-  for (uint16_t k = 0; k < statement_->aggregateCount; ++k) {
-    if (statement_->aggregates[k].kind & kAggDistinct) {
-      setDistinctKey(k);
-      break;
-    }
-  }
+  keys_.seal();
 }
 
 void SelSortPlan::compileFor(DbfStatement* part) {
@@ -173,7 +187,7 @@ void SelSortPlan::compileFor(DbfStatement* part) {
   code_.op(EXOP_END);
   keys_ = layout;
   if (width_ != partOffset_) utlRaise(kMsgSortStackOverflow);
-  width_ = static_cast<uint16_t>(partOffset_ + 2);
+  width_ = keys_.recordSize;
 }
 
 void SelSortPlan::setDistinctKey(uint16_t k) {
@@ -187,15 +201,17 @@ void SelSortPlan::setDistinctKey(uint16_t k) {
   } else {
     keys_.keys[distinctKey_] = key;
   }
+  keys_.seal();
 }
 
 void SelSortPlan::fill(DbfStatement* part, uint8_t* record, uint32_t partNumber,
                        uint32_t row) const {
   uint8_t out[2048];
-  const int16_t length = width_ > 0 ? selEvaluate(part, code_.data(), out) : 0;
-  const uint16_t filled = length > 0 ? std::min<uint16_t>(static_cast<uint16_t>(length), width_) : 0;
+  const uint16_t size = keys_.recordSize;
+  const int16_t length = code_.size() > 1 ? selEvaluate(part, code_.data(), out) : 0;
+  const uint16_t filled = length > 0 ? std::min<uint16_t>(static_cast<uint16_t>(length), size) : 0;
   std::memcpy(record, out, filled);
-  std::memset(record + filled, 0, width_ - filled);
+  std::memset(record + filled, 0, size - filled);
   if (union_) {
     record[partOffset_] = static_cast<uint8_t>(partNumber >> 8);
     record[partOffset_ + 1] = static_cast<uint8_t>(partNumber);

@@ -3,11 +3,13 @@
 //
 //   offset            contents
 //   0                 the ORDER BY keys (GROUP BY keys in a grouping pass), each a key segment
-//   groupKeysEnd      grouping pass: every aggregate's argument, in aggregate order
-//                     DISTINCT: one key of all result columns
+//   clauseEnd         DISTINCT: one key of all result columns
 //                     UNION: one key of all result columns, then the part number (2 bytes)
 //   tailOffset        the tail: the record number of every table use, 4 bytes each, big-endian
 //                     (a grouped result: the first use only; UNION: the row number in the part)
+//   after the tail    grouping pass: every aggregate's argument, in aggregate order
+// Keys and tail are one span, so that records whose keys all ascend bytewise compare with one
+// memcmp.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +54,7 @@ class SelSortPlan {
                    uint16_t* length);
   void compileClause(DbfStatement* part, const char* text);
   uint16_t compileColumns(DbfStatement* part);
-  void addTail();
+  void placeTail(bool inCode);
 
   DbfStatement* statement_;
   bool grouping_;

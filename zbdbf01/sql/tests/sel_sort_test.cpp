@@ -27,7 +27,8 @@ void putBe32(uint8_t* p, uint32_t v) {
   p[3] = static_cast<uint8_t>(v);
 }
 
-// Keys: a 3-byte text (with ANSI NULLs: first byte 0), a 4-byte number, then the 4-byte tail.
+// Keys: a 3-byte text (with ANSI NULLs: first byte 0), a 4-byte number, then the 4-byte tail, and
+// a byte carried along. Ascending byte-order keys end to end take the radix sort.
 struct Layout {
   uint16_t textFlags;
   uint16_t numberFlags;
@@ -38,7 +39,8 @@ SelKeyBlock keyBlock(const Layout& layout) {
   keys.recordSize = 12;
   keys.add(layout.textFlags, 0, 3, utlMemCompare);
   keys.add(layout.numberFlags, 3, 4, utlMemCompare);
-  keys.add(layout.textFlags & kSelKeyDescending, 8, 4, utlMemCompare);
+  keys.add(layout.textFlags & kSelKeyDescending, 7, 4, utlMemCompare);
+  keys.seal();
   return keys;
 }
 
@@ -55,8 +57,8 @@ std::vector<Record> randomRows(uint32_t count, uint32_t seed) {
       row[2] = ' ';
     }
     putBe32(&row[3], random() % 5);
-    row[7] = 0xEE;  // not a key: carried along
-    putBe32(&row[8], r);
+    putBe32(&row[7], r);
+    row[11] = 0xEE;  // not a key: carried along
     rows.push_back(row);
   }
   return rows;
@@ -195,6 +197,7 @@ TEST_F(SelSorterTest, RunsAndMergePassesGiveTheInMemoryOrder) {
       SelSorter inMemory(keys, static_cast<uint32_t>(rows.size()));
       const std::vector<Record> expected = sortThrough(inMemory, rows);
       EXPECT_EQ(inMemory.runsWritten(), 0u);
+      EXPECT_EQ(keys.byteSpan != 0, layout.textFlags == 0 && layout.numberFlags == 0);
       // A buffer of 8 records and merge blocks of one record: hundreds of runs, fan-in 2.
       SelSorter tiny(keys, 0xFFFFFFFF, SelSortLimits{8 * 12, 12});
       EXPECT_EQ(sortThrough(tiny, rows), expected);
