@@ -5,6 +5,7 @@
 #include "zbdbf01/storage/dbf_library_state.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zmutl01/include/zb_driver.h"
+#include "zbdbf01/sql/sel_esc_polling.h"
 #include "zbdbf01/sql/sel_group.h"
 #include "zbdbf01/sql/sel_materialize.h"
 #include "zbdbf01/sql/sel_messages.h"
@@ -19,23 +20,6 @@
 namespace {
 
 constexpr uint32_t kLastRow = 0xFFFFFFFF;
-
-// Sets the driver's poll-Esc flag while a call of a connection with Esc polling runs.
-class EscPolling {
- public:
-  explicit EscPolling(const DbfConnection* connection)
-      : on_((connection->modeFlags & kModeEscPolling) != 0) {
-    if (on_) dbfLibrary().defaults |= kDefaultEscRunning;
-  }
-  ~EscPolling() {
-    if (on_) dbfLibrary().defaults &= static_cast<uint8_t>(~kDefaultEscRunning);
-  }
-  EscPolling(const EscPolling&) = delete;
-  EscPolling& operator=(const EscPolling&) = delete;
-
- private:
-  bool on_;
-};
 
 bool uncorrelatedSubqueries(const DbfStatement* part) {
   return (part->flags & kStmtHasSubquery) && !(part->clauseFlags & kClauseCorrelated);
@@ -105,19 +89,11 @@ void fillBoundColumns(DbfStatement* statement) {
   forgetPieces(statement);
 }
 
-void setCounters(DbfStatement* statement, uint32_t value) {
-  statement->rowsDelivered = value;
-  statement->mapRowsConsumed = value;
-  statement->mapRowsKnown = value;
-  statement->mapRowsStored = value;
-  statement->rowCount = static_cast<int32_t>(value);
-}
-
 // After an error: the result ends at the rows produced before it, or is empty when the error
 // came from the first fetch's work or from re-reading a mapped row; it never repeats the failure.
 void cutResult(DbfStatement* statement, bool producing, bool firstFetch) {
   const uint32_t kept = producing && !firstFetch ? statement->rowsDelivered : 0;
-  setCounters(statement, kept);
+  selSetRowCounters(statement, kept, true);
   statement->currentRow = 0;
   statement->flags &= static_cast<uint16_t>(~(kStmtExecutePending | kStmtUnionResult));
 }
@@ -197,7 +173,7 @@ void selEndResults(DbfStatement* statement) {
 void selResetResults(DbfStatement* statement) {
   selEndResults(statement);
   for (DbfStatement* part = statement; part != nullptr; part = part->nextPart) {
-    setCounters(part, 0);
+    selSetRowCounters(part, 0, true);
     part->rowCount = -1;
     part->currentRow = 0;
     part->groupsRead = 0;
@@ -210,7 +186,7 @@ void selResetResults(DbfStatement* statement) {
 }
 
 int16_t selFetch(DbfStatement* statement, uint16_t orientation, int32_t row, int32_t* fetched) {
-  EscPolling polling(statement->connection);
+  SelEscPolling polling(statement->connection);
   *fetched = 0;
   return fetch(statement, orientation, row, fetched);
 }

@@ -109,11 +109,7 @@ void setSingleRow(DbfStatement* statement) {
     use->currentRecord = kRecordBlankOuterRow;
   }
   selStoreRow(statement, 1);
-  statement->rowsDelivered = 1;
-  statement->mapRowsConsumed = 1;
-  statement->mapRowsKnown = 1;
-  statement->mapRowsStored = 1;
-  statement->rowCount = 1;
+  selSetRowCounters(statement, 1, true);
 }
 
 void resetCounts(DbfStatement* statement) {
@@ -290,7 +286,5 @@ void selGroupRecords(DbfStatement* statement, SelSortPlan& plan, SelSorter& sort
   statement->rowCount = static_cast<int32_t>(statement->groupCount);
   statement->groupsRead = 0;
   statement->rowsDelivered = 0;
-  statement->mapRowsConsumed = 0;
-  statement->mapRowsKnown = 0;
-  statement->mapRowsStored = 0;
+  selSetRowCounters(statement, 0, false);
 }

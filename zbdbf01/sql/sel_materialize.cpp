@@ -103,14 +103,6 @@ uint32_t storeRows(DbfStatement* statement, const SelSortPlan& plan, SelSorter& 
   return stored;
 }
 
-void finishStored(DbfStatement* statement, uint32_t stored) {
-  statement->rowsDelivered = stored;
-  statement->mapRowsConsumed = stored;
-  statement->mapRowsKnown = stored;
-  statement->mapRowsStored = stored;
-  statement->rowCount = static_cast<int32_t>(stored);
-}
-
 }  // namespace
 
 void selSetSortLimitsForTesting(const SelSortLimits* limits) {
@@ -132,7 +124,7 @@ void selMaterialize(DbfStatement* statement) {
     selUnionRecords(statement, plan, sorter);
     statement->rowCount = static_cast<int32_t>(statement->rowFileEntries);
   } else {
-    finishStored(statement, storeRows(statement, plan, sorter));
+    selSetRowCounters(statement, storeRows(statement, plan, sorter), true);
   }
   statement->currentRow = 0;
 }

@@ -153,26 +153,20 @@ bool filterStoredRows(DbfStatement* statement, uint32_t n) {
   return false;
 }
 
-void setMapCounters(DbfStatement* statement, uint32_t value) {
-  statement->mapRowsStored = value;
-  statement->mapRowsKnown = value;
-  statement->mapRowsConsumed = value;
-}
-
 // Groups of the group work file that pass the HAVING. 1 when row n was reached, else 0.
 int16_t produceGroups(DbfStatement* statement, uint32_t n) {
   for (;;) {
     const uint32_t g = ++statement->groupsRead;
     if (g > statement->groupCount) {
       statement->currentRow = 0;
-      setMapCounters(statement, statement->rowsDelivered);
+      selSetRowCounters(statement, statement->rowsDelivered, false);
       statement->rowCount = static_cast<int32_t>(statement->rowsDelivered);
       return 0;
     }
     selLoadRow(statement, g, kLoadRead);
     if (selFilterRow(statement) != kFilterPass) continue;
     ++statement->rowsDelivered;
-    setMapCounters(statement, statement->rowsDelivered);
+    selSetRowCounters(statement, statement->rowsDelivered, false);
     selStoreRow(statement, statement->rowsDelivered);
     if (statement->rowsDelivered == n) {
       statement->currentRow = n;
@@ -208,7 +202,7 @@ int16_t produceRows(DbfStatement* statement, uint32_t n) {
       ~Unlock() { selRangeUnlock(s); }
     } unlock{statement};
     nestedScan(statement, scan);
-    setMapCounters(statement, statement->rowsDelivered);
+    selSetRowCounters(statement, statement->rowsDelivered, false);
   }
   // A scan that ran ahead stopped past row n (or at the end): back to row n from the map.
   if (statement->rowsDelivered < n) return 0;
@@ -314,4 +308,13 @@ void selFreshenRow(DbfStatement* statement) {
       readRecord(use, use->currentRecord);
     }
   }
+}
+
+void selSetRowCounters(DbfStatement* statement, uint32_t value, bool delivered) {
+  statement->mapRowsStored = value;
+  statement->mapRowsKnown = value;
+  statement->mapRowsConsumed = value;
+  if (!delivered) return;
+  statement->rowsDelivered = value;
+  statement->rowCount = static_cast<int32_t>(value);
 }

@@ -42,3 +42,6 @@ int16_t selFilterRow(DbfStatement* statement);
 int16_t selLoadRow(DbfStatement* statement, uint32_t r, uint16_t mode);
 // Makes sure every use of the statement holds its current record (buffers marked stale are read).
 void selFreshenRow(DbfStatement* statement);
+// Sets the row-map counters (mapRowsStored, mapRowsKnown, mapRowsConsumed) to value; with
+// delivered also rowsDelivered and rowCount: the result then holds value rows, all in the map.
+void selSetRowCounters(DbfStatement* statement, uint32_t value, bool delivered);

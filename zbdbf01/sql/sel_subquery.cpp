@@ -37,9 +37,7 @@ void clearResults(DbfStatement* statement) {
   statement->flags |= kStmtExecutePending;
   statement->flags &= static_cast<uint16_t>(~kStmtGrouped);
   statement->rowsDelivered = 0;
-  statement->mapRowsConsumed = 0;
-  statement->mapRowsKnown = 0;
-  statement->mapRowsStored = 0;
+  selSetRowCounters(statement, 0, false);
   statement->currentRow = 0;
   statement->groupCount = 0;
 }

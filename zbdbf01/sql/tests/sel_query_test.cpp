@@ -52,18 +52,9 @@ std::string render(DrvStmtHandle h, uint16_t column) {
   if (length == -2) return "NULL";
   char out[64];
   switch (valueType) {
-    case 3: {  // packed decimal
-      const int digits = precision & 0xFFFF, scale = (precision >> 16) & 0xFF;
-      double v = 0;
-      for (int k = 0; k < digits; ++k) {
-        const int nibble = k + (digits % 2 == 0 ? 1 : 0);
-        const int d = nibble % 2 == 0 ? buffer[nibble / 2] >> 4 : buffer[nibble / 2] & 15;
-        v = v * 10 + d;
-      }
-      if ((buffer[length - 1] & 15) == 0xD) v = -v;
-      std::snprintf(out, sizeof out, "%.2f", v / std::pow(10.0, scale));
+    case 3:  // packed decimal
+      std::snprintf(out, sizeof out, "%.2f", seltest::packedValue(buffer, length, precision));
       return out;
-    }
     case 7: {
       double v = 0;
       std::memcpy(&v, buffer, 8);

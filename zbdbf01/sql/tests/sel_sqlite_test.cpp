@@ -49,16 +49,7 @@ std::string render(DrvStmtHandle h, uint16_t column) {
   int32_t length = sizeof b;
   EXPECT_EQ(DBGETDATA(h, column, b, &length), 0);
   if (length == -2) return "NULL";
-  if (valueType == 3) {
-    const int digits = precision & 0xFFFF, scale = (precision >> 16) & 0xFF;
-    double v = 0;
-    for (int k = 0; k < digits; ++k) {
-      const int nibble = k + (digits % 2 == 0 ? 1 : 0);
-      v = v * 10 + (nibble % 2 == 0 ? b[nibble / 2] >> 4 : b[nibble / 2] & 15);
-    }
-    if ((b[length - 1] & 15) == 0xD) v = -v;
-    return normal(std::to_string(v / std::pow(10.0, scale)));
-  }
+  if (valueType == 3) return normal(std::to_string(seltest::packedValue(b, length, precision)));
   if (valueType == 7) {
     double v = 0;
     std::memcpy(&v, b, 8);

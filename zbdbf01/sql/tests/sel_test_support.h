@@ -1,5 +1,6 @@
 // Helpers of the SELECT executor's tests: a fresh temporary folder for the work files (so that a
-// test can see that none is left behind) and the id of a raised error.
+// test can see that none is left behind), the id of a raised error, and values decoded from their
+// transfer forms.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,17 +11,11 @@
 #include <string>
 
 #include "zmutl01/foundation/utl_error.h"
+#include "zmutl01/tests/support/raised_id.h"
 
 namespace seltest {
 
-template <class Work>
-uint16_t raisedId(Work&& work) {
-  utlClearPendingError();
-  if (!utlCatch(std::forward<Work>(work))) return 0;
-  const uint16_t id = utlPendingErrorId();
-  utlClearPendingError();
-  return id;
-}
+using zbtest::raisedId;
 
 // Points TMPDIR at a fresh folder of its own for the object's lifetime, so that a test sees every
 // work file the code under test leaves behind.
@@ -64,5 +59,19 @@ class TempFolder {
   std::string oldTmp_;
   bool hadTmp_ = false;
 };
+
+// The value of a packed decimal of the precision argument a column describes (bits 0-15 the
+// digits, 16-23 the scale), as the number its digits spell.
+inline double packedValue(const uint8_t* b, int32_t length, int32_t precision) {
+  const int digits = precision & 0xFFFF, scale = (precision >> 16) & 0xFF;
+  std::string text;
+  for (int k = 0; k < digits; ++k) {
+    if (k == digits - scale) text += '.';
+    const int nibble = k + (digits % 2 == 0 ? 1 : 0);
+    text += static_cast<char>('0' + (nibble % 2 == 0 ? b[nibble / 2] >> 4 : b[nibble / 2] & 15));
+  }
+  const double v = std::strtod(text.c_str(), nullptr);
+  return (b[length - 1] & 15) == 0xD ? -v : v;
+}
 
 }  // namespace seltest

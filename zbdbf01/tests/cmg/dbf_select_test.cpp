@@ -2,6 +2,7 @@
 // "LOGN=dBASEFile" on the fixture folder, DBPREPARE, DBEXECUTE, DBFETCH and DBGETDATA, and the
 // rows compared with what python3-dbfread reads from the same file. This binary links only
 // libzmutl01.so: the driver is loaded by name.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos_file.h"
+#include "zbdbf01/sql/tests/sel_test_support.h"
 #include "zmutl01/tests/testdrv/cmg_fixture.h"
 
 namespace {
@@ -41,18 +43,6 @@ std::vector<Row> linesOf(const std::string& command) {
   }
   if (pipe != nullptr) pclose(pipe);
   return rows;
-}
-
-// A packed decimal of the precision the column describes, as integer text.
-std::string packedText(const uint8_t* b, int32_t length, int32_t precision) {
-  const int digits = precision & 0xFFFF;
-  long long v = 0;
-  for (int k = 0; k < digits; ++k) {
-    const int nibble = k + (digits % 2 == 0 ? 1 : 0);
-    v = v * 10 + (nibble % 2 == 0 ? b[nibble / 2] >> 4 : b[nibble / 2] & 15);
-  }
-  if ((b[length - 1] & 15) == 0xD) v = -v;
-  return std::to_string(v);
 }
 
 class DbfSelect : public CmgDriverTest {
@@ -107,7 +97,7 @@ class DbfSelect : public CmgDriverTest {
         if (length == -2) {
           row.push_back("");
         } else if (valueType == 3) {
-          row.push_back(packedText(b, length, precision));
+          row.push_back(std::to_string(std::llround(seltest::packedValue(b, length, precision))));
         } else if (valueType == 7) {  // a computed number: a double
           double v = 0;
           std::memcpy(&v, b, sizeof v);
@@ -172,18 +162,9 @@ class DbfSelect : public CmgDriverTest {
       }
       case 110: return std::to_string(b[0]);
       case 3:
-      case 1000: {
-        const int digits = precision & 0xFFFF, scale = (precision >> 16) & 0xFF;
-        std::string text;
-        for (int k = 0; k < digits; ++k) {
-          if (k == digits - scale) text += '.';
-          const int nibble = k + (digits % 2 == 0 ? 1 : 0);
-          text += static_cast<char>('0' + (nibble % 2 == 0 ? b[nibble / 2] >> 4 : b[nibble / 2] & 15));
-        }
-        const double v = std::strtod(text.c_str(), nullptr);
-        std::snprintf(out, sizeof out, "%.6f", (b[length - 1] & 15) == 0xD ? -v : v);
+      case 1000:
+        std::snprintf(out, sizeof out, "%.6f", seltest::packedValue(b, length, precision));
         return out;
-      }
       default: {
         std::string hex;
         for (int32_t i = 0; i < length; ++i) {
