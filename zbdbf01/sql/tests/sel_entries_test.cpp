@@ -16,6 +16,7 @@
 #include "zbdbf01/sql/sel_sort.h"
 #include "zbdbf01/sql/tests/sel_test_support.h"
 #include "zbdbf01/tests/dbf_test_support.h"
+#include "zmutl01/foundation/utl_collate.h"
 
 namespace {
 
@@ -190,6 +191,26 @@ TEST_F(SelEntries, ClosingTheConnectionRemovesEveryWorkFile) {
   EXPECT_EQ(tempFiles(), 3);  // group file, row file, row map
   close(c_);
   EXPECT_EQ(tempFiles(), 0);
+}
+
+// Under a national collation a subquery is sorted in that order; the search over it must compare
+// the same way, or it misses values whose bytes order otherwise ("\xC4pfel" sorts before "Birne"
+// nationally, after "Zitrone" bytewise).
+TEST_F(SelEntries, SubquerySearchComparesAsTheSortOrdered) {
+  utlSetCollationForTesting(true);
+  const DbfNewField fields[] = {newField("ID", 'N', 4), newField("S", 'C', 10)};
+  ASSERT_EQ(raisedId([&] { dbfCreateTable(c_->newFileFormat, dos("FRUIT.DBF").c_str(), false, fields); }), 0);
+  DbfTableUse* u = use(c_, "FRUIT.DBF");
+  const char* fruit[] = {"Zitrone", "\xC4pfel", "Birne", "Kiwi", "\xD6l", "Banane", "Apfel"};
+  for (int i = 0; i < 7; ++i) append(u, {std::to_string(i + 1), fruit[i]});
+  dbfEndStatement(dbftest::statementOf(u));
+  const DrvStmtHandle h = prepare("SELECT ID FROM FRUIT WHERE S IN (SELECT S FROM FRUIT WHERE ID > 1)");
+  int32_t fetched = 0;
+  int rows = 0;
+  while (DBFETCH(h, kFetchNext, 1, 0, &fetched) == 0) ++rows;
+  utlResetCollationForTesting();
+  utlInitCollation();
+  EXPECT_EQ(rows, 6);  // every fruit but the first is found in the subquery
 }
 
 }  // namespace
