@@ -91,16 +91,18 @@ void fillBoundColumns(DbfStatement* statement) {
 
 // After an error: the result ends at the rows produced before it, or is empty when the error
 // came from the first fetch's work or from re-reading a mapped row; it never repeats the failure.
-void cutResult(DbfStatement* statement, bool producing, bool firstFetch) {
+// The statement stays on the row it was on before the call, when that row is kept.
+void cutResult(DbfStatement* statement, bool producing, bool firstFetch, uint32_t before) {
   const uint32_t kept = producing && !firstFetch ? statement->rowsDelivered : 0;
   selSetRowCounters(statement, kept, true);
-  statement->currentRow = 0;
+  statement->currentRow = before <= kept ? before : 0;
   statement->flags &= static_cast<uint16_t>(~(kStmtExecutePending | kStmtUnionResult));
 }
 
 int16_t fetch(DbfStatement* statement, uint16_t orientation, int32_t row, int32_t* fetched) {
   const bool firstFetch = statement->kind == kStmtSelect && (statement->flags & kStmtExecutePending);
   const uint32_t mappedBefore = statement->rowsDelivered;
+  const uint32_t rowBefore = statement->currentRow;
   uint32_t target = 0;
   int16_t result = kDrvNoData;
   const bool raised = utlCatch([&] {
@@ -127,7 +129,7 @@ int16_t fetch(DbfStatement* statement, uint16_t orientation, int32_t row, int32_
     return kDrvAborted;
   }
   const bool producing = orientation == kFetchLast || target > mappedBefore;
-  cutResult(statement, producing, firstFetch);
+  cutResult(statement, producing, firstFetch, rowBefore);
   utlReRaise();
 }
 

@@ -213,4 +213,28 @@ TEST_F(SelEntries, SubquerySearchComparesAsTheSortOrdered) {
   EXPECT_EQ(rows, 6);  // every fruit but the first is found in the subquery
 }
 
+// A row that cannot be produced (a number field holding letters) ends the result at the last good
+// row: the error is posted once, and later fetches end there instead of failing again.
+TEST_F(SelEntries, AnErrorCutsTheResultAtTheLastGoodRow) {
+  DbfTableUse* u = use(c_, "EMP.DBF");
+  dbfReadRecord(u, 4);
+  std::memcpy(u->recordBuffer + u->table->fields[1].offset, "  abc.de", 8);
+  u->stateFlags |= kStateChanged;
+  dbfWriteRecord(u, 0);
+  dbfEndStatement(dbftest::statementOf(u));
+  const DrvStmtHandle h = prepare("SELECT NAME FROM EMP WHERE PAY >= 0");
+  int32_t fetched = 0;
+  for (int r = 1; r <= 3; ++r) ASSERT_EQ(DBFETCH(h, kFetchNext, 1, 0, &fetched), 0);
+  EXPECT_EQ(DBFETCH(h, kFetchNext, 1, 0, &fetched), kDrvError);
+  int16_t kind = 0;
+  int32_t native = 0;
+  char text[200];
+  uint16_t length = sizeof text;
+  ASSERT_EQ(DBERROR(conn(), h, &kind, &native, text, &length), 0);
+  EXPECT_NE(std::string(text, length).find("Unsupported decimal format"), std::string::npos);
+  EXPECT_EQ(DBFETCH(h, kFetchNext, 1, 0, &fetched), kDrvNoData);
+  EXPECT_EQ(DBFETCH(h, kFetchLast, 1, 0, &fetched), 0);
+  EXPECT_EQ(reinterpret_cast<DbfStatement*>(h)->currentRow, 3u);
+}
+
 }  // namespace
