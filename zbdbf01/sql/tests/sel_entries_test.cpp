@@ -14,6 +14,7 @@
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/sql/sel_materialize.h"
 #include "zbdbf01/sql/sel_sort.h"
+#include "zbdbf01/sql/tests/sel_rows.h"
 #include "zbdbf01/sql/tests/sel_test_support.h"
 #include "zbdbf01/tests/dbf_test_support.h"
 #include "zmutl01/foundation/utl_collate.h"
@@ -27,12 +28,7 @@ class SelEntries : public dbftest::DbfTest, protected seltest::TempFolder {
  protected:
   void SetUp() override {
     DbfTest::SetUp();
-    savedDrive_ = dos::GetCurrentDrive();
-    char directory[4096];
-    ASSERT_EQ(dos::GetCurrentDirectory(3, directory, sizeof directory), 0);
-    savedDirectory_ = std::string("C:\\") + directory;
-    ASSERT_EQ(dos::SetCurrentDrive('T' - 'A'), 0);
-    ASSERT_EQ(dos::ChangeDirectory("T:\\"), 0);
+    onT_.enter();
     c_ = connect();
     const DbfNewField fields[] = {newField("NAME", 'C', 10), newField("PAY", 'N', 8, 2),
                                   newField("RATE", 'N', 10, 3), newField("OK", 'L', 1)};
@@ -46,27 +42,17 @@ class SelEntries : public dbftest::DbfTest, protected seltest::TempFolder {
   void TearDown() override {
     selSetSortLimitsForTesting(nullptr);
     DbfTest::TearDown();
-    dos::SetCurrentDrive(savedDrive_);
-    dos::ChangeDirectory(savedDirectory_.c_str());
   }
 
   DrvStmtHandle prepare(const char* sql) {
     DrvStmtHandle h = 0;
-    if (DBPREPARE(conn(), sql, -1, &h) > 1) {
-      int16_t kind = 0;
-      int32_t native = 0;
-      char text[300];
-      uint16_t length = sizeof text;
-      DBERROR(conn(), 0, &kind, &native, text, &length);
-      ADD_FAILURE() << sql << ": " << std::string(text, length);
-    }
+    if (DBPREPARE(conn(), sql, -1, &h) > 1) ADD_FAILURE() << sql << ": " << seltest::lastError(conn(), 0);
     return h;
   }
   DrvConnHandle conn() const { return reinterpret_cast<DrvConnHandle>(c_); }
 
+  seltest::OnDriveT onT_;
   DbfConnection* c_ = nullptr;
-  uint8_t savedDrive_ = 2;
-  std::string savedDirectory_;
 };
 
 TEST_F(SelEntries, DescribeBindAndCount) {
@@ -148,12 +134,7 @@ TEST_F(SelEntries, ParametersMustFitTheirType) {
   const DrvStmtHandle h = prepare("SELECT NAME FROM EMP WHERE OK = ? AND PAY > ?");
   const int32_t four = 4;
   EXPECT_EQ(DBSETPARAM(h, 0, 1, 4, 0, 0, 0, &four, 4), kDrvError);  // a 32-bit integer for a logical
-  int16_t kind = 0;
-  int32_t native = 0;
-  char text[200];
-  uint16_t length = sizeof text;
-  ASSERT_EQ(DBERROR(conn(), h, &kind, &native, text, &length), 0);
-  EXPECT_NE(std::string(text, length).find("Incompatible datatypes"), std::string::npos);
+  EXPECT_NE(seltest::lastError(conn(), h).find("Incompatible datatypes"), std::string::npos);
   const int16_t yes = 1;
   const double hundred = 100;
   EXPECT_EQ(DBSETPARAM(h, 0, 1, 5, 0, 0, 0, &yes, 2), 0);
@@ -226,12 +207,7 @@ TEST_F(SelEntries, AnErrorCutsTheResultAtTheLastGoodRow) {
   int32_t fetched = 0;
   for (int r = 1; r <= 3; ++r) ASSERT_EQ(DBFETCH(h, kFetchNext, 1, 0, &fetched), 0);
   EXPECT_EQ(DBFETCH(h, kFetchNext, 1, 0, &fetched), kDrvError);
-  int16_t kind = 0;
-  int32_t native = 0;
-  char text[200];
-  uint16_t length = sizeof text;
-  ASSERT_EQ(DBERROR(conn(), h, &kind, &native, text, &length), 0);
-  EXPECT_NE(std::string(text, length).find("Unsupported decimal format"), std::string::npos);
+  EXPECT_NE(seltest::lastError(conn(), h).find("Unsupported decimal format"), std::string::npos);
   EXPECT_EQ(DBFETCH(h, kFetchNext, 1, 0, &fetched), kDrvNoData);
   EXPECT_EQ(DBFETCH(h, kFetchLast, 1, 0, &fetched), 0);
   EXPECT_EQ(reinterpret_cast<DbfStatement*>(h)->currentRow, 3u);

@@ -15,6 +15,7 @@
 #include "zbdbf01/sql/sel_materialize.h"
 #include "zbdbf01/sql/sel_sort.h"
 #include "zbdbf01/sql/tests/sel_query_builder.h"
+#include "zbdbf01/sql/tests/sel_rows.h"
 #include "zbdbf01/sql/tests/sel_test_support.h"
 #include "zbdbf01/tests/dbf_test_support.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 using dbftest::newField;
 using dbftest::raisedId;
-using Row = std::vector<std::string>;
+using seltest::Row;
 
 struct Emp {
   int id;
@@ -39,49 +40,9 @@ constexpr Emp kEmps[] = {
     {9, "BOB", "R&D", 10, "BERN"},      {10, "IVY", "OPS", 200, "RIGA"},
 };
 
-// One value of the current row as text, from its transfer form.
-std::string render(DrvStmtHandle h, uint16_t column) {
-  char name[32];
-  uint16_t nameLength = sizeof name, sqlType = 0, valueType = 0;
-  int32_t precision = 0, display = 0;
-  int16_t nullable = 0;
-  DBDESCRIBECOL(h, column, name, &nameLength, &sqlType, &precision, &valueType, &display, &nullable);
-  uint8_t buffer[600];
-  int32_t length = sizeof buffer;
-  EXPECT_EQ(DBGETDATA(h, column, buffer, &length), 0);
-  if (length == -2) return "NULL";
-  char out[64];
-  switch (valueType) {
-    case 3:  // packed decimal
-      std::snprintf(out, sizeof out, "%.2f", seltest::packedValue(buffer, length, precision));
-      return out;
-    case 7: {
-      double v = 0;
-      std::memcpy(&v, buffer, 8);
-      std::snprintf(out, sizeof out, "%.2f", v);
-      return out;
-    }
-    case 5: return std::to_string(buffer[0] | (buffer[1] << 8));
-    default: {
-      std::string text(reinterpret_cast<char*>(buffer), static_cast<size_t>(length));
-      while (!text.empty() && text.back() == ' ') text.pop_back();
-      return text;
-    }
-  }
-}
-
 std::vector<Row> allRows(DbfStatement* s) {
-  const auto h = reinterpret_cast<DrvStmtHandle>(s);
-  std::vector<Row> rows;
-  int32_t n = 0;
-  int16_t r = 0;
-  while ((r = DBFETCH(h, kFetchNext, 1, 0, &n)) == 0) {
-    Row row;
-    for (uint16_t c = 1; c <= s->columnCount; ++c) row.push_back(render(h, c));
-    rows.push_back(row);
-  }
-  EXPECT_EQ(r, kDrvNoData);
-  return rows;
+  return seltest::allRows(reinterpret_cast<DrvConnHandle>(s->connection),
+                          reinterpret_cast<DrvStmtHandle>(s), s->columnCount);
 }
 
 std::string money(double v) {

@@ -16,6 +16,7 @@
 #include "zbdbf01/dbf_exports.h"
 #include "zbdbf01/dbf_results.h"
 #include "zbdbf01/sql/tests/sel_query_builder.h"
+#include "zbdbf01/sql/tests/sel_rows.h"
 #include "zbdbf01/sql/tests/sel_test_support.h"
 #include "zbdbf01/tests/dbf_test_support.h"
 
@@ -23,40 +24,8 @@ namespace {
 
 using dbftest::newField;
 using dbftest::raisedId;
-using Row = std::vector<std::string>;
-
-// A value as both sides are compared: numbers with two decimals, texts without trailing blanks.
-std::string normal(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  if (text.empty()) return text;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (end != nullptr && *end == 0) {
-    char out[40];
-    std::snprintf(out, sizeof out, "%.2f", std::abs(v) < 0.005 ? 0.0 : v);
-    return out;
-  }
-  return text;
-}
-
-std::string render(DrvStmtHandle h, uint16_t column) {
-  char name[32];
-  uint16_t nameLength = sizeof name, sqlType = 0, valueType = 0;
-  int32_t precision = 0, display = 0;
-  int16_t nullable = 0;
-  DBDESCRIBECOL(h, column, name, &nameLength, &sqlType, &precision, &valueType, &display, &nullable);
-  uint8_t b[600];
-  int32_t length = sizeof b;
-  EXPECT_EQ(DBGETDATA(h, column, b, &length), 0);
-  if (length == -2) return "NULL";
-  if (valueType == 3) return normal(std::to_string(seltest::packedValue(b, length, precision)));
-  if (valueType == 7) {
-    double v = 0;
-    std::memcpy(&v, b, 8);
-    return normal(std::to_string(v));
-  }
-  return normal(std::string(reinterpret_cast<char*>(b), static_cast<size_t>(length)));
-}
+using seltest::normal;
+using seltest::Row;
 
 // A random table: ID N(4) 1..n, K C(2) from a small alphabet, V N(7,2), S C(4) of 1 to 4 letters.
 struct Table {
@@ -84,20 +53,9 @@ class SelSqlite : public dbftest::DbfTest, protected seltest::TempFolder {
     if (std::system("sqlite3 -version > /dev/null 2>&1") != 0) {
       GTEST_FAIL() << "sqlite3 is missing (tools/install-deps.sh installs it)";
     }
-    savedDrive_ = dos::GetCurrentDrive();
-    char directory[4096];
-    ASSERT_EQ(dos::GetCurrentDirectory(3, directory, sizeof directory), 0);
-    savedDirectory_ = std::string("C:\\") + directory;
-    // A connection made on T:\ reads the tables there by their names.
-    ASSERT_EQ(dos::SetCurrentDrive('T' - 'A'), 0);
-    ASSERT_EQ(dos::ChangeDirectory("T:\\"), 0);
+    onT_.enter();
     c_ = connect();
     db_ = (folder_ / "t" / "same.db").string();
-  }
-  void TearDown() override {
-    DbfTest::TearDown();
-    dos::SetCurrentDrive(savedDrive_);
-    dos::ChangeDirectory(savedDirectory_.c_str());
   }
 
   // The same SQL prepared by the driver and run by sqlite3.
@@ -107,12 +65,8 @@ class SelSqlite : public dbftest::DbfTest, protected seltest::TempFolder {
     DrvStmtHandle h = 0;
     const int16_t prepared = DBPREPARE(reinterpret_cast<DrvConnHandle>(c_), sql.c_str(), -1, &h);
     if (prepared > 1 || h == 0) {
-      int16_t kind = 0;
-      int32_t native = 0;
-      char text[300];
-      uint16_t length = sizeof text;
-      DBERROR(reinterpret_cast<DrvConnHandle>(c_), 0, &kind, &native, text, &length);
-      FAIL() << "DBPREPARE gave " << prepared << ": " << std::string(text, length);
+      FAIL() << "DBPREPARE gave " << prepared << ": "
+             << seltest::lastError(reinterpret_cast<DrvConnHandle>(c_), 0);
     }
     auto* s = reinterpret_cast<DbfStatement*>(h);
     std::vector<Row> ours = driver(s);
@@ -176,24 +130,8 @@ class SelSqlite : public dbftest::DbfTest, protected seltest::TempFolder {
   }
 
   std::vector<Row> driver(DbfStatement* s) {
-    const auto h = reinterpret_cast<DrvStmtHandle>(s);
-    std::vector<Row> rows;
-    int32_t n = 0;
-    int16_t r = 0;
-    while ((r = DBFETCH(h, kFetchNext, 1, 0, &n)) == 0) {
-      Row row;
-      for (uint16_t c = 1; c <= s->columnCount; ++c) row.push_back(render(h, c));
-      rows.push_back(row);
-    }
-    if (r != kDrvNoData) {
-      int16_t kind = 0;
-      int32_t native = 0;
-      char text[300];
-      uint16_t length = sizeof text;
-      DBERROR(reinterpret_cast<DrvConnHandle>(c_), h, &kind, &native, text, &length);
-      ADD_FAILURE() << "fetch gave " << r << ": " << std::string(text, length);
-    }
-    return rows;
+    return seltest::allRows(reinterpret_cast<DrvConnHandle>(c_), reinterpret_cast<DrvStmtHandle>(s),
+                            s->columnCount);
   }
 
   // One query on both sides. ordered: how many leading columns the ORDER BY fixes in order.
@@ -218,10 +156,9 @@ class SelSqlite : public dbftest::DbfTest, protected seltest::TempFolder {
     check(ours, theirs, ordered);
   }
 
+  seltest::OnDriveT onT_;
   DbfConnection* c_ = nullptr;
   std::string db_;
-  uint8_t savedDrive_ = 2;
-  std::string savedDirectory_;
 };
 
 TEST_F(SelSqlite, ATableOfQueries) {
