@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "zbdbf01/dbf_messages.h"
+#include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/expr/expr_compiler.h"
 #include "zbdbf01/expr/expr_messages.h"
 #include "zmutl01/foundation/utl_error.h"

@@ -4,7 +4,7 @@
 // the statement layer (ExprStatementOps::compileSubquery).
 #include <cstring>
 
-#include "zbdbf01/dbf_messages.h"
+#include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/expr/expr_compiler.h"
 #include "zbdbf01/expr/expr_date.h"
 #include "zbdbf01/expr/expr_messages.h"

@@ -3,7 +3,7 @@
 // pushed on its level with its type and length, and leaves the token after it in the look-ahead.
 #include <cstring>
 
-#include "zbdbf01/dbf_messages.h"
+#include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/expr/expr_compiler.h"
 #include "zbdbf01/expr/expr_date.h"
 #include "zbdbf01/expr/expr_messages.h"

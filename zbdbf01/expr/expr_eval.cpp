@@ -7,7 +7,7 @@
 
 #include "zbdbf01/expr/expr_date.h"
 #include "zbdbf01/expr/expr_evaluator.h"
-#include "zbdbf01/dbf_messages.h"
+#include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/expr/expr_messages.h"
 #include "zbdbf01/expr/expr_records.h"
 #include "zmutl01/foundation/utl_error.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/win_keyboard.h"
-#include "zbdbf01/dbf_connection.h"
+#include "zbdbf01/storage/dbf_library_state.h"
 #include "zbdbf01/expr/expr_date.h"
 #include "zbdbf01/expr/expr_evaluator.h"
 #include "zbdbf01/expr/expr_messages.h"

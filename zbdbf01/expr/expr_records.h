@@ -2,6 +2,6 @@
 // record buffer. One include, so that the engine names the storage's headers in one place.
 #pragma once
 
-#include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/storage/dbf_use.h"
 #include "zbdbf01/storage/dbf_memo.h"
 #include "zbdbf01/storage/dbf_table.h"
