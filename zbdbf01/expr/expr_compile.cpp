@@ -161,7 +161,8 @@ void Compiler::afterOperator(CompileLevel& level, int index) {
     level.betweenOpen = true;
     return;
   }
-  if (entry.opcode == EXOP_ANY || entry.opcode == EXOP_ALL) checkAfterComparison(level, entry);
+  // ANY and ALL are operands' business (see call): after an operand they have no meaning.
+  if (entry.opcode == EXOP_ANY || entry.opcode == EXOP_ALL) raiseWithOperandText(kMsgIncompatibleTypes, level);
   listOrSubquery(level, entry);
 }
 
@@ -178,16 +179,14 @@ bool Compiler::matchOperator(int* index) {
   return false;
 }
 
-// ANY and ALL have a meaning only right after a comparison, which they complete (the comparison
-// opcode becomes their operand); NOT ANY and NOT ALL would put EXOP_NOT in its place.
-void Compiler::checkAfterComparison(const CompileLevel& level, const ExprOperatorTable& entry) {
+// ANY and ALL have a meaning only written right after a comparison, which they complete (the
+// comparison's opcode becomes their operand): never after an operand, never negated.
+void Compiler::checkAfterComparison(const CompileLevel& level) {
   const bool afterComparison =
-      level.opCount >= 2 && op(level.ops[level.opCount - 2]).opcode >= EXOP_GT &&
-      op(level.ops[level.opCount - 2]).opcode <= EXOP_NE &&
-      !(op(level.ops[level.opCount - 2]).precedenceFlags & (kOpOuterLeft | kOpOuterRight));
-  if (!afterComparison || (entry.precedenceFlags & kOpNegate)) {
-    raiseWithOperandText(kMsgIncompatibleTypes, level);
-  }
+      level.opCount >= 1 && op(level.ops[level.opCount - 1]).opcode >= EXOP_GT &&
+      op(level.ops[level.opCount - 1]).opcode <= EXOP_NE &&
+      !(op(level.ops[level.opCount - 1]).precedenceFlags & (kOpOuterLeft | kOpOuterRight));
+  if (!afterComparison) raiseWithOperandText(kMsgIncompatibleTypes, level);
 }
 
 // Reads the further words of a word sequence; on a mismatch the position goes back.

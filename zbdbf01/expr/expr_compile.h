@@ -41,7 +41,7 @@ struct ExprOperatorTable {
   char rightType;         // 0 for a prefix or postfix operator
   uint8_t opcode;
   uint8_t precedenceFlags;
-  const char* text;       // word sequences: words each NUL-terminated, ended by an empty word
+  const char* text;       // words each NUL-terminated, ended by an empty word ("IS\0NULL\0")
 };
 
 constexpr uint8_t kFunctionFolded = 0xFF;     // DATE(): folded into a constant

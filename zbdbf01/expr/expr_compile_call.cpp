@@ -40,13 +40,10 @@ void Compiler::call(CompileLevel& level, const char* name) {
   for (int i = dialect_.prefixCount; i < dialect_.operatorCount; ++i) {
     const uint8_t opcode = op(i).opcode;
     if ((opcode == EXOP_ANY || opcode == EXOP_ALL) && std::strcmp(op(i).text, name) == 0) {
-      // ANY ( ... ) where an operand stands: the operator, completing the comparison before it.
-      while (level.opCount > 0 && (op(level.ops[level.opCount - 1]).precedenceFlags & 0x0F) <=
-                                      (op(i).precedenceFlags & 0x0F)) {
-        reduce(level);
-      }
+      // ANY ( ... ) where an operand stands: the operator, completing the comparison before it
+      // (which binds more loosely, so nothing is reduced first).
+      checkAfterComparison(level);
       pushOperator(level, i);
-      checkAfterComparison(level, op(i));
       pos_ = lookAheadStart_;  // the "(" opens the list
       listOrSubquery(level, op(i));
       return;

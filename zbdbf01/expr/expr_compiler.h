@@ -92,7 +92,7 @@ class Compiler {
   LevelResult compileNode(uint16_t flags, uint16_t depth, bool wantConstant);
   bool readOperator(CompileLevel& level);
   bool matchOperator(int* index);
-  void checkAfterComparison(const CompileLevel& level, const ExprOperatorTable& entry);
+  void checkAfterComparison(const CompileLevel& level);
   bool matchWords(const char* words);
   void afterOperator(CompileLevel& level, int index);
   void pushOperator(CompileLevel& level, int index);
