@@ -248,8 +248,8 @@ inline std::string render(int16_t n, const uint8_t* out, char type) {
     if (value == kNullDate) return "D:null";
     uint16_t y, m, d;
     exprJulianToYmd(value, &y, &m, &d);
-    char text[16];
-    std::snprintf(text, sizeof text, "D:%04u-%02u-%02u", y, m, d);
+    char text[32];
+    std::snprintf(text, sizeof text, "D:%04u-%02u-%02u", unsigned{y}, unsigned{m}, unsigned{d});
     return text;
   }
   char text[32];
