@@ -28,7 +28,7 @@ class ExprKey : public ExprTest {
       std::string s;
       for (int k = pick(7); k > 0; --k) s += " abAB"[pick(5)];
       const std::string n = pick(8) == 0 ? "" : std::to_string(pick(20000) - 10000) + "." + std::to_string(pick(10));
-      char date[9];
+      char date[40];
       std::snprintf(date, sizeof date, "%04d%02d%02d", 1900 + pick(200), 1 + pick(12), 1 + pick(28));
       rows.push_back({s, n, pick(8) == 0 ? "" : date, std::string(1, " TF"[pick(3)])});
     }
