@@ -426,7 +426,7 @@ int16_t exprEvaluate(const ExprContext& context, const uint8_t* code, uint8_t* o
 int16_t exprFieldValue(DbfTableUse* use, uint16_t field, bool ansiNull, uint8_t* out, char* type) {
   const ExprContext context = exprKeyContext(use);
   expr::Evaluator evaluator(context, EXE_KEYMODE);
-  evaluator.setAnsiNull(ansiNull);
+  evaluator.readAsColumn(ansiNull);
   evaluator.pushField(use, field);
   *type = evaluator.typeOfTop();
   return evaluator.deliver(out);

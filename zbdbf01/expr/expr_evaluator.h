@@ -56,8 +56,12 @@ class Evaluator {
   int16_t deliver(uint8_t* out) const;
   // The type letter of the top value (C, N, D, L; A for NULL or undecided).
   char typeOfTop() const;
-  // Reads blank fields as NULL (a column read for the statement layer).
-  void setAnsiNull(bool ansiNull) { ansi_ = ansiNull; }
+  // Reads fields as a statement's column (record numbers -3 and -2 count), blank ones as NULL when
+  // asked: a column read for the statement layer.
+  void readAsColumn(bool ansiNull) {
+    keyMode_ = false;
+    ansi_ = ansiNull;
+  }
 
  private:
   // The value stack and area (expr_eval.cpp).

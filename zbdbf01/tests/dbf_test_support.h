@@ -25,19 +25,12 @@
 #include "zbdbf01/storage/dbf_memo.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/foundation/utl_error.h"
+#include "zmutl01/tests/support/raised_id.h"
 #include "zmutl01/tests/support/temp_windir.h"
 
 namespace dbftest {
 
-// The id a piece of work raised (0 when it finished), with the pending error cleared.
-template <class Work>
-uint16_t raisedId(Work&& work) {
-  utlClearPendingError();
-  if (!utlCatch(std::forward<Work>(work))) return 0;
-  const uint16_t id = utlPendingErrorId();
-  utlClearPendingError();
-  return id;
-}
+using zbtest::raisedId;
 
 inline std::string raisedText() {
   const char* t = utlPendingErrorText();

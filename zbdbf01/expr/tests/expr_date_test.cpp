@@ -14,17 +14,11 @@
 #include "zbdbf01/expr/expr_messages.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/foundation/utl_system.h"
+#include "zmutl01/tests/support/raised_id.h"
 
 namespace {
 
-template <class Work>
-uint16_t raisedId(Work&& work) {
-  utlClearPendingError();
-  if (!utlCatch(std::forward<Work>(work))) return 0;
-  const uint16_t id = utlPendingErrorId();
-  utlClearPendingError();
-  return id;
-}
+using zbtest::raisedId;
 
 TEST(ExprNumberText, ReadsDigitGroupsAsStoredValuesAlwaysHave) {
   struct Case {

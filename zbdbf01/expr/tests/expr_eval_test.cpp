@@ -4,6 +4,7 @@
 // sort keys.
 #include <algorithm>
 #include <random>
+#include <span>
 #include <string>
 
 #include "zbdbf01/expr/tests/expr_test_support.h"
@@ -18,6 +19,13 @@ using exprtest::render;
 
 constexpr bool kAnsi = true;
 constexpr bool kDbase = false;
+
+struct Case {
+  const char* text;
+  bool ansi;
+  int32_t record;
+  const char* expected;
+};
 
 class ExprEval : public ExprTest {
  protected:
@@ -64,16 +72,16 @@ class ExprEval : public ExprTest {
     return id != 0 ? "E" + std::to_string(id) : result;
   }
 
+  void expectValues(std::span<const Case> cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.text) + (c.ansi ? " (ANSI) #" : " (dBASE) #") + std::to_string(c.record));
+      EXPECT_EQ(value(c.text, c.ansi, c.record), c.expected);
+    }
+  }
+
   DbfTableUse* people_ = nullptr;
   DbfTableUse* u_ = nullptr;
   uint8_t satisfied_ = 1;
-};
-
-struct Case {
-  const char* text;
-  bool ansi;
-  int32_t record;
-  const char* expected;
 };
 
 // An empty string is delivered with length 0, which callers read as NULL.
@@ -121,10 +129,7 @@ TEST_F(ExprEval, ValuesOfRecordOneInBothCompatibilities) {
       {"NAME BETWEEN 'ABCE' AND 'AC'", kAnsi, 1, ".F."}, {"NAME IS NULL", kAnsi, 1, ".F."},
       {"LEN(NAME)", kDbase, 1, "10"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.text) + (c.ansi ? " (ANSI)" : " (dBASE)"));
-    EXPECT_EQ(value(c.text, c.ansi, c.record), c.expected);
-  }
+  expectValues(cases);
 }
 
 TEST_F(ExprEval, BlankFieldsAreZeroFalseAndTheNullDateOrNull) {
@@ -147,10 +152,7 @@ TEST_F(ExprEval, BlankFieldsAreZeroFalseAndTheNullDateOrNull) {
       {"OK", kDbase, 4, ".T."},                   {"BORN", kDbase, 5, "D:null"},
       {"OK", kAnsi, 5, ".F."},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.text) + (c.ansi ? " (ANSI)" : " (dBASE)") + " #" + std::to_string(c.record));
-    EXPECT_EQ(value(c.text, c.ansi, c.record), c.expected);
-  }
+  expectValues(cases);
 }
 
 TEST_F(ExprEval, EveryResultAndPushIsBounded) {
@@ -202,12 +204,38 @@ TEST_F(ExprEval, OuterJoinMarkersAndUndecidedColumns) {
       {"QTY IN (U.X)", kAnsi, 0, ".F."}, {"U.X IN (1)", kAnsi, 0, "?"},
       {"IIF(U.X = 1, 1, 2)", kAnsi, 0, "?"}, {"U.ROWID", kAnsi, 0, "?"},
   };
-  for (const Case& c : undecided) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(value(c.text, c.ansi, c.record), c.expected);
-  }
+  expectValues(undecided);
   EXPECT_EQ(value("PEOPLE.QTY *= U.X", kAnsi, 0), "?");
   EXPECT_EQ(satisfied_, 1);  // no logical delivered: the caller sees undecided
+}
+
+// An IBM PC table keeps OEM text on disk and in the record buffer: its text fields and field names
+// are read as ANSI.
+TEST_F(ExprEval, TextOfAnIbmPcTableIsReadAsAnsi) {
+  writeTable("O", {{"\x82T", 'C', 4, 0}}, {{"caf\x82"}});
+  DbfTableUse* oem = open("O");
+  oem->selectFlags = kUseOem;
+  statement_.uses = {oem};
+  dbfReadRecord(oem, 1);
+  EXPECT_EQ(value("`\xe9T` = 'caf\xe9'", kAnsi, 0), ".T.");
+  EXPECT_EQ(value("UPPER(`\xe9T`)", kAnsi, 0), "'CAF\xc9'");
+}
+
+// A column read for the statement layer (a subquery's field column) as EXOP_FIELD reads it.
+TEST_F(ExprEval, FieldValuesForTheStatementLayer) {
+  uint8_t out[kExprStringResult];
+  char type = 0;
+  dbfReadRecord(people_, 2);
+  EXPECT_EQ(exprFieldValue(people_, 3, true, out, &type), kExprNull);
+  EXPECT_EQ(exprFieldValue(people_, 3, false, out, &type), 8);
+  EXPECT_EQ(type, kTypeNumber);
+  dbfReadRecord(people_, 1);
+  int16_t n = exprFieldValue(people_, 1, true, out, &type);
+  EXPECT_EQ(render(n, out, type), "'DENVER    '");
+  n = exprFieldValue(people_, 4, true, out, &type);
+  EXPECT_EQ(render(n, out, type), "D:2000-01-01");
+  people_->currentRecord = kRecordBlankOuterRow;
+  EXPECT_EQ(exprFieldValue(people_, 1, true, out, &type), kExprNull);
 }
 
 TEST_F(ExprEval, ParametersReadTheirBoundValues) {

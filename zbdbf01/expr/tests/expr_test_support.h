@@ -25,18 +25,12 @@
 #include "zbdbf01/storage/dbf_use.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/include/zb_mem.h"
+#include "zmutl01/tests/support/raised_id.h"
 #include "zmutl01/tests/support/temp_windir.h"
 
 namespace exprtest {
 
-template <class Work>
-uint16_t raisedId(Work&& work) {
-  utlClearPendingError();
-  if (!utlCatch(std::forward<Work>(work))) return 0;
-  const uint16_t id = utlPendingErrorId();
-  utlClearPendingError();
-  return id;
-}
+using zbtest::raisedId;
 
 struct TestField {
   const char* name;
