@@ -67,7 +67,8 @@ void dbfEndStatement(DbfStatement* statement) {
 }
 
 char* dbfStatementText(DbfStatement* statement, std::string_view text) {
-  auto* copy = static_cast<char*>(MEMALLOC(statement->pool, static_cast<uint32_t>(text.size() + 1)));
+  const auto size = static_cast<uint32_t>(text.size() + 1);
+  auto* copy = static_cast<char*>(MEMALLOC(statement->pool, size));
   if (copy == nullptr) utlRaise(kMsgNotEnoughMemory);
   text.copy(copy, text.size());
   copy[text.size()] = '\0';
@@ -85,7 +86,9 @@ void dbfGrowBlock(MemPool pool, void** block, uint32_t size) {
 
 uint16_t dbfUsePosition(const DbfStatement* statement, const DbfTableUse* use) {
   uint16_t position = 0;
-  for (const DbfTableUse* u = statement->tableUses; u != nullptr && u != use; u = u->next) ++position;
+  for (const DbfTableUse* u = statement->tableUses; u != nullptr && u != use; u = u->next) {
+    ++position;
+  }
   return position;
 }
 

@@ -95,7 +95,9 @@ class ClauseCutter {
   void begin(const ClauseWords& words) {
     finish();
     for (std::string_view word : words.rest) {
-      if (!word.empty() && !text_.accept(word)) utlRaiseError(kMsgMissingClause, std::string(word).c_str());
+      if (!word.empty() && !text_.accept(word)) {
+        utlRaiseError(kMsgMissingClause, std::string(word).c_str());
+      }
     }
     if (seen_[words.clause]) utlRaiseError(kMsgKeywordTwice, std::string(words.first).c_str());
     seen_[words.clause] = true;

@@ -32,15 +32,15 @@ bool selCodeHasOp(std::span<const uint8_t> code, uint8_t opcode) {
 
 std::vector<uint8_t> selFieldCode(const DbfStatement* statement, const DbfColumn& column) {
   const uint16_t use = dbfUsePosition(statement, column.tableUse);
+  const uint16_t field = column.fieldIndex;
   return {EXOP_FIELD, static_cast<uint8_t>(use & 0xFF), static_cast<uint8_t>(use >> 8),
-          static_cast<uint8_t>(column.fieldIndex & 0xFF), static_cast<uint8_t>(column.fieldIndex >> 8),
-          EXOP_END};
+          static_cast<uint8_t>(field & 0xFF), static_cast<uint8_t>(field >> 8), EXOP_END};
 }
 
 std::vector<uint8_t> selColumnCode(const DbfStatement* statement, const DbfColumn& column) {
-  std::vector<uint8_t> code = column.code != nullptr
-                                  ? std::vector<uint8_t>(column.code, column.code + column.codeLength)
-                                  : selFieldCode(statement, column);
+  std::vector<uint8_t> code =
+      column.code != nullptr ? std::vector<uint8_t>(column.code, column.code + column.codeLength)
+                             : selFieldCode(statement, column);
   if (!code.empty()) code.pop_back();  // the end byte
   return code;
 }

@@ -57,7 +57,8 @@ void checkHavingGrouped(DbfStatement* statement, const SelCode& having) {
     exprCompile(selExprContext(statement), &position, scratch, &type, &length, kExprSqlDialect,
                 EXF_GROUPITEM | EXF_ORDERITEM);
     const std::span<const uint8_t> part = scratch.code().first(scratch.size() - 1);
-    for (std::optional<size_t> at = selFindCode(copy, part); at; at = selFindCode(copy, part, *at + part.size())) {
+    for (std::optional<size_t> at = selFindCode(copy, part); at;
+         at = selFindCode(copy, part, *at + part.size())) {
       std::fill_n(copy.begin() + static_cast<std::ptrdiff_t>(*at), part.size(), kFiller);
     }
   }
@@ -73,8 +74,8 @@ void selCompileWhere(DbfStatement* statement, const std::string& text) {
   statement->clauseFlags |= kClauseWhere;
   if (where.code[0] == EXOP_CURRENTOF) {
     statement->clauseFlags |= kClauseCurrentOf;
-    const std::string_view name(reinterpret_cast<const char*>(where.code + 3), exprWord(where.code + 1));
-    statement->cursorName = dbfStatementText(statement, name);
+    const auto* name = reinterpret_cast<const char*>(where.code + 3);
+    statement->cursorName = dbfStatementText(statement, {name, exprWord(where.code + 1)});
   }
   if (statement->tableCount < 2) return;
   uint16_t position = 0;

@@ -41,8 +41,8 @@ std::optional<Escape> escapeAt(std::string_view text, size_t at) {
     return std::nullopt;
   }
   const std::string_view shownYear = year.starts_with("19") ? year.substr(2) : year;
-  return Escape{"{" + std::string(month) + "/" + std::string(day) + "/" + std::string(shownYear) + "}",
-                close + 2};
+  std::string constant = "{" + std::string(month) + "/" + std::string(day) + "/";
+  return Escape{constant + std::string(shownYear) + "}", close + 2};
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ ExprColumnInfo columnOf(DbfStatement* statement, uint16_t index) {
 
 uint16_t compileSubquery(DbfStatement* statement, const char* text) {
   const char* position = text;
-  DbfStatement* subquery = selCompileSelect(statement->connection, &position, kPartWhole, statement);
+  DbfStatement* subquery =
+      selCompileSelect(statement->connection, &position, kPartWhole, statement);
   const auto count = static_cast<uint32_t>(statement->subqueryCount + 1u);
   if (count > 0xFFFF ||
       utlCatch([&] { dbfGrowArray(statement->pool, statement->subqueries, count); })) {

@@ -162,7 +162,8 @@ void readIndexList(DbfStatement* statement, DbfTableUse* use, SelText& text) {
 
 // The alias written after the table. A table named by its long name and given no alias answers to
 // that name: the base name of its file is a DOS alias ("CUSTOM~1"), which no SQL name can write.
-void readAlias(DbfStatement* statement, DbfTableUse* use, SelText& text, const std::string& longBase) {
+void readAlias(DbfStatement* statement, DbfTableUse* use, SelText& text,
+               const std::string& longBase) {
   const std::string_view word = text.peek();
   for (std::string_view stop : kNotAnAlias) {
     if (word == stop) {

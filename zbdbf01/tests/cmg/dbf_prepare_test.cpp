@@ -99,7 +99,9 @@ class DbfPrepare : public CmgDriverTest {
   Prepared prepare(const std::string& sql) {
     Prepared p;
     p.result = DBPREPARE(conn_->driver, sql.c_str(), -1, &p.handle);
-    if (p.handle != nullptr) p.statement = reinterpret_cast<DbfStatement*>(p.handle->driverStatement);
+    if (p.handle != nullptr) {
+      p.statement = reinterpret_cast<DbfStatement*>(p.handle->driverStatement);
+    }
     int16_t kind = 0;
     int32_t native = 0;
     char text[512];
@@ -315,7 +317,8 @@ TEST_F(DbfPrepare, ClausesAreCompiledAndKept) {
   EXPECT_EQ(o.statement->tableUses->selectFlags & kUseOuterOptional, 0);
   EXPECT_NE(o.statement->tableUses->next->selectFlags & kUseOuterOptional, 0);
 
-  for (const char* sql : {"SELECT * FROM T FOR UPDATE OF XXX", "SELECT * FROM T FOR UPDATE OF A B"}) {
+  for (const char* sql :
+       {"SELECT * FROM T FOR UPDATE OF XXX", "SELECT * FROM T FOR UPDATE OF A B"}) {
     const Prepared f = prepare(sql);
     ASSERT_EQ(f.result, 0) << sql << " " << f.text;
     EXPECT_NE(f.statement->flags & kStmtForUpdate, 0);
