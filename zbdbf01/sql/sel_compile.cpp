@@ -8,6 +8,7 @@
 //      numbered in the order the text writes them, then the ORDER BY check and the reconciling of
 //      the member's columns;
 //   7. FOR UPDATE OF.
+// Nesting (subqueries, UNION members) is bounded, so that no text can exhaust the stack.
 // A failure anywhere frees the statement with everything it made (tables, subqueries, members).
 #include "zbdbf01/sql/sel_compile.h"
 
@@ -15,6 +16,7 @@
 #include <string_view>
 
 #include "zbdbf01/expr/expr_compile.h"
+#include "zbdbf01/expr/expr_messages.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/sql/sel_clauses.h"
 #include "zbdbf01/sql/sel_compile_messages.h"
@@ -28,6 +30,17 @@
 #include "zmutl01/foundation/utl_error.h"
 
 namespace {
+
+// Statements nest through subqueries and UNION members, each a level of the compiler's recursion:
+// a text nesting deeper is refused before it can exhaust the stack.
+constexpr int kMaxNesting = 100;
+
+void checkNesting(const DbfStatement* outer) {
+  int level = 1;  // of the statement about to be made
+  for (const DbfStatement* s = outer; s != nullptr; s = s->outer) {
+    if (++level >= kMaxNesting) utlRaise(kMsgNestedTooDeeply);
+  }
+}
 
 // Moves over the select list to its FROM (left unread); 3900 when the text ends first.
 void skipToFrom(SelText& text) {
@@ -88,6 +101,7 @@ void compile(DbfStatement* statement, SelText& text, uint16_t partFlags, DbfStat
 
 DbfStatement* selCompileSelect(DbfConnection* connection, const char** position,
                                uint16_t partFlags, DbfStatement* outer) {
+  checkNesting(outer);
   DbfStatement* statement = dbfMakeStatement(connection, kStmtSelect);
   SelText text(position);
   if (utlCatch([&] { compile(statement, text, partFlags, outer); })) {

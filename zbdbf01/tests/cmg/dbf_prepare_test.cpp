@@ -74,6 +74,9 @@ class DbfPrepare : public CmgDriverTest {
     writeDbf(data() / "customers_2023.dbf", {{{"NAME", 'C', 30}}, {}});
     writeDbf(data() / "long folder name" / "inner_table.dbf", {{{"A", 'N', 5}}, {}});
     writeDbf(folder_ / "outside" / "OUT.DBF", {{{"A", 'N', 5}}, {}});
+    for (int i = 0; i < 8; ++i) {
+      writeDbf(data() / ("X" + std::to_string(i) + ".DBF"), {{{"A", 'N', 5}}, {}});
+    }
     std::ofstream(data() / "EMPNAME.NDX") << "index";
     std::ofstream(folder_ / "outside" / "X.NDX") << "index";
   }
@@ -406,6 +409,34 @@ TEST_F(DbfPrepare, LongNamesOpenByTheirNameOrTheirAlias) {
     ASSERT_EQ(p.result, 0) << p.id << " " << p.text;
     EXPECT_TRUE(std::string(p.statement->tableUses->table->fileName).ends_with(c.file))
         << p.statement->tableUses->table->fileName;
+  }
+}
+
+// Subqueries and UNION members nest as far as the compiler allows, and no further: deeper texts
+// are refused before they can exhaust the stack.
+TEST_F(DbfPrepare, NestingIsBounded) {
+  const auto unionOf = [](int members) {
+    std::string sql = "SELECT A FROM X0";
+    for (int i = 1; i < members; ++i) sql += " UNION SELECT A FROM X" + std::to_string(i % 8);
+    return sql;
+  };
+  const auto nested = [](int levels) {
+    std::string sql = "SELECT A FROM X0";
+    for (int i = 1; i < levels; ++i) {
+      sql = "SELECT A FROM X" + std::to_string(i % 8) + " WHERE A IN (" + sql + ")";
+    }
+    return sql;
+  };
+  EXPECT_EQ(prepare(unionOf(99)).result, 0);
+  relogon();
+  const Prepared deep = prepare(nested(20));
+  EXPECT_EQ(deep.result, 0) << deep.id << " " << deep.text;
+  relogon();
+  for (const std::string& sql : {unionOf(100), unionOf(5000), nested(30), nested(5000)}) {
+    const Prepared p = prepare(sql);
+    EXPECT_EQ(p.result, 3);
+    EXPECT_EQ(p.id, 3935) << p.text;
+    relogon();
   }
 }
 
