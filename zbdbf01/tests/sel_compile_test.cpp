@@ -1,6 +1,8 @@
-// The SELECT compiler's scan of a table to be packed: the table may not be open in the connection
-// already, and its use takes the file to itself.
+// The SELECT compiler on its own: the scan of a table to be packed, which needs the table to
+// itself, and a table of another program whose Linux name is no DOS name, read in place.
 #include "zbdbf01/sql/sel_compile.h"
+
+#include <filesystem>
 
 #include "zbdbf01/tests/dbf_test_support.h"
 
@@ -11,11 +13,21 @@ class SelCompile : public dbftest::DbfTest {
   void SetUp() override {
     DbfTest::SetUp();
     savedDrive_ = dos::GetCurrentDrive();
-    ASSERT_EQ(dos::SetCurrentDrive('T' - 'A'), 0);  // the connection is made on T:
+    char directory[4096];
+    ASSERT_EQ(dos::GetCurrentDirectory(3, directory, sizeof directory), 0);
+    savedDirectory_ = std::string("C:\\") + directory;
   }
   void TearDown() override {
     DbfTest::TearDown();
     dos::SetCurrentDrive(savedDrive_);
+    dos::ChangeDirectory(savedDirectory_.c_str());
+  }
+
+  // A connection made on a folder of a drive: its tables are the folder's.
+  DbfConnection* connectOn(char drive, const char* folder) {
+    EXPECT_EQ(dos::SetCurrentDrive(static_cast<uint8_t>(drive - 'A')), 0);
+    EXPECT_EQ(dos::ChangeDirectory(folder), 0);
+    return connect();
   }
 
   static DbfStatement* compile(DbfConnection* c, const char* sql, uint16_t partFlags) {
@@ -24,10 +36,11 @@ class SelCompile : public dbftest::DbfTest {
   }
 
   uint8_t savedDrive_ = 2;
+  std::string savedDirectory_;
 };
 
 TEST_F(SelCompile, APackScanNeedsTheTableToItself) {
-  DbfConnection* c = connect();
+  DbfConnection* c = connectOn('T', "T:\\");
   createPeople(c);
   DbfStatement* open = nullptr;
   ASSERT_EQ(dbftest::raisedId([&] { open = compile(c, "SELECT * FROM PEOPLE", kPartWhole); }), 0);
@@ -40,6 +53,33 @@ TEST_F(SelCompile, APackScanNeedsTheTableToItself) {
             kStateFileLocking);
   EXPECT_NE(scan->tableUses->table->openFlags & kOpenExclusive, 0);
   dbfEndStatement(scan);
+}
+
+// The folder and the table have long names; the memo file is found by the alias the table's
+// name gives (the same number, the memo's extension).
+TEST_F(SelCompile, ALongNamedTableOfAnotherProgramOpensWithItsMemo) {
+  const std::filesystem::path folder =
+      std::filesystem::path(ZB_FIXTURES_DIR) / "NDbfReaderEx" / "NDbfReaderEx_Test";
+  if (!std::filesystem::exists(folder / "BDE_TEST_3_512.dbf")) {
+    GTEST_SKIP() << "no fixtures at " << folder;
+  }
+  DbfConnection* c = connectOn('C', folder.c_str());
+  c->flags |= kConnReadOnly;  // read in place, never written
+  DbfStatement* s = nullptr;
+  ASSERT_EQ(dbftest::raisedId([&] { s = compile(c, "SELECT B FROM BDE_TEST_3_512", kPartWhole); }),
+            0)
+      << dbftest::raisedText();
+  DbfTableUse* use = s->tableUses;
+  EXPECT_TRUE(std::string(use->table->fileName).ends_with("\\BDE_TE~1.DBF")) << use->table->fileName;
+  EXPECT_STREQ(use->alias, "BDE_TEST_3_512");
+  ASSERT_EQ(s->columnCount, 1);
+  EXPECT_EQ(s->columns[0].typeLetter, 'M');
+  dbfReadRecord(use, 1);
+  std::string memo;
+  ASSERT_TRUE(dbfReadWholeMemo(use, field(use, s->columns[0].fieldIndex).c_str(), &memo));
+  EXPECT_EQ(memo.size(), 41u);
+  EXPECT_TRUE(memo.starts_with(">aAaA")) << memo;
+  dbfEndStatement(s);
 }
 
 }  // namespace
