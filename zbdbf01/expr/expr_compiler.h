@@ -146,6 +146,8 @@ class Compiler {
   const char* lookAheadStart_;  // where the look-ahead token began
   ExprCodeBuffer* code_ = nullptr;
   std::vector<uint16_t> subqueries_;  // subqueries compiled here, freed when the compile fails
+  static constexpr size_t kNoAggregate = ~size_t{0};
+  size_t aggregateText_ = kNoAggregate;  // where the aggregate whose argument is compiled began
 };
 
 // Whether two names are equal without regard to case (DOS file names).
