@@ -127,7 +127,7 @@ void Compiler::function(CompileLevel& level, const ExprFunctionTable& entry, con
         signature.setLength(10);
       }
     }
-    const LevelResult arg = compileNode(nested, static_cast<uint16_t>(level.depth + 1), true);
+    const LevelResult arg = exprCompileNode(nested, static_cast<uint16_t>(level.depth + 1), true);
     if (arg.type == kTypeNone) {
       if (count == 0 && signature.mayEnd()) break;
       utlRaiseError(kMsgArgumentCount, name);
@@ -296,7 +296,7 @@ void Compiler::valueList(CompileLevel& level) {
   uint16_t count = 0;
   LevelResult item{};
   do {
-    item = compileNode(nested, static_cast<uint16_t>(level.depth + 1), true);
+    item = exprCompileNode(nested, static_cast<uint16_t>(level.depth + 1), true);
     if (item.type == kTypeNone) utlRaise(kMsgValueExpected);
     if (item.type == kTypeParam) {
       setParamType(left.type, left.length);

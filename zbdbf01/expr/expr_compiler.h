@@ -89,7 +89,7 @@ class Compiler {
 
  private:
   // Levels (expr_compile.cpp).
-  LevelResult compileNode(uint16_t flags, uint16_t depth, bool wantConstant);
+  LevelResult exprCompileNode(uint16_t flags, uint16_t depth, bool wantConstant);
   bool readOperator(CompileLevel& level);
   bool matchOperator(int* index);
   void checkAfterComparison(const CompileLevel& level);
@@ -125,7 +125,7 @@ class Compiler {
   uint16_t subquery();
 
   // Names (expr_resolve.cpp).
-  ResolvedColumn resolveColumn(const Token& token);
+  ResolvedColumn exprResolveColumn(const Token& token);
 
   // Helpers.
   void readLookAhead();
