@@ -82,7 +82,7 @@ Compiler::Compiler(const ExprContext& context, const ExprDialect& dialect, const
 LevelResult Compiler::compileExpression(uint16_t flags, ExprCodeBuffer& code) {
   ExprCodeBuffer* outer = code_;
   code_ = &code;
-  const LevelResult result = compileNode(flags, 1, false);
+  const LevelResult result = exprCompileNode(flags, 1, false);
   code_->op(EXOP_END);
   code_ = outer;
   if (!lookAhead_.empty()) {
@@ -92,7 +92,7 @@ LevelResult Compiler::compileExpression(uint16_t flags, ExprCodeBuffer& code) {
   return result;
 }
 
-LevelResult Compiler::compileNode(uint16_t flags, uint16_t depth, bool wantConstant) {
+LevelResult Compiler::exprCompileNode(uint16_t flags, uint16_t depth, bool wantConstant) {
   if (depth > kExprMaxDepth) utlRaise(kMsgNestedTooDeeply);
   CompileLevel level;
   level.flags = flags;
@@ -155,7 +155,7 @@ void Compiler::afterOperator(CompileLevel& level, int index) {
   }
   if (entry.opcode == EXOP_BETWEEN) {
     const uint16_t nested = static_cast<uint16_t>((level.flags & ~EXF_ORDERITEM) | EXF_STOPATAND);
-    const LevelResult lower = compileNode(nested, static_cast<uint16_t>(level.depth + 1), false);
+    const LevelResult lower = exprCompileNode(nested, static_cast<uint16_t>(level.depth + 1), false);
     if (!lookAhead_.is("AND")) utlRaise(kMsgBetweenAnd);
     pushOperand(level, lower.type, lower.length);
     level.betweenOpen = true;

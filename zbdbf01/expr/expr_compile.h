@@ -95,7 +95,8 @@ class ExprCodeBuffer {
 // the expression's type letter and compile-time length. Returns the number of code bytes written,
 // EXOP_END included, and advances *textPos past what was compiled; under EXF_ORDERITEM and
 // EXF_AGGARG a token that ends the expression is left unread. Raises the compiler's messages; on a
-// failure out holds only what it held before and every subquery compiled meanwhile is freed.
+// failure out holds what it held before followed by EXOP_END, and every subquery compiled
+// meanwhile is freed (ExprStatementOps::freeSubquery).
 uint16_t exprCompile(const ExprContext& context, const char** textPos, ExprCodeBuffer& out,
                      char* resultType, uint16_t* resultLength, const ExprDialect& dialect,
                      uint16_t flags);

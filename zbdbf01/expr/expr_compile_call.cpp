@@ -127,7 +127,7 @@ void Compiler::function(CompileLevel& level, const ExprFunctionTable& entry, con
         signature.setLength(10);
       }
     }
-    const LevelResult arg = compileNode(nested, static_cast<uint16_t>(level.depth + 1), true);
+    const LevelResult arg = exprCompileNode(nested, static_cast<uint16_t>(level.depth + 1), true);
     if (arg.type == kTypeNone) {
       if (count == 0 && signature.mayEnd()) break;
       utlRaiseError(kMsgArgumentCount, name);
@@ -170,6 +170,9 @@ void Compiler::aggregate(CompileLevel& level, uint16_t kind) {
     utlRaise(kMsgAggregateNotAllowed);
   }
   const size_t aggregateText = level.operandText;
+  // An aggregate inside an aggregate's argument is refused where it is met, so that a chain of
+  // them cannot nest without bound.
+  if (aggregateText_ != kNoAggregate) utlRaiseError(kMsgNestedAggregate, text_.c_str() + aggregateText_);
   const char* at = pos_;
   Token word;
   word.read(&at, kTokModeDbase, false);
@@ -188,13 +191,13 @@ void Compiler::aggregate(CompileLevel& level, uint16_t kind) {
     pos_ = at;
     argument.bytes(kCountStarCode);
   } else {
-    result = compileExpression(EXF_AGGARG, argument);
+    aggregateText_ = aggregateText;
+    const bool failed = utlCatch([&] { result = compileExpression(EXF_AGGARG, argument); });
+    aggregateText_ = kNoAggregate;
+    if (failed) utlReRaise();
   }
   if ((kind & ~kAggDistinct) == kAggSum || (kind & ~kAggDistinct) == kAggAvg) {
     if (result.type != kTypeNumber) utlRaiseError(kMsgIncompatibleTypes, text_.c_str() + aggregateText);
-  }
-  for (const uint8_t* p = argument.data(); p != nullptr && *p != EXOP_END; p = exprNextOp(argument.code(), p)) {
-    if (*p == EXOP_AGGREGATE) utlRaiseError(kMsgNestedAggregate, text_.c_str() + aggregateText);
   }
   readLookAhead();
   if (!lookAhead_.is(")")) utlRaise(kMsgMissingRightParen);
@@ -293,7 +296,7 @@ void Compiler::valueList(CompileLevel& level) {
   uint16_t count = 0;
   LevelResult item{};
   do {
-    item = compileNode(nested, static_cast<uint16_t>(level.depth + 1), true);
+    item = exprCompileNode(nested, static_cast<uint16_t>(level.depth + 1), true);
     if (item.type == kTypeNone) utlRaise(kMsgValueExpected);
     if (item.type == kTypeParam) {
       setParamType(left.type, left.length);

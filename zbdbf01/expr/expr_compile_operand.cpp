@@ -83,7 +83,7 @@ void Compiler::parenthesis(CompileLevel& level) {
   }
   pos_ = afterParen;
   const uint16_t nested = static_cast<uint16_t>(level.flags & ~(EXF_ORDERITEM | EXF_STOPATAND));
-  const LevelResult inner = compileNode(nested, static_cast<uint16_t>(level.depth + 1), false);
+  const LevelResult inner = exprCompileNode(nested, static_cast<uint16_t>(level.depth + 1), false);
   if (!lookAhead_.is(")")) utlRaise(kMsgMissingRightParen);
   readLookAhead();
   pushOperand(level, inner.type, inner.length);
@@ -194,7 +194,7 @@ void Compiler::currentOf(CompileLevel& level) {
 }
 
 void Compiler::column(CompileLevel& level, const Token& token) {
-  const ResolvedColumn found = resolveColumn(token);
+  const ResolvedColumn found = exprResolveColumn(token);
   if (found.levelsOut > 0) {
     code_->op(EXOP_OUTERREF);
     code_->word(found.levelsOut);

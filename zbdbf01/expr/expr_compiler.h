@@ -89,7 +89,7 @@ class Compiler {
 
  private:
   // Levels (expr_compile.cpp).
-  LevelResult compileNode(uint16_t flags, uint16_t depth, bool wantConstant);
+  LevelResult exprCompileNode(uint16_t flags, uint16_t depth, bool wantConstant);
   bool readOperator(CompileLevel& level);
   bool matchOperator(int* index);
   void checkAfterComparison(const CompileLevel& level);
@@ -125,7 +125,7 @@ class Compiler {
   uint16_t subquery();
 
   // Names (expr_resolve.cpp).
-  ResolvedColumn resolveColumn(const Token& token);
+  ResolvedColumn exprResolveColumn(const Token& token);
 
   // Helpers.
   void readLookAhead();
@@ -146,6 +146,8 @@ class Compiler {
   const char* lookAheadStart_;  // where the look-ahead token began
   ExprCodeBuffer* code_ = nullptr;
   std::vector<uint16_t> subqueries_;  // subqueries compiled here, freed when the compile fails
+  static constexpr size_t kNoAggregate = ~size_t{0};
+  size_t aggregateText_ = kNoAggregate;  // where the aggregate whose argument is compiled began
 };
 
 // Whether two names are equal without regard to case (DOS file names).

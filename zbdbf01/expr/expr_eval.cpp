@@ -112,7 +112,10 @@ const uint8_t* Evaluator::pushConstant(const uint8_t* p) {
 }
 
 DbfTableUse* Evaluator::useOf(uint16_t position, uint16_t levelsOut) {
-  if (keyMode_) return context_.keyUse;
+  if (keyMode_) {
+    if (context_.keyUse == nullptr) badCode();
+    return context_.keyUse;
+  }
   DbfStatement* statement = context_.statement;
   for (uint16_t i = 0; i < levelsOut && statement != nullptr; ++i) {
     statement = context_.ops->outer(statement);
@@ -144,8 +147,13 @@ void Evaluator::pushRowId(const DbfTableUse* use) {
   }
 }
 
+ExprStatementFields Evaluator::statementFields() const {
+  if (context_.ops == nullptr) badCode();  // an index key has no aggregates or parameters
+  return context_.ops->fields(context_.statement);
+}
+
 void Evaluator::pushAggregate(uint16_t index) {
-  const ExprStatementFields f = context_.ops->fields(context_.statement);
+  const ExprStatementFields f = statementFields();
   if (index >= *f.aggregateCount) badCode();
   const DbfAggregate& slot = (*f.aggregates)[index];
   if ((slot.kind & ~kAggDistinct) == kAggCount) {
@@ -163,7 +171,7 @@ void Evaluator::pushAggregate(uint16_t index) {
 }
 
 void Evaluator::pushParam(uint16_t index) {
-  const ExprStatementFields f = context_.ops->fields(context_.statement);
+  const ExprStatementFields f = statementFields();
   if (index >= *f.paramCount) badCode();
   const DbfParam& param = (*f.params)[index];
   const uint16_t length = param.value != nullptr ? param.valueLength : 0;
@@ -255,15 +263,25 @@ const uint8_t* Evaluator::outerJoin(const uint8_t* p, uint8_t marker) {
   return p + 1;
 }
 
+// Subqueries run in the statement layer; code that names one cannot run without its hooks.
+const ExprStatementOps& Evaluator::runtimeOps() const {
+  const ExprStatementOps* ops = context_.ops;
+  if (ops == nullptr || ops->subqueryExists == nullptr || ops->subqueryCompare == nullptr ||
+      ops->subqueryValue == nullptr) {
+    badCode();
+  }
+  return *ops;
+}
+
 const uint8_t* Evaluator::subquery(const uint8_t* p) {
-  if (context_.ops == nullptr) badCode();
+  const ExprStatementOps& ops = runtimeOps();
   const uint16_t number = exprWord(p + 1);
   const uint8_t* next = p + 3;
   DbfStatement* statement = context_.statement;
   if (next[0] == EXOP_SUBQUERYVALUE) {
     uint8_t value[kExprStringResult];
     char type = 0;
-    const int16_t n = context_.ops->subqueryValue(statement, number, value, &type);
+    const int16_t n = ops.subqueryValue(statement, number, value, &type);
     if (n <= 0) {
       push(n == 0 ? EXK_NULL : EXK_UNDECIDED);
     } else if (type == kTypeChar || type == kTypeMemo) {
@@ -291,12 +309,12 @@ const uint8_t* Evaluator::subquery(const uint8_t* p) {
   }
   bool match;
   if (next[0] == EXOP_IN) {
-    match = context_.ops->subqueryCompare(statement, number, value, ExprSubqueryMode::kIn, 0);
+    match = ops.subqueryCompare(statement, number, value, ExprSubqueryMode::kIn, 0);
   } else if (next[0] == EXOP_ANY || next[0] == EXOP_ALL) {
     const ExprSubqueryMode mode = next[0] == EXOP_ANY ? ExprSubqueryMode::kAny : ExprSubqueryMode::kAll;
-    match = context_.ops->subqueryCompare(statement, number, value, mode, next[3]);
+    match = ops.subqueryCompare(statement, number, value, mode, next[3]);
   } else if (next[0] >= EXOP_GT && next[0] <= EXOP_NE) {
-    match = context_.ops->subqueryCompare(statement, number, value, ExprSubqueryMode::kSingle, next[0]);
+    match = ops.subqueryCompare(statement, number, value, ExprSubqueryMode::kSingle, next[0]);
   } else {
     badCode();
   }
@@ -378,8 +396,7 @@ int16_t Evaluator::run(const uint8_t* code, uint8_t* out) {
       case EXOP_ANY:
       case EXOP_ALL: list(opcode, exprWord(p + 1), p[3]); p += 4; continue;
       case EXOP_EXISTS: {
-        if (context_.ops == nullptr) badCode();
-        const bool found = context_.ops->subqueryExists(context_.statement, exprWord(p + 1));
+        const bool found = runtimeOps().subqueryExists(context_.statement, exprWord(p + 1));
         push(EXK_LOGICAL).logical = found ? 1 : 0;
         p += 3;
         continue;

@@ -87,6 +87,8 @@ class Evaluator {
   void pushParam(uint16_t index);
   void keySegment(uint16_t width);
   const uint8_t* subquery(const uint8_t* p);
+  const ExprStatementOps& runtimeOps() const;
+  ExprStatementFields statementFields() const;
   const uint8_t* outerJoin(const uint8_t* p, uint8_t marker);
 
   // Fields (expr_eval_field.cpp).

@@ -60,7 +60,7 @@ ResolvedColumn fieldColumn(const DbfTableUse* use, uint16_t levels, uint16_t pos
 
 }  // namespace
 
-ResolvedColumn Compiler::resolveColumn(const Token& token) {
+ResolvedColumn Compiler::exprResolveColumn(const Token& token) {
   bool quoted;
   std::string name = bareName(token.text(), &quoted);
   if (context_.ops == nullptr || context_.keyUse != nullptr) {

@@ -160,11 +160,12 @@ DbfTableUse* dbfAddTableUse(DbfStatement* statement, const char* name, bool excl
 }
 
 DbfTableUse* dbfUseOpenedTable(DbfStatement* statement, DbfTable* table) {
-  DbfTableUse* use = nullptr;
-  if (utlCatch([&] { use = dbfAttachTableUse(statement, table); })) {
+  // A table this use was to open is closed again when the use cannot be made.
+  dbf::OnRaise close([&] {
     if (table->useMask == 0) dbfCloseTable(&statement->connection->tables, table);
-    utlReRaise();
-  }
+  });
+  DbfTableUse* use = dbfAttachTableUse(statement, table);
+  close.disarm();
   return use;
 }
 

@@ -12,7 +12,6 @@
 // A failure anywhere frees the statement with everything it made (tables, subqueries, members).
 #include "zbdbf01/sql/sel_compile.h"
 
-#include <string>
 #include <string_view>
 
 #include "zbdbf01/expr/expr_compile.h"
@@ -27,6 +26,7 @@
 #include "zbdbf01/sql/sel_sort_keys.h"
 #include "zbdbf01/sql/sel_text.h"
 #include "zbdbf01/sql/sel_union_member.h"
+#include "zbdbf01/storage/dbf_owners.h"
 #include "zmutl01/foundation/utl_error.h"
 
 namespace {
@@ -103,13 +103,9 @@ DbfStatement* selCompileSelect(DbfConnection* connection, const char** position,
                                uint16_t partFlags, DbfStatement* outer) {
   checkNesting(outer);
   DbfStatement* statement = dbfMakeStatement(connection, kStmtSelect);
+  dbf::OnRaise free([&] { dbfEndStatement(statement); });
   SelText text(position);
-  if (utlCatch([&] { compile(statement, text, partFlags, outer); })) {
-    // Freeing cannot fail, but keep the error it is freeing for apart from anything it meets.
-    const uint16_t id = utlPendingErrorId();
-    const std::string detail = utlPendingErrorText() != nullptr ? utlPendingErrorText() : "";
-    dbfEndStatement(statement);
-    utlRaiseError(id, detail.empty() ? nullptr : detail.c_str());
-  }
+  compile(statement, text, partFlags, outer);
+  free.disarm();
   return statement;
 }

@@ -8,6 +8,7 @@
 #include "zbdbf01/sql/sel_compile.h"
 #include "zbdbf01/sql/sel_subquery.h"
 #include "zbdbf01/storage/dbf_messages.h"
+#include "zbdbf01/storage/dbf_owners.h"
 #include "zmutl01/foundation/utl_error.h"
 
 namespace {
@@ -54,12 +55,11 @@ uint16_t compileSubquery(DbfStatement* statement, const char* text) {
   const char* position = text;
   DbfStatement* subquery =
       selCompileSelect(statement->connection, &position, kPartWhole, statement);
+  dbf::OnRaise free([&] { dbfEndStatement(subquery); });
   const auto count = static_cast<uint32_t>(statement->subqueryCount + 1u);
-  if (count > 0xFFFF ||
-      utlCatch([&] { dbfGrowArray(statement->pool, statement->subqueries, count); })) {
-    dbfEndStatement(subquery);
-    utlRaise(kMsgNotEnoughMemory);
-  }
+  if (count > 0xFFFF) utlRaise(kMsgNotEnoughMemory);
+  dbfGrowArray(statement->pool, statement->subqueries, count);
+  free.disarm();
   statement->subqueries[statement->subqueryCount] = subquery;
   return statement->subqueryCount++;
 }

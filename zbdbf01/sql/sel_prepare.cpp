@@ -8,7 +8,7 @@
 #include "zbdbf01/sql/sel_compile_messages.h"
 #include "zbdbf01/sql/sel_date_escape.h"
 #include "zbdbf01/sql/sel_text.h"
-#include "zbdbf01/storage/dbf_messages.h"
+#include "zbdbf01/storage/dbf_owners.h"
 #include "zmutl01/foundation/utl_error.h"
 
 DbfStatement* selPrepare(DbfConnection* connection, const char* sql) {
@@ -17,9 +17,8 @@ DbfStatement* selPrepare(DbfConnection* connection, const char* sql) {
   SelText reader(&position);
   if (reader.peek() != "SELECT") utlRaise(kMsgOnlySelectSupported);
   DbfStatement* statement = selCompileSelect(connection, &position, kPartWhole, nullptr);
-  if (utlCatch([&] { dbfAppendStatement(connection, statement); })) {
-    dbfEndStatement(statement);
-    utlRaise(kMsgNotEnoughMemory);
-  }
+  dbf::OnRaise free([&] { dbfEndStatement(statement); });
+  dbfAppendStatement(connection, statement);
+  free.disarm();
   return statement;
 }

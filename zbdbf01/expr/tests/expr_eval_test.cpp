@@ -209,6 +209,35 @@ TEST_F(ExprEval, OuterJoinMarkersAndUndecidedColumns) {
   EXPECT_EQ(satisfied_, 1);  // no logical delivered: the caller sees undecided
 }
 
+// Code that does not fit its context (an index key naming a parameter, operands missing, a field
+// past the table) is refused, never run past its data.
+TEST_F(ExprEval, CodeThatDoesNotFitItsContextIsRefused) {
+  dbfReadRecord(people_, 1);
+  const std::vector<uint8_t> codes[] = {
+      {EXOP_PARAM, 0, 0, EXOP_END},         {EXOP_AGGREGATE, 0, 0, EXOP_END},
+      {EXOP_EXISTS, 0, 0, EXOP_END},        {EXOP_FIELD, 0, 0, 99, 0, EXOP_END},
+      {EXOP_NUMBER, 0, 0, 0, 0, 0, 0, 0, 0, EXOP_ADD, EXOP_END},
+      {EXOP_NULL, EXOP_KEYSEG, 0xFF, 0xFF, EXOP_END}, {EXOP_NULL, EXOP_IN, 5, 0, EXOP_END},
+      {EXOP_NULL, EXOP_SUBQUERY, 0, 0, EXOP_IN, 0, 0, EXOP_END}};
+  for (size_t i = 0; i < std::size(codes); ++i) {
+    SCOPED_TRACE(i);
+    uint8_t out[kExprStringResult];
+    EXPECT_EQ(raisedId([&] { exprEvaluate(exprKeyContext(people_), codes[i].data(), out, EXE_KEYMODE); }),
+              kMsgEvaluatorOverflow);
+  }
+  const ExprStatementOps noRuntime = [] {
+    ExprStatementOps ops = exprtest::fakeOps();
+    ops.subqueryExists = nullptr;
+    return ops;
+  }();
+  const uint8_t exists[] = {EXOP_EXISTS, 0, 0, EXOP_END};
+  uint8_t out[kExprStringResult];
+  EXPECT_EQ(raisedId([&] {
+              exprEvaluate(exprStatementContext(&noRuntime, statement_.handle()), exists, out, 0);
+            }),
+            kMsgEvaluatorOverflow);
+}
+
 // An IBM PC table keeps OEM text on disk and in the record buffer: its text fields and field names
 // are read as ANSI.
 TEST_F(ExprEval, TextOfAnIbmPcTableIsReadAsAnsi) {

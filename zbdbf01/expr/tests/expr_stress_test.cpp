@@ -65,6 +65,7 @@ TEST_F(ExprStress, CodeAndPendingStacksAreBounded) {
   const std::string text70 = "'" + std::string(70, 'y') + "'";
   EXPECT_EQ(value(repeat(text70, " + " + text70, 1000) + " = A"), "E" + std::to_string(kMsgOutOfMemory));
   EXPECT_EQ(value(repeat("- NOT ", "- NOT ", 7) + "Q"), "E" + std::to_string(kMsgNestedTooDeeply));
+  EXPECT_EQ(value(repeat("COUNT(", "COUNT(", 100000) + "Q"), "E" + std::to_string(kMsgNestedAggregate));
   std::string nested = "Q";
   for (int i = 0; i < 2000; ++i) nested = "(" + nested + ")";
   EXPECT_EQ(value(nested), "E" + std::to_string(kMsgNestedTooDeeply));

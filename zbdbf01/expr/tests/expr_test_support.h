@@ -166,8 +166,13 @@ inline const ExprStatementOps& fakeOps() {
         std::string sql(text);
         const size_t from = sql.find(" FROM ");
         const size_t where = sql.find(" WHERE ");
+        if (from == std::string::npos || from < 7 || (where != std::string::npos && where < from)) {
+          utlRaiseError(kMsgFieldNotFound, text);  // beyond what this stand-in parses
+        }
         const std::string table = sql.substr(from + 6, where == std::string::npos ? std::string::npos : where - from - 6);
-        q->uses.push_back(outer.tables->at(table));
+        const auto named = outer.tables->find(table);
+        if (named == outer.tables->end()) utlRaiseError(kMsgFieldNotFound, table.c_str());
+        q->uses.push_back(named->second);
         std::string items = sql.substr(7, from - 7);
         for (size_t start = 0; start <= items.size();) {
           size_t comma = items.find(',', start);

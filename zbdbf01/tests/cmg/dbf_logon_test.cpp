@@ -4,19 +4,11 @@
 // This binary links only libzmutl01.so: every DB call goes through the manager's forwarders.
 #include <string>
 
-#include "zmutl01/tests/testdrv/cmg_fixture.h"
+#include "zbdbf01/tests/cmg/dbf_cmg_fixture.h"
 
 namespace {
 
-class DbfLogon : public CmgDriverTest {
- protected:
-  void SetUp() override {
-    CmgDriverTest::SetUp();
-    ini("SQLCONNECT", "dBASEFile", "ZBDBF");
-    ini("ZBDBF", "CharSet", "ANSI");
-    ini("ZBDBF", "Locking", "RECORD");
-  }
-};
+using DbfLogon = DbfCmgTest;
 
 TEST_F(DbfLogon, ManagerLogsOnToTheDbaseDriver) {
   ASSERT_NE(context(), nullptr);

@@ -13,7 +13,7 @@
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/tests/cmg/dbf_tables.h"
-#include "zmutl01/tests/testdrv/cmg_fixture.h"
+#include "zbdbf01/tests/cmg/dbf_cmg_fixture.h"
 
 namespace {
 
@@ -28,13 +28,10 @@ struct Prepared {
   DrvStatement* handle = nullptr;
 };
 
-class DbfPrepare : public CmgDriverTest {
+class DbfPrepare : public DbfCmgTest {
  protected:
   void SetUp() override {
-    CmgDriverTest::SetUp();
-    ini("SQLCONNECT", "dBASEFile", "ZBDBF");
-    ini("ZBDBF", "CharSet", "ANSI");
-    ini("ZBDBF", "Locking", "RECORD");
+    DbfCmgTest::SetUp();
     std::filesystem::create_directories(data() / "sub");
     std::filesystem::create_directories(data() / "long folder name");
     std::filesystem::create_directories(folder_ / "outside");
@@ -50,7 +47,7 @@ class DbfPrepare : public CmgDriverTest {
     dos::SetCurrentDrive(savedDrive_);
     dos::ChangeDirectory(savedDirectory_.c_str());
     dos::SetDriveRoot('Q', nullptr);
-    CmgDriverTest::TearDown();
+    DbfCmgTest::TearDown();
   }
 
   std::filesystem::path data() const { return folder_ / "data"; }
