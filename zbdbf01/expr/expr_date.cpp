@@ -24,6 +24,13 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr double kScaleUp[4] = {1.0, 10.0, 100.0, 1000.0};
 constexpr double kScaleDown[4] = {1.0, 0.1, 0.01, 0.001};
 
+// The fraction digits are scaled by multiplications (0.0001 per four, then 0.1, 0.01 or 0.001).
+double scaleFraction(double result, int fraction) {
+  for (int i = 0; i < fraction / 4; ++i) result *= 0.0001;
+  if (fraction % 4 != 0) result *= kScaleDown[fraction % 4];
+  return result;
+}
+
 // The digits of a number as the conversion gathers them: groups of four in a 16-bit accumulator.
 struct DigitGroups {
   double result = 0;
@@ -56,9 +63,7 @@ struct DigitGroups {
       result *= kScaleUp[digits % 4];
       if (accumulator != 0) result += accumulator;
     }
-    for (int i = 0; i < fraction / 4; ++i) result *= 0.0001;
-    if (fraction % 4 != 0) result *= kScaleDown[fraction % 4];
-    return result;
+    return scaleFraction(result, fraction);
   }
 };
 
@@ -67,8 +72,42 @@ const char* skipBlanks(const char* p, const char* end) {
   return p;
 }
 
+// The digits from p on (digits with at most one point), and where they end.
+ExprDigits scanDigits(const char* p, const char* end, const char** stop) {
+  ExprDigits d;
+  int point = -1;  // digits before the point, once it is met
+  for (; p < end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit <= 9) {
+      d.add(digit);
+    } else if ((*p == '.' || *p == ',') && point < 0) {
+      point = d.digits;
+    } else {
+      break;
+    }
+  }
+  d.fraction = point < 0 ? 0 : d.digits - point;
+  *stop = p;
+  return d;
+}
+
 }  // namespace
 
+// With at most 15 digits every step of the grouped conversion is exact, so the integer value of
+// the digits is its result before the fraction is scaled, less the trailing zeros it drops: those
+// of the last group of four (not yet flushed), while fraction digits remain.
+double exprDigitsToDouble(const ExprDigits& d) {
+  uint64_t value = d.value;
+  int fraction = d.fraction;
+  for (int inGroup = d.digits % 4; inGroup > 0 && fraction > 0 && value % 10 == 0; --inGroup) {
+    value /= 10;
+    --fraction;
+  }
+  const double whole = value == 0 ? 0.0 : d.negative ? -static_cast<double>(value) : static_cast<double>(value);
+  return scaleFraction(whole, fraction);
+}
+
+// Longer texts take the groups one by one.
 double exprTextToDouble(const char* text, const char* end) {
   const char* p = skipBlanks(text, end);
   bool negative = false;
@@ -76,16 +115,17 @@ double exprTextToDouble(const char* text, const char* end) {
     negative = *p == '-';
     p = skipBlanks(p + 1, end);
   }
+  const char* stop;
+  ExprDigits d = scanDigits(p, end, &stop);
+  d.negative = negative;
+  if (d.digits <= kExprExactDigits) return exprDigitsToDouble(d);
   DigitGroups groups;
-  bool point = false;
-  for (; p < end; ++p) {
+  for (bool point = false; p < stop; ++p) {
     if (isDigit(*p)) {
       groups.add(*p - '0', negative);
       if (point) ++groups.fraction;
-    } else if ((*p == '.' || *p == ',') && !point) {
-      point = true;
     } else {
-      break;
+      point = true;
     }
   }
   return groups.finish();

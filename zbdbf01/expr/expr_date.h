@@ -28,6 +28,24 @@ double exprTextToDouble(const char* text);
 // The same over the characters [text, end).
 double exprTextToDouble(const char* text, const char* end);
 
+// The digits of a number text as exprTextToDouble gathers them, for readers that scanned them
+// themselves: their integer value (the digits without the point), how many there are, and how
+// many follow the point.
+struct ExprDigits {
+  uint64_t value = 0;
+  int digits = 0;
+  int fraction = 0;
+  bool negative = false;
+
+  void add(unsigned digit) {
+    value = value * 10 + digit;
+    ++digits;
+  }
+};
+constexpr int kExprExactDigits = 15;  // up to here a double holds the digits' value exactly
+// The value exprTextToDouble gives for such digits (at most kExprExactDigits of them).
+double exprDigitsToDouble(const ExprDigits& digits);
+
 // A date text of three numbers in the order given, parted by separator, to a julian day; all three
 // numbers 0 give the null date, a year below 100 is in the 1900s, a text of two numbers takes the
 // current year. Raises 3940 (a stray character), 3941 (month), 3942 (day), with the text.

@@ -31,34 +31,12 @@ char Evaluator::typeOfTop() const {
 }
 
 void Evaluator::badCode() { utlRaise(kMsgEvaluatorOverflow); }
-
-Value& Evaluator::push(uint8_t kind) {
-  if (count_ == kExprStackDepth) utlRaise(kMsgEvaluatorOverflow);
-  Value& v = stack_[count_++];
-  v.kind = kind;
-  v.mark = used_;
-  return v;
-}
+void Evaluator::stackOverflow() { utlRaise(kMsgEvaluatorOverflow); }
 
 char* Evaluator::reserve(uint16_t at, size_t bytes) {
   if (at + bytes > kExprValueArea) utlRaise(kMsgEvaluatorOverflow);
   used_ = static_cast<uint16_t>(at + bytes);
   return area_ + at;
-}
-
-Value& Evaluator::replace(int n, uint8_t kind) {
-  if (count_ < n) badCode();
-  count_ -= n - 1;
-  Value& v = stack_[count_ - 1];
-  used_ = v.mark;
-  v.kind = kind;
-  return v;
-}
-
-Value& Evaluator::replaceLogical(int n, bool value) {
-  Value& v = replace(n, EXK_LOGICAL);
-  v.logical = value ? 1 : 0;
-  return v;
 }
 
 Value& Evaluator::replaceNumber(int n, uint8_t kind, double value) {
@@ -115,6 +93,11 @@ DbfTableUse* Evaluator::useOf(uint16_t position, uint16_t levelsOut) {
   if (keyMode_) {
     if (context_.keyUse == nullptr) badCode();
     return context_.keyUse;
+  }
+  if (levelsOut == 0) {
+    DbfTableUse* use = context_.ops->tableUse(context_.statement, position);
+    if (use == nullptr) badCode();
+    return use;
   }
   DbfStatement* statement = context_.statement;
   for (uint16_t i = 0; i < levelsOut && statement != nullptr; ++i) {

@@ -22,8 +22,6 @@ bool trueLetter(char c) {
   return c == letters[1] || c == letters[3];
 }
 
-int sign(double value) { return (value > 0) - (value < 0); }
-
 void Evaluator::pushField(DbfTableUse* use, uint16_t field) {
   if (!keyMode_ && use->currentRecord == kRecordBeforeFirst) {
     push(EXK_UNDECIDED);
@@ -74,8 +72,6 @@ void Evaluator::pushField(DbfTableUse* use, uint16_t field) {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Numeric text whose point is not where the decimals begin: right-justified and read through a
 // general number mask into a packed decimal of the field's precision and scale.
 double convertFieldNumber(const char* text, uint8_t width, uint8_t decimals) {
@@ -103,6 +99,41 @@ double convertFieldNumber(const char* text, uint8_t width, uint8_t decimals) {
   return value;
 }
 
+// Any other text: checked character by character, then read as far as it reads, or through the
+// number mask when the point is not where the decimals begin.
+double otherNumber(const char* text, const char* p, const char* end, uint8_t width, uint8_t decimals) {
+  const char* point = nullptr;
+  for (const char* q = p; q < end; ++q) {
+    if (static_cast<unsigned char>(*q) - unsigned{'0'} <= 9 || *q == ' ' || *q == '-') continue;
+    if ((*q != '.' && *q != ',') || decimals == 0 || point != nullptr) utlRaise(kMsgDecimalFormat);
+    point = q;
+  }
+  if (decimals == 0 || (point != nullptr && end - point - 1 == decimals)) return exprTextToDouble(p, end);
+  return convertFieldNumber(text, width, decimals);
+}
+
+// The common form of a numeric field's text, read in one pass: an optional "-", digits and at most
+// one point (where the decimals begin), nothing after. False for anything else.
+bool plainNumber(const char* p, const char* end, uint8_t decimals, double* value) {
+  ExprDigits d;
+  d.negative = p < end && *p == '-';
+  int point = -1;  // digits before the point, once it is met
+  for (p += d.negative; p < end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit <= 9) {
+      d.add(digit);
+    } else if (*p == '.' && point < 0 && decimals > 0) {
+      point = d.digits;
+    } else {
+      return false;
+    }
+  }
+  d.fraction = point < 0 ? 0 : d.digits - point;
+  if (d.digits > kExprExactDigits || (decimals > 0 && (point < 0 || d.fraction != decimals))) return false;
+  *value = exprDigitsToDouble(d);
+  return true;
+}
+
 }  // namespace
 
 // N and F fields: blanks are 0 (NULL in ANSI-null mode); digits, blanks, "-" and one point (in a
@@ -119,18 +150,8 @@ void Evaluator::pushNumberField(const char* text, uint8_t width, uint8_t decimal
     }
     return;
   }
-  const char* point = nullptr;
-  for (const char* q = p; q < end; ++q) {
-    if (isDigit(*q) || *q == ' ' || *q == '-') continue;
-    if ((*q != '.' && *q != ',') || decimals == 0 || point != nullptr) utlRaise(kMsgDecimalFormat);
-    point = q;
-  }
   double value;
-  if (decimals == 0 || (point != nullptr && end - point - 1 == decimals)) {
-    value = exprTextToDouble(p, end);
-  } else {
-    value = convertFieldNumber(text, width, decimals);
-  }
+  if (!plainNumber(p, end, decimals, &value)) value = otherNumber(text, p, end, width, decimals);
   push(EXK_NUMBER).number = value;
 }
 

@@ -64,18 +64,37 @@ class Evaluator {
   }
 
  private:
-  // The value stack and area (expr_eval.cpp).
-  Value& push(uint8_t kind);
+  // The value stack and area (expr_eval.cpp). Pushes and replacements run for every instruction:
+  // they are inline.
+  Value& push(uint8_t kind) {
+    if (count_ == kExprStackDepth) stackOverflow();
+    Value& v = stack_[count_++];
+    v.kind = kind;
+    v.mark = used_;
+    return v;
+  }
   Value& top(int below = 0) { return stack_[count_ - 1 - below]; }
   // Replaces the top n entries by one result of the kind at the lowest entry's place.
-  Value& replace(int n, uint8_t kind);
-  Value& replaceLogical(int n, bool value);
+  Value& replace(int n, uint8_t kind) {
+    if (count_ < n) badCode();
+    count_ -= n - 1;
+    Value& v = stack_[count_ - 1];
+    used_ = v.mark;
+    v.kind = kind;
+    return v;
+  }
+  Value& replaceLogical(int n, bool value) {
+    Value& v = replace(n, EXK_LOGICAL);
+    v.logical = value ? 1 : 0;
+    return v;
+  }
   Value& replaceNumber(int n, uint8_t kind, double value);
   // Replaces the top n entries by a string whose bytes are copied into the area (they may lie in
   // the area above the lowest mark already).
   Value& replaceString(int n, const char* bytes, size_t length);
   char* reserve(uint16_t at, size_t bytes);
   [[noreturn]] static void badCode();
+  [[noreturn]] static void stackOverflow();
 
   // Pushes of constants, columns, aggregates and parameters (expr_eval.cpp).
   const uint8_t* pushConstant(const uint8_t* p);
@@ -137,6 +156,6 @@ class Evaluator {
 
 // The logical value of a field's letter: 1 for the driver's true letters, else 0.
 bool trueLetter(char c);
-int sign(double value);
+inline int sign(double value) { return (value > 0) - (value < 0); }
 
 }  // namespace expr

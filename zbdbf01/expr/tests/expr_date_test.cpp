@@ -36,6 +36,58 @@ TEST(ExprNumberText, ReadsDigitGroupsAsStoredValuesAlwaysHave) {
   EXPECT_EQ(exprTextToDouble(field, field + 5), 42);  // stops at the span's end
 }
 
+// The conversion as stored values were made: digits gathered four at a time in a 16-bit group,
+// trailing fraction zeros of the last group dropped, the fraction scaled by multiplications.
+double groupedReference(const std::string& text) {
+  size_t i = text.find_first_not_of(' ');
+  if (i == std::string::npos) return 0;
+  const bool negative = text[i] == '-';
+  if (text[i] == '-' || text[i] == '+') i = text.find_first_not_of(' ', i + 1);
+  double result = 0;
+  int group = 0, digits = 0, fraction = 0, zeros = 0;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9') break;
+    group = group * 10 + (negative ? -(c - '0') : c - '0');
+    fraction += point;
+    zeros = c == '0' ? zeros + 1 : 0;
+    if (++digits % 4 == 0) {
+      result = digits == 4 ? group : result * 10000 + group;
+      group = zeros = 0;
+    }
+  }
+  for (; fraction > 0 && zeros > 0; --fraction, --zeros, --digits) group /= 10;
+  if (digits <= 3) {
+    result = group;
+  } else {
+    result *= digits % 4 == 1 ? 10 : digits % 4 == 2 ? 100 : digits % 4 == 3 ? 1000 : 1;
+    if (group != 0) result += group;
+  }
+  for (; fraction >= 4; fraction -= 4) result *= 0.0001;
+  const double down[4] = {1, 0.1, 0.01, 0.001};
+  return fraction > 0 ? result * down[fraction] : result;
+}
+
+TEST(ExprNumberText, EqualsTheGroupedConversionOnRandomTexts) {
+  std::mt19937 random(99);
+  for (int i = 0; i < 200000; ++i) {
+    std::string text = random() % 3 == 0 ? "-" : random() % 5 == 0 ? " + " : "";
+    const int digits = 1 + static_cast<int>(random() % 20);
+    const int point = static_cast<int>(random() % (digits + 2));
+    for (int k = 0; k < digits; ++k) {
+      if (k == point) text += '.';
+      text += static_cast<char>('0' + (random() % 3 == 0 ? 0 : random() % 10));
+    }
+    const double expected = groupedReference(text), got = exprTextToDouble(text.c_str());
+    ASSERT_EQ(std::memcmp(&expected, &got, 8), 0) << text << " " << expected << " " << got;
+  }
+}
+
 TEST(ExprDateText, ReadsThreeNumbersInTheOrderGiven) {
   DateTimeParts now;
   utlGetDateTime(&now);
