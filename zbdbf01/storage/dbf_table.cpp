@@ -354,6 +354,7 @@ int32_t dbfReadRecord(DbfTableUse* use, int32_t record) {
     buffer[0] = dbf::kLiveFlag;
   }
   use->currentRecord = record;
+  if (table->pending != nullptr) table->pending->applyTo(use);
   return record;
 }
 

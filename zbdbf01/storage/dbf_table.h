@@ -22,6 +22,18 @@ struct IdxFile;
 struct TmpFile;
 struct DbfLockEntry;
 
+// Changes a transaction made to a table and has not yet written to its files: every record read
+// of the table passes through it, so that the transaction sees its own changes. The transaction
+// log keeps it (the statements' layer); the storage only asks it.
+class DbfPendingChanges {
+ public:
+  // Puts the pending changes of the use's current record (just read) into its buffer.
+  virtual void applyTo(DbfTableUse* use) const = 0;
+
+ protected:
+  ~DbfPendingChanges() = default;
+};
+
 // Bits of DbfTable::flags.
 constexpr uint8_t kTableHasMemo = 0x01;
 constexpr uint8_t kTableMdx = 0x02;
@@ -67,6 +79,7 @@ struct DbfTable {
   TmpFile* logFile;         // transaction log (none until transactions are kept)
   uint32_t logLength;
   uint32_t logEntries;
+  const DbfPendingChanges* pending;  // the transaction's changes not yet written, or none
   uint16_t headerLength;
   uint8_t anyNames;         // opened by a full path that need not follow DOS name rules
   DbfField* fields;         // fieldCount entries
