@@ -12,6 +12,11 @@ static_assert(std::is_same_v<decltype(DBCLOSE), DbCloseFn>);
 static_assert(std::is_same_v<decltype(DBGETCAPABILITY), DbGetCapabilityFn>);
 static_assert(std::is_same_v<decltype(DBGETINFO), DbGetInfoFn>);
 static_assert(std::is_same_v<decltype(DBERROR), DbErrorFn>);
+static_assert(std::is_same_v<decltype(DBSETOPTION), DbSetOptionFn>);
+static_assert(std::is_same_v<decltype(DBGETOPTION), DbGetOptionFn>);
+static_assert(std::is_same_v<decltype(DBTRANSACT), DbTransactFn>);
+static_assert(std::is_same_v<decltype(DBCONTEXT), DbContextFn>);
+static_assert(std::is_same_v<decltype(DBNATIVESQL), DbNativeSqlFn>);
 
 namespace {
 
@@ -26,6 +31,11 @@ const win::ExportEntry kExports[] = {
     {"DBGETCAPABILITY", 15, entry(&DBGETCAPABILITY)},
     {"DBERROR", 16, entry(&DBERROR)},
     {"DBGETINFO", 18, entry(&DBGETINFO)},
+    {"DBNATIVESQL", 19, entry(&DBNATIVESQL)},
+    {"DBTRANSACT", 20, entry(&DBTRANSACT)},
+    {"DBCONTEXT", 21, entry(&DBCONTEXT)},
+    {"DBSETOPTION", 12, entry(&DBSETOPTION)},
+    {"DBGETOPTION", 13, entry(&DBGETOPTION)},
 };
 
 struct LibraryStart {

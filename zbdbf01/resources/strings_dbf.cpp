@@ -5,6 +5,7 @@
 
 #include <span>
 
+#include "zbdbf01/sql/stmt_messages.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zmutl01/foundation/tok_strings.h"
 #include "zmutl01/foundation/utl_strings.h"
@@ -35,7 +36,8 @@ constexpr win::StringResource kDbfStrings[] = {
 
 void dbfRegisterStrings(win::HINSTANCE instance) {
   for (std::span<const win::StringResource> table :
-       {std::span<const win::StringResource>(kDbfStrings), utlStringTable(), tokStringTable()}) {
+       {std::span<const win::StringResource>(kDbfStrings), stmtStringTable(), utlStringTable(),
+        tokStringTable()}) {
     win::RegisterStrings(instance, table);
   }
 }
