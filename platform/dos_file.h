@@ -87,7 +87,7 @@ struct FindData {
   uint8_t attributes;
   uint16_t time, date;  // DOS packed forms
   uint32_t size;
-  char name[13];        // upper case 8.3 form when the Linux name fits, else the name cut to fit
+  char name[13];        // upper case 8.3 form when the Linux name fits, else its alias
   // private search state
   int32_t searchId;
 };
@@ -120,6 +120,12 @@ bool MapPath(const char* dosPath, char* linuxPath, size_t size);
 // The DOS form (drive, backslashes) of a Linux absolute path when a mapped drive holds it; the
 // drive with the deepest root wins, and names keep their case.
 bool UnmapPath(const char* linuxPath, char* dosPath, size_t size);
+
+// The absolute DOS form of a DOS path ("X:\\DIR\\NAME.EXT", upper case) with "." and ".." applied
+// and every existing long name replaced by its alias, so that the result passes DOS's 8.3 rules
+// and opens the same file. Names that do not exist are kept as given. 0, kErrInvalidDrive for an
+// unmapped drive, kErrPathNotFound for an empty path, kErrInvalidFunction when it does not fit.
+uint16_t GetShortPathName(const char* path, char* buffer, size_t size);
 
 // The DOS environment: "NAME=value" strings, ended by a null pointer.
 char* const* Environment();

@@ -1,8 +1,9 @@
 // Find first and next with DOS wildcards. Matching follows DOS's 8.3 rule: pattern and name are
 // both laid out as 8 name and 3 extension characters, blank-padded; "*" fills the rest of its part
 // with "?", and "?" also matches a blank. So "*" finds only names without extension, "*.*" all.
-// A Linux name that does not fit 8.3 is reported (and matched) in its cut form. Letters compare
-// case-blind; names are reported in upper case (ASCII letters only: no code page is applied).
+// A Linux name that does not fit 8.3 is reported (and matched) by its alias (dos_alias.cpp).
+// Letters compare case-blind; names are reported in upper case (ASCII letters only: no code page
+// is applied).
 //
 // Attributes: plain files always qualify; folders, hidden and system entries only when the
 // search asks for them. "." and ".." are listed in folders below a drive's root, as DOS does.
@@ -63,22 +64,6 @@ bool matches(const Fcb& pattern, const Fcb& name) {
   return true;
 }
 
-// The upper-case 8.3 name DOS would show: a longer name keeps 8 characters before its last dot
-// and 3 after it.
-std::string dosName(std::string_view name) {
-  std::string shown;
-  if (name == "." || name == "..") {
-    shown = name;
-  } else {
-    size_t dot = name.find_last_of('.');
-    if (dot == 0 || dot == std::string_view::npos) dot = name.size();
-    shown = name.substr(0, std::min<size_t>(dot, 8));
-    if (dot + 1 < name.size()) shown += "." + std::string(name.substr(dot + 1, 3));
-  }
-  for (char& c : shown) c = detail::upperAscii(c);
-  return shown;
-}
-
 void packTime(time_t when, FindData& data) {
   struct tm local {};
   localtime_r(&when, &local);
@@ -125,11 +110,12 @@ std::vector<FindData> listMatches(const std::string& folder, const Fcb& pattern,
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return found;
   bool root = isDriveRoot(folder);
+  const std::vector<detail::Alias> aliases = detail::folderAliases(folder);
   while (const dirent* entry = readdir(dir)) {
     std::string_view name = entry->d_name;
     bool dots = name == "." || name == "..";
     if (dots && root) continue;
-    std::string shown = dosName(name);
+    std::string shown = detail::shownName(name, aliases);
     if (!matches(pattern, toFcb(shown))) continue;
     struct stat st;
     if (stat((folder + "/" + std::string(name)).c_str(), &st) != 0) continue;  // dangling link

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,5 +68,19 @@ uint16_t injectedFailure(FailPoint point);
 // OEM text here and no code page is applied).
 bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 char upperAscii(char c);
+
+// Long names (dos_alias.cpp). A short name is one DOS can hold: 1 to 8 characters, optionally a
+// dot and 1 to 3 more, all of them characters DOS allows in names (any case).
+bool isShortName(std::string_view name);
+struct Alias {
+  std::string name;   // the Linux name
+  std::string alias;  // its DOS alias, upper case
+};
+// The aliases of the entries of a Linux folder whose names are not short.
+std::vector<Alias> folderAliases(const std::string& linuxFolder);
+// The entry of the folder whose alias is `alias` (compared case-blind), if any.
+std::optional<std::string> findByAlias(const std::string& linuxFolder, std::string_view alias);
+// The name DOS shows for an entry: a short name in upper case, else its alias from `aliases`.
+std::string shownName(std::string_view name, const std::vector<Alias>& aliases);
 
 }  // namespace dos::detail

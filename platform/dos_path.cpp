@@ -2,7 +2,8 @@
 // drive's current directory, and the mapping of "C:\DATA\EMP.DBF", "..\X" or "EMP.DBF" to a Linux
 // path. DOS names are case-blind and Linux names are not, so each existing component is found
 // whatever its case (the folder is scanned when the exact name is missing); a missing one keeps
-// the case given, so a file is created as named. ".." never climbs above a drive's root.
+// the case given, so a file is created as named. A long name is also found by its DOS alias
+// (dos_alias.cpp). ".." never climbs above a drive's root.
 // Invariants: a mapped root is an absolute Linux folder without a trailing slash (except "/"); a
 // current directory is kept in DOS form ("DATA\SUB", no drive, no leading backslash) with the
 // names as they exist on disk.
@@ -116,6 +117,15 @@ std::optional<std::string> findIgnoringCase(const std::string& folder, const std
   return found;
 }
 
+// The entry of `folder` that a DOS name component names: the exact name, else one that differs
+// only in case, else the long name whose alias it is.
+std::optional<std::string> findEntry(const std::string& folder, const std::string& component) {
+  if (exists(joinLinux(folder, component))) return component;
+  if (auto match = findIgnoringCase(folder, component)) return match;
+  if (component.find('~') != std::string::npos) return detail::findByAlias(folder, component);
+  return std::nullopt;
+}
+
 // The Linux path of components under a root, resolving the case of those that exist.
 std::string resolve(const std::string& root, const std::vector<std::string>& components,
                     std::vector<std::string>* onDisk = nullptr) {
@@ -124,19 +134,39 @@ std::string resolve(const std::string& root, const std::vector<std::string>& com
   for (const std::string& component : components) {
     std::string name = component;
     if (scanning) {
-      std::string exact = joinLinux(path, component);
-      if (!exists(exact)) {
-        if (auto match = findIgnoringCase(path, component)) {
-          name = *match;
-        } else {
-          scanning = false;  // nothing below a missing name can exist
-        }
+      if (auto entry = findEntry(path, component)) {
+        name = *entry;
+      } else {
+        scanning = false;  // nothing below a missing name can exist
       }
     }
     path = joinLinux(path, name);
     if (onDisk) onDisk->push_back(name);
   }
   return path;
+}
+
+// The DOS names of components under a root: existing entries as DOS shows them (long names by
+// their aliases), the first missing one and those after it upper-cased as given.
+std::vector<std::string> shortComponents(const std::string& root,
+                                         const std::vector<std::string>& components) {
+  std::vector<std::string> shown;
+  std::string path = root;
+  bool scanning = true;
+  for (const std::string& component : components) {
+    std::optional<std::string> entry;
+    if (scanning) entry = findEntry(path, component);
+    scanning = entry.has_value();
+    if (!scanning) {
+      shown.push_back(detail::shownName(component, {}));
+      continue;
+    }
+    shown.push_back(detail::isShortName(*entry)
+                        ? detail::shownName(*entry, {})
+                        : detail::shownName(*entry, detail::folderAliases(path)));
+    path = joinLinux(path, *entry);
+  }
+  return shown;
 }
 
 std::string joinDos(const std::vector<std::string>& components) {
@@ -274,6 +304,23 @@ bool UnmapPath(const char* linuxPath, char* dosPath, size_t size) {
   applyComponents(splitComponents(below), components);
   std::string text = std::string(1, static_cast<char>('A' + drive)) + ":\\" + joinDos(components);
   return copyOut(text, dosPath, size);
+}
+
+uint16_t GetShortPathName(const char* path, char* buffer, size_t size) {
+  if (path == nullptr || path[0] == '\0') return kErrPathNotFound;
+  std::string dosPath = path;
+  if (path[0] == '/') {
+    std::vector<char> dos(std::strlen(path) + 4);
+    if (!UnmapPath(path, dos.data(), dos.size())) return kErrPathNotFound;
+    dosPath = dos.data();
+  }
+  Parsed parsed;
+  if (uint16_t error = parseDosPath(dosPath.c_str(), parsed)) return error;
+  const std::vector<std::string> shown =
+      shortComponents(table().drives[parsed.drive].root, parsed.components);
+  const std::string text =
+      std::string(1, static_cast<char>('A' + parsed.drive)) + ":\\" + joinDos(shown);
+  return copyOut(text, buffer, size) ? 0 : kErrInvalidFunction;
 }
 
 uint8_t GetCurrentDrive() { return static_cast<uint8_t>(table().current); }

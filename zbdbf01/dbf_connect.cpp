@@ -60,6 +60,18 @@ std::string_view profileValue(const char* section, const char* key, const char* 
   return buffer;
 }
 
+// The current folder of the current drive as a Linux path, in the pool; null when it cannot be
+// told.
+char* dataDirectoryIn(MemPool pool) {
+  char directory[4096];
+  if (dos::GetCurrentDirectory(0, directory, sizeof directory) != 0) return nullptr;
+  const std::string dosPath = std::string(1, static_cast<char>('A' + dos::GetCurrentDrive())) +
+                              ":\\" + directory;
+  char linuxPath[4096];
+  if (!dos::MapPath(dosPath.c_str(), linuxPath, sizeof linuxPath)) return nullptr;
+  return MEMALLOCSTR(pool, linuxPath);
+}
+
 }  // namespace
 
 DbfSettings dbfReadSettings(const char* connectString, int16_t length) {
@@ -147,7 +159,8 @@ ZB_EXPORT int16_t DBCONNECT(uint32_t connectBlock, uint16_t /*mode*/, const char
                                            settings.locking | kConnLiveOnly);
   connection->modeFlags = kModeEscPolling;
   connection->statements = static_cast<DbfStatement**>(MEMALLOC(pool, 0));
-  if (connection->statements == nullptr) {
+  connection->dataDirectory = dataDirectoryIn(pool);
+  if (connection->statements == nullptr || connection->dataDirectory == nullptr) {
     MEMTERM(pool);
     return kDrvNoMemory;
   }

@@ -16,6 +16,8 @@ ZB_EXPORT int16_t DBGETINFO(DrvConnHandle handle, uint16_t item, char* buffer,
                             uint16_t* length) noexcept;
 ZB_EXPORT int16_t DBERROR(DrvConnHandle handle, DrvStmtHandle stmt, int16_t* kind,
                           int32_t* native, char* buffer, uint16_t* length) noexcept;
+ZB_EXPORT int16_t DBPREPARE(DrvConnHandle handle, const char* sql, int16_t length,
+                            DrvStmtHandle* statement) noexcept;
 ZB_EXPORT int16_t DBSETOPTION(DrvConnHandle handle, DrvStmtHandle stmt, uint16_t option,
                               DrvOptionValue value) noexcept;
 ZB_EXPORT int16_t DBGETOPTION(DrvConnHandle handle, DrvStmtHandle stmt, uint16_t option,

@@ -12,6 +12,7 @@ static_assert(std::is_same_v<decltype(DBCLOSE), DbCloseFn>);
 static_assert(std::is_same_v<decltype(DBGETCAPABILITY), DbGetCapabilityFn>);
 static_assert(std::is_same_v<decltype(DBGETINFO), DbGetInfoFn>);
 static_assert(std::is_same_v<decltype(DBERROR), DbErrorFn>);
+static_assert(std::is_same_v<decltype(DBPREPARE), DbPrepareFn>);
 static_assert(std::is_same_v<decltype(DBSETOPTION), DbSetOptionFn>);
 static_assert(std::is_same_v<decltype(DBGETOPTION), DbGetOptionFn>);
 static_assert(std::is_same_v<decltype(DBTRANSACT), DbTransactFn>);
@@ -27,6 +28,7 @@ win::FARPROC entry(Fn* fn) {
 
 const win::ExportEntry kExports[] = {
     {"DBCONNECT", 1, entry(&DBCONNECT)},
+    {"DBPREPARE", 2, entry(&DBPREPARE)},
     {"DBCLOSE", 5, entry(&DBCLOSE)},
     {"DBGETCAPABILITY", 15, entry(&DBGETCAPABILITY)},
     {"DBERROR", 16, entry(&DBERROR)},

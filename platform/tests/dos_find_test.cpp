@@ -42,16 +42,16 @@ TEST_F(DosFind, WildcardsFollowTheEightDotThreeRules) {
       {"D:\\*.dbf", 0, "DEPT.DBF EMP.DBF"},
       {"D:\\EMP.*", 0, "EMP.DBF EMP.NDX"},
       {"D:\\*", 0, "README"},  // "*" is a name without extension
-      {"D:\\*.*", 0, "A1.TXT AB.TXT ABC.TXT DEPT.DBF EMP.DBF EMP.NDX README VERYLONG.TEX"},
+      {"D:\\*.*", 0, "A1.TXT AB.TXT ABC.TXT DEPT.DBF EMP.DBF EMP.NDX README VERYLO~1.TEX"},
       {"D:\\A?.TXT", 0, "A1.TXT AB.TXT"},
       {"D:\\AB?.TXT", 0, "AB.TXT ABC.TXT"},         // "?" also matches the blank after a name
       {"D:\\A*X.TXT", 0, "A1.TXT AB.TXT ABC.TXT"},  // what follows "*" in its part is ignored
-      {"D:\\VERY*.TEX", 0, "VERYLONG.TEX"},
+      {"D:\\VERY*.TEX", 0, "VERYLO~1.TEX"},
       {"D:\\readme", 0, "README"},
       {"D:\\S*", 0, ""},
       {"D:\\S*", dos::kAttrDirectory, "SUB"},
       {"D:\\*.*", dos::kAttrHidden,
-       ".HIDDEN A1.TXT AB.TXT ABC.TXT DEPT.DBF EMP.DBF EMP.NDX README VERYLONG.TEX"},
+       "A1.TXT AB.TXT ABC.TXT DEPT.DBF EMP.DBF EMP.NDX HIDDEN~1 README VERYLO~1.TEX"},
       {"D:\\SUB\\*.*", dos::kAttrDirectory, ". .. INNER.DBF"},
       {"D:\\SUB\\*.*", 0, "INNER.DBF"},
       {"D:\\sub\\*.dbf", 0, "INNER.DBF"},

@@ -5,6 +5,8 @@
 
 #include <span>
 
+#include "zbdbf01/expr/expr_messages.h"
+#include "zbdbf01/sql/sel_compile_messages.h"
 #include "zbdbf01/sql/stmt_messages.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zmutl01/foundation/tok_strings.h"
@@ -36,8 +38,8 @@ constexpr win::StringResource kDbfStrings[] = {
 
 void dbfRegisterStrings(win::HINSTANCE instance) {
   for (std::span<const win::StringResource> table :
-       {std::span<const win::StringResource>(kDbfStrings), stmtStringTable(), utlStringTable(),
-        tokStringTable()}) {
+       {std::span<const win::StringResource>(kDbfStrings), exprStringTable(),
+        selCompileStringTable(), stmtStringTable(), utlStringTable(), tokStringTable()}) {
     win::RegisterStrings(instance, table);
   }
 }

@@ -53,4 +53,6 @@ struct DbfConnection {
   uint16_t nextPage;
   uint16_t currentBuffer;
   DbfPageBuffer pageBuffers[2];
+  char* dataDirectory;           // Linux path of the folder the connection was made on (the
+                                 // current folder at connect): table names stay inside it
 };

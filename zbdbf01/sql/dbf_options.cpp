@@ -3,7 +3,6 @@
 
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -236,9 +235,9 @@ void releaseReadLocks(DbfStatement& s) {
 
 void translateInPlace(char* text) {
   if (text == nullptr) return;
-  const std::optional<std::string> translated = selTranslateDateEscapes(text);
+  const std::string translated = selTranslateDateEscapes(text);
   // The translation is never longer than the escape it replaces.
-  if (translated) std::memcpy(text, translated->c_str(), translated->size() + 1);
+  std::memcpy(text, translated.c_str(), translated.size() + 1);
 }
 
 void workCopy(DbfConnection* c, DbfStatement& s, uintptr_t value) {

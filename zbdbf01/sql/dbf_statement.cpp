@@ -9,12 +9,11 @@
 #include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/foundation/utl_error.h"
 
-DbfStatement* dbfNewStatement(DbfConnection* connection, uint16_t kind) {
+DbfStatement* dbfMakeStatement(DbfConnection* connection, uint16_t kind) {
   MemPool pool = MEMINIT(0);
   if (pool == nullptr) utlRaise(kMsgNotEnoughMemory);
   auto* statement = static_cast<DbfStatement*>(MEMALLOCZ(pool, sizeof(DbfStatement)));
-  const uint32_t size = (connection->statementCount + 1u) * sizeof(DbfStatement*);
-  if (statement == nullptr || memResize(connection->pool, connection->statements, size) == 0) {
+  if (statement == nullptr) {
     MEMTERM(pool);
     utlRaise(kMsgNotEnoughMemory);
   }
@@ -24,12 +23,30 @@ DbfStatement* dbfNewStatement(DbfConnection* connection, uint16_t kind) {
   statement->flags = static_cast<uint16_t>(
       kStmtExecutePending | ((connection->flags & kConnAnsiSql) ? kStmtAnsiSql : 0));
   statement->rowCount = -1;
+  return statement;
+}
+
+void dbfAppendStatement(DbfConnection* connection, DbfStatement* statement) {
+  dbfGrowArray(connection->pool, connection->statements, connection->statementCount + 1u);
   connection->statements[connection->statementCount++] = statement;
+}
+
+DbfStatement* dbfNewStatement(DbfConnection* connection, uint16_t kind) {
+  DbfStatement* statement = dbfMakeStatement(connection, kind);
+  if (utlCatch([&] { dbfAppendStatement(connection, statement); })) {
+    MEMTERM(statement->pool);
+    utlReRaise();
+  }
   return statement;
 }
 
 void dbfEndStatement(DbfStatement* statement) {
   DbfConnection* connection = statement->connection;
+  // What the statement made ends with it: the statements of its subqueries and UNION members.
+  for (uint16_t i = 0; i < statement->subqueryCount; ++i) {
+    if (statement->subqueries[i] != nullptr) dbfEndStatement(statement->subqueries[i]);
+  }
+  if (statement->nextPart != nullptr) dbfEndStatement(statement->nextPart);
   // Uses end last to first; a failure of one (a lock that cannot be released) does not keep the
   // others or the statement alive.
   while (statement->tableUses != nullptr) {
@@ -46,6 +63,38 @@ void dbfEndStatement(DbfStatement* statement) {
     break;
   }
   MEMTERM(statement->pool);
+}
+
+char* dbfStatementText(DbfStatement* statement, std::string_view text) {
+  const auto size = static_cast<uint32_t>(text.size() + 1);
+  auto* copy = static_cast<char*>(MEMALLOC(statement->pool, size));
+  if (copy == nullptr) utlRaise(kMsgNotEnoughMemory);
+  text.copy(copy, text.size());
+  copy[text.size()] = '\0';
+  return copy;
+}
+
+void dbfGrowBlock(MemPool pool, void** block, uint32_t size) {
+  if (*block == nullptr) {
+    *block = MEMALLOC(pool, size);
+    if (*block == nullptr) utlRaise(kMsgNotEnoughMemory);
+  } else if (MEMRESIZE(pool, block, size) == 0) {
+    utlRaise(kMsgNotEnoughMemory);
+  }
+}
+
+uint16_t dbfUsePosition(const DbfStatement* statement, const DbfTableUse* use) {
+  uint16_t position = 0;
+  for (const DbfTableUse* u = statement->tableUses; u != nullptr && u != use; u = u->next) {
+    ++position;
+  }
+  return position;
+}
+
+DbfTableUse* dbfUseAt(const DbfStatement* statement, uint16_t position) {
+  DbfTableUse* use = statement->tableUses;
+  for (; use != nullptr && position > 0; --position) use = use->next;
+  return use;
 }
 
 DbfTableUse* dbfAttachTableUse(DbfStatement* statement, DbfTable* table) {
@@ -87,13 +136,15 @@ DbfTableUse* dbfAddTableUse(DbfStatement* statement, const char* name, bool excl
   DbfConnection* connection = statement->connection;
   const DbfOpenMode mode{exclusive || (connection->flags & kConnFileLocking) != 0,
                          (connection->flags & kConnReadOnly) != 0};
-  DbfTable* table = dbfOpenTable(&connection->tables, name, mode);
-  // A table this use was to open is closed again when the use cannot be made.
-  dbf::OnRaise close([&] {
-    if (table->useMask == 0) dbfCloseTable(&connection->tables, table);
-  });
-  DbfTableUse* use = dbfAttachTableUse(statement, table);
-  close.disarm();
+  return dbfUseOpenedTable(statement, dbfOpenTable(&connection->tables, name, mode));
+}
+
+DbfTableUse* dbfUseOpenedTable(DbfStatement* statement, DbfTable* table) {
+  DbfTableUse* use = nullptr;
+  if (utlCatch([&] { use = dbfAttachTableUse(statement, table); })) {
+    if (table->useMask == 0) dbfCloseTable(&statement->connection->tables, table);
+    utlReRaise();
+  }
   return use;
 }
 

@@ -6,13 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "zbdbf01/sql/dbf_connection.h"
 #include "zbdbf01/storage/dbf_use.h"
 
 struct DbfError;
 struct DbfTable;
-struct ExprCode;       // compiled expression byte code
 struct DbfAggregate;   // aggregate slot
 struct DbfParam;       // bind parameter
 
@@ -59,13 +59,14 @@ struct DbfColumn {
   int32_t* boundLength;     // caller's length variable bound with it
   uint16_t boundSize;
   uint16_t transfer;        // used by the fetch
-  ExprCode* code;           // computed column; none for a field column
+  uint8_t* code;            // compiled expression of a computed column; none for a field column
   DbfTableUse* tableUse;    // table of a field column
   uint16_t fieldIndex;      // field number from 0
   uint16_t itemFlags;       // kItem...
   uint16_t length;          // field width or computed result length
   char typeLetter;          // C N F D L M or the expression's result type
   uint8_t decimals;
+  uint16_t codeLength;      // bytes of code, its end byte included
 };
 
 // A work file of a grouped or UNION statement.
@@ -89,8 +90,8 @@ struct DbfStatement {
   DbfStatement* outer;         // the statement whose compilation made this one
   DbfTableUse* tableUses;      // first table of the FROM list
   DbfStatement* currentPart;
-  ExprCode* whereCode;
-  ExprCode* havingCode;
+  uint8_t* whereCode;          // compiled WHERE, or none
+  uint8_t* havingCode;         // compiled HAVING, or none
   char* orderText;
   char* groupText;
   uint16_t tableCount;
@@ -117,14 +118,38 @@ struct DbfStatement {
   char* cursorName;
   int32_t rowsAffected;        // rows changed by the last execution (DBCOUNT)
   DbfColumn* columns;          // columnCount entries, column 1 first
+  uint16_t whereCodeLength;    // bytes of the compiled WHERE and HAVING, end bytes included
+  uint16_t havingCodeLength;
+  // The subqueries of the statement's expressions: code names them by their index here. The
+  // statement owns them and ends them with itself.
+  DbfStatement** subqueries;
+  uint16_t subqueryCount;
+  uint16_t partFlags;          // what the SELECT compiler made it as (a UNION member, ...)
 };
 
-// Makes a statement of the kind in a pool of its own, appended to the connection's statements,
-// with execution pending and row count -1; copies the connection's compatibility. Raises 1503.
+// Makes a statement of the kind in a pool of its own, with execution pending and row count -1;
+// copies the connection's compatibility. Raises 1503.
+DbfStatement* dbfMakeStatement(DbfConnection* connection, uint16_t kind);
+// Appends a statement to the connection's live statements. Raises 1503.
+void dbfAppendStatement(DbfConnection* connection, DbfStatement* statement);
+// Makes a statement and appends it to the connection's statements.
 DbfStatement* dbfNewStatement(DbfConnection* connection, uint16_t kind);
-// Ends a statement: releases its locks and table uses, removes it from the connection, ends its
-// pool.
+// Ends a statement: ends the statements it made (subqueries, UNION members), releases its locks
+// and table uses, removes it from the connection's statements when it is there, ends its pool.
+// It cannot fail.
 void dbfEndStatement(DbfStatement* statement);
+
+// A copy of text in the statement's pool, terminated; raises 1503 when the pool is exhausted.
+char* dbfStatementText(DbfStatement* statement, std::string_view text);
+// Makes a block of the pool (none at first) hold size bytes, keeping what it held; raises 1503
+// when the pool cannot.
+void dbfGrowBlock(MemPool pool, void** block, uint32_t size);
+template <class T>
+void dbfGrowArray(MemPool pool, T*& array, uint32_t count) {
+  void* block = array;
+  dbfGrowBlock(pool, &block, count * static_cast<uint32_t>(sizeof(T)));
+  array = static_cast<T*>(block);
+}
 
 // Adds a use of the named table (opened or shared) at the end of the statement's FROM list, with
 // the connection's character set and locking. exclusive asks for an exclusive open. Raises.
@@ -132,6 +157,13 @@ DbfTableUse* dbfAddTableUse(DbfStatement* statement, const char* name, bool excl
 // The same for a table that is already open (the use takes a bit of its use mask; 1202 when none
 // is left).
 DbfTableUse* dbfAttachTableUse(DbfStatement* statement, DbfTable* table);
+// As dbfAttachTableUse for a table just opened for the statement: when the use cannot be made,
+// the table is closed again unless another use holds it.
+DbfTableUse* dbfUseOpenedTable(DbfStatement* statement, DbfTable* table);
+// The place (from 0) of a use in the statement's FROM list: code names the use by it.
+uint16_t dbfUsePosition(const DbfStatement* statement, const DbfTableUse* use);
+// The use at a place of the FROM list, or none.
+DbfTableUse* dbfUseAt(const DbfStatement* statement, uint16_t position);
 // Ends a use of the statement: releases its record locks and header locks, gives back its bit,
 // closes the table when no use is left and nothing holds it open.
 void dbfReleaseTableUse(DbfStatement* statement, DbfTableUse* use);

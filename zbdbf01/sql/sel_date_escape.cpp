@@ -1,82 +1,71 @@
-// Translating date escapes (see sel_date_escape.h).
+// Date escapes (see sel_date_escape.h).
 #include "zbdbf01/sql/sel_date_escape.h"
 
-#include <cstddef>
+#include <optional>
+
+#include "zmutl01/foundation/utl_string.h"
 
 namespace {
 
-// yyyy-mm-dd hh:mm:ss.ffffff
-constexpr size_t kDateTimeTextLength = 26;
-constexpr std::string_view kDateTimeShape = "dddd-dd-dd dd:dd:dd.dddddd";
+constexpr size_t kDateTimeLength = 26;  // yyyy-mm-dd hh:mm:ss.ffffff
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-size_t skipBlanks(std::string_view text, size_t at) {
-  while (at < text.size() && isBlank(text[at])) ++at;
-  return at;
-}
-
-bool hasShape(std::string_view text) {
-  if (text.size() != kDateTimeTextLength) return false;
-  for (size_t i = 0; i < kDateTimeShape.size(); ++i) {
-    if (kDateTimeShape[i] == 'd' ? !isDigit(text[i]) : text[i] != kDateTimeShape[i]) return false;
+bool digits(std::string_view text) {
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
   }
   return true;
 }
 
-// The escape starting at the bracket at `at`: its date-time text and the position past its closing
-// bracket, or nothing when the form does not follow.
-struct Escape {
-  std::string_view dateTime;
-  size_t end = 0;
-};
-std::optional<Escape> escapeAt(std::string_view text, size_t at) {
-  size_t p = skipBlanks(text, at + 1);
-  if (p >= text.size() || text[p] != 'd') return std::nullopt;
-  p = skipBlanks(text, p + 1);
-  if (p >= text.size() || text[p] != '\'') return std::nullopt;
-  ++p;
-  if (text.size() - p < kDateTimeTextLength + 2) return std::nullopt;
-  const std::string_view dateTime = text.substr(p, kDateTimeTextLength);
-  p += kDateTimeTextLength;
-  if (!hasShape(dateTime) || text[p] != '\'' || text[p + 1] != ']') return std::nullopt;
-  return Escape{dateTime, p + 2};
+size_t skipBlanks(std::string_view text, size_t at) {
+  while (at < text.size() && utlIsBlank(text[at])) ++at;
+  return at;
 }
 
-std::string literalOf(std::string_view dateTime) {
-  std::string out = "{";
-  out.append(dateTime.substr(5, 2)).append("/").append(dateTime.substr(8, 2)).append("/");
-  out.append(dateTime.starts_with("19") ? dateTime.substr(2, 2) : dateTime.substr(0, 4));
-  return out + "}";
+struct Escape {
+  std::string constant;  // "{mm/dd/yy}"
+  size_t end;            // just past the closing bracket
+};
+
+// The escape whose "[" is at `at`, if the whole form is there.
+std::optional<Escape> escapeAt(std::string_view text, size_t at) {
+  size_t i = skipBlanks(text, at + 1);
+  if (i >= text.size() || text[i] != 'd') return std::nullopt;
+  i = skipBlanks(text, i + 1);
+  if (i >= text.size() || text[i] != '\'') return std::nullopt;
+  const std::string_view value = text.substr(i + 1, kDateTimeLength);
+  const size_t close = i + 1 + kDateTimeLength;
+  if (value.size() < kDateTimeLength || text.substr(close, 2) != "']") return std::nullopt;
+  const std::string_view year = value.substr(0, 4), month = value.substr(5, 2),
+                         day = value.substr(8, 2);
+  if (!digits(year) || !digits(month) || !digits(day) || value[4] != '-' || value[7] != '-') {
+    return std::nullopt;
+  }
+  const std::string_view shownYear = year.starts_with("19") ? year.substr(2) : year;
+  std::string constant = "{" + std::string(month) + "/" + std::string(day) + "/";
+  return Escape{constant + std::string(shownYear) + "}", close + 2};
 }
 
 }  // namespace
 
-std::optional<std::string> selTranslateDateEscapes(std::string_view text) {
+std::string selTranslateDateEscapes(std::string_view text) {
   std::string out;
-  bool found = false;
+  out.reserve(text.size());
   char quote = 0;
-  size_t copied = 0;  // text before this position is already in out
-  for (size_t i = 0; i < text.size(); ++i) {
+  for (size_t i = 0; i < text.size();) {
     const char c = text[i];
     if (quote != 0) {
       if (c == quote) quote = 0;
-      continue;
-    }
-    if (c == '\'' || c == '"' || c == '`') {
+    } else if (c == '\'' || c == '"' || c == '`') {
       quote = c;
-      continue;
+    } else if (c == '[') {
+      if (const std::optional<Escape> escape = escapeAt(text, i)) {
+        out += escape->constant;
+        i = escape->end;
+        continue;
+      }
     }
-    if (c != '[') continue;
-    const std::optional<Escape> escape = escapeAt(text, i);
-    if (!escape) continue;
-    out.append(text.substr(copied, i - copied)).append(literalOf(escape->dateTime));
-    copied = escape->end;
-    i = escape->end - 1;
-    found = true;
+    out.push_back(c);
+    ++i;
   }
-  if (!found) return std::nullopt;
-  out.append(text.substr(copied));
   return out;
 }

@@ -1,12 +1,10 @@
-// Date escapes in SQL texts: [d'yyyy-mm-dd hh:mm:ss.ffffff'] becomes the driver's date literal
-// {mm/dd/yy} (years 19xx) or {mm/dd/yyyy}. Brackets inside quoted runs ('...', "...", `...`) and
-// brackets not followed by the whole escape form stay as they are.
+// Date escapes in SQL text: "[d 'yyyy-mm-dd hh:mm:ss.ffffff']" (blanks allowed after "[" and after
+// the d) becomes the driver's date constant "{mm/dd/yy}" (the year in four digits unless it begins
+// with 19). Escapes inside runs quoted by ', " or ` are left alone, and so is a bracket that does
+// not begin the whole form: nothing is read past the end of the text.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
-// The translated text, or nothing when the text holds no escape. Never reads past the text: an
-// escape cut short is left untranslated.
-std::optional<std::string> selTranslateDateEscapes(std::string_view text);
+std::string selTranslateDateEscapes(std::string_view text);

@@ -125,6 +125,13 @@ char acceptedFieldType(DbfForm form, char type) {
   return 0;
 }
 
+int daysInMonth(unsigned year, unsigned month) {
+  constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 0;
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 std::optional<FieldDate> decodeDateField(std::span<const char> text) {
   if (text.size() < 8) return std::nullopt;
   unsigned v[8];
@@ -134,7 +141,7 @@ std::optional<FieldDate> decodeDateField(std::span<const char> text) {
   }
   FieldDate d{static_cast<uint16_t>(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3]),
               static_cast<uint8_t>(v[4] * 10 + v[5]), static_cast<uint8_t>(v[6] * 10 + v[7])};
-  if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31) return std::nullopt;
+  if (d.day < 1 || d.day > daysInMonth(d.year, d.month)) return std::nullopt;
   return d;
 }
 

@@ -106,8 +106,12 @@ DbfForm formOfVersion(uint8_t version);
 // Field types by form: the type a descriptor reads as ('P' reads as 'N'), or 0 when refused.
 char acceptedFieldType(DbfForm form, char type);
 
+// Days in a month of the Gregorian calendar (month 1-12; 0 for any other month).
+int daysInMonth(unsigned year, unsigned month);
+
 // A date field's text YYYYMMDD as numbers; nothing unless all eight are digits, the month is 1-12
-// and the day 1-31 (so no caller indexes a month table with a bad month).
+// and the day lies in that month (so no caller indexes a month table with a bad month, nor reads
+// 31 April as 1 May).
 struct FieldDate {
   uint16_t year;
   uint8_t month, day;

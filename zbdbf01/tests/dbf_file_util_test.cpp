@@ -89,7 +89,9 @@ TEST_F(DbfFileUtil, FieldDatesAndMemoNumbersAreCheckedTexts) {
     const char* text;
     bool valid;
   } cases[] = {{"20240229", true}, {"NotAYear", false}, {"20241301", false}, {"20240100", false},
-               {"2024 101", false}, {"00000000", false}};
+               {"2024 101", false}, {"00000000", false}, {"20230229", false},
+               {"19000229", false}, {"20000229", true},  {"20240431", false},
+               {"20241231", true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);
     EXPECT_EQ(dbf::decodeDateField(std::string_view(k.text)).has_value(), k.valid);

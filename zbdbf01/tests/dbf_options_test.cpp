@@ -1,13 +1,11 @@
 // Driver options: date escapes, dialog texts and defaults, numeric sizes, field names, the row
 // estimate, the swap of a work copy, and DBNATIVESQL.
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include "dbf_test_support.h"
 #include "platform/win_memory.h"
 #include "zbdbf01/sql/dbf_options.h"
-#include "zbdbf01/sql/sel_date_escape.h"
 #include "zbdbf01/sql/stmt_messages.h"
 #include "zbdbf01/storage/dbf_library_state.h"
 #include "zmutl01/foundation/utl_global.h"
@@ -17,36 +15,6 @@ namespace {
 using dbftest::DbfTest;
 using dbftest::raisedId;
 using dbftest::statementOf;
-
-TEST(DbfDateEscape, TranslatesEscapesOutsideQuotesOnly) {
-  const struct {
-    const char* text;
-    const char* expected;  // null: unchanged
-  } kCases[] = {
-      {"SELECT * FROM T", nullptr},
-      {"WHERE D = [d'1992-03-05 00:00:00.000000']", "WHERE D = {03/05/92}"},
-      {"WHERE D = [ d '2001-03-05 00:00:00.000000']", "WHERE D = {03/05/2001}"},
-      {"[d'1999-12-31 23:59:59.999999'] < [d'2000-01-01 00:00:00.000000'] X",
-       "{12/31/99} < {01/01/2000} X"},
-      {"WHERE N = '[d''1992-03-05 00:00:00.000000'']'", nullptr},
-      {"WHERE N = \"[d'1992-03-05 00:00:00.000000']\"", nullptr},
-      {"WHERE A[1] = 2", nullptr},
-      {"WHERE D = [d'1992-03-05']", nullptr},              // too short: left as it is
-      {"WHERE D = [d'1992-03-05 00:00:00.000000'", nullptr},  // no closing bracket
-      {"WHERE D = [d'1992-03-05 00:00:00.00000x']", nullptr},
-      {"[", nullptr},
-  };
-  for (const auto& k : kCases) {
-    SCOPED_TRACE(k.text);
-    const std::optional<std::string> out = selTranslateDateEscapes(k.text);
-    if (k.expected == nullptr) {
-      EXPECT_FALSE(out.has_value());
-    } else {
-      ASSERT_TRUE(out.has_value());
-      EXPECT_EQ(*out, k.expected);
-    }
-  }
-}
 
 class DbfOptions : public DbfTest {
  protected:

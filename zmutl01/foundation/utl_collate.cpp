@@ -52,12 +52,10 @@ int16_t utlMemCompareCollate(const void* a, const void* b, uint16_t n) {
   return sign(win::lstrcmp(upToTerminator(a, n).c_str(), upToTerminator(b, n).c_str()));
 }
 
-int16_t utlStrCompareBlankPadded(const char* a, const char* b) {
-  const std::string_view sa(a);
-  const std::string_view sb(b);
+int16_t utlCompareBlankPadded(std::string_view sa, std::string_view sb) {
   const size_t common = std::min(sa.size(), sb.size());
   const auto commonBytes = static_cast<uint16_t>(std::min<size_t>(common, UINT16_MAX));
-  const int16_t head = nationalOrder ? utlMemCompareCollate(a, b, commonBytes)
+  const int16_t head = nationalOrder ? utlMemCompareCollate(sa.data(), sb.data(), commonBytes)
                                      : sign(sa.substr(0, common).compare(sb.substr(0, common)));
   if (head != 0) return head;
   const std::string_view rest = sa.size() > sb.size() ? sa.substr(common) : sb.substr(common);
@@ -65,4 +63,8 @@ int16_t utlStrCompareBlankPadded(const char* a, const char* b) {
     if (!utlIsBlank(c)) return sa.size() > sb.size() ? 1 : -1;
   }
   return 0;
+}
+
+int16_t utlStrCompareBlankPadded(const char* a, const char* b) {
+  return utlCompareBlankPadded(std::string_view(a), std::string_view(b));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 // Sets the collation on its first call in a load; later calls do nothing.
 void utlInitCollation();
@@ -18,3 +19,5 @@ int16_t utlMemCompareCollate(const void* a, const void* b, uint16_t n);
 // -1, 0 or 1: the common length decides (national or byte order as set); then the rest of the
 // longer text counts as equal when it holds only blanks, else the longer text is the greater.
 int16_t utlStrCompareBlankPadded(const char* a, const char* b);
+// The same over two texts given by their bytes (neither needs a terminator).
+int16_t utlCompareBlankPadded(std::string_view a, std::string_view b);

@@ -1,0 +1,167 @@
+// DOS aliases of long Linux names. A name DOS cannot hold (longer than 8.3, more than one dot, a
+// blank or another character DOS refuses) gets an alias in its folder, as Windows 95 gave long names
+// to 16-bit programs: up to six characters of the name, "~", a number, and up to three characters of
+// the extension, upper case ("customers_2024.dbf" is CUSTOM~1.DBF).
+//
+// Invariants: an alias never equals the DOS name of another entry of its folder; names that differ
+// only in their extension (a table and its memo file) get the same number, so that DOS names
+// formed from a table's name (the memo's "T" ending) find its companions; numbers are given in the
+// byte order of the names, so a folder's aliases stay the same while no long name is added before.
+#include <dirent.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "platform/dos_internal.h"
+
+namespace dos::detail {
+namespace {
+
+constexpr size_t kBaseChars = 8;
+constexpr size_t kExtensionChars = 3;
+constexpr size_t kAliasPrefixChars = 6;
+
+// Characters DOS allows in a file name besides letters, digits and bytes above 127.
+bool isDosNameChar(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (u >= 128) return true;
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+}
+
+bool allDosNameChars(std::string_view part) {
+  return std::all_of(part.begin(), part.end(), isDosNameChar);
+}
+
+// The base and the extension of a name: the extension follows the last dot, unless that dot
+// begins the name (".profile" has none).
+std::pair<std::string_view, std::string_view> splitName(std::string_view name) {
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos || dot == 0) return {name, {}};
+  return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = upperAscii(c);
+  return out;
+}
+
+// Upper-case characters for an alias part: blanks and dots go, other characters DOS refuses
+// become "_".
+std::string aliasChars(std::string_view part, size_t limit) {
+  std::string out;
+  for (char c : part) {
+    if (out.size() == limit) break;
+    if (c == ' ' || c == '.') continue;
+    out.push_back(isDosNameChar(c) ? upperAscii(c) : '_');
+  }
+  return out;
+}
+
+std::vector<std::string> folderNames(const std::string& linuxFolder) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(linuxFolder.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  closedir(dir);
+  return names;
+}
+
+// Gives the long names their aliases, in the order of their upper-case bases and then of the
+// names, so that every run over the same folder gives the same answer.
+class AliasMaker {
+ public:
+  explicit AliasMaker(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      if (!isShortName(name)) continue;
+      const std::string shown = upper(name);
+      usedNames_.insert(shown);
+      usedBases_.insert(std::string(splitName(shown).first));
+    }
+  }
+
+  std::string aliasOf(const std::string& name) {
+    const auto [base, extension] = splitName(name);
+    const std::string ext = aliasChars(extension, kExtensionChars);
+    const std::string key = upper(base);
+    auto group = groupBase_.find(key);
+    if (group != groupBase_.end() && !usedNames_.contains(joined(group->second, ext))) {
+      return claim(group->second, ext);
+    }
+    std::string prefix = aliasChars(base, kAliasPrefixChars);
+    if (prefix.empty()) prefix = "_";
+    for (unsigned number = 1;; ++number) {
+      const std::string tail = "~" + std::to_string(number);
+      const std::string candidate = prefix.substr(0, kBaseChars - tail.size()) + tail;
+      if (usedBases_.contains(candidate)) continue;
+      usedBases_.insert(candidate);
+      groupBase_.try_emplace(key, candidate);
+      return claim(candidate, ext);
+    }
+  }
+
+ private:
+  static std::string joined(const std::string& base, const std::string& ext) {
+    return ext.empty() ? base : base + "." + ext;
+  }
+  std::string claim(const std::string& base, const std::string& ext) {
+    std::string alias = joined(base, ext);
+    usedNames_.insert(alias);
+    return alias;
+  }
+
+  std::set<std::string> usedNames_;             // DOS names taken: short names and aliases
+  std::set<std::string> usedBases_;             // their bases: an alias base is never shared
+  std::map<std::string, std::string> groupBase_;  // upper-case long base -> its alias base
+};
+
+}  // namespace
+
+bool isShortName(std::string_view name) {
+  if (name == "." || name == "..") return true;
+  const size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  if (base.empty() || base.size() > kBaseChars || extension.size() > kExtensionChars) return false;
+  if (dot != std::string_view::npos && extension.empty()) return false;
+  return allDosNameChars(base) && allDosNameChars(extension);
+}
+
+std::vector<Alias> folderAliases(const std::string& linuxFolder) {
+  std::vector<std::string> names = folderNames(linuxFolder);
+  std::vector<std::string> longNames;
+  for (const std::string& name : names) {
+    if (!isShortName(name)) longNames.push_back(name);
+  }
+  std::sort(longNames.begin(), longNames.end(), [](const std::string& a, const std::string& b) {
+    const std::string ka = upper(splitName(a).first), kb = upper(splitName(b).first);
+    return ka != kb ? ka < kb : a < b;
+  });
+  AliasMaker maker(names);
+  std::vector<Alias> aliases;
+  for (const std::string& name : longNames) aliases.push_back({name, maker.aliasOf(name)});
+  return aliases;
+}
+
+std::optional<std::string> findByAlias(const std::string& linuxFolder, std::string_view alias) {
+  for (const Alias& a : folderAliases(linuxFolder)) {
+    if (sameNameIgnoringCase(a.alias, alias)) return a.name;
+  }
+  return std::nullopt;
+}
+
+std::string shownName(std::string_view name, const std::vector<Alias>& aliases) {
+  if (isShortName(name)) return upper(name);
+  for (const Alias& a : aliases) {
+    if (a.name == name) return a.alias;
+  }
+  return upper(name);
+}
+
+}  // namespace dos::detail

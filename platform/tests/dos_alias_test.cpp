@@ -1,0 +1,109 @@
+// Long Linux names seen from DOS: find-first lists their aliases, opening takes the alias or the
+// long name, companions of a table share its number, and short paths are formed from either.
+#include <string>
+
+#include "platform/tests/dos_test_folder.h"
+
+namespace {
+
+class DosAlias : public DosFolderTest {
+ protected:
+  void SetUp() override {
+    DosFolderTest::SetUp();
+    for (const char* name : {"customers_2024.dbf", "customers_2024.dbt", "customers_2023.dbf",
+                             "BDE_TEST_4_512.dbf", "my file.dbf", "a.b.c", "emp.dbf",
+                             "Data Folder/inner_table.dbf"}) {
+      writeFile(name, name);
+    }
+  }
+
+  std::string list(const char* pattern) {
+    std::string names;
+    dos::FindData data{};
+    for (uint16_t e = dos::FindFirst(pattern, dos::kAttrDirectory, &data); e == 0;
+         e = dos::FindNext(&data)) {
+      names += names.empty() ? "" : " ";
+      names += data.name;
+    }
+    return names;
+  }
+
+  std::string opened(const char* path) {
+    dos::Handle h = 0;
+    if (dos::Open(path, dos::kOpenRead, &h) != 0) return "<not opened>";
+    char text[64] = {};
+    uint32_t done = 0;
+    dos::Read(h, text, sizeof text - 1, &done);
+    dos::Close(h);
+    return text;
+  }
+
+  static std::string shortPath(const char* path) {
+    char buffer[128];
+    const uint16_t error = dos::GetShortPathName(path, buffer, sizeof buffer);
+    return error == 0 ? buffer : "<error " + std::to_string(error) + ">";
+  }
+};
+
+TEST_F(DosAlias, FindFirstListsTheAliasesOfLongNames) {
+  EXPECT_EQ(list("D:\\*.*"),
+            "AB~1.C BDE_TE~1.DBF CUSTOM~1.DBF CUSTOM~2.DBF CUSTOM~2.DBT DATAFO~1 EMP.DBF "
+            "MYFILE~1.DBF");
+  EXPECT_EQ(list("D:\\CUSTOM~2.*"), "CUSTOM~2.DBF CUSTOM~2.DBT");
+  EXPECT_EQ(list("D:\\DATAFO~1\\*.DBF"), "INNER_~1.DBF");
+}
+
+TEST_F(DosAlias, OpeningTakesTheAliasOrTheLongName) {
+  struct Case {
+    const char* path;
+    const char* file;
+  };
+  constexpr Case kCases[] = {
+      {"D:\\CUSTOM~2.DBF", "customers_2024.dbf"},
+      {"D:\\custom~2.dbt", "customers_2024.dbt"},
+      {"D:\\CUSTOMERS_2024.DBF", "customers_2024.dbf"},
+      {"D:\\CUSTOM~1.DBF", "customers_2023.dbf"},
+      {"D:\\DATAFO~1\\INNER_~1.DBF", "Data Folder/inner_table.dbf"},
+      {"D:\\Data Folder\\INNER_TABLE.DBF", "Data Folder/inner_table.dbf"},
+      {"D:\\CUSTOM~3.DBF", "<not opened>"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(opened(c.path), c.file);
+  }
+}
+
+// A real name that looks like an alias keeps it; the long name takes the next number.
+TEST_F(DosAlias, AnAliasNeverTakesTheNameOfAnotherEntry) {
+  writeFile("custom~1.txt", "real");
+  EXPECT_EQ(list("D:\\CUSTOM~*.*"), "CUSTOM~1.TXT CUSTOM~2.DBF CUSTOM~3.DBF CUSTOM~3.DBT");
+  EXPECT_EQ(opened("D:\\CUSTOM~1.TXT"), "real");
+  EXPECT_EQ(opened("D:\\CUSTOM~3.DBT"), "customers_2024.dbt");
+}
+
+TEST_F(DosAlias, ShortPathsAreAbsoluteWithDotsAppliedAndAliasesForLongNames) {
+  ASSERT_EQ(dos::SetCurrentDrive(3), 0);
+  ASSERT_EQ(dos::ChangeDirectory("D:\\Data Folder"), 0);
+  struct Case {
+    const char* path;
+    const char* expected;
+  };
+  constexpr Case kCases[] = {
+      {"inner_table.dbf", "D:\\DATAFO~1\\INNER_~1.DBF"},
+      {"..\\customers_2024.DBF", "D:\\CUSTOM~2.DBF"},
+      {"D:\\Data Folder\\.\\..\\emp.dbf", "D:\\EMP.DBF"},
+      {"..\\..\\..\\my file.dbf", "D:\\MYFILE~1.DBF"},  // ".." stays on the drive
+      {"new_long_name.dbf", "D:\\DATAFO~1\\NEW_LONG_NAME.DBF"},
+      {"Q:\\X", "<error 15>"},
+      {"", "<error 3>"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(shortPath(c.path), c.expected);
+  }
+  char tiny[8];
+  EXPECT_EQ(dos::GetShortPathName("D:\\CUSTOMERS_2024.DBF", tiny, sizeof tiny),
+            dos::kErrInvalidFunction);
+}
+
+}  // namespace

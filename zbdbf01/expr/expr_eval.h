@@ -1,0 +1,50 @@
+// The expression evaluator: runs compiled code once against the records the context's table uses
+// hold now, and delivers the result as bytes. A stack machine over a fixed value area; it
+// allocates nothing. Field values of C, N, D and L fields are read from the record buffer in place
+// (no copy for a comparison); strings that an operation makes live in the value area. Every push
+// and every function result is bounded by the area (3946) and by the 512-character string limit
+// (3945).
+//
+// Value semantics: dBASE compatibility compares strings over the right operand's length (prefix)
+// and reads blank N, D and L fields as 0, the null date and false; ANSI compatibility compares
+// blank-padded and reads them as NULL. A comparison with NULL is false; logic is three-valued,
+// with "undecided" for columns of a table use that is not on a record yet.
+#pragma once
+
+#include <cstdint>
+
+#include "zbdbf01/expr/expr_code.h"
+#include "zbdbf01/expr/expr_context.h"
+
+// Kinds of values (bits).
+constexpr uint8_t EXK_STRING = 0x00;
+constexpr uint8_t EXK_UNDECIDED = 0x01;
+constexpr uint8_t EXK_NULL = 0x02;
+constexpr uint8_t EXK_OUTERNULL = 0x03;  // the blank row of an outer join: NULL and undecided
+constexpr uint8_t EXK_NUMBER = 0x08;
+constexpr uint8_t EXK_LOGICAL = 0x10;
+constexpr uint8_t EXK_DATE = 0x20;
+
+// Evaluation flags.
+constexpr uint16_t EXE_KEYMODE = 0x02;  // an index key: the context is the key's table use
+
+// Size of the value area, and the room a caller gives a string result (512 characters and NUL).
+constexpr uint16_t kExprValueArea = 1900;
+constexpr uint16_t kExprStringResult = kMaxString + 1;
+
+// Results of exprEvaluate besides a length.
+constexpr int16_t kExprNull = 0;
+constexpr int16_t kExprUndecided = -1;
+
+// Runs code (EXOP_END-terminated) and copies the result into out: a string's characters and a
+// NUL (out holds 513 bytes), an 8-byte double for a number or date, one byte 0 or 1 and then the
+// outer-join satisfied byte for a logical, or the key bytes of a sort key (EXOP_KEYSEG). Returns
+// the length, 0 for NULL, -1 for undecided. In key mode (EXE_KEYMODE) every field is read from the
+// context's table use and blank fields are never NULL. Raises 1244, 3944 to 3950, 3996.
+int16_t exprEvaluate(const ExprContext& context, const uint8_t* code, uint8_t* out, uint16_t flags);
+
+// A field of the use's current record as EXOP_FIELD pushes it: writes into out (513 bytes) the
+// string and a NUL, the 8-byte double, or the logical byte, and sets *type to C, N, D or L (memo
+// fields give C). Returns the length, 0 for NULL (ansiNull blank fields), -1 for undecided
+// (the use is before its first record); EXK_OUTERNULL for the blank outer-join row also gives 0.
+int16_t exprFieldValue(DbfTableUse* use, uint16_t field, bool ansiNull, uint8_t* out, char* type);

@@ -1,0 +1,149 @@
+// Field values as the evaluator pushes them, read from the use's record buffer in place: C text
+// (converted from OEM into the value area for an IBM PC table), N and F numbers, D dates, L
+// logicals, and M memo texts read into the value area (at most 512 characters).
+#include <cstring>
+
+#include "platform/win_keyboard.h"
+#include "zbdbf01/storage/dbf_library_state.h"
+#include "zbdbf01/expr/expr_date.h"
+#include "zbdbf01/expr/expr_evaluator.h"
+#include "zbdbf01/expr/expr_messages.h"
+#include "zbdbf01/expr/expr_records.h"
+#include "zmutl01/foundation/utl_error.h"
+#include "zmutl01/include/zb_beu.h"
+#include "zmutl01/include/zb_bcv.h"
+#include "zmutl01/include/zb_bcv_parse.h"
+#include "zmutl01/include/zb_msk.h"
+
+namespace expr {
+
+bool trueLetter(char c) {
+  const char* letters = dbfLibrary().logicalLetters;  // false, true, no, yes
+  return c == letters[1] || c == letters[3];
+}
+
+int sign(double value) { return (value > 0) - (value < 0); }
+
+void Evaluator::pushField(DbfTableUse* use, uint16_t field) {
+  if (!keyMode_ && use->currentRecord == kRecordBeforeFirst) {
+    push(EXK_UNDECIDED);
+    return;
+  }
+  if (!keyMode_ && use->currentRecord == kRecordBlankOuterRow) {
+    push(EXK_OUTERNULL);
+    return;
+  }
+  const DbfTable* table = use->table;
+  if (field >= table->fieldCount) badCode();
+  const DbfField& f = table->fields[field];
+  const char* text = reinterpret_cast<const char*>(use->recordBuffer) + f.offset;
+  switch (f.type) {
+    case 'C': {
+      Value& v = push(EXK_STRING);
+      if (use->selectFlags & kUseOem) {
+        char* at = reserve(v.mark, f.width + 1u);
+        win::OemToAnsiBuff(text, at, f.width);
+        at[f.width] = '\0';
+        text = at;
+      }
+      const void* nul = std::memchr(text, 0, f.width);
+      v.text = text;
+      v.length = static_cast<uint16_t>(nul != nullptr ? static_cast<const char*>(nul) - text : f.width);
+      return;
+    }
+    case 'D': {
+      const double julian = exprDbfDateToJulian(text);
+      if (julian == kNullDate && ansi_) {
+        push(EXK_NULL);
+      } else {
+        push(EXK_DATE).number = julian;
+      }
+      return;
+    }
+    case 'L':
+      if (ansi_ && (text[0] == ' ' || text[0] == '\0')) {
+        push(EXK_NULL);
+      } else {
+        push(EXK_LOGICAL).logical = trueLetter(text[0]) ? 1 : 0;
+      }
+      return;
+    case 'M': pushMemo(use, text); return;
+    default: pushNumberField(text, f.width, f.decimals); return;  // N and F
+  }
+}
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Numeric text whose point is not where the decimals begin: right-justified and read through a
+// general number mask into a packed decimal of the field's precision and scale.
+double convertFieldNumber(const char* text, uint8_t width, uint8_t decimals) {
+  char justified[256];
+  std::memcpy(justified, text, width);
+  for (int shifts = 0; shifts < width && width > 0 && justified[width - 1] == ' '; ++shifts) {
+    std::memmove(justified + 1, justified, width - 1u);
+    justified[0] = ' ';
+  }
+  const uint16_t precision = static_cast<uint16_t>(decimals > 0 ? width - 1 : width);
+  const uint32_t precisionArg = bcvMakePrecision(precision, static_cast<int8_t>(decimals), true);
+  BcvMask mask;
+  uint8_t packed[160];
+  int32_t length = 0;
+  double value = 0;
+  uint16_t rc = BCVMSKCP(&mask, "G[US]", kValueDecimal, precisionArg, 0, 0, 0);
+  if (rc == 0) rc = static_cast<uint16_t>(BCVCHRTO(packed, &length, justified, width, &mask));
+  if (rc == 0) rc = BCVTOF64(&value, packed, length, kValueDecimal, precisionArg);
+  if (rc != 0) {
+    uint16_t id = 0;
+    char detail[513] = {};
+    BEUERGET(&id, detail, sizeof detail);
+    utlRaiseError(kMsgDataConversion, detail);
+  }
+  return value;
+}
+
+}  // namespace
+
+// N and F fields: blanks are 0 (NULL in ANSI-null mode); digits, blanks, "-" and one point (in a
+// field with decimals) are the only characters allowed (1244 otherwise).
+void Evaluator::pushNumberField(const char* text, uint8_t width, uint8_t decimals) {
+  const char* end = text + width;
+  const char* p = text;
+  while (p < end && *p == ' ') ++p;
+  if (p == end) {
+    if (ansi_) {
+      push(EXK_NULL);
+    } else {
+      push(EXK_NUMBER).number = 0;
+    }
+    return;
+  }
+  const char* point = nullptr;
+  for (const char* q = p; q < end; ++q) {
+    if (isDigit(*q) || *q == ' ' || *q == '-') continue;
+    if ((*q != '.' && *q != ',') || decimals == 0 || point != nullptr) utlRaise(kMsgDecimalFormat);
+    point = q;
+  }
+  double value;
+  if (decimals == 0 || (point != nullptr && end - point - 1 == decimals)) {
+    value = exprTextToDouble(p, end);
+  } else {
+    value = convertFieldNumber(text, width, decimals);
+  }
+  push(EXK_NUMBER).number = value;
+}
+
+void Evaluator::pushMemo(DbfTableUse* use, const char* fieldText) {
+  Value& v = push(EXK_STRING);
+  char* at = reserve(v.mark, kMaxString + 1u);
+  int32_t n = dbfReadMemo(use, use->table, fieldText, at, kMaxString, false);
+  if (n == kMemoNull) n = 0;
+  if (n == kMemoMore || n > kMaxString) n = kMaxString;
+  at[n] = '\0';
+  v.text = at;
+  v.length = static_cast<uint16_t>(n);
+  used_ = static_cast<uint16_t>(v.mark + n + 1);
+}
+
+}  // namespace expr

@@ -1,0 +1,25 @@
+// Preparing a statement (see sel_prepare.h).
+#include "zbdbf01/sql/sel_prepare.h"
+
+#include <string>
+
+#include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/sql/sel_compile.h"
+#include "zbdbf01/sql/sel_compile_messages.h"
+#include "zbdbf01/sql/sel_date_escape.h"
+#include "zbdbf01/sql/sel_text.h"
+#include "zbdbf01/storage/dbf_messages.h"
+#include "zmutl01/foundation/utl_error.h"
+
+DbfStatement* selPrepare(DbfConnection* connection, const char* sql) {
+  const std::string text = selTranslateDateEscapes(sql != nullptr ? sql : "");
+  const char* position = text.c_str();
+  SelText reader(&position);
+  if (reader.peek() != "SELECT") utlRaise(kMsgOnlySelectSupported);
+  DbfStatement* statement = selCompileSelect(connection, &position, kPartWhole, nullptr);
+  if (utlCatch([&] { dbfAppendStatement(connection, statement); })) {
+    dbfEndStatement(statement);
+    utlRaise(kMsgNotEnoughMemory);
+  }
+  return statement;
+}
