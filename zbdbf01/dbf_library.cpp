@@ -5,6 +5,7 @@
 #include "platform/win_module.h"
 #include "zbdbf01/dbf_connect.h"
 #include "zbdbf01/dbf_exports.h"
+#include "zbdbf01/dbf_results.h"
 #include "zmutl01/foundation/utl_system.h"
 
 static_assert(std::is_same_v<decltype(DBCONNECT), DbConnectFn>);
@@ -18,6 +19,17 @@ static_assert(std::is_same_v<decltype(DBGETOPTION), DbGetOptionFn>);
 static_assert(std::is_same_v<decltype(DBTRANSACT), DbTransactFn>);
 static_assert(std::is_same_v<decltype(DBCONTEXT), DbContextFn>);
 static_assert(std::is_same_v<decltype(DBNATIVESQL), DbNativeSqlFn>);
+static_assert(std::is_same_v<decltype(DBFETCH), DbFetchFn>);
+static_assert(std::is_same_v<decltype(DBGETDATA), DbGetDataFn>);
+static_assert(std::is_same_v<decltype(DBNUMCOLS), DbNumColsFn>);
+static_assert(std::is_same_v<decltype(DBDESCRIBECOL), DbDescribeColFn>);
+static_assert(std::is_same_v<decltype(DBBINDCOL), DbBindColFn>);
+static_assert(std::is_same_v<decltype(DBSETPARAM), DbSetParamFn>);
+static_assert(std::is_same_v<decltype(DBCOUNT), DbCountFn>);
+static_assert(std::is_same_v<decltype(DBEXECUTE), DbExecuteFn>);
+static_assert(std::is_same_v<decltype(DBENDSTMT), DbEndStmtFn>);
+static_assert(std::is_same_v<decltype(DBGETTYPEINFO), DbGetTypeInfoFn>);
+static_assert(std::is_same_v<decltype(DBCOLUMNS), DbColumnsFn>);
 
 namespace {
 
@@ -29,15 +41,26 @@ win::FARPROC entry(Fn* fn) {
 const win::ExportEntry kExports[] = {
     {"DBCONNECT", 1, entry(&DBCONNECT)},
     {"DBPREPARE", 2, entry(&DBPREPARE)},
+    {"DBDESCRIBECOL", 3, entry(&DBDESCRIBECOL)},
     {"DBCLOSE", 5, entry(&DBCLOSE)},
+    {"DBNUMCOLS", 6, entry(&DBNUMCOLS)},
+    {"DBBINDCOL", 7, entry(&DBBINDCOL)},
+    {"DBGETTYPEINFO", 9, entry(&DBGETTYPEINFO)},
+    {"DBEXECUTE", 10, entry(&DBEXECUTE)},
+    {"DBCOUNT", 11, entry(&DBCOUNT)},
+    {"DBFETCH", 12, entry(&DBFETCH)},
+    {"DBGETDATA", 13, entry(&DBGETDATA)},
+    {"DBENDSTMT", 14, entry(&DBENDSTMT)},
     {"DBGETCAPABILITY", 15, entry(&DBGETCAPABILITY)},
     {"DBERROR", 16, entry(&DBERROR)},
+    {"DBCOLUMNS", 17, entry(&DBCOLUMNS)},
     {"DBGETINFO", 18, entry(&DBGETINFO)},
     {"DBNATIVESQL", 19, entry(&DBNATIVESQL)},
     {"DBTRANSACT", 20, entry(&DBTRANSACT)},
     {"DBCONTEXT", 21, entry(&DBCONTEXT)},
     {"DBSETOPTION", 12, entry(&DBSETOPTION)},
     {"DBGETOPTION", 13, entry(&DBGETOPTION)},
+    {"DBSETPARAM", 22, entry(&DBSETPARAM)},
 };
 
 struct LibraryStart {

@@ -8,6 +8,7 @@
 #include "zbdbf01/expr/expr_messages.h"
 #include "zbdbf01/sql/sel_compile_messages.h"
 #include "zbdbf01/sql/stmt_messages.h"
+#include "zbdbf01/resources/strings_sel.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zmutl01/foundation/tok_strings.h"
 #include "zmutl01/foundation/utl_strings.h"
@@ -22,6 +23,9 @@ constexpr win::StringResource kDbfStrings[] = {
     {kMsgDbase2FieldLimit, "The limit is 32 fields in dBASE II files"},
     {kMsgBlankOuterJoin, "You cannot update blank fields in an outer join"},
     {kMsgNoOptions, "No options available"},
+    {kMsgTableShort,
+     "The table's header counts more records than its file holds; only whole records are read "
+     "and nothing is written until PACK repairs it: "},
     {kMsgFloatingPoint, "Floating point exception.  Query aborted!"},
     {kMsgRecordLocked, "The record is locked by another user."},
     {kMsgRecordReadError, "Corrupt database file, record read error"},
@@ -39,7 +43,8 @@ constexpr win::StringResource kDbfStrings[] = {
 void dbfRegisterStrings(win::HINSTANCE instance) {
   for (std::span<const win::StringResource> table :
        {std::span<const win::StringResource>(kDbfStrings), exprStringTable(),
-        selCompileStringTable(), stmtStringTable(), utlStringTable(), tokStringTable()}) {
+        selCompileStringTable(), selStringTable(), stmtStringTable(), utlStringTable(),
+        tokStringTable()}) {
     win::RegisterStrings(instance, table);
   }
 }

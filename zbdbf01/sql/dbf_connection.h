@@ -31,7 +31,7 @@ constexpr uint16_t kWorkPageSize = 512;
 
 // One page buffer of the connection's work file (the row map's pages).
 struct DbfPageBuffer {
-  uint16_t page;
+  uint32_t page;
   uint16_t dirty;
   uint8_t data[kWorkPageSize];
 };
@@ -48,9 +48,9 @@ struct DbfConnection {
   DbfStatement** statements;     // live statements in creation order
   dos::Handle tempHandle;        // the work file, 0 until the first SELECT is compiled
   char* tempName;
-  uint16_t* freeChunks;          // work-file chunks of ended statements, reused last-in first-out
-  uint16_t freeChunkCount;
-  uint16_t nextPage;
+  uint32_t* freeChunks;          // work-file chunks of ended statements, reused last-in first-out
+  uint32_t freeChunkCount;
+  uint32_t nextPage;             // 32 bits: a 16-bit count wrapped after 65,536 pages
   uint16_t currentBuffer;
   DbfPageBuffer pageBuffers[2];
   char* dataDirectory;           // Linux path of the folder the connection was made on (the

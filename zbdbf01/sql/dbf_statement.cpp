@@ -2,11 +2,14 @@
 #include "zbdbf01/sql/dbf_statement.h"
 
 #include <algorithm>
+#include <string>
 
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_lock.h"
 #include "zbdbf01/storage/dbf_owners.h"
 #include "zbdbf01/storage/dbf_table.h"
+#include "zbdbf01/sql/dbf_error_list.h"
+#include "zbdbf01/sql/sel_fetch.h"
 #include "zmutl01/foundation/utl_error.h"
 
 DbfStatement* dbfMakeStatement(DbfConnection* connection, uint16_t kind) {
@@ -42,6 +45,7 @@ DbfStatement* dbfNewStatement(DbfConnection* connection, uint16_t kind) {
 
 void dbfEndStatement(DbfStatement* statement) {
   DbfConnection* connection = statement->connection;
+  selEndResults(statement);
   // What the statement made ends with it: the statements of its subqueries and UNION members.
   for (uint16_t i = 0; i < statement->subqueryCount; ++i) {
     if (statement->subqueries[i] != nullptr) dbfEndStatement(statement->subqueries[i]);
@@ -97,6 +101,20 @@ DbfTableUse* dbfUseAt(const DbfStatement* statement, uint16_t position) {
   return use;
 }
 
+namespace {
+
+// A table whose header counts records its file does not hold is read as far as it goes; the
+// statement that uses it is told which table lost what.
+void warnIfDamaged(DbfStatement* statement, const DbfTable* table) {
+  if (table->headerCount == 0) return;
+  const std::string detail = std::string(table->fileName) + " (the header counts " +
+                             std::to_string(table->headerCount) + " records, the file holds " +
+                             std::to_string(table->recordCount) + ")";
+  dbfPostError(statement->connection, statement, kSeverityWarning, kMsgTableShort, detail.c_str());
+}
+
+}  // namespace
+
 DbfTableUse* dbfAttachTableUse(DbfStatement* statement, DbfTable* table) {
   uint16_t bit = 0;
   for (uint16_t b = 1; b != 0; b = static_cast<uint16_t>(b << 1)) {
@@ -129,6 +147,7 @@ DbfTableUse* dbfAttachTableUse(DbfStatement* statement, DbfTable* table) {
   }
   *link = use;
   ++statement->tableCount;
+  warnIfDamaged(statement, table);
   return use;
 }
 

@@ -97,8 +97,8 @@ struct DbfStatement {
   uint16_t tableCount;
   uint16_t partialColumn;
   uint16_t partialOffset;
-  uint16_t* rowMapChunks;
-  uint16_t rowMapPages;
+  uint32_t* rowMapChunks;      // first work-file page of each chunk of 8 pages
+  uint32_t rowMapPages;
   uint32_t rowsDelivered;
   uint32_t mapRowsConsumed;
   uint32_t mapRowsKnown;
@@ -125,6 +125,7 @@ struct DbfStatement {
   DbfStatement** subqueries;
   uint16_t subqueryCount;
   uint16_t partFlags;          // what the SELECT compiler made it as (a UNION member, ...)
+  struct DbfCatalog* catalog;  // the rows of a column list (DBCOLUMNS)
 };
 
 // Makes a statement of the kind in a pool of its own, with execution pending and row count -1;

@@ -281,6 +281,7 @@ bool dbfReadWholeMemo(DbfTableUse* use, const char* fieldText, std::string* text
 }
 
 void dbfWriteMemo(DbfTableUse* use, const char* text, uint32_t length, char* field) {
+  dbfRefuseDamaged(use->table);
   DbfTable* table = use->table;
   if (length == 0) {
     std::memset(field, ' ', dbf::kMemoFieldWidth);

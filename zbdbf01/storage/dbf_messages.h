@@ -13,6 +13,7 @@ constexpr uint16_t kMsgCorruptMemo = 1203;
 constexpr uint16_t kMsgDbase2FieldLimit = 1218;
 constexpr uint16_t kMsgBlankOuterJoin = 1241;
 constexpr uint16_t kMsgNoOptions = 1242;
+constexpr uint16_t kMsgTableShort = 1245;          // + name: records missing, PACK repairs
 constexpr uint16_t kMsgNotEnoughMemory = kUtlMsgNotEnoughMemory;  // 1503
 constexpr uint16_t kMsgAccessDenied = kUtlMsgAccessDenied;        // 1508
 constexpr uint16_t kMsgRegionLocked = kUtlMsgRegionLocked;        // 1512

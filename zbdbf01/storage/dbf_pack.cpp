@@ -215,6 +215,7 @@ uint32_t dbfPackTableFiles(DbfTableUse* use) {
   const Failure reopened = reopenTable(table);
   if (swapped.id == 0) {
     table->recordCount = kept;
+    table->headerCount = 0;  // rewritten whole: no longer damaged
     table->flags &= static_cast<uint8_t>(~kTableModified);
   }
   use->currentRecord = 0;

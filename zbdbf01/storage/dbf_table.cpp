@@ -171,6 +171,17 @@ void readFieldsDbase3(DbfTable* table, std::span<const uint8_t> header) {
   if (at >= got || area[at] != dbf::kHeaderEnd || at + 1 > table->headerLength) raiseFormat(table);
 }
 
+// A header that counts more records than the file holds (a writer that crashed, a copy cut
+// short): the whole records are read, the rest is missing, and the table is damaged.
+void cutToWholeRecords(DbfTable* table) {
+  const uint32_t size = dbf::fileSize(table->dbfHandle);
+  if (size < table->headerLength) raiseFormat(table);
+  const uint32_t whole = (size - table->headerLength) / table->recordLength;
+  if (table->recordCount <= whole) return;
+  table->headerCount = table->recordCount;
+  table->recordCount = whole;
+}
+
 // Offsets of the fields, and the checks that keep every record access inside the file's layout.
 void checkLayout(DbfTable* table) {
   uint32_t offset = 1;
@@ -180,8 +191,7 @@ void checkLayout(DbfTable* table) {
     if (offset > 0xFFFF) raiseFormat(table);
   }
   if (offset != table->recordLength) raiseFormat(table);
-  const uint64_t end = table->headerLength + uint64_t{table->recordCount} * table->recordLength;
-  if (end > dbf::fileSize(table->dbfHandle)) raiseFormat(table);
+  cutToWholeRecords(table);
 }
 
 void readHeader(DbfTable* table) {
@@ -293,6 +303,7 @@ uint32_t readCount(DbfTable* table) {
     if (readAt(table->dbfHandle, 1, std::span(b, 2)) < 2) raiseFormat(table);
     table->recordCount = dbf::readLe16(b, 0);
   }
+  cutToWholeRecords(table);
   return table->recordCount;
 }
 
@@ -307,6 +318,10 @@ uint32_t dbfCheckedRecordOffset(DbfTable* table, int32_t record) {
   const uint64_t offset = dbfRecordOffset(table, n);
   if (!dbf::withinReach(offset, table->recordLength)) utlRaise(kMsgRecordReadError);
   return static_cast<uint32_t>(offset);
+}
+
+void dbfRefuseDamaged(const DbfTable* table) {
+  if (table->headerCount != 0) utlRaiseError(kMsgTableShort, table->fileName);
 }
 
 void dbfWriteCount(DbfTable* table) {
@@ -359,6 +374,7 @@ int32_t dbfReadRecord(DbfTableUse* use, int32_t record) {
 }
 
 void dbfWriteRecord(DbfTableUse* use, uint16_t extra) {
+  dbfRefuseDamaged(use->table);
   if (!(use->stateFlags & kStateChanged)) return;
   DbfTable* table = use->table;
   writeAt(table->dbfHandle, dbfCheckedRecordOffset(table, use->currentRecord),
@@ -368,6 +384,7 @@ void dbfWriteRecord(DbfTableUse* use, uint16_t extra) {
 }
 
 void dbfWriteField(DbfTableUse* use, uint16_t field) {
+  dbfRefuseDamaged(use->table);
   if (!(use->stateFlags & kStateChanged)) return;
   DbfTable* table = use->table;
   const DbfField& f = table->fields[field];
@@ -378,6 +395,7 @@ void dbfWriteField(DbfTableUse* use, uint16_t field) {
 }
 
 void dbfWriteDeleteFlag(DbfTableUse* use, bool deleted) {
+  dbfRefuseDamaged(use->table);
   DbfTable* table = use->table;
   const uint8_t flag = static_cast<uint8_t>(deleted ? dbf::kDeletedFlag : dbf::kLiveFlag);
   writeAt(table->dbfHandle, dbfCheckedRecordOffset(table, use->currentRecord), {&flag, 1});

@@ -68,6 +68,7 @@ struct DbfTable {
   uint16_t fieldCount;
   uint16_t recordLength;
   uint32_t recordCount;
+  uint32_t headerCount;     // a damaged table's header count, past the whole records it holds
   IdxFile* indexes;         // open index files (none until indexes are opened)
   dos::Handle dbfHandle;
   dos::Handle memoHandle;   // 0 while the memo file is not open
@@ -110,7 +111,11 @@ DbfTable* dbfOpenTablePath(DbfTable** tables, const char* path, DbfOpenMode mode
 // unlinks it from the list, ends its pool.
 void dbfCloseTable(DbfTable** tables, DbfTable* table);
 
+// The record count from the header, cut to the whole records the file holds (a writer that
+// crashed, or a copy cut short, leaves a header that counts more; the table is then damaged).
 uint32_t dbfReadCount(DbfTableUse* use);
+// Raises 1245 for a damaged table: nothing is written to it until PACK rewrites it whole.
+void dbfRefuseDamaged(const DbfTable* table);
 void dbfWriteCount(DbfTable* table);
 // Reads record n into the use's buffer; sets the current record and the deleted state.
 int32_t dbfReadRecord(DbfTableUse* use, int32_t record);

@@ -429,8 +429,6 @@ TEST_F(DbfTable, MalformedHeadersAreRefusedCleanly) {
       {"record length zero", 10, std::string("\x00\x00", 2)},
       {"header length zero", 8, std::string("\x00\x00", 2)},
       {"header length huge", 8, std::string("\xFF\xFF", 2)},
-      {"count past the file", 4, std::string("\x00\x00\x01\x00", 4)},
-      {"count maximum", 4, std::string("\xFF\xFF\xFF\xFF", 4)},
       {"bad field type", 32 + 11, "X"},
       {"memo width", 32 + 5 * 32 + 16, "\x04"},
       {"no terminator", 32 + 6 * 32, "\x0A"},
@@ -443,6 +441,23 @@ TEST_F(DbfTable, MalformedHeadersAreRefusedCleanly) {
     use(c, "BAD.DBF");
     EXPECT_EQ(lastId_, k.offset == 15 ? kMsgEncrypted : kMsgInvalidFormat);
     EXPECT_EQ(c->tables, nullptr);  // no table record left behind
+  }
+  // A header that counts more records than the file holds opens with the whole records only, and
+  // refuses writing until PACK repairs it.
+  for (const std::string& count : {std::string("\x00\x00\x01\x00", 4), std::string("\xFF\xFF\xFF\xFF", 4)}) {
+    std::string bytes = good;
+    bytes.replace(4, 4, count);
+    writeFile("BAD.DBF", bytes);
+    DbfTableUse* t = use(c, "BAD.DBF");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->table->recordCount, 3u);
+    EXPECT_EQ(t->table->headerCount, dbf::readLe32({reinterpret_cast<const uint8_t*>(count.data()), 4}, 0));
+    EXPECT_EQ(dbfReadCount(t), 3u);
+    EXPECT_EQ(raisedId([&] { append(t, {"9", "Y", "", "", "", ""}); }), kMsgTableShort);
+    dbfReadRecord(t, 1);
+    EXPECT_EQ(raisedId([&] { dbfWriteDeleteFlag(t, true); }), kMsgTableShort);
+    dbfEndStatement(statementOf(t));
+    EXPECT_EQ(readFile("BAD.DBF"), bytes);  // nothing written
   }
   // Truncated at every record boundary and inside the header.
   for (size_t size : {size_t{0}, size_t{20}, size_t{100}, size_t{225}, size_t{225 + 58}, size_t{225 + 2 * 58 + 3}}) {

@@ -1,0 +1,16 @@
+// The statement's condition on the current combination of rows.
+#include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/sql/sel_eval.h"
+#include "zbdbf01/sql/sel_position.h"
+
+int16_t selFilterRow(DbfStatement* statement) {
+  const bool groups = statement->groupText != nullptr && !(statement->flags & kStmtGroupKeys);
+  const uint8_t* condition = selCode(groups ? statement->havingCode : statement->whereCode);
+  if (condition == nullptr) return kFilterPass;
+  uint8_t result[520];
+  const int16_t length = selEvaluate(statement, condition, result);
+  if (length <= 0) return kFilterUndecided;
+  if (result[0] != 0) return kFilterPass;
+  if (statement->rowCount != -1 && !(statement->flags & kStmtGrouped)) --statement->rowCount;
+  return result[1] != 0 ? kFilterReject : kFilterOuterReject;
+}

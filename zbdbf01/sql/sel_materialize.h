@@ -1,0 +1,26 @@
+// Materialising a SELECT: its rows, turned into fixed-size sort records of keys and record
+// numbers, sorted (in memory or through run files) and handed in order to a consumer: the row
+// map (ORDER BY and DISTINCT), the grouping pass (GROUP BY and DISTINCT aggregates) or the row
+// work file (UNION).
+//
+// Sort record: the ORDER BY (or GROUP BY) keys in sort-key form; for a grouping pass the
+// argument of every aggregate; for DISTINCT one key of all result columns; for a UNION one key of
+// all result columns, the 2-byte part number (big-endian) and the row number within the part;
+// then the tail: the record number of every table use, 4 bytes big-endian (grouped results: the
+// first use only; UNION: the row number is the tail).
+#pragma once
+
+#include <cstdint>
+
+struct DbfStatement;
+struct SelSortLimits;
+
+constexpr uint16_t kMaterializeSort = 0;
+constexpr uint16_t kMaterializeCheck = 3;
+
+// Sorts the statement for its consumer (mode 0), or only compiles and checks its ORDER BY and
+// GROUP BY keys (mode 3, at prepare time). Raises.
+void selMaterialize(DbfStatement* statement, uint16_t mode);
+
+// The sort's memory: tests make it small to force run files.
+void selSetSortLimitsForTesting(const SelSortLimits* limits);

@@ -1,0 +1,44 @@
+// Positioning a SELECT on a result row. Rows are produced on demand by a nested scan over the
+// statement's table uses (the first use is the outermost loop; outer joins give the optional
+// table's blank row when nothing matched), filtered by the WHERE (or, for groups, the HAVING),
+// and recorded in the row map, so that any row produced once can be visited again. Rows of a
+// materialised result (sorted, grouped, UNION) are read back from the row map, the group work
+// file or the row work file.
+//
+// Counters of the statement (all 32-bit): rows 1..rowsDelivered are final and in the row map;
+// mapRowsKnown rows of an older map are re-scanned (mapRowsConsumed of them so far) after
+// positioned deletes; mapRowsStored rows were stored by a sort and still pass the filter.
+#pragma once
+
+#include <cstdint>
+
+struct DbfStatement;
+struct DbfTableUse;
+
+// The record buffer does not hold the use's current record (a bit of DbfTableUse::stateFlags).
+constexpr uint8_t kStateBufferStale = 0x04;
+
+// Results of selFilterRow.
+constexpr int16_t kFilterPass = 0;
+constexpr int16_t kFilterUndecided = 1;     // passes at this level
+constexpr int16_t kFilterOuterReject = 2;   // failed an outer-join comparison
+constexpr int16_t kFilterReject = 3;        // failed anything else: no blank outer row is due
+
+// Modes of selLoadRow.
+constexpr uint16_t kLoadMarkOnly = 0;       // record numbers only, buffers marked stale
+constexpr uint16_t kLoadRead = 1;           // every record read
+constexpr uint16_t kLoadAllButInnermost = 2;
+
+// 1 when the statement is on row n (1-based), 0 when no such row exists. Without force a
+// request for the current row answers at once.
+int16_t selPositionRow(DbfStatement* statement, uint32_t n, uint16_t force);
+// Reads the next record of the use that the statement wants (live or deleted rows): 0 when the
+// use holds one, 1 at the end of its records.
+int16_t selNextRecord(DbfTableUse* use);
+// The statement's condition on the rows its uses hold now (kFilter...).
+int16_t selFilterRow(DbfStatement* statement);
+// Puts the uses on mapped row r; 1 when loaded, 0 when the row is no live row (deleted or past
+// the end of a compacted map).
+int16_t selLoadRow(DbfStatement* statement, uint32_t r, uint16_t mode);
+// Makes sure every use of the statement holds its current record (buffers marked stale are read).
+void selFreshenRow(DbfStatement* statement);

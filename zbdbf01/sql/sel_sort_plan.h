@@ -1,0 +1,79 @@
+// The sort records of one materialisation: the key code that writes a record's keys and values
+// in one evaluation, the key block that orders the records, and where each part lies.
+//
+//   offset            contents
+//   0                 the ORDER BY keys (GROUP BY keys in a grouping pass), each a key segment
+//   groupKeysEnd      grouping pass: every aggregate's argument, in aggregate order
+//                     DISTINCT: one key of all result columns
+//                     UNION: one key of all result columns, then the part number (2 bytes)
+//   tailOffset        the tail: the record number of every table use, 4 bytes each, big-endian
+//                     (a grouped result: the first use only; UNION: the row number in the part)
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "zbdbf01/expr/expr_compile.h"
+#include "zbdbf01/sql/sel_sort.h"
+
+struct DbfStatement;
+
+class SelSortPlan {
+ public:
+  // Compiles the clause keys of the statement (GROUP BY ones when grouping). Raises 3906, 3945,
+  // 30100 and the compiler's messages.
+  SelSortPlan(DbfStatement* statement, bool grouping);
+
+  // Mode 3: the GROUP BY covers every non-aggregate column (3971); under DISTINCT every ORDER BY
+  // key is a result column (3990).
+  void check() const;
+  // Adds the aggregate arguments, the DISTINCT or UNION keys and the tail.
+  void completeLayout();
+  // Compiles the same layout again against another UNION part's columns.
+  void compileFor(DbfStatement* part);
+
+  // Writes the record of the part's current row.
+  void fill(DbfStatement* part, uint8_t* record, uint32_t partNumber, uint32_t row) const;
+  // Puts the statement's uses on the record numbers of the record's tail (buffers marked stale).
+  void setRecordNumbers(DbfStatement* statement, const uint8_t* record) const;
+
+  const SelKeyBlock& keyBlock() const { return keys_; }
+  uint16_t recordSize() const { return keys_.recordSize; }
+  uint16_t tailOffset() const { return tailOffset_; }
+  uint16_t clauseKeyCount() const { return clauseKeys_; }
+  uint16_t clauseEnd() const { return clauseEnd_; }
+  // Grouping pass: the offset of aggregate k's argument in the record.
+  uint16_t aggregateOffset(uint16_t k) const { return aggregateOffsets_[k]; }
+  // UNION: where the part number lies (the bytes before it are the keys to compare).
+  uint16_t partOffset() const { return partOffset_; }
+  // Grouping pass: makes aggregate k's argument the key after the GROUP BY keys.
+  void setDistinctKey(uint16_t k);
+  bool hasDistinctKey() const { return distinctKey_ >= 0; }
+
+ private:
+  uint16_t segment(DbfStatement* part, const char** text, uint16_t flags, char* type,
+                   uint16_t* length);
+  void compileClause(DbfStatement* part, const char* text);
+  uint16_t compileColumns(DbfStatement* part);
+  void addTail();
+
+  DbfStatement* statement_;
+  bool grouping_;
+  bool union_;
+  ExprCodeBuffer code_;
+  SelKeyBlock keys_;
+  std::vector<uint8_t> clauseFlags_;    // descending / ANSI per clause key
+  uint16_t width_ = 0;                  // record bytes written by the code
+  uint16_t clauseKeys_ = 0;
+  uint16_t clauseEnd_ = 0;
+  std::vector<uint16_t> aggregateOffsets_;
+  int distinctKey_ = -1;                // index in keys_ of the DISTINCT aggregate's key
+  uint16_t partOffset_ = 0;
+  uint16_t tailOffset_ = 0;
+  uint16_t tailUses_ = 0;
+  std::vector<uint16_t> segmentEnds_;   // the first part's key segments
+  bool forced_ = false;
+  size_t segment_ = 0;
+  std::vector<std::pair<size_t, size_t>> keyCode_;  // each key's code in code_
+};

@@ -1,0 +1,205 @@
+// Subqueries of a SELECT (see sel_subquery.h). A subquery compared with IN, ANY, ALL or a
+// comparison is sorted by its first column; the search over it compares values the way that sort
+// ordered them (numbers and dates as numbers, texts blank-padded in the collation the sort used),
+// so a binary search finds every match the order allows.
+#include "zbdbf01/sql/sel_subquery.h"
+
+#include <cstring>
+#include <string>
+
+#include "zbdbf01/storage/dbf_messages.h"
+#include "zbdbf01/expr/expr_code.h"
+#include "zbdbf01/expr/expr_compile.h"
+#include "zbdbf01/expr/expr_eval.h"
+#include "zbdbf01/expr/expr_messages.h"
+#include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/sql/sel_eval.h"
+#include "zbdbf01/sql/sel_group.h"
+#include "zbdbf01/sql/sel_materialize.h"
+#include "zbdbf01/sql/sel_position.h"
+#include "zbdbf01/sql/sel_rowmap.h"
+#include "zmutl01/foundation/utl_collate.h"
+#include "zmutl01/foundation/utl_error.h"
+
+namespace {
+
+DbfStatement* subqueryOf(DbfStatement* statement, uint16_t number) {
+  const ExprContext context = selContext(statement);
+  return context.ops->subquery(statement, number);
+}
+
+bool needsReset(const DbfStatement* statement) {
+  return (statement->flags & kStmtHasSubquery) || (statement->clauseFlags & kClauseCorrelated);
+}
+
+void clearResults(DbfStatement* statement) {
+  statement->rowCount = -1;
+  statement->flags |= kStmtExecutePending;
+  statement->flags &= static_cast<uint16_t>(~kStmtGrouped);
+  statement->rowsDelivered = 0;
+  statement->mapRowsConsumed = 0;
+  statement->mapRowsKnown = 0;
+  statement->mapRowsStored = 0;
+  statement->currentRow = 0;
+  statement->groupCount = 0;
+}
+
+void resetOne(DbfStatement* subquery, bool sortByFirstColumn) {
+  if (needsReset(subquery)) selResetSubqueries(subquery);
+  for (DbfStatement* part = subquery; part != nullptr; part = part->nextPart) clearResults(part);
+  for (DbfStatement* part = subquery; part != nullptr; part = part->nextPart) {
+    if (part->aggregateCount > 0) selRunPart(part);
+    if (needsReset(part)) selResetSubqueries(part);
+  }
+  if (!sortByFirstColumn) return;
+  if (subquery->orderText == nullptr || std::strcmp(subquery->orderText, "1") != 0) {
+    subquery->orderText = MEMALLOCSTR(subquery->pool, "1");
+    if (subquery->orderText == nullptr) utlRaise(kMsgOutOfMemory);
+  }
+  selMaterialize(subquery, kMaterializeSort);
+  subquery->flags &= static_cast<uint16_t>(~kStmtExecutePending);
+}
+
+// ---- comparing a row's first column with a value ---------------------------------------------
+
+// The first column of the subquery's current row, as the evaluator pushes it.
+struct RowValue {
+  uint8_t bytes[520];
+  int16_t length;
+  char type;
+};
+
+void firstColumn(DbfStatement* subquery, RowValue& out) {
+  const DbfColumn& column = subquery->columns[0];
+  if (column.code != nullptr) {
+    out.length = selEvaluate(subquery, selCode(column.code), out.bytes);
+    out.type = column.typeLetter;
+    return;
+  }
+  out.length = exprFieldValue(column.tableUse, column.fieldIndex,
+                              (subquery->flags & kStmtAnsiSql) != 0, out.bytes, &out.type);
+}
+
+double asDouble(const uint8_t* bytes) {
+  double d = 0;
+  std::memcpy(&d, bytes, sizeof d);
+  return d;
+}
+
+// Sign of (row - x); a NULL row counts as smaller.
+int compareRow(const RowValue& row, const ExprValue& x) {
+  if (row.length <= 0) return -1;
+  switch (x.kind) {
+    case EXK_NUMBER:
+    case EXK_DATE: {
+      const double r = row.type == 'L' ? row.bytes[0] : asDouble(row.bytes);
+      return r < x.number ? -1 : r > x.number ? 1 : 0;
+    }
+    case EXK_LOGICAL: {
+      const int r = row.bytes[0] != 0, v = x.logical != 0;
+      return r - v;
+    }
+    default: {
+      const std::string r(reinterpret_cast<const char*>(row.bytes), static_cast<size_t>(row.length));
+      const std::string v(x.text, x.length);
+      return utlStrCompareBlankPadded(r.c_str(), v.c_str());
+    }
+  }
+}
+
+// Compares row r of the subquery with x; false when the row cannot be positioned.
+bool compareAt(DbfStatement* subquery, uint32_t r, const ExprValue& x, int* result) {
+  if (selPositionRow(subquery, r, 0) == 0) return false;
+  RowValue row{};
+  firstColumn(subquery, row);
+  *result = compareRow(row, x);
+  return true;
+}
+
+bool binaryFind(DbfStatement* subquery, const ExprValue& x) {
+  uint32_t low = 1, high = static_cast<uint32_t>(subquery->rowCount);
+  while (low <= high && high != 0) {
+    const uint32_t middle = low + (high - low) / 2;
+    int c = 0;
+    if (!compareAt(subquery, middle, x, &c)) return false;
+    if (c == 0) return true;
+    if (c < 0) {
+      low = middle + 1;
+    } else {
+      if (middle == 1) return false;
+      high = middle - 1;
+    }
+  }
+  return false;
+}
+
+bool holds(int c, uint8_t comparison) {
+  switch (comparison) {
+    case EXOP_GT: return c > 0;
+    case EXOP_GE: return c >= 0;
+    case EXOP_LT: return c < 0;
+    case EXOP_LE: return c <= 0;
+    case EXOP_EQ: return c == 0;
+    default: return c != 0;
+  }
+}
+
+}  // namespace
+
+void selResetSubqueries(DbfStatement* statement) {
+  const bool groups = statement->groupText != nullptr && !(statement->flags & kStmtGroupKeys);
+  const uint8_t* code = selCode(groups ? statement->havingCode : statement->whereCode);
+  if (code == nullptr) return;
+  const std::span<const uint8_t> span(code, exprCodeLength({code, kExprCodeMax}));
+  for (const uint8_t* at = code; at != nullptr && *at != EXOP_END; at = exprNextOp(span, at)) {
+    if (*at != EXOP_EXISTS && *at != EXOP_SUBQUERY) continue;
+    resetOne(subqueryOf(statement, exprWord(at + 1)), *at == EXOP_SUBQUERY);
+  }
+}
+
+bool selSubqueryExists(DbfStatement* statement, uint16_t number) {
+  DbfStatement* subquery = subqueryOf(statement, number);
+  resetOne(subquery, false);
+  const bool found = selPositionRow(subquery, 1, 0) != 0;
+  for (DbfStatement* part = subquery; part != nullptr; part = part->nextPart) clearResults(part);
+  return found;
+}
+
+int16_t selSubqueryValue(DbfStatement* statement, uint16_t number, uint8_t* out, char* type) {
+  DbfStatement* subquery = subqueryOf(statement, number);
+  resetOne(subquery, false);
+  if (selPositionRow(subquery, 1, 0) == 0) return 0;
+  RowValue row{};
+  firstColumn(subquery, row);
+  if (selPositionRow(subquery, 2, 0) != 0) utlRaise(kMsgSubqueryRows);
+  *type = row.type;
+  if (row.length > 0) std::memcpy(out, row.bytes, static_cast<size_t>(row.length) + 1);
+  return row.length < 0 ? 0 : row.length;
+}
+
+bool selSubqueryCompare(DbfStatement* statement, uint16_t number, const ExprValue& x,
+                        ExprSubqueryMode mode, uint8_t comparison) {
+  DbfStatement* subquery = subqueryOf(statement, number);
+  // A correlated subquery depends on the outer row: its rows are made again for each.
+  if (statement->clauseFlags & kClauseCorrelated) resetOne(subquery, true);
+  const uint32_t rows = static_cast<uint32_t>(subquery->rowCount);
+  const bool searched = mode == ExprSubqueryMode::kIn ||
+                        (mode != ExprSubqueryMode::kAll && comparison == EXOP_EQ) ||
+                        (mode == ExprSubqueryMode::kAll && comparison == EXOP_NE);
+  if (searched) {
+    const bool found = subquery->rowCount > 0 && binaryFind(subquery, x);
+    return mode == ExprSubqueryMode::kAll ? !found : found;
+  }
+  if (subquery->rowCount <= 0) return false;  // x > ALL of nothing does not hold
+  int first = 0, last = 0;
+  if (!compareAt(subquery, 1, x, &first) || !compareAt(subquery, rows, x, &last)) return false;
+  // The row's value against x; the comparison is x against the row's value.
+  const int xFirst = -first, xLast = -last;
+  const bool any = mode != ExprSubqueryMode::kAll;
+  if (comparison == EXOP_EQ) return xFirst == 0 && xLast == 0;           // = ALL
+  if (comparison == EXOP_NE) return xFirst != 0 || xLast != 0;           // <> ANY
+  const bool greater = comparison == EXOP_GT || comparison == EXOP_GE;
+  // > ANY: the smallest; > ALL: the largest; < ANY: the largest; < ALL: the smallest.
+  const int c = (greater == any) ? xFirst : xLast;
+  return holds(c, comparison);
+}

@@ -1,0 +1,247 @@
+// SELECT results that need the first fetch's work: WHERE filters, ORDER BY with ties and DESC,
+// DISTINCT, GROUP BY with every aggregate (DISTINCT ones in passes of their own), aggregates
+// without GROUP BY, UNION and UNION ALL, and sorts forced through run files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "zbdbf01/dbf_results.h"
+#include "zbdbf01/sql/sel_materialize.h"
+#include "zbdbf01/sql/sel_sort.h"
+#include "zbdbf01/sql/tests/sel_query_builder.h"
+#include "zbdbf01/sql/tests/sel_test_support.h"
+#include "zbdbf01/tests/dbf_test_support.h"
+
+namespace {
+
+using dbftest::newField;
+using dbftest::raisedId;
+using Row = std::vector<std::string>;
+
+struct Emp {
+  int id;
+  const char* name;
+  const char* dept;
+  double pay;
+  const char* city;
+};
+constexpr Emp kEmps[] = {
+    {1, "ADA", "R&D", 300.5, "OSLO"},   {2, "BOB", "OPS", 120, "RIGA"},
+    {3, "CY", "R&D", 300.5, "RIGA"},    {4, "DAN", "OPS", 80.25, "OSLO"},
+    {5, "EVE", "ADM", 99, "BERN"},      {6, "ADA", "OPS", 120, "OSLO"},
+    {7, "GUS", "R&D", 150, "OSLO"},     {8, "HAL", "ADM", 99, "BERN"},
+    {9, "BOB", "R&D", 10, "BERN"},      {10, "IVY", "OPS", 200, "RIGA"},
+};
+
+// One value of the current row as text, from its transfer form.
+std::string render(DrvStmtHandle h, uint16_t column) {
+  char name[32];
+  uint16_t nameLength = sizeof name, sqlType = 0, valueType = 0;
+  int32_t precision = 0, display = 0;
+  int16_t nullable = 0;
+  DBDESCRIBECOL(h, column, name, &nameLength, &sqlType, &precision, &valueType, &display, &nullable);
+  uint8_t buffer[600];
+  int32_t length = sizeof buffer;
+  EXPECT_EQ(DBGETDATA(h, column, buffer, &length), 0);
+  if (length == -2) return "NULL";
+  char out[64];
+  switch (valueType) {
+    case 3: {  // packed decimal
+      const int digits = precision & 0xFFFF, scale = (precision >> 16) & 0xFF;
+      double v = 0;
+      for (int k = 0; k < digits; ++k) {
+        const int nibble = k + (digits % 2 == 0 ? 1 : 0);
+        const int d = nibble % 2 == 0 ? buffer[nibble / 2] >> 4 : buffer[nibble / 2] & 15;
+        v = v * 10 + d;
+      }
+      if ((buffer[length - 1] & 15) == 0xD) v = -v;
+      std::snprintf(out, sizeof out, "%.2f", v / std::pow(10.0, scale));
+      return out;
+    }
+    case 7: {
+      double v = 0;
+      std::memcpy(&v, buffer, 8);
+      std::snprintf(out, sizeof out, "%.2f", v);
+      return out;
+    }
+    case 5: return std::to_string(buffer[0] | (buffer[1] << 8));
+    default: {
+      std::string text(reinterpret_cast<char*>(buffer), static_cast<size_t>(length));
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      return text;
+    }
+  }
+}
+
+std::vector<Row> allRows(DbfStatement* s) {
+  const auto h = reinterpret_cast<DrvStmtHandle>(s);
+  std::vector<Row> rows;
+  int32_t n = 0;
+  int16_t r = 0;
+  while ((r = DBFETCH(h, kFetchNext, 1, 0, &n)) == 0) {
+    Row row;
+    for (uint16_t c = 1; c <= s->columnCount; ++c) row.push_back(render(h, c));
+    rows.push_back(row);
+  }
+  EXPECT_EQ(r, kDrvNoData);
+  return rows;
+}
+
+std::string money(double v) {
+  char out[32];
+  std::snprintf(out, sizeof out, "%.2f", v);
+  return out;
+}
+
+class SelQuery : public dbftest::DbfTest, protected seltest::TempFolder {
+ protected:
+  void SetUp() override {
+    DbfTest::SetUp();
+    c_ = connect();
+    const DbfNewField fields[] = {newField("ID", 'N', 4), newField("NAME", 'C', 10),
+                                  newField("DEPT", 'C', 3), newField("PAY", 'N', 8, 2),
+                                  newField("CITY", 'C', 8)};
+    ASSERT_EQ(raisedId([&] { dbfCreateTable(c_->newFileFormat, dos("EMP.DBF").c_str(), false, fields); }), 0);
+    ASSERT_EQ(raisedId([&] { dbfCreateTable(c_->newFileFormat, dos("NONE.DBF").c_str(), false, fields); }), 0);
+    DbfTableUse* u = use(c_, "EMP.DBF");
+    for (const Emp& e : kEmps) append(u, {std::to_string(e.id), e.name, e.dept, money(e.pay), e.city});
+    dbfEndStatement(dbftest::statementOf(u));
+  }
+  void TearDown() override {
+    selSetSortLimitsForTesting(nullptr);
+    DbfTest::TearDown();
+  }
+
+  std::vector<Row> run(seltest::Query q) {
+    if (q.tables.empty()) q.tables = {dos("EMP.DBF")};
+    DbfStatement* s = nullptr;
+    const uint16_t id = raisedId([&] { s = seltest::build(c_, q); });
+    EXPECT_EQ(id, 0);
+    if (s == nullptr) return {};
+    std::vector<Row> rows = allRows(s);
+    dbfEndStatement(s);
+    return rows;
+  }
+
+  DbfConnection* c_ = nullptr;
+};
+
+TEST_F(SelQuery, WhereFiltersTheScan) {
+  seltest::Query q{.items = {"ID"}, .where = "PAY > 100 AND CITY = 'OSLO'"};
+  EXPECT_EQ(run(q), (std::vector<Row>{{"1.00"}, {"6.00"}, {"7.00"}}));
+}
+
+TEST_F(SelQuery, OrderByWithTiesAndDescending) {
+  // Ties of the first key keep record order, reversed when the first key is descending.
+  std::vector<const Emp*> model;
+  for (const Emp& e : kEmps) model.push_back(&e);
+  std::stable_sort(model.begin(), model.end(), [](const Emp* a, const Emp* b) {
+    const int d = std::strcmp(a->dept, b->dept);
+    return d != 0 ? d < 0 : a->pay > b->pay;
+  });
+  std::vector<Row> expected;
+  for (const Emp* e : model) expected.push_back({std::to_string(e->id) + ".00"});
+  EXPECT_EQ(run({.items = {"ID"}, .orderBy = "DEPT, PAY DESC"}), expected);
+  std::vector<const Emp*> byName;
+  for (const Emp& e : kEmps) byName.push_back(&e);
+  std::reverse(byName.begin(), byName.end());
+  std::stable_sort(byName.begin(), byName.end(),
+                   [](const Emp* a, const Emp* b) { return std::strcmp(a->name, b->name) > 0; });
+  expected.clear();
+  for (const Emp* e : byName) expected.push_back({std::to_string(e->id) + ".00"});
+  EXPECT_EQ(run({.items = {"ID"}, .orderBy = "NAME DESC"}), expected);
+}
+
+TEST_F(SelQuery, ASortThroughRunFilesGivesTheSameRows) {
+  const seltest::Query q{.items = {"ID", "NAME"}, .orderBy = "CITY DESC, NAME"};
+  const std::vector<Row> inMemory = run(q);
+  const SelSortLimits tiny{8 * 32, 32};
+  selSetSortLimitsForTesting(&tiny);
+  EXPECT_EQ(run(q), inMemory);
+  EXPECT_EQ(tempFiles(), 1);  // only the row map's work file is left, until the connection goes
+}
+
+TEST_F(SelQuery, DistinctKeepsEachRowOnce) {
+  EXPECT_EQ(run({.items = {"DEPT"}, .distinct = true}),
+            (std::vector<Row>{{"ADM"}, {"OPS"}, {"R&D"}}));
+  EXPECT_EQ(run({.items = {"NAME", "DEPT"}, .where = "NAME < 'C'", .distinct = true}),
+            (std::vector<Row>{{"ADA", "OPS"}, {"ADA", "R&D"}, {"BOB", "OPS"}, {"BOB", "R&D"}}));
+}
+
+TEST_F(SelQuery, GroupByWithEveryAggregate) {
+  std::map<std::string, std::vector<const Emp*>> groups;
+  for (const Emp& e : kEmps) groups[e.dept].push_back(&e);
+  std::vector<Row> expected;
+  for (const auto& [dept, emps] : groups) {
+    double sum = 0, max = -1e9;
+    std::string min = "~";
+    for (const Emp* e : emps) {
+      sum += e->pay;
+      max = std::max(max, e->pay);
+      min = std::min(min, std::string(e->name));
+    }
+    expected.push_back({dept, money(static_cast<double>(emps.size())), money(sum),
+                        money(sum / static_cast<double>(emps.size())), min, money(max)});
+  }
+  EXPECT_EQ(run({.items = {"DEPT", "COUNT(*)", "SUM(PAY)", "AVG(PAY)", "MIN(NAME)", "MAX(PAY)"},
+                 .groupBy = "DEPT"}),
+            expected);
+  // HAVING keeps the groups it passes.
+  EXPECT_EQ(run({.items = {"DEPT", "COUNT(*)"}, .groupBy = "DEPT", .having = "COUNT(*) > 2"}),
+            (std::vector<Row>{{"OPS", "4.00"}, {"R&D", "4.00"}}));
+}
+
+TEST_F(SelQuery, SeveralDistinctAggregatesTakePassesOfTheirOwn) {
+  std::map<std::string, std::pair<std::set<std::string>, std::set<std::string>>> distinct;
+  std::map<std::string, double> pay;
+  for (const Emp& e : kEmps) {
+    distinct[e.dept].first.insert(e.city);
+    distinct[e.dept].second.insert(e.name);
+    pay[e.dept] += e.pay;
+  }
+  std::vector<Row> expected;
+  for (const auto& [dept, sets] : distinct) {
+    expected.push_back({dept, money(static_cast<double>(sets.first.size())),
+                        money(static_cast<double>(sets.second.size())), money(pay[dept])});
+  }
+  const SelSortLimits tiny{8 * 64, 64};
+  selSetSortLimitsForTesting(&tiny);  // the later passes read records from run files too
+  EXPECT_EQ(run({.items = {"DEPT", "COUNT(DISTINCT CITY)", "COUNT(DISTINCT NAME)", "SUM(PAY)"},
+                 .groupBy = "DEPT"}),
+            expected);
+}
+
+TEST_F(SelQuery, AggregatesWithoutGroupBy) {
+  EXPECT_EQ(run({.items = {"COUNT(*)", "SUM(PAY)"}}), (std::vector<Row>{{"10.00", "1479.25"}}));
+  // Over no rows there is no row at all (an expected difference from other engines, which give
+  // one row with a count of 0).
+  EXPECT_EQ(run({.tables = {dos("NONE.DBF")}, .items = {"COUNT(*)"}}), std::vector<Row>{});
+  EXPECT_EQ(run({.items = {"COUNT(*)"}, .where = "PAY > 1000"}), std::vector<Row>{});
+  // A plain column beside an aggregate: every row, each with the total.
+  const std::vector<Row> rows = run({.items = {"ID", "COUNT(*)"}, .where = "ID < 3"});
+  EXPECT_EQ(rows, (std::vector<Row>{{"1.00", "2.00"}, {"2.00", "2.00"}}));
+}
+
+TEST_F(SelQuery, UnionAndUnionAll) {
+  auto unionOf = [&](bool all, bool distinctFirst) {
+    seltest::Query a{.tables = {dos("EMP.DBF")}, .items = {"CITY"}, .where = "DEPT = 'OPS'",
+                     .distinct = distinctFirst};
+    seltest::Query b{.tables = {dos("EMP.DBF")}, .items = {"CITY"}, .where = "DEPT = 'ADM'"};
+    DbfStatement* first = seltest::build(c_, a);
+    seltest::unite(first, seltest::build(c_, b), all);
+    std::vector<Row> rows = allRows(first);
+    return rows;
+  };
+  EXPECT_EQ(unionOf(false, false), (std::vector<Row>{{"BERN"}, {"OSLO"}, {"RIGA"}}));
+  EXPECT_EQ(unionOf(true, false),
+            (std::vector<Row>{{"BERN"}, {"BERN"}, {"OSLO"}, {"OSLO"}, {"RIGA"}, {"RIGA"}}));
+  EXPECT_EQ(unionOf(true, true), (std::vector<Row>{{"BERN"}, {"BERN"}, {"OSLO"}, {"RIGA"}}));
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+// The executor's sort: key comparison, the quicksort on data that once overflowed its stack, and
+// the external sort through run files and merge passes against the in-memory sort and a
+// std::stable_sort model.
+#include "zbdbf01/sql/sel_sort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "platform/dos_file.h"
+#include "zbdbf01/sql/sel_messages.h"
+#include "zbdbf01/sql/tests/sel_test_support.h"
+#include "zmutl01/foundation/utl_messages.h"
+#include "zmutl01/foundation/utl_string.h"
+
+namespace {
+
+using Record = std::vector<uint8_t>;
+
+void putBe32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 24);
+  p[1] = static_cast<uint8_t>(v >> 16);
+  p[2] = static_cast<uint8_t>(v >> 8);
+  p[3] = static_cast<uint8_t>(v);
+}
+
+// Keys: a 3-byte text (with ANSI NULLs: first byte 0), a 4-byte number, then the 4-byte tail.
+struct Layout {
+  uint16_t textFlags;
+  uint16_t numberFlags;
+};
+
+SelKeyBlock keyBlock(const Layout& layout) {
+  SelKeyBlock keys;
+  keys.recordSize = 12;
+  keys.add(layout.textFlags, 0, 3, utlMemCompare);
+  keys.add(layout.numberFlags, 3, 4, utlMemCompare);
+  keys.add(layout.textFlags & kSelKeyDescending, 8, 4, utlMemCompare);
+  return keys;
+}
+
+// Rows numbered from 1, with few distinct values so that ties are common.
+std::vector<Record> randomRows(uint32_t count, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<Record> rows;
+  for (uint32_t r = 1; r <= count; ++r) {
+    Record row(12, 0);
+    const uint32_t pick = random() % 7;
+    if (pick != 0) {  // 0 leaves an ANSI NULL text
+      row[0] = static_cast<uint8_t>('A' + random() % 3);
+      row[1] = static_cast<uint8_t>('a' + random() % 2);
+      row[2] = ' ';
+    }
+    putBe32(&row[3], random() % 5);
+    row[7] = 0xEE;  // not a key: carried along
+    putBe32(&row[8], r);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The model: the order of the clause keys, ties in record order (reversed when the first key is
+// descending, since the tail follows it), written without the code under test.
+std::vector<Record> modelSort(std::vector<Record> rows, const Layout& layout) {
+  auto keyOrder = [](const uint8_t* a, const uint8_t* b, size_t n, uint16_t flags) {
+    int c = std::memcmp(a, b, n);
+    c = c < 0 ? -1 : c > 0 ? 1 : 0;
+    if (c == 0 || !(flags & kSelKeyDescending)) return c;
+    if ((flags & kSelKeyAnsiNull) && (a[0] == 0 || b[0] == 0)) return c;
+    return -c;
+  };
+  if (layout.textFlags & kSelKeyDescending) std::reverse(rows.begin(), rows.end());
+  std::stable_sort(rows.begin(), rows.end(), [&](const Record& a, const Record& b) {
+    int c = keyOrder(a.data(), b.data(), 3, layout.textFlags);
+    if (c == 0) c = keyOrder(a.data() + 3, b.data() + 3, 4, layout.numberFlags);
+    return c < 0;
+  });
+  return rows;
+}
+
+std::vector<Record> sortThrough(SelSorter& sorter, const std::vector<Record>& rows) {
+  for (const Record& row : rows) std::memcpy(sorter.append(), row.data(), row.size());
+  sorter.finish();
+  std::vector<Record> out;
+  for (const uint8_t* r = sorter.next(); r != nullptr; r = sorter.next()) {
+    out.emplace_back(r, r + 12);
+  }
+  return out;
+}
+
+constexpr Layout kLayouts[] = {
+    {0, 0},
+    {kSelKeyDescending, 0},
+    {kSelKeyAnsiNull, kSelKeyDescending},
+    {kSelKeyDescending | kSelKeyAnsiNull, kSelKeyDescending},
+};
+
+}  // namespace
+
+TEST(SelCompareKeys, DirectionAndAnsiNulls) {
+  struct Case {
+    const char* name;
+    uint16_t flags;
+    uint8_t a, b;
+    int16_t expected;
+  };
+  constexpr Case kCases[] = {
+      {"ascending", 0, 'A', 'B', -1},
+      {"descending", kSelKeyDescending, 'A', 'B', 1},
+      {"equal", kSelKeyDescending, 'A', 'A', 0},
+      {"ansi null first ascending", kSelKeyAnsiNull, 0, 'B', -1},
+      {"ansi null first descending", kSelKeyDescending | kSelKeyAnsiNull, 0, 'B', -1},
+      {"ansi null not on either", kSelKeyDescending | kSelKeyAnsiNull, 'A', 'B', 1},
+      {"zero byte without ansi", kSelKeyDescending, 0, 'B', 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SelKeyBlock keys;
+    keys.recordSize = 1;
+    keys.add(c.flags, 0, 1, utlMemCompare);
+    EXPECT_EQ(selCompareKeys(&c.a, &c.b, keys, 0, 1), c.expected);
+  }
+}
+
+TEST(SelCompareKeys, FirstKeyAndCountChooseTheKeys) {
+  SelKeyBlock keys;
+  keys.recordSize = 2;
+  keys.add(0, 0, 1, utlMemCompare);
+  keys.add(kSelKeyDescending, 1, 1, utlMemCompare);
+  const uint8_t a[] = {'A', 'X'}, b[] = {'B', 'Y'};
+  EXPECT_EQ(selCompareKeys(a, b, keys, 0, 2), -1);
+  EXPECT_EQ(selCompareKeys(a, b, keys, 1, 2), 1);
+  EXPECT_EQ(selCompareKeys(a, b, keys, 1, 1), 0);
+}
+
+// Orders that drove the old quicksort (the left part always pushed on a 200-entry stack) into
+// "Sort Stack Overflow": every one must sort, in order, with no error.
+TEST(SelQuickSort, SkewedDataNeverOverflowsTheStack) {
+  struct Case {
+    const char* name;
+    uint32_t (*key)(uint32_t i, uint32_t n);
+  };
+  const Case kCases[] = {
+      {"ascending", [](uint32_t i, uint32_t) { return i; }},
+      {"descending", [](uint32_t i, uint32_t n) { return n - i; }},
+      {"all equal", [](uint32_t, uint32_t) { return 7u; }},
+      {"organ pipe", [](uint32_t i, uint32_t n) { return i < n / 2 ? i : n - i; }},
+      {"sawtooth", [](uint32_t i, uint32_t) { return i % 64; }},
+      {"two values", [](uint32_t i, uint32_t) { return i % 2; }},
+      {"median killer", [](uint32_t i, uint32_t n) { return i % 2 == 0 ? i : n + i; }},
+  };
+  constexpr uint32_t kCount = 60000;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SelKeyBlock keys;
+    keys.recordSize = 8;
+    keys.add(0, 0, 4, utlMemCompare);
+    keys.add(0, 4, 4, utlMemCompare);
+    std::vector<uint8_t> buffer(kCount * 8);
+    for (uint32_t i = 0; i < kCount; ++i) {
+      putBe32(&buffer[i * 8], c.key(i, kCount));
+      putBe32(&buffer[i * 8 + 4], i + 1);
+    }
+    ASSERT_EQ(seltest::raisedId([&] { selSortByKeys(buffer.data(), kCount, keys, 0); }), 0);
+    for (uint32_t i = 1; i < kCount; ++i) {
+      ASSERT_LT(std::memcmp(&buffer[(i - 1) * 8], &buffer[i * 8], 8), 0) << "at " << i;
+    }
+  }
+}
+
+TEST(SelSortByKeys, SortedPrefixSortsEachRunByTheRest) {
+  SelKeyBlock keys;
+  keys.recordSize = 2;
+  keys.add(0, 0, 1, utlMemCompare);
+  keys.add(0, 1, 1, utlMemCompare);
+  // Ordered on the first byte, not on the second; and "B" before "A" stays (the prefix is taken
+  // as given).
+  uint8_t buffer[] = {'B', '3', 'B', '1', 'B', '2', 'A', '9', 'A', '4', 'C', '1'};
+  selSortByKeys(buffer, 6, keys, 1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), sizeof buffer), "B1B2B3A4A9C1");
+}
+
+class SelSorterTest : public ::testing::Test, protected seltest::TempFolder {};
+
+TEST_F(SelSorterTest, RunsAndMergePassesGiveTheInMemoryOrder) {
+  for (const Layout& layout : kLayouts) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+      SCOPED_TRACE(testing::Message() << "flags " << layout.textFlags << "/" << layout.numberFlags
+                                      << " seed " << seed);
+      const std::vector<Record> rows = randomRows(5000 + seed * 37, seed);
+      const SelKeyBlock keys = keyBlock(layout);
+      SelSorter inMemory(keys, static_cast<uint32_t>(rows.size()));
+      const std::vector<Record> expected = sortThrough(inMemory, rows);
+      EXPECT_EQ(inMemory.runsWritten(), 0u);
+      // A buffer of 8 records and merge blocks of one record: hundreds of runs, fan-in 2.
+      SelSorter tiny(keys, 0xFFFFFFFF, SelSortLimits{8 * 12, 12});
+      EXPECT_EQ(sortThrough(tiny, rows), expected);
+      EXPECT_EQ(tiny.capacity(), 8u);
+      EXPECT_GT(tiny.runsWritten(), 600u);
+      EXPECT_GE(tiny.mergePasses(), 3u);
+      // A moderate buffer: a handful of runs, merged in one last merge.
+      SelSorter some(keys, 100, SelSortLimits{1200, 240});
+      EXPECT_EQ(sortThrough(some, rows), expected);
+      EXPECT_GE(some.runsWritten(), 40u);
+      EXPECT_EQ(modelSort(rows, layout), expected);
+    }
+  }
+  EXPECT_EQ(tempFiles(), 0);
+}
+
+TEST_F(SelSorterTest, EmptyAndSingleInputs) {
+  const SelKeyBlock keys = keyBlock({0, 0});
+  SelSorter none(keys, 0);
+  EXPECT_EQ(none.next(), nullptr);
+  SelSorter one(keys, 0xFFFFFFFF, SelSortLimits{8 * 12, 12});
+  const std::vector<Record> rows = randomRows(9, 5);  // one more than the buffer: two runs
+  EXPECT_EQ(sortThrough(one, rows), modelSort(rows, {0, 0}));
+  EXPECT_EQ(one.runsWritten(), 2u);
+}
+
+TEST_F(SelSorterTest, TooSmallABufferRaises3907AndRecordSizeIsBounded) {
+  const SelKeyBlock keys = keyBlock({0, 0});
+  EXPECT_EQ(seltest::raisedId([&] { SelSorter s(keys, 100, SelSortLimits{7 * 12, 12}); }),
+            kMsgNoMemoryToSort);
+  SelKeyBlock big;
+  big.recordSize = kSelMaxRecordSize + 1;
+  EXPECT_EQ(seltest::raisedId([&] { SelSorter s(big, 100); }), kMsgSortStackOverflow);
+  SelKeyBlock full;
+  for (uint16_t k = 0; k < kSelMaxKeys; ++k) full.add(0, 0, 1, utlMemCompare);
+  EXPECT_EQ(seltest::raisedId([&] { full.add(0, 0, 1, utlMemCompare); }), kMsgSortStackOverflow);
+}
+
+TEST_F(SelSorterTest, RunFilesGoOnEveryExit) {
+  const SelKeyBlock keys = keyBlock({0, 0});
+  const std::vector<Record> rows = randomRows(400, 9);
+  {  // abandoned halfway, with runs on disk
+    SelSorter s(keys, 0xFFFFFFFF, SelSortLimits{8 * 12, 12});
+    for (size_t i = 0; i < 200; ++i) std::memcpy(s.append(), rows[i].data(), 12);
+    EXPECT_EQ(tempFiles(), 1);
+  }
+  EXPECT_EQ(tempFiles(), 0);
+  {  // abandoned during the output merge
+    SelSorter s(keys, 0xFFFFFFFF, SelSortLimits{8 * 12, 12});
+    for (const Record& row : rows) std::memcpy(s.append(), row.data(), 12);
+    s.next();
+    EXPECT_GE(tempFiles(), 1);
+  }
+  EXPECT_EQ(tempFiles(), 0);
+  // A write that fails in a merge pass raises the disk's message and leaves nothing behind.
+  const uint16_t id = seltest::raisedId([&] {
+    SelSorter s(keys, 0xFFFFFFFF, SelSortLimits{8 * 12, 12});
+    for (const Record& row : rows) std::memcpy(s.append(), row.data(), 12);
+    dos::SetFailureForTesting(dos::FailPoint::kWrite, dos::kErrDiskFull, 3);
+    s.finish();
+  });
+  dos::ClearFailuresForTesting();
+  EXPECT_EQ(id, kUtlMsgDiskFull);
+  EXPECT_EQ(tempFiles(), 0);
+}
