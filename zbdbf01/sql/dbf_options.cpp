@@ -10,6 +10,7 @@
 #include "platform/win_profile.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/sql/sel_date_escape.h"
+#include "zbdbf01/sql/sel_fetch.h"
 #include "zbdbf01/sql/stmt_messages.h"
 #include "zbdbf01/storage/dbf_file_util.h"
 #include "zbdbf01/storage/dbf_global_block.h"
@@ -31,22 +32,6 @@ constexpr uint16_t kSqlTypeNumber = 1000;
 DbfStatement& needStatement(DbfStatement* statement) {
   if (statement == nullptr) utlRaise(kMsgInvalidParameter);
   return *statement;
-}
-
-// Every member loses its position and counters; the next fetch runs the query again.
-void resetStatement(DbfStatement* statement) {
-  for (DbfStatement* part = statement; part != nullptr; part = part->nextPart) {
-    for (DbfTableUse* use = part->tableUses; use != nullptr; use = use->next) {
-      use->currentRecord = kRecordBeforeFirst;
-      use->recordLimit = 0;
-      use->scanPos = 0;
-    }
-    part->rowCount = -1;
-    part->currentRow = 0;
-    part->rowsDelivered = part->mapRowsConsumed = part->mapRowsKnown = part->mapRowsStored = 0;
-    part->groupsRead = part->groupCount = 0;
-    part->flags = static_cast<uint16_t>((part->flags & ~kStmtGrouped) | kStmtExecutePending);
-  }
 }
 
 // ---- connection settings
@@ -162,7 +147,7 @@ void setRecordSelection(DbfStatement& s, uintptr_t value) {
   for (DbfTableUse* use = s.tableUses; use != nullptr; use = use->next) {
     use->selectFlags = static_cast<uint8_t>((use->selectFlags & ~(kUseWantLive | kUseWantDeleted)) | wanted);
   }
-  resetStatement(&s);
+  selResetResults(&s);
 }
 
 void setOrder(DbfStatement& s, const char* text) {
@@ -173,7 +158,7 @@ void setOrder(DbfStatement& s, const char* text) {
     if (s.orderText == nullptr) utlRaise(kMsgNotEnoughMemory);
     std::memcpy(s.orderText, text, n);
   }
-  resetStatement(&s);
+  selResetResults(&s);
 }
 
 void answerReadOnly(DbfStatement& s, DrvColumnAnswerRecord* r) {

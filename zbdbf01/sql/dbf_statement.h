@@ -117,6 +117,7 @@ struct DbfStatement {
   DbfParam* params;
   char* cursorName;
   int32_t rowsAffected;        // rows changed by the last execution (DBCOUNT)
+  struct DbfChange* change;    // what a changing statement (kinds 51 to 58) works on
   DbfColumn* columns;          // columnCount entries, column 1 first
   uint16_t whereCodeLength;    // bytes of the compiled WHERE and HAVING, end bytes included
   uint16_t havingCodeLength;

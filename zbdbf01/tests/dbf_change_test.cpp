@@ -1,0 +1,187 @@
+// The changing statements end to end through DBPREPARE, DBEXECUTE, DBCOUNT and DBENDSTMT: each
+// script leaves files that an independent reader (python3-dbfread) reads as expected; the same
+// script in a committed transaction leaves the same bytes; a rollback leaves them as they were.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbf_test_support.h"
+#include "zbdbf01/sql/stmt_messages.h"
+#include "zbdbf01/dbf_results.h"
+
+namespace {
+
+class DbfChange : public dbftest::DbfTest {
+ protected:
+  void SetUp() override {
+    DbfTest::SetUp();
+    savedDrive_ = dos::GetCurrentDrive();
+    ASSERT_EQ(dos::SetCurrentDrive('T' - 'A'), 0);  // the connection is made on T:
+  }
+  void TearDown() override {
+    DbfTest::TearDown();
+    dos::SetCurrentDrive(savedDrive_);
+  }
+  static DrvConnHandle handle(DbfConnection* c) { return reinterpret_cast<DrvConnHandle>(c); }
+
+  struct Run {
+    int16_t prepared = 0;
+    int16_t executed = 0;
+    int32_t count = 0;
+    int32_t error = 0;  // the first error's message id
+  };
+  // Prepares, executes, counts and ends one statement.
+  static Run run(DbfConnection* c, const std::string& sql) {
+    Run r;
+    DrvStmtHandle s = 0;
+    r.prepared = DBPREPARE(handle(c), sql.c_str(), -1, &s);
+    if (s == 0) {
+      r.error = firstError(c, 0);
+      return r;
+    }
+    r.executed = DBEXECUTE(s);
+    r.count = DBCOUNT(s);
+    if (r.executed == 3) r.error = firstError(c, s);
+    DBENDSTMT(s, 4);
+    return r;
+  }
+  static int32_t firstError(DbfConnection* c, DrvStmtHandle s) {
+    int16_t kind = 0;
+    int32_t native = 0;
+    char text[300];
+    uint16_t length = sizeof text - 1;
+    if (DBERROR(handle(c), s, &kind, &native, text, &length) != 0) return 0;
+    return native;
+  }
+  // Runs each statement and checks it succeeded with the rows-affected count given.
+  static void script(DbfConnection* c, const std::vector<std::pair<std::string, int32_t>>& steps) {
+    for (const auto& [sql, count] : steps) {
+      SCOPED_TRACE(sql);
+      const Run r = run(c, sql);
+      EXPECT_EQ(r.prepared, 0) << r.error;
+      EXPECT_EQ(r.executed, 0) << r.error;
+      EXPECT_EQ(r.count, count);
+    }
+  }
+
+  // The rows of a table as python3-dbfread reads them, one line per record: deleted records are
+  // marked, values by field name in order.
+  std::string peerRows(const std::string& name) const {
+    const std::string script =
+        "import dbfread,sys\n"
+        "t=dbfread.DBF(sys.argv[1],load=True,encoding='cp1252')\n"
+        "for r in t.records: print('|'.join(str(v) for v in r.values()))\n"
+        "for r in t.deleted: print('DELETED '+'|'.join(str(v) for v in r.values()))\n";
+    const std::string command = "/usr/bin/python3 -c \"" + script + "\" " + onT(name).string() + " 2>&1";
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe.get()) != nullptr) out += buffer;
+    return out;
+  }
+  std::string files(const std::string& base) const {
+    return readFile(base + ".DBF") + "|" + readFile(base + ".DBT");
+  }
+
+  uint8_t savedDrive_ = 2;
+};
+
+const std::vector<std::pair<std::string, int32_t>> kScript = {
+    {"INSERT INTO EMP VALUES (1, 'ANN', {01/02/1990}, 10.5, .T., 'first memo')", 1},
+    {"INSERT INTO EMP (ID, NAME) VALUES (2, 'BOB')", 1},
+    {"INSERT INTO EMP (ID, NAME, NOTES) VALUES (3, 'CY', 'cy''s memo')", 1},
+    {"UPDATE EMP SET SALARY = ID * 100 WHERE ID >= 2", 2},
+    {"UPDATE EMP SET NOTES = NAME + ' again' WHERE ID = 1", 1},
+    {"UPDATE EMP SET ID = ID + 1", 3},
+    {"UPDATE EMP SET ID = ID + 1", 3},
+    {"DELETE FROM EMP WHERE NAME = 'BOB'", 1},
+    {"UPDATE EMP SET NAME = 'NOBODY' WHERE ID > 100", 0},
+};
+const char* const kExpectedRows =
+    "3|ANN|1990-01-02|10.5|True|ANN                  again\n"
+    "5|CY|None|300.0|None|cy's memo\n"
+    "DELETED 4|BOB|None|200.0|None|None\n";
+
+TEST_F(DbfChange, StatementsLeaveWhatAPeerReaderExpects) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE EMP (ID NUMERIC(4), NAME CHAR(20), BIRTH DATE, SALARY NUMBER(9,2), "
+              "ACTIVE LOGICAL, NOTES MEMO)", 0}});
+  script(c, kScript);
+  close(c);
+  EXPECT_EQ(peerRows("EMP.DBF"), kExpectedRows);
+}
+
+TEST_F(DbfChange, ACommittedScriptWritesTheBytesOfTheDirectOne) {
+  const std::string create =
+      "CREATE TABLE EMP (ID NUMERIC(4), NAME CHAR(20), BIRTH DATE, SALARY NUMBER(9,2), "
+      "ACTIVE LOGICAL, NOTES MEMO)";
+  DbfConnection* c = connect();
+  script(c, {{create, 0}});
+  script(c, {kScript.begin(), kScript.begin() + 3});
+  std::filesystem::copy_file(onT("EMP.DBF"), onT("START.DBF"));
+  std::filesystem::copy_file(onT("EMP.DBT"), onT("START.DBT"));
+  script(c, {kScript.begin() + 3, kScript.end()});
+  const std::string direct = files("EMP");
+  close(c);
+
+  // The same script in a transaction: rolled back, then committed.
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "commit" : "rollback");
+    std::filesystem::copy_file(onT("START.DBF"), onT("EMP.DBF"), std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(onT("START.DBT"), onT("EMP.DBT"), std::filesystem::copy_options::overwrite_existing);
+    const std::string before = files("EMP");
+    DbfConnection* t = connect();
+    ASSERT_EQ(DBSETOPTION(handle(t), 0, 0x4032, 1), 0);
+    ASSERT_EQ(DBCONTEXT(handle(t), nullptr, -1, 0, 1), 0);
+    script(t, {kScript.begin() + 3, kScript.end()});
+    ASSERT_EQ(DBTRANSACT(handle(t), commit ? 1 : 2), 0);
+    close(t);
+    EXPECT_EQ(files("EMP"), commit ? direct : before);
+  }
+}
+
+TEST_F(DbfChange, CompilerRefusals) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE EMP (NAME CHAR(10), SALARY NUMERIC(8,2), D DATE)", 0}});
+  const struct {
+    const char* sql;
+    int32_t error;
+  } kCases[] = {
+      {"INSERT INTO EMP VALUES ('SMITH', 10)", kMsgInsertValueCount},
+      {"INSERT INTO EMP (NAME) VALUES (SALARY)", kMsgInsertColumnValue},
+      {"INSERT INTO EMP (NAME) VALUES (10)", kMsgInsertType},
+      {"INSERT EMP VALUES (1)", kMsgInsertNoInto},
+      {"INSERT INTO EMP (NAME) ('A')", kMsgInsertNoValues},
+      {"UPDATE EMP SET * = 1", kMsgUpdateStar},
+      {"UPDATE EMP SET SALARY = (1 + 2", kMsgUpdateParentheses},
+      {"UPDATE EMP SALARY = 1", kMsgUpdateNoSet},
+      {"UPDATE EMP SET NAME = 1", kMsgUpdateType},
+      {"DELETE EMP", kMsgDeleteNoFrom},
+      {"CREATE TABLE T (A NUMERIC(20,2))", kMsgNumericWidth},
+      {"CREATE TABLE T (A NUMERIC(5,5))", kMsgNumericDecimals},
+      {"CREATE TABLE T.TXT (A CHAR(10))", kMsgBadExtension},
+      {"CREATE TABLE T (A CHAR(5)) JUNK", kMsgTextAtEnd},
+      {"CREATE TABLE T (1A CHAR(5))", kMsgColumnIllegal},
+      {"CREATE TABLE T (ABCDEFGHIJK CHAR(5))", kMsgColumnTooLong},
+      {"CREATE TABLE T (A BLOB)", kMsgUnknownType},
+      {"CREATE TABLE EMP (A CHAR(5))", kMsgFileExists},
+      {"CREATE VIEW V", kMsgCreateWhat},
+      {"DROP VIEW V", kMsgDropWhat},
+      {"DROP INDEX /CITY", kMsgDropIndexNoTable},
+      {"GRANT ALL", 3800},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.sql);
+    const Run r = run(c, k.sql);
+    EXPECT_EQ(r.prepared, 3);
+    EXPECT_EQ(r.error, k.error);
+  }
+  EXPECT_FALSE(std::filesystem::exists(onT("T.DBF")));
+  script(c, {{"CREATE TABLE T (A NUMERIC(19,2));", 0}});
+  DbfTableUse* u = use(c, "T.DBF");
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(u->table->fields[0].width, 20);
+}
+
+}  // namespace
