@@ -89,7 +89,12 @@ void lockForFields(DbfStatement* inner, DbfTableUse* use) {
 
 void updateRow(DbfStatement* inner, DbfTableUse* use, bool logged) {
   const bool locks = recordLocking(use) && !logged;
-  if (locks) lockRecord(use, kLockWrite);
+  if (locks) {
+    lockRecord(use, kLockWrite);
+    // The record as it is now that it is locked: another program may have changed it between the
+    // scan that found it and its lock.
+    dbfReadRecord(use, use->currentRecord);
+  }
   dbf::OnRaise release([&] {
     if (!locks) return;
     lockReleaseRecord(use, kLockWrite);

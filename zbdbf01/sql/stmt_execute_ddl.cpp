@@ -7,6 +7,7 @@
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/sql/sel_file_name.h"
 #include "zbdbf01/sql/stmt_change.h"
+#include "zbdbf01/sql/dbf_table_cache.h"
 #include "zbdbf01/sql/stmt_compile_internal.h"
 #include "zbdbf01/sql/stmt_execute_internal.h"
 #include "zbdbf01/sql/stmt_messages.h"
@@ -56,19 +57,6 @@ void executePack(DbfStatement* statement) {
 }
 
 }  // namespace
-
-bool dbfIsFileOpen(DbfConnection* connection, const char* fullName) {
-  for (DbfTable* t = connection->tables; t != nullptr;) {
-    DbfTable* next = t->next;
-    if (t->useMask == 0 && !(t->openFlags & kOpenHeld)) {
-      dbfCloseTable(&connection->tables, t);
-    } else if (std::string(t->fileName) == fullName) {
-      return true;
-    }
-    t = next;
-  }
-  return false;
-}
 
 void dbfExecuteStatement(DbfStatement* statement) {
   statement->rowsAffected = 0;

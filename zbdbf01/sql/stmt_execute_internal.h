@@ -6,6 +6,3 @@ struct DbfStatement;
 
 // INSERT, UPDATE and DELETE.
 void stmtExecuteChange(DbfStatement* statement);
-// 1 when the file is open in the connection as a table a statement uses or a transaction's log
-// holds; a table only the cache keeps is closed on the way and does not count.
-bool dbfIsFileOpen(DbfConnection* connection, const char* fullName);

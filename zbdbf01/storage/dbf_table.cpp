@@ -276,11 +276,15 @@ void writeUpdateDate(DbfTable* table) {
 
 }  // namespace
 
-void dbfCloseTable(DbfTable** tables, DbfTable* table) {
+void dbfStampUpdateDate(DbfTable* table) {
   if ((table->flags & kTableModified) && !(table->flags & kTableReadOnly) && table->dbfHandle != 0) {
     // The date is a courtesy: a failure to stamp it does not keep the table open.
     if (utlCatch([&] { writeUpdateDate(table); })) utlClearPendingError();
   }
+}
+
+void dbfCloseTable(DbfTable** tables, DbfTable* table) {
+  dbfStampUpdateDate(table);
   dbf::closeFile(table->memoHandle);
   dbf::closeFile(table->dbfHandle);
   for (DbfTable** link = tables; *link != nullptr; link = &(*link)->next) {

@@ -110,6 +110,9 @@ DbfTable* dbfOpenTablePath(DbfTable** tables, const char* path, DbfOpenMode mode
 // Closes a table for good: writes the last-update date when it was modified, closes its files,
 // unlinks it from the list, ends its pool.
 void dbfCloseTable(DbfTable** tables, DbfTable* table);
+// Writes today's date as the last-update date when the table was modified (failures ignored): at
+// the close, and when the last use of a table the connection keeps open ends.
+void dbfStampUpdateDate(DbfTable* table);
 
 // The record count from the header, cut to the whole records the file holds (a writer that
 // crashed, or a copy cut short, leaves a header that counts more; the table is then damaged).

@@ -1,6 +1,10 @@
 // The changing statements end to end through DBPREPARE, DBEXECUTE, DBCOUNT and DBENDSTMT: each
 // script leaves files that an independent reader (python3-dbfread) reads as expected; the same
 // script in a committed transaction leaves the same bytes; a rollback leaves them as they were.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -8,6 +12,7 @@
 
 #include "dbf_test_support.h"
 #include "zbdbf01/sql/stmt_messages.h"
+#include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/dbf_results.h"
 
 namespace {
@@ -182,6 +187,132 @@ TEST_F(DbfChange, CompilerRefusals) {
   DbfTableUse* u = use(c, "T.DBF");
   ASSERT_NE(u, nullptr);
   EXPECT_EQ(u->table->fields[0].width, 20);
+}
+
+
+TEST_F(DbfChange, DropTableTakesOnlyTablesInsideTheDataFolder) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE EMP (NAME CHAR(10), NOTES MEMO)", 0},
+             {"INSERT INTO EMP VALUES ('A', 'memo')", 1}});
+  std::filesystem::create_directories(folder_ / "outside");
+  std::ofstream(folder_ / "outside" / "KEEP.DBF") << "x";
+  // The same file by its path on drive C: (the whole Linux tree), outside the data folder T:.
+  std::string outside = "DROP TABLE C:" + (folder_ / "outside" / "KEEP").string();
+  std::replace(outside.begin(), outside.end(), '/', '\\');
+  const struct {
+    const char* sql;
+    int32_t error;
+  } kCases[] = {
+      {"DROP TABLE EMP.DBT", kMsgBadExtension},
+      {"DROP TABLE EMP.TXT", kMsgBadExtension},
+      {outside.c_str(), kMsgCannotOpenFile},
+      {"DROP TABLE NOSUCH", kUtlMsgCannotDeleteFile},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.sql);
+    const Run r = run(c, k.sql);
+    EXPECT_EQ(r.prepared == 3 ? r.prepared : r.executed, 3);
+    EXPECT_EQ(r.error, k.error);
+  }
+  EXPECT_TRUE(std::filesystem::exists(onT("EMP.DBT")));
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "outside" / "KEEP.DBF"));
+  // A table a statement uses is not deleted under it.
+  DbfTableUse* u = use(c, "EMP.DBF");
+  EXPECT_EQ(run(c, "DROP TABLE EMP").error, kMsgCannotDeleteOpenFile);
+  dbfEndStatement(dbftest::statementOf(u));
+  script(c, {{"DROP TABLE EMP", 0}});
+  EXPECT_FALSE(std::filesystem::exists(onT("EMP.DBF")));
+  EXPECT_FALSE(std::filesystem::exists(onT("EMP.DBT")));
+}
+
+// SET M1 = M2 copies the whole memo; a numeric field another program wrote left-justified keeps
+// its bytes when another field of the record is updated.
+TEST_F(DbfChange, UpdatesCopyWholeMemosAndKeepUntouchedBytes) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE T (N NUMERIC(5), NAME CHAR(4), M1 MEMO, M2 MEMO)", 0},
+             {"INSERT INTO T (N, NAME, M2) VALUES (12, 'A', 'x')", 1}});
+  close(c);
+  // A long second memo and a left-justified number, as other programs write them.
+  std::string table = readFile("T.DBF");
+  const size_t record = table.size() - 1 - 1 - 5 - 4 - 10 - 10 + 1;
+  table.replace(record, 5, "12   ");
+  writeFile("T.DBF", table);
+  c = connect();
+  const std::string longText(3000, 'q');
+  script(c, {{"UPDATE T SET M2 = '" + longText + "'", 1}, {"UPDATE T SET M1 = M2", 1},
+             {"UPDATE T SET NAME = 'B'", 1}});
+  DbfTableUse* u = use(c, "T.DBF");
+  dbfReadRecord(u, 1);
+  std::string memo;
+  ASSERT_TRUE(dbfReadWholeMemo(u, field(u, 2).c_str(), &memo));
+  EXPECT_EQ(memo, longText);
+  EXPECT_EQ(readFile("T.DBF").substr(record, 5), "12   ");
+}
+
+TEST_F(DbfChange, ExecutionRefusals) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE T (A CHAR(4), N NUMERIC(5))", 0}, {"INSERT INTO T VALUES ('A', 1)", 1}});
+  EXPECT_EQ(run(c, "INSERT INTO T (A) VALUES (?)").error, kMsgParamsMissing);
+  EXPECT_EQ(run(c, "UPDATE T SET N = 123456").error, 3950);
+  script(c, {{"INSERT INTO T (A) VALUES (NULL)", 1}});
+  ASSERT_EQ(DBSETOPTION(handle(c), 0, 0x4032, 1), 0);
+  ASSERT_EQ(DBCONTEXT(handle(c), nullptr, -1, 0, 1), 0);
+  const std::string before = readFile("T.DBF");
+  EXPECT_EQ(run(c, "PACK T").error, kMsgPackInTransaction);
+  EXPECT_EQ(DBTRANSACT(handle(c), 1), 0);
+  EXPECT_EQ(readFile("T.DBF"), before);
+  script(c, {{"DELETE FROM T WHERE A = 'A'", 1}, {"PACK T", 1}});
+}
+
+// Two processes add 1 to the same field many times under record locking; a statement that meets
+// the other's lock is run again. No update is lost.
+TEST_F(DbfChange, TwoProcessesUnderRecordLockingLoseNoUpdate) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE CNT (N NUMERIC(8))", 0}, {"INSERT INTO CNT VALUES (0)", 1}});
+  close(c);
+  constexpr int kEach = 40;
+  auto work = [&] {
+    DbfConnection* own = connect("LOCKING=RECORD");
+    for (int done = 0; done < kEach;) {
+      const Run r = run(own, "UPDATE CNT SET N = N + 1");
+      if (r.executed == 0 && r.count == 1) ++done;
+      else if (r.error != kMsgRecordLocked) return 1;
+    }
+    return 0;
+  };
+  std::vector<pid_t> children;
+  for (int i = 0; i < 2; ++i) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(work());
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_NE(peerRows("CNT.DBF").find(std::to_string(2 * kEach)), std::string::npos) << peerRows("CNT.DBF");
+}
+
+TEST_F(DbfChange, FileOpenCacheKeepsTheMostRecentlyReleasedTables) {
+  for (const uint16_t cache : {uint16_t{0}, uint16_t{2}}) {
+    SCOPED_TRACE(cache);
+    DbfConnection* c = connect();
+    c->fileOpenCache = cache;
+    for (const char* name : {"A", "B", "C"}) script(c, {{std::string("CREATE TABLE ") + name + " (X CHAR(1))", 0}});
+    for (const char* name : {"A", "B", "C"}) script(c, {{std::string("INSERT INTO ") + name + " VALUES ('x')", 1}});
+    std::vector<std::string> open;
+    for (DbfTable* t = c->tables; t != nullptr; t = t->next) open.push_back(t->fileName);
+    ASSERT_EQ(open.size(), cache);
+    if (cache == 2) {
+      EXPECT_NE(open[0].find("C.DBF"), std::string::npos);
+      EXPECT_NE(open[1].find("B.DBF"), std::string::npos);
+      // A cached table does not keep PACK or DROP TABLE from it.
+      script(c, {{"PACK C", 1}, {"DROP TABLE B", 0}});
+    }
+    close(c);
+    for (const char* f : {"A.DBF", "B.DBF", "C.DBF"}) std::filesystem::remove(onT(f));
+  }
 }
 
 }  // namespace
