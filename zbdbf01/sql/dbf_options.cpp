@@ -8,7 +8,9 @@
 
 #include "platform/win_keyboard.h"
 #include "platform/win_profile.h"
+#include "zbdbf01/sql/dbf_row_options.h"
 #include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/sql/stmt_compile_internal.h"
 #include "zbdbf01/sql/sel_date_escape.h"
 #include "zbdbf01/sql/sel_fetch.h"
 #include "zbdbf01/sql/stmt_messages.h"
@@ -231,6 +233,21 @@ void workCopy(DbfConnection* c, DbfStatement& s, uintptr_t value) {
   // their file names themselves.
 }
 
+// 0x4016: the operation in the low word, the entry count of a new list in the high word.
+void deleteListOption(DbfStatement& s, uintptr_t value) {
+  const auto operation = static_cast<uint16_t>(value & 0xFFFF);
+  DbfTableUse* use = s.tableUses;
+  if (operation == 0 && use != nullptr && !(use->selectFlags & kUseWantDeleted)) {
+    use->stateFlags &= static_cast<uint8_t>(~kStateDeleted);
+  }
+  selDeleteList(&s, operation, static_cast<uint32_t>((value >> 16) & 0xFFFF));
+  const bool logged = (s.connection->modeFlags & kModeInTransaction) != 0;
+  if (operation == 0 && !logged && use != nullptr && (use->stateFlags & kStateRecordLocking)) {
+    lockReleaseRecord(use, kLockWrite);
+    lockReleaseRecord(use, kLockRead);
+  }
+}
+
 }  // namespace
 
 uint16_t utlIsTrueText(char* text) {
@@ -249,6 +266,11 @@ void dbfSetOption(DbfConnection* c, DbfStatement* statement, uint16_t option, ui
     case 0x4002: setRecordSelection(needStatement(statement), value); break;
     case 0x4003:
     case 0x4004: setOrder(needStatement(statement), static_cast<const char*>(record)); break;
+    case 0x400A: dbfSetRowField(&needStatement(statement), *static_cast<const DrvColumnValueRecord*>(record)); break;
+    case 0x400B: dbfWriteRow(&needStatement(statement)); break;
+    case 0x4012: dbfInsertRow(&needStatement(statement), static_cast<int32_t*>(record)); break;
+    case 0x4016: deleteListOption(needStatement(statement), value); break;
+    case 0x402A: stmtDropTable(c, static_cast<const char*>(record)); break;
     case 0x4013: answerReadOnly(needStatement(statement), static_cast<DrvColumnAnswerRecord*>(record)); break;
     case 0x4014:
       c->flags = static_cast<uint8_t>(value != 0 ? c->flags | kConnReadOnly : c->flags & ~kConnReadOnly);

@@ -104,6 +104,7 @@ struct DbfStatement {
   uint32_t mapRowsKnown;
   uint32_t mapRowsStored;
   uint16_t deleteListCount;
+  uint16_t deleteListCapacity;  // entries the list was made for
   uint32_t* deleteList;        // pairs {row, record}
   uint32_t groupsRead;
   uint32_t groupCount;

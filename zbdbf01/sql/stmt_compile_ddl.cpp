@@ -221,10 +221,14 @@ void compileDropTable(DbfStatement* statement, SelText& text) {
 
 }  // namespace
 
-char* stmtTableFile(DbfStatement* statement, const std::string& name) {
-  const SelFileName file = selFileName(statement->connection, name, nullptr, "DBF");
+std::string stmtTablePath(const DbfConnection* connection, const std::string& name) {
+  const SelFileName file = selFileName(connection, name, nullptr, "DBF");
   if (!hasExtension(file.path, "DBF")) utlRaiseError(kMsgBadExtension, name.c_str());
-  return dbfStatementText(statement, file.path);
+  return file.path;
+}
+
+char* stmtTableFile(DbfStatement* statement, const std::string& name) {
+  return dbfStatementText(statement, stmtTablePath(statement->connection, name));
 }
 
 void stmtCompileCreate(DbfStatement* statement, SelText& text) {

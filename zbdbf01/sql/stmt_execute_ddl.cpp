@@ -36,16 +36,8 @@ void executeCreateTable(DbfStatement* statement) {
                  {change->columns, change->columnCount});
 }
 
-// The table file, its memo file and its production index.
 void executeDropTable(DbfStatement* statement) {
-  DbfConnection* connection = statement->connection;
-  const std::string name = stmtTableFile(statement, statement->change->tableName);
-  if (dbfIsFileOpen(connection, name.c_str())) utlRaiseError(kMsgCannotDeleteOpenFile, name.c_str());
-  if (!utlFileExists(name.c_str())) utlRaiseError(kUtlMsgCannotDeleteFile, name.c_str());
-  for (const std::string& file : {name, withExtension(name, "DBT"), withExtension(name, "MDX")}) {
-    if (file != name && !utlFileExists(file.c_str())) continue;
-    if (dbf::deleteFile(file.c_str(), false) != 0) utlRaiseError(kUtlMsgCannotDeleteFile, file.c_str());
-  }
+  stmtDropTable(statement->connection, statement->change->tableName);
 }
 
 void executePack(DbfStatement* statement) {
@@ -57,6 +49,16 @@ void executePack(DbfStatement* statement) {
 }
 
 }  // namespace
+
+void stmtDropTable(DbfConnection* connection, const std::string& tableName) {
+  const std::string name = stmtTablePath(connection, tableName);
+  if (dbfIsFileOpen(connection, name.c_str())) utlRaiseError(kMsgCannotDeleteOpenFile, name.c_str());
+  if (!utlFileExists(name.c_str())) utlRaiseError(kUtlMsgCannotDeleteFile, name.c_str());
+  for (const std::string& file : {name, withExtension(name, "DBT"), withExtension(name, "MDX")}) {
+    if (file != name && !utlFileExists(file.c_str())) continue;
+    if (dbf::deleteFile(file.c_str(), false) != 0) utlRaiseError(kUtlMsgCannotDeleteFile, file.c_str());
+  }
+}
 
 void dbfExecuteStatement(DbfStatement* statement) {
   statement->rowsAffected = 0;

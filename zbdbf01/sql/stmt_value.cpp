@@ -96,6 +96,11 @@ StmtValue stmtColumnValue(DbfStatement* inner, uint16_t target, uint16_t value) 
   const DbfField& field = t.tableUse->table->fields[t.fieldIndex];
   StmtValue v;
   if (constantText(source.code, &v)) return v;
+  // A parameter that was never given a value is not evaluated at all.
+  if (source.code != nullptr && source.code[0] == EXOP_PARAM) {
+    const uint16_t index = static_cast<uint16_t>(source.code[1] | (source.code[2] << 8));
+    if (index >= inner->paramCount || inner->params[index].value == nullptr) utlRaise(kMsgParamsMissing);
+  }
   v = readWhole(inner, value);
   if (v.length == kLengthNull) {
     if (inner->paramCount != 0) utlRaise(kMsgParamsMissing);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,6 +184,14 @@ TEST_F(DbfChange, CompilerRefusals) {
     EXPECT_EQ(r.error, k.error);
   }
   EXPECT_FALSE(std::filesystem::exists(onT("T.DBF")));
+  // Index statements compile; until the index layer runs them they are not done, never reported done.
+  for (const char* sql : {"CREATE UNIQUE INDEX X ON EMP (NAME DESC)", "CREATE INDEX /CITY ON EMP (NAME)",
+                          "DROP INDEX /CITY ON EMP", "DROP INDEX NAMES"}) {
+    SCOPED_TRACE(sql);
+    const Run r = run(c, sql);
+    EXPECT_EQ(r.prepared, 0);
+    EXPECT_EQ(r.executed, kDrvNotSupported);
+  }
   script(c, {{"CREATE TABLE T (A NUMERIC(19,2));", 0}});
   DbfTableUse* u = use(c, "T.DBF");
   ASSERT_NE(u, nullptr);
@@ -313,6 +322,50 @@ TEST_F(DbfChange, FileOpenCacheKeepsTheMostRecentlyReleasedTables) {
     close(c);
     for (const char* f : {"A.DBF", "B.DBF", "C.DBF"}) std::filesystem::remove(onT(f));
   }
+}
+
+// The row options on a fetched row: a field set and written back, inside a transaction only at
+// the commit; positioned deletes set the flag and their list is bounded.
+TEST_F(DbfChange, RowOptionsChangeTheFetchedRow) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE R (ID NUMERIC(4), NAME CHAR(8))", 0},
+             {"INSERT INTO R VALUES (1, 'ONE')", 1}, {"INSERT INTO R VALUES (2, 'TWO')", 1}});
+  ASSERT_EQ(DBSETOPTION(handle(c), 0, 0x4032, 1), 0);
+  auto fetched = [&](int32_t row) {
+    DrvStmtHandle s = 0;
+    EXPECT_EQ(DBPREPARE(handle(c), "SELECT * FROM R", -1, &s), 0);
+    int32_t count = 0;
+    EXPECT_EQ(DBFETCH(s, kFetchAbsolute, 1, row, &count), 0);
+    return s;
+  };
+  auto setName = [&](DrvStmtHandle s, const char* name) {
+    DrvColumnValueRecord r{2, static_cast<int16_t>(std::strlen(name)), name};
+    EXPECT_EQ(DBSETOPTION(handle(c), s, 0x400A, reinterpret_cast<DrvOptionValue>(&r)), 0);
+    EXPECT_EQ(DBSETOPTION(handle(c), s, 0x400B, 1), 0);
+  };
+  for (const bool commit : {false, true}) {
+    const std::string before = readFile("R.DBF");
+    ASSERT_EQ(DBCONTEXT(handle(c), nullptr, -1, 0, 1), 0);
+    DrvStmtHandle s = fetched(1);
+    setName(s, "UNO");
+    DBENDSTMT(s, 4);
+    EXPECT_EQ(readFile("R.DBF"), before) << "the change waits for the commit";
+    EXPECT_EQ(DBTRANSACT(handle(c), commit ? 1 : 2), 0);
+    EXPECT_EQ(peerRows("R.DBF").substr(0, 6), commit ? "1|UNO\n" : "1|ONE\n");
+  }
+  DrvStmtHandle s = fetched(2);
+  setName(s, "DOS");
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4016, 2u | (8192u << 16)), 3);
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4016, 2u | (1u << 16)), 0);
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4016, 0), 0);
+  EXPECT_EQ(peerRows("R.DBF"), "1|UNO\nDELETED 2|DOS\n");
+  // Undoing makes the record live again (set, never toggled).
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4016, 1), 0);
+  EXPECT_EQ(peerRows("R.DBF"), "1|UNO\n2|DOS\n");
+  DBENDSTMT(s, 4);
+  char name[] = "R";
+  EXPECT_EQ(DBSETOPTION(handle(c), 0, 0x402A, reinterpret_cast<DrvOptionValue>(name)), 0);
+  EXPECT_FALSE(std::filesystem::exists(onT("R.DBF")));
 }
 
 }  // namespace
