@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -366,6 +367,93 @@ TEST_F(DbfChange, RowOptionsChangeTheFetchedRow) {
   char name[] = "R";
   EXPECT_EQ(DBSETOPTION(handle(c), 0, 0x402A, reinterpret_cast<DrvOptionValue>(name)), 0);
   EXPECT_FALSE(std::filesystem::exists(onT("R.DBF")));
+}
+
+// A seeded random sequence of INSERT, UPDATE, DELETE and PACK on a table with memos, partly inside
+// transactions that commit or roll back, checked after each step against an in-memory model.
+TEST_F(DbfChange, RandomChangesMatchAModel) {
+  struct Row {
+    int id;
+    std::string name, note;
+    bool deleted;
+  };
+  std::vector<Row> model;
+  std::mt19937 random(20261217);
+  DbfConnection* c = connect();
+  ASSERT_EQ(DBSETOPTION(handle(c), 0, 0x4032, 1), 0);
+  script(c, {{"CREATE TABLE R (ID NUMERIC(6), NAME CHAR(10), NOTE MEMO)", 0}});
+  auto text = [&](size_t most) {
+    std::string t(random() % (most + 1), ' ');
+    for (char& ch : t) ch = static_cast<char>('a' + random() % 26);
+    return t;
+  };
+  auto check = [&](int step) {
+    DbfTableUse* u = use(c, "R.DBF");
+    ASSERT_NE(u, nullptr);
+    ASSERT_EQ(dbfReadCount(u), model.size()) << "step " << step;
+    for (uint32_t r = 1; r <= model.size(); ++r) {
+      dbfReadRecord(u, static_cast<int32_t>(r));
+      const Row& m = model[r - 1];
+      EXPECT_EQ(std::stoi(field(u, 0)), m.id) << "step " << step;
+      EXPECT_EQ(field(u, 1), m.name + std::string(10 - m.name.size(), ' ')) << "step " << step;
+      std::string note;
+      dbfReadWholeMemo(u, field(u, 2).c_str(), &note);
+      EXPECT_EQ(note, m.note) << "step " << step << " record " << r;
+      EXPECT_EQ((u->stateFlags & kStateDeleted) != 0, m.deleted) << "step " << step;
+    }
+    dbfEndStatement(dbftest::statementOf(u));
+  };
+  int nextId = 1;
+  for (int step = 0; step < 60; ++step) {
+    const bool inTransaction = random() % 3 == 0;
+    const bool commit = random() % 2 == 0;
+    std::vector<Row> pending = model;
+    if (inTransaction) {
+      ASSERT_EQ(DBCONTEXT(handle(c), nullptr, -1, 0, 1), 0);
+    }
+    const int ops = inTransaction ? 1 + static_cast<int>(random() % 4) : 1;
+    for (int op = 0; op < ops; ++op) {
+      const unsigned kind = random() % (inTransaction ? 3 : 4);
+      // Rows a transaction inserts are numbered at its commit: its own statements do not see them.
+      const size_t visible = inTransaction ? model.size() : pending.size();
+      if (kind == 0 || visible == 0) {
+        Row row{nextId++, text(10), text(1200), false};
+        const std::string note = row.note.empty() ? "NULL" : "'" + row.note + "'";
+        script(c, {{"INSERT INTO R VALUES (" + std::to_string(row.id) + ", '" + row.name + "', " + note + ")", 1}});
+        pending.push_back(row);
+      } else if (kind == 1) {
+        Row& row = pending[random() % visible];
+        const std::string name = text(10), noteText = text(700);
+        const std::string note = noteText.empty() ? "NULL" : "'" + noteText + "'";
+        // Deleted rows are not selected, so they do not change.
+        script(c, {{"UPDATE R SET NAME = '" + name + "', NOTE = " + note + " WHERE ID = " + std::to_string(row.id),
+                    row.deleted ? 0 : 1}});
+        if (!row.deleted) {
+          row.name = name;
+          row.note = noteText;
+        }
+      } else if (kind == 2) {
+        Row& row = pending[random() % visible];
+        script(c, {{"DELETE FROM R WHERE ID = " + std::to_string(row.id), row.deleted ? 0 : 1}});
+        row.deleted = true;
+      } else {
+        int32_t kept = 0;
+        std::vector<Row> packed;
+        for (const Row& row : pending) {
+          if (!row.deleted) packed.push_back(row);
+        }
+        kept = static_cast<int32_t>(packed.size());
+        script(c, {{"PACK R", kept}});
+        pending = packed;
+      }
+    }
+    if (inTransaction) {
+      ASSERT_EQ(DBTRANSACT(handle(c), commit ? 1 : 2), 0);
+    }
+    if (!inTransaction || commit) model = pending;
+    check(step);
+    if (HasFailure()) return;
+  }
 }
 
 }  // namespace
