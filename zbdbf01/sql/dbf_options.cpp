@@ -10,6 +10,7 @@
 #include "platform/win_profile.h"
 #include "zbdbf01/sql/dbf_row_options.h"
 #include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/sql/stmt_change.h"
 #include "zbdbf01/sql/stmt_compile_internal.h"
 #include "zbdbf01/sql/sel_date_escape.h"
 #include "zbdbf01/sql/sel_fetch.h"
@@ -227,10 +228,14 @@ void translateInPlace(char* text) {
   std::memcpy(text, translated.c_str(), translated.size() + 1);
 }
 
+// 0: a CREATE TABLE statement makes its table under the work name (X.D$F); 1: the work copy of
+// the statement's first table takes the place of its target.
 void workCopy(DbfConnection* c, DbfStatement& s, uintptr_t value) {
-  if (value == 1) dbfSwapWorkCopy(c, &s);
-  // Value 0 names the work copy of a CREATE TABLE or PACK statement: those statements keep
-  // their file names themselves.
+  if (value == 1) return dbfSwapWorkCopy(c, &s);
+  if (s.kind != kStmtCreateTable || s.change == nullptr) utlRaise(kMsgInvalidParameter);
+  char* name = s.change->tableName;
+  const size_t n = std::strlen(name);
+  if (n >= 2) name[n - 2] = '$';
 }
 
 // 0x4016: the operation in the low word, the entry count of a new list in the high word.

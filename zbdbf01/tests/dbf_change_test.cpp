@@ -456,4 +456,27 @@ TEST_F(DbfChange, RandomChangesMatchAModel) {
   }
 }
 
+// A table made under its work name and filled takes the place of the table of its name.
+TEST_F(DbfChange, AWorkCopyIsMadeAndSwappedIn) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE W (A CHAR(3))", 0}, {"INSERT INTO W VALUES ('old')", 1}});
+  DrvStmtHandle s = 0;
+  ASSERT_EQ(DBPREPARE(handle(c), "CREATE TABLE W (A CHAR(3), B NUMERIC(2))", -1, &s), 3)
+      << "the table exists: refused as written";
+  EXPECT_EQ(firstError(c, 0), kMsgFileExists);
+  DBPREPARE(handle(c), "CREATE TABLE W2 (A CHAR(3), B NUMERIC(2))", -1, &s);
+  ASSERT_NE(s, 0u);
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4019, 0), 0);
+  EXPECT_EQ(DBEXECUTE(s), 0);
+  DBENDSTMT(s, 4);
+  ASSERT_TRUE(std::filesystem::exists(onT("W2.D$F")));
+  std::filesystem::rename(onT("W2.D$F"), onT("W.D$F"));
+  script(c, {{"INSERT INTO W.D$F VALUES ('new', 7)", 1}});
+  ASSERT_EQ(DBPREPARE(handle(c), "SELECT * FROM W.D$F", -1, &s), 0);
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4019, 1), 0);
+  DBENDSTMT(s, 4);
+  EXPECT_EQ(peerRows("W.DBF"), "new|7\n");
+  EXPECT_FALSE(std::filesystem::exists(onT("W.D$F")));
+}
+
 }  // namespace
