@@ -479,4 +479,30 @@ TEST_F(DbfChange, AWorkCopyIsMadeAndSwappedIn) {
   EXPECT_FALSE(std::filesystem::exists(onT("W.D$F")));
 }
 
+// Restrictions set on a prepared SELECT: replaced, joined with AND, dropped.
+TEST_F(DbfChange, RestrictionsFilterAPreparedSelect) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE N (X NUMERIC(3))", 0}});
+  for (int i = 1; i <= 10; ++i) script(c, {{"INSERT INTO N VALUES (" + std::to_string(i) + ")", 1}});
+  DrvStmtHandle s = 0;
+  ASSERT_EQ(DBPREPARE(handle(c), "SELECT X FROM N WHERE X > 2", -1, &s), 0);
+  auto rows = [&] {
+    int32_t n = 0, fetched = 0;
+    for (int16_t r = DBFETCH(s, kFetchFirst, 1, 0, &fetched); r == 0; r = DBFETCH(s, kFetchNext, 1, 0, &fetched)) ++n;
+    return n;
+  };
+  EXPECT_EQ(rows(), 8);
+  char more[] = "X < 6";
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4006, reinterpret_cast<DrvOptionValue>(more)), 0);
+  EXPECT_EQ(rows(), 3);
+  char other[] = "X = 9";
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4005, reinterpret_cast<DrvOptionValue>(other)), 0);
+  EXPECT_EQ(rows(), 1);
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4005, 0), 0);
+  EXPECT_EQ(rows(), 10);
+  char bad[] = "X +";
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4006, reinterpret_cast<DrvOptionValue>(bad)), 3);
+  DBENDSTMT(s, 4);
+}
+
 }  // namespace
