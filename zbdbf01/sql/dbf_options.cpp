@@ -8,6 +8,7 @@
 
 #include "platform/win_keyboard.h"
 #include "platform/win_profile.h"
+#include "zbdbf01/sql/dbf_from_text.h"
 #include "zbdbf01/sql/dbf_restriction.h"
 #include "zbdbf01/sql/dbf_row_options.h"
 #include "zbdbf01/sql/dbf_statement.h"
@@ -274,6 +275,12 @@ void dbfSetOption(DbfConnection* c, DbfStatement* statement, uint16_t option, ui
     case 0x4004: setOrder(needStatement(statement), static_cast<const char*>(record)); break;
     case 0x4005:
     case 0x4006: dbfSetRestriction(&needStatement(statement), static_cast<const char*>(record), option == 0x4006); break;
+    case 0x4009: {
+      auto* r = static_cast<DrvFromClauseRecord*>(record);
+      *r->text = dbfFromTextBlock(&needStatement(statement), r->word != 0);
+      break;
+    }
+    case 0x4030: dbfLockRow(&needStatement(statement)); break;
     case 0x400A: dbfSetRowField(&needStatement(statement), *static_cast<const DrvColumnValueRecord*>(record)); break;
     case 0x400B: dbfWriteRow(&needStatement(statement)); break;
     case 0x4012: dbfInsertRow(&needStatement(statement), static_cast<int32_t*>(record)); break;

@@ -9,6 +9,7 @@
 #include "zbdbf01/sql/dbf_row_change.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/sql/sel_fetch.h"
+#include "zbdbf01/sql/sel_position.h"
 #include "zbdbf01/sql/sel_rowmap.h"
 #include "zbdbf01/sql/stmt_messages.h"
 #include "zbdbf01/sql/txn_log.h"
@@ -96,6 +97,27 @@ void dbfInsertRow(DbfStatement* s, int32_t* position) {
   dbfAppendRecord(s, position);
   unlock.disarm();
   if (headers) lockReleaseTableFiles(use);
+}
+
+void dbfLockRow(DbfStatement* s) {
+  if (s->currentRow == 0) utlRaise(kMsgInvalidParameter);
+  for (DbfTableUse* use = s->tableUses; use != nullptr; use = use->next) {
+    if (recordLocking(use) && use->currentRecord > 0) lockRecord(use, kLockRead);
+  }
+  // The row is read again now that it is locked.
+  selPositionRow(s, s->currentRow, 0);
+  for (DbfTableUse* use = s->tableUses; use != nullptr; use = use->next) {
+    if (use->currentRecord > 0) dbfReadRecord(use, use->currentRecord);
+  }
+  for (DbfTableUse* use = s->tableUses; use != nullptr; use = use->next) {
+    if (!recordLocking(use) || (use->selectFlags & kUseWantDeleted) || !(use->stateFlags & kStateDeleted)) continue;
+    for (DbfTableUse* u = s->tableUses; u != nullptr; u = u->next) {
+      if (!recordLocking(u)) continue;
+      lockReleaseStatement(u, kLockWrite);
+      lockReleaseStatement(u, kLockRead);
+    }
+    utlRaise(kMsgRecordChanged);
+  }
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include "zbdbf01/sql/stmt_messages.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/dbf_results.h"
+#include "zmutl01/foundation/utl_global.h"
 
 namespace {
 
@@ -502,6 +503,30 @@ TEST_F(DbfChange, RestrictionsFilterAPreparedSelect) {
   EXPECT_EQ(rows(), 10);
   char bad[] = "X +";
   EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4006, reinterpret_cast<DrvOptionValue>(bad)), 3);
+  DBENDSTMT(s, 4);
+}
+
+TEST_F(DbfChange, FromTextAndRowLocks) {
+  DbfConnection* c = connect("LOCKING=RECORD");
+  script(c, {{"CREATE TABLE F (X NUMERIC(3))", 0}, {"INSERT INTO F VALUES (1)", 1}});
+  DrvStmtHandle s = 0;
+  ASSERT_EQ(DBPREPARE(handle(c), "SELECT * FROM F Q", -1, &s), 0);
+  char* text = nullptr;
+  DrvFromClauseRecord r{1, &text};
+  ASSERT_EQ(DBSETOPTION(handle(c), s, 0x4009, reinterpret_cast<DrvOptionValue>(&r)), 0);
+  ASSERT_NE(text, nullptr);
+  EXPECT_NE(std::string(text).find("F.DBF (Compatibility="), std::string::npos) << text;
+  EXPECT_NE(std::string(text).find(", Locking=RECORD) Q"), std::string::npos) << text;
+  utlFreeLockedGlobal(text);
+  int32_t fetched = 0;
+  ASSERT_EQ(DBFETCH(s, kFetchFirst, 1, 0, &fetched), 0);
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4030, 1), 0);
+  // Another process cannot change the locked record; deleted meanwhile, the lock is refused.
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4043, 1), 0);
+  DbfConnection* other = connect();
+  script(other, {{"DELETE FROM F", 1}});
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4030, 1), 3);
+  EXPECT_EQ(firstError(c, s), kMsgRecordChanged);
   DBENDSTMT(s, 4);
 }
 
