@@ -14,6 +14,7 @@
 #include "zbdbf01/dbf_exports.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/sql/dbf_transact.h"
 #include "zbdbf01/storage/dbf_library_state.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/resources/strings_dbf.h"
@@ -113,7 +114,8 @@ void dbfCloseConnection(DbfConnection* connection) {
     utlDosClose(connection->tempHandle);
     if (connection->tempName != nullptr) utlDeleteFile(connection->tempName);
   }
-  // Transaction logs are released with their tables; no log outlives its connection.
+  // A transaction still open ends without its changes: no log outlives its connection.
+  dbfDropLogs(connection);
   while (connection->tables != nullptr) dbfCloseTable(&connection->tables, connection->tables);
   MEMTERM(connection->pool);
 }

@@ -18,3 +18,11 @@ ZB_EXPORT int16_t DBERROR(DrvConnHandle handle, DrvStmtHandle stmt, int16_t* kin
                           int32_t* native, char* buffer, uint16_t* length) noexcept;
 ZB_EXPORT int16_t DBPREPARE(DrvConnHandle handle, const char* sql, int16_t length,
                             DrvStmtHandle* statement) noexcept;
+ZB_EXPORT int16_t DBSETOPTION(DrvConnHandle handle, DrvStmtHandle stmt, uint16_t option,
+                              DrvOptionValue value) noexcept;
+ZB_EXPORT int16_t DBGETOPTION(DrvConnHandle handle, DrvStmtHandle stmt, uint16_t option,
+                              int32_t* answer) noexcept;
+ZB_EXPORT int16_t DBTRANSACT(DrvConnHandle handle, uint16_t operation) noexcept;
+ZB_EXPORT int16_t DBCONTEXT(DrvConnHandle handle, const char* text, int16_t length,
+                            uint16_t reserved, uint16_t operation) noexcept;
+ZB_EXPORT int16_t DBNATIVESQL(DrvStmtHandle stmt, char* buffer, uint16_t* length) noexcept;

@@ -14,6 +14,11 @@ static_assert(std::is_same_v<decltype(DBGETCAPABILITY), DbGetCapabilityFn>);
 static_assert(std::is_same_v<decltype(DBGETINFO), DbGetInfoFn>);
 static_assert(std::is_same_v<decltype(DBERROR), DbErrorFn>);
 static_assert(std::is_same_v<decltype(DBPREPARE), DbPrepareFn>);
+static_assert(std::is_same_v<decltype(DBSETOPTION), DbSetOptionFn>);
+static_assert(std::is_same_v<decltype(DBGETOPTION), DbGetOptionFn>);
+static_assert(std::is_same_v<decltype(DBTRANSACT), DbTransactFn>);
+static_assert(std::is_same_v<decltype(DBCONTEXT), DbContextFn>);
+static_assert(std::is_same_v<decltype(DBNATIVESQL), DbNativeSqlFn>);
 static_assert(std::is_same_v<decltype(DBFETCH), DbFetchFn>);
 static_assert(std::is_same_v<decltype(DBGETDATA), DbGetDataFn>);
 static_assert(std::is_same_v<decltype(DBNUMCOLS), DbNumColsFn>);
@@ -37,19 +42,24 @@ const win::ExportEntry kExports[] = {
     {"DBCONNECT", 1, entry(&DBCONNECT)},
     {"DBPREPARE", 2, entry(&DBPREPARE)},
     {"DBDESCRIBECOL", 3, entry(&DBDESCRIBECOL)},
+    {"DBFETCH", 4, entry(&DBFETCH)},
     {"DBCLOSE", 5, entry(&DBCLOSE)},
     {"DBNUMCOLS", 6, entry(&DBNUMCOLS)},
     {"DBBINDCOL", 7, entry(&DBBINDCOL)},
+    {"DBGETDATA", 8, entry(&DBGETDATA)},
     {"DBGETTYPEINFO", 9, entry(&DBGETTYPEINFO)},
     {"DBEXECUTE", 10, entry(&DBEXECUTE)},
     {"DBCOUNT", 11, entry(&DBCOUNT)},
-    {"DBFETCH", 12, entry(&DBFETCH)},
-    {"DBGETDATA", 13, entry(&DBGETDATA)},
+    {"DBSETOPTION", 12, entry(&DBSETOPTION)},
+    {"DBGETOPTION", 13, entry(&DBGETOPTION)},
     {"DBENDSTMT", 14, entry(&DBENDSTMT)},
     {"DBGETCAPABILITY", 15, entry(&DBGETCAPABILITY)},
     {"DBERROR", 16, entry(&DBERROR)},
     {"DBCOLUMNS", 17, entry(&DBCOLUMNS)},
     {"DBGETINFO", 18, entry(&DBGETINFO)},
+    {"DBNATIVESQL", 19, entry(&DBNATIVESQL)},
+    {"DBTRANSACT", 20, entry(&DBTRANSACT)},
+    {"DBCONTEXT", 21, entry(&DBCONTEXT)},
     {"DBSETPARAM", 22, entry(&DBSETPARAM)},
 };
 

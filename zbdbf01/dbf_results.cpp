@@ -5,6 +5,7 @@
 #include "zbdbf01/dbf_error.h"
 #include "zbdbf01/sql/dbf_connection.h"
 #include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/sql/stmt_change.h"
 #include "zbdbf01/sql/sel_catalog.h"
 #include "zbdbf01/sql/sel_describe.h"
 #include "zbdbf01/sql/sel_fetch.h"
@@ -99,6 +100,12 @@ ZB_EXPORT int32_t DBCOUNT(DrvStmtHandle handle) noexcept {
 ZB_EXPORT int16_t DBEXECUTE(DrvStmtHandle handle) noexcept {
   DbfStatement* statement = statementOf(handle);
   if (statement == nullptr) return kDrvNullHandle;
+  // Index files are created and dropped by the index layer, which this build does not hold yet.
+  if (statement->kind == kStmtCreateIndex || statement->kind == kStmtDropIndex) return kDrvNotSupported;
+  if (statement->kind >= kStmtCreateTable) {
+    dbfFreeErrors(statement->connection, statement);
+    return dbfEntry(statement->connection, statement, [&] { dbfExecuteStatement(statement); });
+  }
   if (statement->kind != kStmtSelect) return kDrvNotSupported;
   return dbfEntry(statement->connection, statement, [&] { selExecute(statement); });
 }

@@ -6,8 +6,9 @@
 #include <span>
 
 #include "zbdbf01/expr/expr_messages.h"
-#include "zbdbf01/resources/strings_sel.h"
 #include "zbdbf01/sql/sel_compile_messages.h"
+#include "zbdbf01/sql/stmt_messages.h"
+#include "zbdbf01/resources/strings_sel.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zmutl01/foundation/tok_strings.h"
 #include "zmutl01/foundation/utl_strings.h"
@@ -42,7 +43,8 @@ constexpr win::StringResource kDbfStrings[] = {
 void dbfRegisterStrings(win::HINSTANCE instance) {
   for (std::span<const win::StringResource> table :
        {std::span<const win::StringResource>(kDbfStrings), exprStringTable(),
-        selCompileStringTable(), selStringTable(), utlStringTable(), tokStringTable()}) {
+        selCompileStringTable(), selStringTable(), stmtStringTable(), utlStringTable(),
+        tokStringTable()}) {
     win::RegisterStrings(instance, table);
   }
 }

@@ -2,6 +2,7 @@
 // outer join); the storage formats the value and puts it into the record (storage/dbf_field.cpp).
 #include "zbdbf01/sql/dbf_row_change.h"
 #include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/sql/txn_log.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/include/zb_bcv.h"
@@ -15,8 +16,15 @@ void dbfSetField(DbfStatement* statement, uint16_t column, int32_t length, const
     if (value != nullptr && length != kValueLengthNull && length != 0) utlRaise(kMsgBlankOuterJoin);
     return;
   }
+  // Inside a transaction a memo text goes to the table's log: the commit writes it and puts its
+  // block number into the record of this entry.
+  if (inTransaction && use->table->fields[c.fieldIndex].type == 'M') {
+    const uint32_t n = value == nullptr || length < 0 ? 0u : static_cast<uint32_t>(length);
+    dbfLogWrite(use, static_cast<uint32_t>(use->currentRecord), c.fieldIndex, n, value, kLogMemo);
+    return;
+  }
   char text[256];
-  dbfFormatField(use, c.fieldIndex, value, length, text, inTransaction);
+  dbfFormatField(use, c.fieldIndex, value, length, text, false);
   // Keys of the indexes on this field are deleted before and inserted after the change, once
   // tables carry open indexes.
   dbfPutField(use, c.fieldIndex, text);

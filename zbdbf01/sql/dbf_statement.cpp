@@ -1,5 +1,6 @@
 // Making and ending statements and their table uses (see dbf_statement.h).
 #include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/sql/dbf_table_cache.h"
 
 #include <algorithm>
 #include <string>
@@ -186,8 +187,6 @@ void dbfReleaseTableUse(DbfStatement* statement, DbfTableUse* use) {
     lockReleaseStatement(use, kLockRead);
     lockReleaseTableFiles(use);
   });
-  if (table->useMask == 0 && !(table->openFlags & kOpenHeld)) {
-    dbfCloseTable(&statement->connection->tables, table);
-  }
+  dbfReleaseTable(statement->connection, table);
   if (failed) utlReRaise();
 }

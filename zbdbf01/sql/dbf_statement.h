@@ -104,6 +104,7 @@ struct DbfStatement {
   uint32_t mapRowsKnown;
   uint32_t mapRowsStored;
   uint16_t deleteListCount;
+  uint16_t deleteListCapacity;  // entries the list was made for
   uint32_t* deleteList;        // pairs {row, record}
   uint32_t groupsRead;
   uint32_t groupCount;
@@ -117,6 +118,7 @@ struct DbfStatement {
   DbfParam* params;
   char* cursorName;
   int32_t rowsAffected;        // rows changed by the last execution (DBCOUNT)
+  struct DbfChange* change;    // what a changing statement (kinds 51 to 58) works on
   DbfColumn* columns;          // columnCount entries, column 1 first
   uint16_t whereCodeLength;    // bytes of the compiled WHERE and HAVING, end bytes included
   uint16_t havingCodeLength;

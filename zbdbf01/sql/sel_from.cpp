@@ -11,6 +11,7 @@
 
 #include "zbdbf01/sql/dbf_connection.h"
 #include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/sql/dbf_table_cache.h"
 #include "zbdbf01/sql/sel_compile.h"
 #include "zbdbf01/sql/sel_file_name.h"
 #include "zbdbf01/sql/sel_index.h"
@@ -175,11 +176,10 @@ void readAlias(DbfStatement* statement, DbfTableUse* use, SelText& text,
   text.next();
 }
 
-// The scan of PACK needs the table to itself: it may not be open in the connection already.
-void checkNotInUse(const DbfConnection* connection, const char* path) {
-  for (const DbfTable* t = connection->tables; t != nullptr; t = t->next) {
-    if (std::strcmp(t->fileName, path) == 0) utlRaise(kMsgCannotPackInUse);
-  }
+// The scan of PACK needs the table to itself: it may not be open in the connection already (a
+// table only the cache of open files keeps is closed for it).
+void checkNotInUse(DbfConnection* connection, const char* path) {
+  if (dbfIsFileOpen(connection, path)) utlRaise(kMsgCannotPackInUse);
 }
 
 void compileTableSpec(DbfStatement* statement, SelText& text, uint16_t partFlags) {

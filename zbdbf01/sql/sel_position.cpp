@@ -303,6 +303,14 @@ int16_t selLoadRow(DbfStatement* statement, uint32_t r, uint16_t mode) {
   return 1;
 }
 
+void selFreshenRow(DbfStatement* statement) {
+  for (DbfTableUse* use = statement->tableUses; use != nullptr; use = use->next) {
+    if ((use->stateFlags & kStateBufferStale) && use->currentRecord > 0) {
+      readRecord(use, use->currentRecord);
+    }
+  }
+}
+
 void selSetRowCounters(DbfStatement* statement, uint32_t value, bool delivered) {
   statement->mapRowsStored = value;
   statement->mapRowsKnown = value;

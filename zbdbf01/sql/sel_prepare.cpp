@@ -8,6 +8,7 @@
 #include "zbdbf01/sql/sel_compile_messages.h"
 #include "zbdbf01/sql/sel_date_escape.h"
 #include "zbdbf01/sql/sel_text.h"
+#include "zbdbf01/sql/stmt_change.h"
 #include "zbdbf01/storage/dbf_owners.h"
 #include "zmutl01/foundation/utl_error.h"
 
@@ -15,8 +16,10 @@ DbfStatement* selPrepare(DbfConnection* connection, const char* sql) {
   const std::string text = selTranslateDateEscapes(sql != nullptr ? sql : "");
   const char* position = text.c_str();
   SelText reader(&position);
-  if (reader.peek() != "SELECT") utlRaise(kMsgOnlySelectSupported);
-  DbfStatement* statement = selCompileSelect(connection, &position, kPartWhole, nullptr);
+  // Statements that change data or structure have a compiler of their own.
+  DbfStatement* statement = reader.peek() == "SELECT"
+                                ? selCompileSelect(connection, &position, kPartWhole, nullptr)
+                                : selCompileStatement(connection, text.c_str());
   dbf::OnRaise free([&] { dbfEndStatement(statement); });
   dbfAppendStatement(connection, statement);
   free.disarm();

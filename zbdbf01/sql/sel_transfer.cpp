@@ -103,7 +103,9 @@ bool packNumber(const uint8_t* field, uint8_t width, uint8_t decimals, Value& ou
 }
 
 void numberValue(DbfTableUse* use, const DbfField& field, Value& out) {
-  uint8_t* text = use->recordBuffer + field.offset;
+  // The text is justified in a copy: the record buffer keeps the bytes a write-back stores.
+  uint8_t text[256];
+  std::memcpy(text, use->recordBuffer + field.offset, field.width);
   if (allBlank(text, field.width)) return;
   rightJustify(text, field.width);
   if (packNumber(text, field.width, field.decimals, out)) return;

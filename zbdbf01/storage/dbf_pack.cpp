@@ -16,6 +16,7 @@
 #include "zbdbf01/storage/dbf_memo.h"
 #include "zbdbf01/storage/dbf_owners.h"
 #include "zbdbf01/storage/dbf_read_block.h"
+#include "zbdbf01/storage/dbf_replace.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/storage/dbf_use.h"
 #include "zbdbf01/storage/memo_format.h"
@@ -215,33 +216,11 @@ struct Failure {
   const char* detail = nullptr;
 };
 
-// Puts the new files in place of the old ones; on a failed rename what was moved is moved back.
-Failure swapFiles(const PackNames& f) {
-  dbf::deleteFile(f.oldTable.c_str(), true);
-  if (f.hasMemo) dbf::deleteFile(f.oldMemo.c_str(), true);
-  struct Step {
-    const std::string& from;
-    const std::string& to;
-  };
-  std::vector<Step> steps{{f.table, f.oldTable}};
-  if (f.hasMemo) steps.push_back({f.memo, f.oldMemo});
-  steps.push_back({f.newTable, f.table});
-  if (f.hasMemo) steps.push_back({f.newMemo, f.memo});
-  for (size_t i = 0; i < steps.size(); ++i) {
-    if (dbfRenameFile(steps[i].from.c_str(), steps[i].to.c_str()) == 0) continue;
-    bool restored = true;
-    while (i-- > 0) restored = dbfRenameFile(steps[i].to.c_str(), steps[i].from.c_str()) == 0 && restored;
-    // With the old table back under its names the new copy is not needed; otherwise both stay
-    // whole on disk under the packing names.
-    if (restored) {
-      dbf::deleteFile(f.newTable.c_str(), true);
-      if (f.hasMemo) dbf::deleteFile(f.newMemo.c_str(), true);
-    }
-    return {kMsgCannotRename};
-  }
-  dbf::deleteFile(f.oldTable.c_str(), true);
-  if (f.hasMemo) dbf::deleteFile(f.oldMemo.c_str(), true);
-  return {};
+// Puts the new files in place of the old ones, one whole table on disk at every moment.
+Failure swapFiles(const PackNames& f, bool anyNames) {
+  std::vector<DbfReplacement> files{{f.table, f.newTable, f.oldTable}};
+  if (f.hasMemo) files.push_back({f.memo, f.newMemo, f.oldMemo});
+  return {dbfReplaceFiles(files, anyNames)};
 }
 
 // Opens the table's file again as it was opened, with the first byte locked again when it is
@@ -267,9 +246,7 @@ uint32_t dbfPackTableFiles(DbfTableUse* use) {
   refuseProductionIndex(table, names.table);
   const uint32_t kept = writeNewFiles(use, names);
   closeTableFiles(table);
-  const Failure swapped = swapFiles(names);
-  // The renames are entries of the folder: flushed before the table is used again.
-  utlDosResetDisk();
+  const Failure swapped = swapFiles(names, table->anyNames != 0);
   // The table is opened again whatever happened, and the first failure is the one reported.
   const Failure reopened = reopenTable(table);
   if (swapped.id == 0) {

@@ -278,11 +278,15 @@ void writeUpdateDate(DbfTable* table) {
 
 }  // namespace
 
-void dbfCloseTable(DbfTable** tables, DbfTable* table) {
+void dbfStampUpdateDate(DbfTable* table) {
   if ((table->flags & kTableModified) && !(table->flags & kTableReadOnly) && table->dbfHandle != 0) {
     // The date is a courtesy: a failure to stamp it does not keep the table open.
     if (utlCatch([&] { writeUpdateDate(table); })) utlClearPendingError();
   }
+}
+
+void dbfCloseTable(DbfTable** tables, DbfTable* table) {
+  dbfStampUpdateDate(table);
   dbf::closeFile(table->memoHandle);
   dbf::closeFile(table->dbfHandle);
   for (DbfTable** link = tables; *link != nullptr; link = &(*link)->next) {
@@ -397,6 +401,7 @@ int32_t dbfReadRecord(DbfTableUse* use, int32_t record) {
     buffer[0] = dbf::kLiveFlag;
   }
   use->currentRecord = record;
+  if (use->table->pending != nullptr) use->table->pending->applyTo(use);
   return record;
 }
 

@@ -23,6 +23,18 @@ struct TmpFile;
 struct DbfLockEntry;
 struct DbfReadBlock;
 
+// Changes a transaction made to a table and has not yet written to its files: every record read
+// of the table passes through it, so that the transaction sees its own changes. The transaction
+// log keeps it (the statements' layer); the storage only asks it.
+class DbfPendingChanges {
+ public:
+  // Puts the pending changes of the use's current record (just read) into its buffer.
+  virtual void applyTo(DbfTableUse* use) const = 0;
+
+ protected:
+  ~DbfPendingChanges() = default;
+};
+
 // Bits of DbfTable::flags.
 constexpr uint8_t kTableHasMemo = 0x01;
 constexpr uint8_t kTableMdx = 0x02;
@@ -71,6 +83,7 @@ struct DbfTable {
   TmpFile* logFile;         // transaction log (none until transactions are kept)
   uint32_t logLength;
   uint32_t logEntries;
+  const DbfPendingChanges* pending;  // the transaction's changes not yet written, or none
   uint16_t headerLength;
   uint8_t anyNames;         // opened by a full path that need not follow DOS name rules
   DbfField* fields;         // fieldCount entries
@@ -100,6 +113,9 @@ DbfTable* dbfOpenTablePath(DbfTable** tables, const char* path, DbfOpenMode mode
 // Closes a table for good: writes the last-update date when it was modified, closes its files,
 // unlinks it from the list, ends its pool.
 void dbfCloseTable(DbfTable** tables, DbfTable* table);
+// Writes today's date as the last-update date when the table was modified (failures ignored): at
+// the close, and when the last use of a table the connection keeps open ends.
+void dbfStampUpdateDate(DbfTable* table);
 
 // The record count from the header, cut to the whole records the file holds (a writer that
 // crashed, or a copy cut short, leaves a header that counts more; the table is then damaged).

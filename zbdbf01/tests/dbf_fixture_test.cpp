@@ -103,7 +103,8 @@ class DbfFixtures : public DbfTest {
 };
 
 TEST_F(DbfFixtures, EveryTableReadsAsItsWriterMeantOrIsRefused) {
-  DbfConnection* c = connect("CHARSET=ANSI");
+  // No file is kept open between cases: a failed open must leave no table behind.
+  DbfConnection* c = connect("CHARSET=ANSI FILEOPENCACHE=0");
   for (const FixtureCase& k : kFixtures) {
     SCOPED_TRACE(k.path);
     uint16_t id = 0;

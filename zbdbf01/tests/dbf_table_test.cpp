@@ -495,7 +495,7 @@ TEST_F(DbfTable, ExclusiveReopenRefusedWhileAnotherHandleHasTheFile) {
 
 // Hostile header values and truncated files: each open either works or raises 1200.
 TEST_F(DbfTable, MalformedHeadersAreRefusedCleanly) {
-  DbfConnection* c = connect();
+  DbfConnection* c = connect("FILEOPENCACHE=0");  // nothing kept open between cases
   createPeople(c);
   DbfTableUse* u = use(c, "PEOPLE.DBF");
   for (int i = 0; i < 3; ++i) append(u, {std::to_string(i), "X", "", "", "", ""});

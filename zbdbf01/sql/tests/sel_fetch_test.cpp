@@ -243,7 +243,7 @@ TEST_F(SelFetch, WorkFilesGoWithTheConnectionWhateverIsOpen) {
 // with a warning that names the damage, SELECT delivers the whole records, writing is refused,
 // and PACK makes it whole again.
 TEST_F(SelFetch, ATableCutShortDeliversItsWholeRecords) {
-  DbfConnection* c = connect();
+  DbfConnection* c = connect("FILEOPENCACHE=0");  // the file is cut behind the connection's back
   dbfEndStatement(dbftest::statementOf(numbers(c, "CUT.DBF", 6)));
   const std::string bytes = readFile("CUT.DBF");
   const size_t recordLength = 1 + 6 + 10;

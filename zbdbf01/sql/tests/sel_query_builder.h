@@ -85,8 +85,8 @@ inline DbfStatement* build(DbfConnection* connection, const Query& q) {
         if (q.ansi) s->flags |= kStmtAnsiSql;
         else s->flags &= static_cast<uint16_t>(~kStmtAnsiSql);
         addColumns(s, q.items);
-        if (!q.where.empty()) s->whereCode = compileCode(s, q.where, EXF_WHERE);
-        if (!q.having.empty()) s->havingCode = compileCode(s, q.having, 0);
+        if (!q.where.empty()) s->whereCode = reinterpret_cast<uint8_t*>(compileCode(s, q.where, EXF_WHERE));
+        if (!q.having.empty()) s->havingCode = reinterpret_cast<uint8_t*>(compileCode(s, q.having, 0));
         s->groupText = keep(s, q.groupBy);
         s->orderText = keep(s, q.orderBy);
         if (q.distinct) s->flags |= kStmtDistinct;

@@ -173,7 +173,7 @@ TEST_F(DbfPrepare, RefusesEveryCaseOfTheErrorTableWithItsMessage) {
       {"SELECT A FROM T UNION SELECT C FROM U WHERE A > 0", 3923, "A"},
       {"SELECT A FROM T UNION (SELECT C FROM U", 3922, nullptr},
       {"SELECT A FROM T UNION DELETE FROM U", 3800, nullptr},
-      {"UPDATE T SET A = 1", 3800, nullptr},
+      {"GRANT SELECT ON T", 3800, nullptr},
       {"SELECT * FROM T, U FOR UPDATE OF A", 3953, nullptr},
       {"SELECT A FROM T GROUP BY A FOR UPDATE OF A", 3957, nullptr},
       {"SELECT A FROM T UNION SELECT C FROM U FOR UPDATE OF C", 3956, nullptr},

@@ -1,0 +1,153 @@
+// Speed of the changing statements through the driver's entries: INSERT statements per second,
+// an UPDATE of 10% of the rows of a large table, and the commit of a transaction of 10,000
+// changes. Tables are made in the benchmark's setup in a fresh folder (drive Y:). The tables carry
+// no index tag: the index layer is not part of this build yet. An INSERT outside a transaction
+// commits the table to disk, so its time is mostly the disk's.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <filesystem>
+#include <string>
+
+#include "platform/dos_file.h"
+#include "platform/win_memory.h"
+#include "zbdbf01/dbf_connect.h"
+#include "zbdbf01/dbf_exports.h"
+#include "zbdbf01/dbf_results.h"
+#include "zbdbf01/sql/dbf_connection.h"
+
+namespace {
+
+std::filesystem::path benchFolder() {
+  static const std::filesystem::path folder = [] {
+    auto f = std::filesystem::temp_directory_path() / "zbbench_change";
+    std::filesystem::remove_all(f);
+    std::filesystem::create_directories(f / "win");
+    setenv("ZB_WINDIR", (f / "win").c_str(), 1);
+    dos::SetDriveRoot('Y', f.c_str());
+    dos::SetCurrentDrive('Y' - 'A');
+    dbfLibraryStart();
+    return f;
+  }();
+  return folder;
+}
+
+DrvConnHandle connectDriver() {
+  benchFolder();
+  const win::HGLOBAL block = win::GlobalAlloc(win::GHND, sizeof(DrvConnectBlock));
+  DBCONNECT(block, 1, "CHARSET=ANSI LOCKING=NONE", -1, 0, 0, 0, 0);
+  auto* b = static_cast<DrvConnectBlock*>(win::GlobalLock(block));
+  const DrvConnHandle c = b->driverConnection;
+  win::GlobalUnlock(block);
+  win::GlobalFree(block);
+  return c;
+}
+
+int32_t exec(DrvConnHandle c, const std::string& sql) {
+  DrvStmtHandle s = 0;
+  if (DBPREPARE(c, sql.c_str(), -1, &s) > 1 || s == 0) {
+    int16_t kind = 0;
+    int32_t native = 0;
+    char text[300];
+    uint16_t length = sizeof text - 1;
+    if (DBERROR(c, 0, &kind, &native, text, &length) == 0) {
+      std::fprintf(stderr, "%d %.*s\n", native, static_cast<int>(length), text);
+    }
+    return -1;
+  }
+  const int16_t result = DBEXECUTE(s);
+  const int32_t count = result > 1 ? -1 : DBCOUNT(s);
+  if (result > 1) {
+    int16_t kind = 0;
+    int32_t native = 0;
+    char text[300];
+    uint16_t length = sizeof text - 1;
+    if (DBERROR(c, s, &kind, &native, text, &length) == 0) {
+      std::fprintf(stderr, "%d %.*s\n", native, static_cast<int>(length), text);
+    }
+  }
+  DBENDSTMT(s, 4);
+  return count;
+}
+
+void freshTable(DrvConnHandle c, const char* name) {
+  std::filesystem::remove(benchFolder() / (std::string(name) + ".DBF"));
+  exec(c, std::string("CREATE TABLE ") + name + " (ID NUMERIC(9), NAME CHAR(20), AMOUNT NUMERIC(12,2), GRP NUMERIC(2))");
+}
+
+std::string insertOf(const char* table, int64_t i) {
+  return std::string("INSERT INTO ") + table + " VALUES (" + std::to_string(i) + ", 'NAME " +
+         std::to_string(i % 997) + "', " + std::to_string(i % 10000) + ".25, " + std::to_string(i % 10) + ")";
+}
+
+void BM_Insert(benchmark::State& state) {
+  const DrvConnHandle c = connectDriver();
+  freshTable(c, "INS");
+  int64_t i = 0;
+  for (auto _ : state) {
+    if (exec(c, insertOf("INS", ++i)) != 1) state.SkipWithError("INSERT failed");
+  }
+  state.SetItemsProcessed(state.iterations());
+  DBCLOSE(c);
+}
+BENCHMARK(BM_Insert)->Unit(benchmark::kMicrosecond);
+
+// Fills a table made by CREATE TABLE with rows written straight into its file (as another program
+// would), so that a large table is made in seconds: ID, NAME, AMOUNT, GRP = ID mod 10.
+void fillRaw(const char* name, int64_t rows) {
+  const auto path = benchFolder() / (std::string(name) + ".DBF");
+  std::string file;
+  {
+    std::ifstream in(path, std::ios::binary);
+    file.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  file.resize(161);  // the header of the four fields; records of 45 bytes (AMOUNT is 13 wide)
+  auto right = [](std::string text, size_t width) { return std::string(width - text.size(), ' ') + text; };
+  for (int64_t i = 1; i <= rows; ++i) {
+    file += " " + right(std::to_string(i), 9) + "NAME" + std::string(16, ' ') +
+            right(std::to_string(i % 10000) + ".25", 13) + right(std::to_string(i % 10), 2);
+  }
+  file.push_back('\x1A');
+  for (int b = 0; b < 4; ++b) file[4 + b] = static_cast<char>((rows >> (8 * b)) & 0xFF);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << file;
+}
+
+// UPDATE of every tenth row of a table of range(0) rows.
+void BM_UpdateTenth(benchmark::State& state) {
+  const DrvConnHandle c = connectDriver();
+  freshTable(c, "UPD");
+  const int64_t rows = state.range(0);
+  fillRaw("UPD", rows);
+  int32_t changed = 0;
+  for (auto _ : state) changed = exec(c, "UPDATE UPD SET AMOUNT = AMOUNT + 1 WHERE GRP = 0");
+  if (changed != rows / 10) state.SkipWithError(("UPDATE changed " + std::to_string(changed) + " rows").c_str());
+  state.SetItemsProcessed(state.iterations() * (rows / 10));
+  DBCLOSE(c);
+}
+BENCHMARK(BM_UpdateTenth)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A transaction of 10,000 changes (inserts and updates) and its commit; the commit alone is timed.
+void BM_Commit(benchmark::State& state) {
+  const DrvConnHandle c = connectDriver();
+  DBSETOPTION(c, 0, 0x4032, 1);
+  freshTable(c, "TXN");
+  for (int64_t i = 1; i <= 5000; ++i) exec(c, insertOf("TXN", i));
+  for (auto _ : state) {
+    state.PauseTiming();
+    DBCONTEXT(c, nullptr, -1, 0, 1);
+    for (int64_t i = 1; i <= 5000; ++i) exec(c, insertOf("TXN", i));
+    exec(c, "UPDATE TXN SET AMOUNT = AMOUNT + 1 WHERE ID <= 5000");
+    state.ResumeTiming();
+    if (DBTRANSACT(c, 1) != 0) state.SkipWithError("commit failed");
+  }
+  state.SetItemsProcessed(state.iterations() * 10000);
+  DBCLOSE(c);
+}
+BENCHMARK(BM_Commit)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,72 @@
+// Beginning and ending transactions (see dbf_transact.h).
+#include "zbdbf01/sql/dbf_transact.h"
+
+#include "zbdbf01/sql/dbf_connection.h"
+#include "zbdbf01/sql/stmt_messages.h"
+#include "zbdbf01/sql/txn_log.h"
+#include "zbdbf01/storage/dbf_lock.h"
+#include "zbdbf01/storage/dbf_table.h"
+#include "zbdbf01/storage/dbf_use.h"
+#include "zmutl01/foundation/utl_error.h"
+
+namespace {
+
+// Releases the record locks of every use of the table (all use bits at once).
+void releaseAllRecordLocks(DbfTable* table, bool writeLocksToo) {
+  DbfTableUse all{};
+  all.table = table;
+  all.useBit = 0xFFFF;
+  if (utlCatch([&] {
+        if (writeLocksToo) lockReleaseStatement(&all, kLockWrite);
+        lockReleaseStatement(&all, kLockRead);
+      })) {
+    utlClearPendingError();
+  }
+}
+
+std::vector<DbfTable*> tablesOf(const DbfConnection* connection) {
+  std::vector<DbfTable*> tables;
+  for (DbfTable* t = connection->tables; t != nullptr; t = t->next) tables.push_back(t);
+  return tables;
+}
+
+void replayEvery(DbfConnection* connection, std::vector<DbfTransactFailure>* failures) {
+  for (DbfTable* table : tablesOf(connection)) {
+    if (table->logEntries == 0) continue;
+    if (utlCatch([&] { dbfLogCommit(connection, table); })) {
+      const char* text = utlPendingErrorText();
+      failures->push_back({utlPendingErrorId(), text != nullptr ? text : "", table->fileName});
+      utlClearPendingError();
+    }
+    releaseAllRecordLocks(table, false);
+  }
+}
+
+}  // namespace
+
+void dbfBeginTransaction(DbfConnection* connection) {
+  if (connection->modeFlags & kModeTransactions) connection->modeFlags |= kModeInTransaction;
+}
+
+std::vector<DbfTransactFailure> dbfEndTransaction(DbfConnection* connection, bool commit) {
+  std::vector<DbfTransactFailure> failures;
+  const bool active = (connection->modeFlags & kModeInTransaction) != 0;
+  connection->modeFlags &= static_cast<uint8_t>(~kModeInTransaction);
+  if (commit) {
+    replayEvery(connection, &failures);
+  } else {
+    if (!active) failures.push_back({kMsgNoTransaction, "", ""});
+    for (DbfTable* table : tablesOf(connection)) releaseAllRecordLocks(table, true);
+  }
+  dbfDropLogs(connection);
+  return failures;
+}
+
+void dbfDropLogs(DbfConnection* connection) {
+  for (DbfTable* table : tablesOf(connection)) {
+    if (table->logFile == nullptr && !(table->openFlags & kOpenHeld)) continue;
+    dbfLogClose(table);
+    // A table only its log kept open is closed now.
+    if (table->useMask == 0) dbfCloseTable(&connection->tables, table);
+  }
+}

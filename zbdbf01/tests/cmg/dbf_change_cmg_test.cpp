@@ -1,0 +1,137 @@
+// The changing statements through the connection manager: "LOGN=dBASEFile" on a fresh folder, a
+// client creates a table, inserts, updates, deletes, packs and drops it, outside and inside a
+// transaction, and a peer reader (python3-dbfread) agrees with every step. This binary links only
+// libzmutl01.so: the driver is loaded by name.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dos_file.h"
+#include "zmutl01/tests/testdrv/cmg_fixture.h"
+
+namespace {
+
+class DbfChangeCmg : public CmgDriverTest {
+ protected:
+  void SetUp() override {
+    CmgDriverTest::SetUp();
+    ini("SQLCONNECT", "dBASEFile", "ZBDBF");
+    ini("ZBDBF", "CharSet", "ANSI");
+    ini("ZBDBF", "Locking", "RECORD");
+    std::filesystem::create_directories(data());
+    savedDrive_ = dos::GetCurrentDrive();
+    char directory[4096];
+    ASSERT_EQ(dos::GetCurrentDirectory(0, directory, sizeof directory), 0);
+    savedDirectory_ = std::string(1, static_cast<char>('A' + savedDrive_)) + ":\\" + directory;
+    ASSERT_EQ(dos::ChangeDirectory(data().c_str()), 0);
+    context();
+    conn_ = CMGLOGON(ctx_, nullptr, "LOGN=dBASEFile", kLogonDialogs);
+    ASSERT_NE(conn_, nullptr) << ctx_->errorId;
+  }
+  void TearDown() override {
+    if (conn_ != nullptr) CMGLOGOFF(conn_);
+    dos::SetCurrentDrive(savedDrive_);
+    dos::ChangeDirectory(savedDirectory_.c_str());
+    CmgDriverTest::TearDown();
+  }
+  std::filesystem::path data() const { return folder_ / "data"; }
+
+  // Runs one statement; answers its rows-affected count, or -1000 - the error's message id.
+  int32_t run(const std::string& sql) {
+    DrvStatement* s = nullptr;
+    const int16_t prepared = DBPREPARE(conn_->driver, sql.c_str(), -1, &s);
+    if (prepared > 1 || s == nullptr) return -1000 - firstError(nullptr);
+    const int16_t executed = DBEXECUTE(s);
+    const int32_t result = executed > 1 ? -1000 - firstError(s) : DBCOUNT(s);
+    DBENDSTMT(s, 4);
+    return result;
+  }
+  int32_t firstError(DrvStatement* s) {
+    int16_t kind = 0;
+    int32_t native = 0;
+    char text[300];
+    uint16_t length = sizeof text - 1;
+    return DBERROR(conn_->driver, s, &kind, &native, text, &length) == 0 ? native : 0;
+  }
+
+  // The live rows of a table as python3-dbfread reads them, then the deleted ones; "gone" when
+  // the file does not exist.
+  std::string peerRows(const std::string& name) const {
+    if (!std::filesystem::exists(data() / name)) return "gone";
+    const std::string script =
+        "import dbfread,sys\n"
+        "t=dbfread.DBF(sys.argv[1],load=True)\n"
+        "print(';'.join('|'.join(str(v) for v in r.values()) for r in t.records)+' / '+"
+        "';'.join('|'.join(str(v) for v in r.values()) for r in t.deleted))\n";
+    const std::string command = "/usr/bin/python3 -c \"" + script + "\" '" + (data() / name).string() + "' 2>&1";
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe.get()) != nullptr) out += buffer;
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+
+  CmgConnection* conn_ = nullptr;
+  uint8_t savedDrive_ = 2;
+  std::string savedDirectory_;
+};
+
+struct Step {
+  const char* sql;
+  int32_t count;
+  const char* rows;  // what the peer reads after the step (after the commit inside a transaction)
+};
+
+const Step kSteps[] = {
+    {"CREATE TABLE EMP (ID NUMERIC(3), NAME CHAR(6), NOTE MEMO)", 0, " / "},
+    {"INSERT INTO EMP VALUES (1, 'ANN', 'a memo')", 1, "1|ANN|a memo / "},
+    {"INSERT INTO EMP (ID, NAME) VALUES (2, 'BOB')", 1, "1|ANN|a memo;2|BOB|None / "},
+    {"UPDATE EMP SET ID = ID * 10, NOTE = 'new'", 2, "10|ANN|new;20|BOB|new / "},
+    {"DELETE FROM EMP WHERE ID = 10", 1, "20|BOB|new / 10|ANN|new"},
+};
+
+TEST_F(DbfChangeCmg, AClientChangesATableAndPeersAgreeWithEveryStep) {
+  for (const bool transaction : {false, true}) {
+    SCOPED_TRACE(transaction ? "inside a transaction" : "outside a transaction");
+    if (transaction) {
+      ASSERT_EQ(DBSETOPTION(conn_->driver, nullptr, 0x4032, 1), 0);
+    }
+    for (const Step& step : kSteps) {
+      SCOPED_TRACE(step.sql);
+      // CREATE TABLE is not part of a transaction's log: the table exists before it begins.
+      const bool logged = transaction && std::string(step.sql).rfind("CREATE", 0) != 0;
+      if (logged) {
+        ASSERT_EQ(DBCONTEXT(conn_->driver, nullptr, -1, 0, 1), 0);
+      }
+      EXPECT_EQ(run(step.sql), step.count);
+      if (logged) {
+        ASSERT_EQ(DBTRANSACT(conn_->driver, 1), 0);
+      }
+      EXPECT_EQ(peerRows("EMP.DBF"), step.rows);
+    }
+    EXPECT_EQ(run("PACK EMP"), 1);
+    EXPECT_EQ(peerRows("EMP.DBF"), "20|BOB|new / ");
+    EXPECT_EQ(run("DROP TABLE EMP"), 0);
+    EXPECT_EQ(peerRows("EMP.DBF"), "gone");
+    EXPECT_FALSE(std::filesystem::exists(data() / "EMP.DBT"));
+  }
+}
+
+// A rollback leaves the peer's view as it was; PACK of a table the transaction changed is refused.
+TEST_F(DbfChangeCmg, ARollbackLeavesWhatPeersRead) {
+  ASSERT_EQ(run("CREATE TABLE T (A CHAR(3))"), 0);
+  ASSERT_EQ(run("INSERT INTO T VALUES ('x')"), 1);
+  ASSERT_EQ(DBSETOPTION(conn_->driver, nullptr, 0x4032, 1), 0);
+  ASSERT_EQ(DBCONTEXT(conn_->driver, nullptr, -1, 0, 1), 0);
+  EXPECT_EQ(run("INSERT INTO T VALUES ('y')"), 1);
+  EXPECT_EQ(run("UPDATE T SET A = 'z'"), 1);
+  EXPECT_EQ(run("DELETE FROM T"), 1);
+  // The transaction's log holds the table open, so PACK cannot have it to itself.
+  EXPECT_EQ(run("PACK T"), -1000 - 3965);
+  EXPECT_EQ(DBTRANSACT(conn_->driver, 2), 0);
+  EXPECT_EQ(peerRows("T.DBF"), "x / ");
+}
+
+}  // namespace

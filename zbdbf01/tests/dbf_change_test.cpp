@@ -1,0 +1,533 @@
+// The changing statements end to end through DBPREPARE, DBEXECUTE, DBCOUNT and DBENDSTMT: each
+// script leaves files that an independent reader (python3-dbfread) reads as expected; the same
+// script in a committed transaction leaves the same bytes; a rollback leaves them as they were.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dbf_test_support.h"
+#include "zbdbf01/sql/stmt_messages.h"
+#include "zbdbf01/storage/dbf_messages.h"
+#include "zbdbf01/dbf_results.h"
+#include "zmutl01/foundation/utl_global.h"
+
+namespace {
+
+class DbfChange : public dbftest::DbfTest {
+ protected:
+  void SetUp() override {
+    DbfTest::SetUp();
+    savedDrive_ = dos::GetCurrentDrive();
+    ASSERT_EQ(dos::SetCurrentDrive('T' - 'A'), 0);  // the connection is made on T:
+  }
+  void TearDown() override {
+    DbfTest::TearDown();
+    dos::SetCurrentDrive(savedDrive_);
+  }
+  static DrvConnHandle handle(DbfConnection* c) { return reinterpret_cast<DrvConnHandle>(c); }
+
+  struct Run {
+    int16_t prepared = 0;
+    int16_t executed = 0;
+    int32_t count = 0;
+    int32_t error = 0;  // the first error's message id
+  };
+  // Prepares, executes, counts and ends one statement.
+  static Run run(DbfConnection* c, const std::string& sql) {
+    Run r;
+    DrvStmtHandle s = 0;
+    r.prepared = DBPREPARE(handle(c), sql.c_str(), -1, &s);
+    if (s == 0) {
+      r.error = firstError(c, 0);
+      return r;
+    }
+    r.executed = DBEXECUTE(s);
+    r.count = DBCOUNT(s);
+    if (r.executed == 3) r.error = firstError(c, s);
+    DBENDSTMT(s, 4);
+    return r;
+  }
+  static int32_t firstError(DbfConnection* c, DrvStmtHandle s) {
+    int16_t kind = 0;
+    int32_t native = 0;
+    char text[300];
+    uint16_t length = sizeof text - 1;
+    if (DBERROR(handle(c), s, &kind, &native, text, &length) != 0) return 0;
+    return native;
+  }
+  // Runs each statement and checks it succeeded with the rows-affected count given.
+  static void script(DbfConnection* c, const std::vector<std::pair<std::string, int32_t>>& steps) {
+    for (const auto& [sql, count] : steps) {
+      SCOPED_TRACE(sql);
+      const Run r = run(c, sql);
+      EXPECT_EQ(r.prepared, 0) << r.error;
+      EXPECT_EQ(r.executed, 0) << r.error;
+      EXPECT_EQ(r.count, count);
+    }
+  }
+
+  // The rows of a table as python3-dbfread reads them, one line per record: deleted records are
+  // marked, values by field name in order.
+  std::string peerRows(const std::string& name) const {
+    const std::string script =
+        "import dbfread,sys\n"
+        "t=dbfread.DBF(sys.argv[1],load=True,encoding='cp1252')\n"
+        "for r in t.records: print('|'.join(str(v) for v in r.values()))\n"
+        "for r in t.deleted: print('DELETED '+'|'.join(str(v) for v in r.values()))\n";
+    const std::string command = "/usr/bin/python3 -c \"" + script + "\" " + onT(name).string() + " 2>&1";
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe.get()) != nullptr) out += buffer;
+    return out;
+  }
+  std::string files(const std::string& base) const {
+    return readFile(base + ".DBF") + "|" + readFile(base + ".DBT");
+  }
+
+  uint8_t savedDrive_ = 2;
+};
+
+const std::vector<std::pair<std::string, int32_t>> kScript = {
+    {"INSERT INTO EMP VALUES (1, 'ANN', {01/02/1990}, 10.5, .T., 'first memo')", 1},
+    {"INSERT INTO EMP (ID, NAME) VALUES (2, 'BOB')", 1},
+    {"INSERT INTO EMP (ID, NAME, NOTES) VALUES (3, 'CY', 'cy''s memo')", 1},
+    {"UPDATE EMP SET SALARY = ID * 100 WHERE ID >= 2", 2},
+    {"UPDATE EMP SET NOTES = NAME + ' again' WHERE ID = 1", 1},
+    {"UPDATE EMP SET ID = ID + 1", 3},
+    {"UPDATE EMP SET ID = ID + 1", 3},
+    {"DELETE FROM EMP WHERE NAME = 'BOB'", 1},
+    {"UPDATE EMP SET NAME = 'NOBODY' WHERE ID > 100", 0},
+};
+const char* const kExpectedRows =
+    "3|ANN|1990-01-02|10.5|True|ANN                  again\n"
+    "5|CY|None|300.0|None|cy's memo\n"
+    "DELETED 4|BOB|None|200.0|None|None\n";
+
+TEST_F(DbfChange, StatementsLeaveWhatAPeerReaderExpects) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE EMP (ID NUMERIC(4), NAME CHAR(20), BIRTH DATE, SALARY NUMBER(9,2), "
+              "ACTIVE LOGICAL, NOTES MEMO)", 0}});
+  script(c, kScript);
+  close(c);
+  EXPECT_EQ(peerRows("EMP.DBF"), kExpectedRows);
+}
+
+TEST_F(DbfChange, ACommittedScriptWritesTheBytesOfTheDirectOne) {
+  const std::string create =
+      "CREATE TABLE EMP (ID NUMERIC(4), NAME CHAR(20), BIRTH DATE, SALARY NUMBER(9,2), "
+      "ACTIVE LOGICAL, NOTES MEMO)";
+  DbfConnection* c = connect();
+  script(c, {{create, 0}});
+  script(c, {kScript.begin(), kScript.begin() + 3});
+  std::filesystem::copy_file(onT("EMP.DBF"), onT("START.DBF"));
+  std::filesystem::copy_file(onT("EMP.DBT"), onT("START.DBT"));
+  script(c, {kScript.begin() + 3, kScript.end()});
+  const std::string direct = files("EMP");
+  close(c);
+
+  // The same script in a transaction: rolled back, then committed.
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "commit" : "rollback");
+    std::filesystem::copy_file(onT("START.DBF"), onT("EMP.DBF"), std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(onT("START.DBT"), onT("EMP.DBT"), std::filesystem::copy_options::overwrite_existing);
+    const std::string before = files("EMP");
+    DbfConnection* t = connect();
+    ASSERT_EQ(DBSETOPTION(handle(t), 0, 0x4032, 1), 0);
+    ASSERT_EQ(DBCONTEXT(handle(t), nullptr, -1, 0, 1), 0);
+    script(t, {kScript.begin() + 3, kScript.end()});
+    ASSERT_EQ(DBTRANSACT(handle(t), commit ? 1 : 2), 0);
+    close(t);
+    EXPECT_EQ(files("EMP"), commit ? direct : before);
+  }
+}
+
+TEST_F(DbfChange, CompilerRefusals) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE EMP (NAME CHAR(10), SALARY NUMERIC(8,2), D DATE)", 0}});
+  const struct {
+    const char* sql;
+    int32_t error;
+  } kCases[] = {
+      {"INSERT INTO EMP VALUES ('SMITH', 10)", kMsgInsertValueCount},
+      {"INSERT INTO EMP (NAME) VALUES (SALARY)", kMsgInsertColumnValue},
+      {"INSERT INTO EMP (NAME) VALUES (10)", kMsgInsertType},
+      {"INSERT EMP VALUES (1)", kMsgInsertNoInto},
+      {"INSERT INTO EMP (NAME) ('A')", kMsgInsertNoValues},
+      {"UPDATE EMP SET * = 1", kMsgUpdateStar},
+      {"UPDATE EMP SET SALARY = (1 + 2", kMsgUpdateParentheses},
+      {"UPDATE EMP SALARY = 1", kMsgUpdateNoSet},
+      {"UPDATE EMP SET NAME = 1", kMsgUpdateType},
+      {"DELETE EMP", kMsgDeleteNoFrom},
+      {"CREATE TABLE T (A NUMERIC(20,2))", kMsgNumericWidth},
+      {"CREATE TABLE T (A NUMERIC(5,5))", kMsgNumericDecimals},
+      {"CREATE TABLE T.TXT (A CHAR(10))", kMsgBadExtension},
+      {"CREATE TABLE T (A CHAR(5)) JUNK", kMsgTextAtEnd},
+      {"CREATE TABLE T (1A CHAR(5))", kMsgColumnIllegal},
+      {"CREATE TABLE T (ABCDEFGHIJK CHAR(5))", kMsgColumnTooLong},
+      {"CREATE TABLE T (A BLOB)", kMsgUnknownType},
+      {"CREATE TABLE EMP (A CHAR(5))", kMsgFileExists},
+      {"CREATE VIEW V", kMsgCreateWhat},
+      {"DROP VIEW V", kMsgDropWhat},
+      {"DROP INDEX /CITY", kMsgDropIndexNoTable},
+      {"GRANT ALL", 3800},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.sql);
+    const Run r = run(c, k.sql);
+    EXPECT_EQ(r.prepared, 3);
+    EXPECT_EQ(r.error, k.error);
+  }
+  EXPECT_FALSE(std::filesystem::exists(onT("T.DBF")));
+  // Index statements compile; until the index layer runs them they are not done, never reported done.
+  for (const char* sql : {"CREATE UNIQUE INDEX X ON EMP (NAME DESC)", "CREATE INDEX /CITY ON EMP (NAME)",
+                          "DROP INDEX /CITY ON EMP", "DROP INDEX NAMES"}) {
+    SCOPED_TRACE(sql);
+    const Run r = run(c, sql);
+    EXPECT_EQ(r.prepared, 0);
+    EXPECT_EQ(r.executed, kDrvNotSupported);
+  }
+  script(c, {{"CREATE TABLE T (A NUMERIC(19,2));", 0}});
+  DbfTableUse* u = use(c, "T.DBF");
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(u->table->fields[0].width, 20);
+}
+
+
+TEST_F(DbfChange, DropTableTakesOnlyTablesInsideTheDataFolder) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE EMP (NAME CHAR(10), NOTES MEMO)", 0},
+             {"INSERT INTO EMP VALUES ('A', 'memo')", 1}});
+  std::filesystem::create_directories(folder_ / "outside");
+  std::ofstream(folder_ / "outside" / "KEEP.DBF") << "x";
+  // The same file by its path on drive C: (the whole Linux tree), outside the data folder T:.
+  std::string outside = "DROP TABLE C:" + (folder_ / "outside" / "KEEP").string();
+  std::replace(outside.begin(), outside.end(), '/', '\\');
+  const struct {
+    const char* sql;
+    int32_t error;
+  } kCases[] = {
+      {"DROP TABLE EMP.DBT", kMsgBadExtension},
+      {"DROP TABLE EMP.TXT", kMsgBadExtension},
+      {outside.c_str(), kMsgCannotOpenFile},
+      {"DROP TABLE NOSUCH", kUtlMsgCannotDeleteFile},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.sql);
+    const Run r = run(c, k.sql);
+    EXPECT_EQ(r.prepared == 3 ? r.prepared : r.executed, 3);
+    EXPECT_EQ(r.error, k.error);
+  }
+  EXPECT_TRUE(std::filesystem::exists(onT("EMP.DBT")));
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "outside" / "KEEP.DBF"));
+  // A table a statement uses is not deleted under it.
+  DbfTableUse* u = use(c, "EMP.DBF");
+  EXPECT_EQ(run(c, "DROP TABLE EMP").error, kMsgCannotDeleteOpenFile);
+  dbfEndStatement(dbftest::statementOf(u));
+  script(c, {{"DROP TABLE EMP", 0}});
+  EXPECT_FALSE(std::filesystem::exists(onT("EMP.DBF")));
+  EXPECT_FALSE(std::filesystem::exists(onT("EMP.DBT")));
+}
+
+// SET M1 = M2 copies the whole memo; a numeric field another program wrote left-justified keeps
+// its bytes when another field of the record is updated.
+TEST_F(DbfChange, UpdatesCopyWholeMemosAndKeepUntouchedBytes) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE T (N NUMERIC(5), NAME CHAR(4), M1 MEMO, M2 MEMO)", 0},
+             {"INSERT INTO T (N, NAME, M2) VALUES (12, 'A', 'x')", 1}});
+  close(c);
+  // A long second memo and a left-justified number, as other programs write them.
+  std::string table = readFile("T.DBF");
+  const size_t record = table.size() - 1 - 1 - 5 - 4 - 10 - 10 + 1;
+  table.replace(record, 5, "12   ");
+  writeFile("T.DBF", table);
+  c = connect();
+  const std::string longText(3000, 'q');
+  script(c, {{"UPDATE T SET M2 = '" + longText + "'", 1}, {"UPDATE T SET M1 = M2", 1},
+             {"UPDATE T SET NAME = 'B'", 1}});
+  DbfTableUse* u = use(c, "T.DBF");
+  dbfReadRecord(u, 1);
+  std::string memo;
+  ASSERT_TRUE(dbfReadWholeMemo(u, field(u, 2).c_str(), &memo));
+  EXPECT_EQ(memo, longText);
+  EXPECT_EQ(readFile("T.DBF").substr(record, 5), "12   ");
+}
+
+TEST_F(DbfChange, ExecutionRefusals) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE T (A CHAR(4), N NUMERIC(5))", 0}, {"INSERT INTO T VALUES ('A', 1)", 1}});
+  EXPECT_EQ(run(c, "INSERT INTO T (A) VALUES (?)").error, kMsgParamsMissing);
+  EXPECT_EQ(run(c, "UPDATE T SET N = 123456").error, 3950);
+  script(c, {{"INSERT INTO T (A) VALUES (NULL)", 1}});
+  ASSERT_EQ(DBSETOPTION(handle(c), 0, 0x4032, 1), 0);
+  ASSERT_EQ(DBCONTEXT(handle(c), nullptr, -1, 0, 1), 0);
+  const std::string before = readFile("T.DBF");
+  EXPECT_EQ(run(c, "PACK T").error, kMsgPackInTransaction);
+  EXPECT_EQ(DBTRANSACT(handle(c), 1), 0);
+  EXPECT_EQ(readFile("T.DBF"), before);
+  script(c, {{"DELETE FROM T WHERE A = 'A'", 1}, {"PACK T", 1}});
+}
+
+// Two processes add 1 to the same field many times under record locking; a statement that meets
+// the other's lock is run again. No update is lost.
+TEST_F(DbfChange, TwoProcessesUnderRecordLockingLoseNoUpdate) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE CNT (N NUMERIC(8))", 0}, {"INSERT INTO CNT VALUES (0)", 1}});
+  close(c);
+  constexpr int kEach = 40;
+  auto work = [&] {
+    DbfConnection* own = connect("LOCKING=RECORD");
+    for (int done = 0; done < kEach;) {
+      const Run r = run(own, "UPDATE CNT SET N = N + 1");
+      if (r.executed == 0 && r.count == 1) ++done;
+      else if (r.error != kMsgRecordLocked) return 1;
+    }
+    return 0;
+  };
+  std::vector<pid_t> children;
+  for (int i = 0; i < 2; ++i) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(work());
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_NE(peerRows("CNT.DBF").find(std::to_string(2 * kEach)), std::string::npos) << peerRows("CNT.DBF");
+}
+
+TEST_F(DbfChange, FileOpenCacheKeepsTheMostRecentlyReleasedTables) {
+  for (const uint16_t cache : {uint16_t{0}, uint16_t{2}}) {
+    SCOPED_TRACE(cache);
+    DbfConnection* c = connect();
+    c->fileOpenCache = cache;
+    for (const char* name : {"A", "B", "C"}) script(c, {{std::string("CREATE TABLE ") + name + " (X CHAR(1))", 0}});
+    for (const char* name : {"A", "B", "C"}) script(c, {{std::string("INSERT INTO ") + name + " VALUES ('x')", 1}});
+    std::vector<std::string> open;
+    for (DbfTable* t = c->tables; t != nullptr; t = t->next) open.push_back(t->fileName);
+    ASSERT_EQ(open.size(), cache);
+    if (cache == 2) {
+      EXPECT_NE(open[0].find("C.DBF"), std::string::npos);
+      EXPECT_NE(open[1].find("B.DBF"), std::string::npos);
+      // A cached table does not keep PACK or DROP TABLE from it.
+      script(c, {{"PACK C", 1}, {"DROP TABLE B", 0}});
+    }
+    close(c);
+    for (const char* f : {"A.DBF", "B.DBF", "C.DBF"}) std::filesystem::remove(onT(f));
+  }
+}
+
+// The row options on a fetched row: a field set and written back, inside a transaction only at
+// the commit; positioned deletes set the flag and their list is bounded.
+TEST_F(DbfChange, RowOptionsChangeTheFetchedRow) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE R (ID NUMERIC(4), NAME CHAR(8))", 0},
+             {"INSERT INTO R VALUES (1, 'ONE')", 1}, {"INSERT INTO R VALUES (2, 'TWO')", 1}});
+  ASSERT_EQ(DBSETOPTION(handle(c), 0, 0x4032, 1), 0);
+  auto fetched = [&](int32_t row) {
+    DrvStmtHandle s = 0;
+    EXPECT_EQ(DBPREPARE(handle(c), "SELECT * FROM R", -1, &s), 0);
+    int32_t count = 0;
+    EXPECT_EQ(DBFETCH(s, kFetchAbsolute, 1, row, &count), 0);
+    return s;
+  };
+  auto setName = [&](DrvStmtHandle s, const char* name) {
+    DrvColumnValueRecord r{2, static_cast<int16_t>(std::strlen(name)), name};
+    EXPECT_EQ(DBSETOPTION(handle(c), s, 0x400A, reinterpret_cast<DrvOptionValue>(&r)), 0);
+    EXPECT_EQ(DBSETOPTION(handle(c), s, 0x400B, 1), 0);
+  };
+  for (const bool commit : {false, true}) {
+    const std::string before = readFile("R.DBF");
+    ASSERT_EQ(DBCONTEXT(handle(c), nullptr, -1, 0, 1), 0);
+    DrvStmtHandle s = fetched(1);
+    setName(s, "UNO");
+    DBENDSTMT(s, 4);
+    EXPECT_EQ(readFile("R.DBF"), before) << "the change waits for the commit";
+    EXPECT_EQ(DBTRANSACT(handle(c), commit ? 1 : 2), 0);
+    EXPECT_EQ(peerRows("R.DBF").substr(0, 6), commit ? "1|UNO\n" : "1|ONE\n");
+  }
+  DrvStmtHandle s = fetched(2);
+  setName(s, "DOS");
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4016, 2u | (8192u << 16)), 3);
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4016, 2u | (1u << 16)), 0);
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4016, 0), 0);
+  EXPECT_EQ(peerRows("R.DBF"), "1|UNO\nDELETED 2|DOS\n");
+  // Undoing makes the record live again (set, never toggled).
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4016, 1), 0);
+  EXPECT_EQ(peerRows("R.DBF"), "1|UNO\n2|DOS\n");
+  DBENDSTMT(s, 4);
+  char name[] = "R";
+  EXPECT_EQ(DBSETOPTION(handle(c), 0, 0x402A, reinterpret_cast<DrvOptionValue>(name)), 0);
+  EXPECT_FALSE(std::filesystem::exists(onT("R.DBF")));
+}
+
+// A seeded random sequence of INSERT, UPDATE, DELETE and PACK on a table with memos, partly inside
+// transactions that commit or roll back, checked after each step against an in-memory model.
+TEST_F(DbfChange, RandomChangesMatchAModel) {
+  struct Row {
+    int id;
+    std::string name, note;
+    bool deleted;
+  };
+  std::vector<Row> model;
+  std::mt19937 random(20261217);
+  DbfConnection* c = connect();
+  ASSERT_EQ(DBSETOPTION(handle(c), 0, 0x4032, 1), 0);
+  script(c, {{"CREATE TABLE R (ID NUMERIC(6), NAME CHAR(10), NOTE MEMO)", 0}});
+  auto text = [&](size_t most) {
+    std::string t(random() % (most + 1), ' ');
+    for (char& ch : t) ch = static_cast<char>('a' + random() % 26);
+    return t;
+  };
+  auto check = [&](int step) {
+    DbfTableUse* u = use(c, "R.DBF");
+    ASSERT_NE(u, nullptr);
+    ASSERT_EQ(dbfReadCount(u), model.size()) << "step " << step;
+    for (uint32_t r = 1; r <= model.size(); ++r) {
+      dbfReadRecord(u, static_cast<int32_t>(r));
+      const Row& m = model[r - 1];
+      EXPECT_EQ(std::stoi(field(u, 0)), m.id) << "step " << step;
+      EXPECT_EQ(field(u, 1), m.name + std::string(10 - m.name.size(), ' ')) << "step " << step;
+      std::string note;
+      dbfReadWholeMemo(u, field(u, 2).c_str(), &note);
+      EXPECT_EQ(note, m.note) << "step " << step << " record " << r;
+      EXPECT_EQ((u->stateFlags & kStateDeleted) != 0, m.deleted) << "step " << step;
+    }
+    dbfEndStatement(dbftest::statementOf(u));
+  };
+  int nextId = 1;
+  for (int step = 0; step < 60; ++step) {
+    const bool inTransaction = random() % 3 == 0;
+    const bool commit = random() % 2 == 0;
+    std::vector<Row> pending = model;
+    if (inTransaction) {
+      ASSERT_EQ(DBCONTEXT(handle(c), nullptr, -1, 0, 1), 0);
+    }
+    const int ops = inTransaction ? 1 + static_cast<int>(random() % 4) : 1;
+    for (int op = 0; op < ops; ++op) {
+      const unsigned kind = random() % (inTransaction ? 3 : 4);
+      // Rows a transaction inserts are numbered at its commit: its own statements do not see them.
+      const size_t visible = inTransaction ? model.size() : pending.size();
+      if (kind == 0 || visible == 0) {
+        Row row{nextId++, text(10), text(1200), false};
+        const std::string note = row.note.empty() ? "NULL" : "'" + row.note + "'";
+        script(c, {{"INSERT INTO R VALUES (" + std::to_string(row.id) + ", '" + row.name + "', " + note + ")", 1}});
+        pending.push_back(row);
+      } else if (kind == 1) {
+        Row& row = pending[random() % visible];
+        const std::string name = text(10), noteText = text(700);
+        const std::string note = noteText.empty() ? "NULL" : "'" + noteText + "'";
+        // Deleted rows are not selected, so they do not change.
+        script(c, {{"UPDATE R SET NAME = '" + name + "', NOTE = " + note + " WHERE ID = " + std::to_string(row.id),
+                    row.deleted ? 0 : 1}});
+        if (!row.deleted) {
+          row.name = name;
+          row.note = noteText;
+        }
+      } else if (kind == 2) {
+        Row& row = pending[random() % visible];
+        script(c, {{"DELETE FROM R WHERE ID = " + std::to_string(row.id), row.deleted ? 0 : 1}});
+        row.deleted = true;
+      } else {
+        int32_t kept = 0;
+        std::vector<Row> packed;
+        for (const Row& row : pending) {
+          if (!row.deleted) packed.push_back(row);
+        }
+        kept = static_cast<int32_t>(packed.size());
+        script(c, {{"PACK R", kept}});
+        pending = packed;
+      }
+    }
+    if (inTransaction) {
+      ASSERT_EQ(DBTRANSACT(handle(c), commit ? 1 : 2), 0);
+    }
+    if (!inTransaction || commit) model = pending;
+    check(step);
+    if (HasFailure()) return;
+  }
+}
+
+// A table made under its work name and filled takes the place of the table of its name.
+TEST_F(DbfChange, AWorkCopyIsMadeAndSwappedIn) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE W (A CHAR(3))", 0}, {"INSERT INTO W VALUES ('old')", 1}});
+  DrvStmtHandle s = 0;
+  ASSERT_EQ(DBPREPARE(handle(c), "CREATE TABLE W (A CHAR(3), B NUMERIC(2))", -1, &s), 3)
+      << "the table exists: refused as written";
+  EXPECT_EQ(firstError(c, 0), kMsgFileExists);
+  DBPREPARE(handle(c), "CREATE TABLE W2 (A CHAR(3), B NUMERIC(2))", -1, &s);
+  ASSERT_NE(s, 0u);
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4019, 0), 0);
+  EXPECT_EQ(DBEXECUTE(s), 0);
+  DBENDSTMT(s, 4);
+  ASSERT_TRUE(std::filesystem::exists(onT("W2.D$F")));
+  std::filesystem::rename(onT("W2.D$F"), onT("W.D$F"));
+  script(c, {{"INSERT INTO W.D$F VALUES ('new', 7)", 1}});
+  ASSERT_EQ(DBPREPARE(handle(c), "SELECT * FROM W.D$F", -1, &s), 0);
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4019, 1), 0);
+  DBENDSTMT(s, 4);
+  EXPECT_EQ(peerRows("W.DBF"), "new|7\n");
+  EXPECT_FALSE(std::filesystem::exists(onT("W.D$F")));
+}
+
+// Restrictions set on a prepared SELECT: replaced, joined with AND, dropped.
+TEST_F(DbfChange, RestrictionsFilterAPreparedSelect) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE N (X NUMERIC(3))", 0}});
+  for (int i = 1; i <= 10; ++i) script(c, {{"INSERT INTO N VALUES (" + std::to_string(i) + ")", 1}});
+  DrvStmtHandle s = 0;
+  ASSERT_EQ(DBPREPARE(handle(c), "SELECT X FROM N WHERE X > 2", -1, &s), 0);
+  auto rows = [&] {
+    int32_t n = 0, fetched = 0;
+    for (int16_t r = DBFETCH(s, kFetchFirst, 1, 0, &fetched); r == 0; r = DBFETCH(s, kFetchNext, 1, 0, &fetched)) ++n;
+    return n;
+  };
+  EXPECT_EQ(rows(), 8);
+  char more[] = "X < 6";
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4006, reinterpret_cast<DrvOptionValue>(more)), 0);
+  EXPECT_EQ(rows(), 3);
+  char other[] = "X = 9";
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4005, reinterpret_cast<DrvOptionValue>(other)), 0);
+  EXPECT_EQ(rows(), 1);
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4005, 0), 0);
+  EXPECT_EQ(rows(), 10);
+  char bad[] = "X +";
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4006, reinterpret_cast<DrvOptionValue>(bad)), 3);
+  DBENDSTMT(s, 4);
+}
+
+TEST_F(DbfChange, FromTextAndRowLocks) {
+  DbfConnection* c = connect("LOCKING=RECORD");
+  script(c, {{"CREATE TABLE F (X NUMERIC(3))", 0}, {"INSERT INTO F VALUES (1)", 1}});
+  DrvStmtHandle s = 0;
+  ASSERT_EQ(DBPREPARE(handle(c), "SELECT * FROM F Q", -1, &s), 0);
+  char* text = nullptr;
+  DrvFromClauseRecord r{1, &text};
+  ASSERT_EQ(DBSETOPTION(handle(c), s, 0x4009, reinterpret_cast<DrvOptionValue>(&r)), 0);
+  ASSERT_NE(text, nullptr);
+  EXPECT_NE(std::string(text).find("F.DBF (Compatibility="), std::string::npos) << text;
+  EXPECT_NE(std::string(text).find(", Locking=RECORD) Q"), std::string::npos) << text;
+  utlFreeLockedGlobal(text);
+  int32_t fetched = 0;
+  ASSERT_EQ(DBFETCH(s, kFetchFirst, 1, 0, &fetched), 0);
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4030, 1), 0);
+  // Another process cannot change the locked record; deleted meanwhile, the lock is refused.
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4043, 1), 0);
+  DbfConnection* other = connect();
+  script(other, {{"DELETE FROM F", 1}});
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4030, 1), 3);
+  EXPECT_EQ(firstError(c, s), kMsgRecordChanged);
+  DBENDSTMT(s, 4);
+}
+
+}  // namespace

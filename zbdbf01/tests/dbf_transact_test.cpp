@@ -1,0 +1,280 @@
+// Transactions over the table log: a script run inside a committed transaction leaves the same
+// bytes as the script run directly, a rollback leaves the files as they were, reads inside the
+// transaction see its own changes, and a commit that fails names the table and still writes the
+// others.
+#include <string>
+#include <vector>
+
+#include "dbf_test_support.h"
+#include "zbdbf01/sql/dbf_transact.h"
+#include "zbdbf01/sql/stmt_messages.h"
+#include "zbdbf01/sql/txn_log.h"
+#include "zbdbf01/storage/dbf_messages.h"
+
+namespace {
+
+using dbftest::DbfTest;
+using dbftest::raisedId;
+using dbftest::statementOf;
+
+class DbfTransact : public DbfTest {
+ protected:
+  // A connection with transaction mode on.
+  DbfConnection* transactional() {
+    DbfConnection* c = connect();
+    EXPECT_EQ(DBSETOPTION(handle(c), 0, 0x4032, 1), 0);
+    return c;
+  }
+  static DrvConnHandle handle(DbfConnection* c) { return reinterpret_cast<DrvConnHandle>(c); }
+  static void begin(DbfConnection* c) { EXPECT_EQ(DBCONTEXT(handle(c), nullptr, -1, 0, 1), 0); }
+  static bool inTransaction(const DbfTableUse* u) {
+    return statementOf(u)->connection->modeFlags & kModeInTransaction;
+  }
+
+  // Sets a field of record n as UPDATE does: directly, or logged inside a transaction.
+  static void update(DbfTableUse* u, uint32_t n, uint16_t field, const std::vector<uint8_t>& value) {
+    const bool logged = inTransaction(u);
+    dbfReadRecord(u, static_cast<int32_t>(n));
+    dbfSetField(statementOf(u), field, static_cast<int32_t>(value.size()), value.data(), logged);
+    if (!logged) {
+      dbfWriteRecord(u, 0);
+      return;
+    }
+    const DbfField& f = u->table->fields[field];
+    dbfLogWrite(u, n, field, f.width, u->recordBuffer + f.offset, kLogField);
+  }
+  static void updateText(DbfTableUse* u, uint32_t n, uint16_t field, const std::string& text) {
+    update(u, n, field, std::vector<uint8_t>(text.begin(), text.end()));
+  }
+  static void remove(DbfTableUse* u, uint32_t n) {
+    dbfReadRecord(u, static_cast<int32_t>(n));
+    if (inTransaction(u)) {
+      dbfLogWrite(u, n, 0, 0, nullptr, kLogDelete);
+    } else {
+      dbfWriteDeleteFlag(u, true);
+    }
+  }
+
+  // The rows the script works on, written before it.
+  static void seed(DbfTableUse* u) {
+    append(u, {"1", "ANN", "1990-01-02", "10.50", "T", "first memo"});
+    append(u, {"2", "BOB", "", "", "F", ""});
+    append(u, {"3", "CY", "2001-12-31", "-3.25", "", std::string(700, 'm')});
+  }
+  // Updates (a number, a text, memos old and new), deletes and inserts (with memos).
+  static void script(DbfTableUse* u) {
+    update(u, 1, 3, dbftest::packed("11.75", 10, 2));
+    updateText(u, 2, 1, "ROBERT");
+    updateText(u, 2, 5, "a memo for a record that had none");
+    updateText(u, 3, 5, "shorter");
+    remove(u, 2);
+    append(u, {"4", "DEE", "", "", "", "last"});
+    append(u, {"5", "EVE", "2020-02-29", "1", "T", std::string(1500, 'e')});
+  }
+
+  // The texts of the connection's errors, in order.
+  static std::vector<std::pair<int32_t, std::string>> errorsOf(DbfConnection* c) {
+    std::vector<std::pair<int32_t, std::string>> errors;
+    for (;;) {
+      int16_t kind = 0;
+      int32_t native = 0;
+      char text[300];
+      uint16_t length = sizeof text - 1;
+      if (DBERROR(handle(c), 0, &kind, &native, text, &length) != 0) return errors;
+      errors.emplace_back(native, std::string(text, length));
+    }
+  }
+  std::string files(const std::string& base) const {
+    return readFile(base + ".DBF") + "|" + readFile(base + ".DBT");
+  }
+};
+
+TEST_F(DbfTransact, CommittedScriptWritesTheSameBytesAsTheDirectOne) {
+  DbfConnection* direct = connect();
+  createPeople(direct, "DIRECT.DBF");
+  DbfTableUse* d = use(direct, "DIRECT.DBF");
+  seed(d);
+  script(d);
+  close(direct);
+
+  DbfConnection* c = transactional();
+  createPeople(c, "LOGGED.DBF");
+  DbfTableUse* u = use(c, "LOGGED.DBF");
+  seed(u);
+  begin(c);
+  script(u);
+  // Nothing reached the files yet: the appended records wait for their numbers.
+  EXPECT_EQ(dbfReadCount(u), 3u);
+  dbfEndStatement(statementOf(u));
+  ASSERT_EQ(DBTRANSACT(handle(c), kTransCommit), 0);
+  EXPECT_EQ(c->tables, nullptr) << "the table only its log held is closed";
+  close(c);
+  EXPECT_EQ(files("LOGGED"), files("DIRECT"));
+}
+
+TEST_F(DbfTransact, RollbackLeavesTheFilesAsTheyWere) {
+  DbfConnection* c = transactional();
+  createPeople(c);
+  DbfTableUse* u = use(c, "PEOPLE.DBF");
+  seed(u);
+  dbfEndStatement(statementOf(u));
+  const std::string before = files("PEOPLE");
+  begin(c);
+  u = use(c, "PEOPLE.DBF");
+  script(u);
+  dbfEndStatement(statementOf(u));
+  EXPECT_EQ(DBTRANSACT(handle(c), kTransRollback), 0);
+  EXPECT_EQ(c->tables, nullptr);
+  close(c);
+  EXPECT_EQ(files("PEOPLE"), before);
+}
+
+TEST_F(DbfTransact, ReadsInsideTheTransactionSeeItsOwnChanges) {
+  DbfConnection* c = transactional();
+  createPeople(c);
+  DbfTableUse* u = use(c, "PEOPLE.DBF");
+  append(u, {"5", "ANN", "", "", "", ""});
+  append(u, {"6", "BOB", "", "", "", ""});
+  begin(c);
+  // SET ID = ID + 1, twice: the second read must see the first change.
+  for (int i = 0; i < 2; ++i) {
+    dbfReadRecord(u, 1);
+    const int id = std::stoi(field(u, 0));
+    update(u, 1, 0, dbftest::packed(std::to_string(id + 1), 8, 0));
+  }
+  remove(u, 2);
+  dbfReadRecord(u, 1);
+  EXPECT_EQ(field(u, 0), "       7");
+  dbfReadRecord(u, 2);
+  EXPECT_TRUE(u->stateFlags & kStateDeleted);
+  ASSERT_EQ(DBTRANSACT(handle(c), kTransCommit), 0);
+  DbfConnection* reader = connect();
+  DbfTableUse* r = use(reader, "PEOPLE.DBF");
+  dbfReadRecord(r, 1);
+  EXPECT_EQ(field(r, 0), "       7");
+  dbfReadRecord(r, 2);
+  EXPECT_TRUE(r->stateFlags & kStateDeleted);
+}
+
+// Deleting twice inside a transaction (or deleting a deleted record) leaves it deleted: the
+// replay sets the flag, it never toggles it.
+TEST_F(DbfTransact, ReplayedDeletionsSetTheFlag) {
+  DbfConnection* c = transactional();
+  createPeople(c);
+  DbfTableUse* u = use(c, "PEOPLE.DBF");
+  append(u, {"1", "", "", "", "", ""});
+  append(u, {"2", "", "", "", "", ""});
+  remove(u, 2);
+  begin(c);
+  remove(u, 1);
+  remove(u, 1);
+  remove(u, 2);
+  ASSERT_EQ(DBTRANSACT(handle(c), kTransCommit), 0);
+  for (int32_t n : {1, 2}) {
+    dbfReadRecord(u, n);
+    EXPECT_TRUE(u->stateFlags & kStateDeleted) << n;
+  }
+}
+
+// A memo logged for one record (a row option logs only the memo) never lands in the record of
+// the next entry; a field written many times keeps its last memo.
+TEST_F(DbfTransact, MemoBlocksGoToTheRecordOfTheirEntry) {
+  DbfConnection* c = transactional();
+  createPeople(c);
+  DbfTableUse* u = use(c, "PEOPLE.DBF");
+  append(u, {"1", "", "", "", "", "one"});
+  append(u, {"2", "", "", "", "", "two"});
+  begin(c);
+  const std::string text = "new memo of record 1";
+  dbfReadRecord(u, 1);
+  dbfLogWrite(u, 1, 5, static_cast<uint32_t>(text.size()), text.data(), kLogMemo);
+  updateText(u, 2, 1, "SECOND");
+  for (int i = 0; i < 50; ++i) updateText(u, 2, 5, "take " + std::to_string(i));
+  ASSERT_EQ(DBTRANSACT(handle(c), kTransCommit), 0);
+  const std::vector<std::string> expected{text, "take 49"};
+  for (int32_t n : {1, 2}) {
+    dbfReadRecord(u, n);
+    std::string memo;
+    ASSERT_TRUE(dbfReadWholeMemo(u, field(u, 5).c_str(), &memo));
+    EXPECT_EQ(memo, expected[n - 1]) << n;
+  }
+  dbfReadRecord(u, 2);
+  EXPECT_EQ(field(u, 1).substr(0, 6), "SECOND");
+}
+
+TEST_F(DbfTransact, EndingWithoutATransactionIsReportedOrIgnored) {
+  DbfConnection* c = connect();
+  // Transaction mode off: nothing to do, success.
+  EXPECT_EQ(DBTRANSACT(handle(c), kTransRollback), 0);
+  EXPECT_EQ(DBTRANSACT(0, kTransRollback), kDrvNullHandle);
+  EXPECT_EQ(DBSETOPTION(handle(c), 0, 0x4032, 1), 0);
+  // A rollback with no transaction begun says so.
+  EXPECT_EQ(DBTRANSACT(handle(c), kTransRollback), kDrvWarning);
+  int16_t kind = 0;
+  int32_t native = 0;
+  char text[200];
+  uint16_t length = sizeof text - 1;
+  ASSERT_EQ(DBERROR(handle(c), 0, &kind, &native, text, &length), 0);
+  EXPECT_EQ(native, kMsgNoTransaction);
+  begin(c);
+  EXPECT_EQ(DBTRANSACT(handle(c), kTransRollback), 0);
+}
+
+// A disk that fills up midway through the commit: every table whose replay failed is named, and
+// each opens whole afterwards (its count matches its records, its memos read).
+TEST_F(DbfTransact, AFailedCommitNamesEachTableAndLeavesThemWhole) {
+  DbfConnection* c = transactional();
+  createPeople(c, "A.DBF");
+  createPeople(c, "B.DBF");
+  begin(c);
+  DbfTableUse* b = use(c, "B.DBF");
+  DbfTableUse* a = use(c, "A.DBF");
+  for (int i = 0; i < 3; ++i) append(a, {std::to_string(i), "A", "", "", "", "memo a"});
+  append(b, {"1", "B", "", "", "", "memo b"});
+  dos::SetFailureForTesting(dos::FailPoint::kWrite, dos::kErrDiskFull, 3);
+  const int16_t result = DBTRANSACT(handle(c), kTransCommit);
+  dos::ClearFailuresForTesting();
+  EXPECT_EQ(result, kDrvError);
+  std::string named;
+  for (const auto& [id, text] : errorsOf(c)) {
+    if (id == kMsgTableNotCommitted) named += text;
+  }
+  EXPECT_NE(named.find("A.DBF"), std::string::npos) << named;
+  EXPECT_NE(named.find("B.DBF"), std::string::npos) << named;
+  dbfEndStatement(statementOf(a));
+  dbfEndStatement(statementOf(b));
+  close(c);
+  DbfConnection* reader = connect();
+  for (const char* name : {"A.DBF", "B.DBF"}) {
+    SCOPED_TRACE(name);
+    DbfTableUse* r = use(reader, name);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(raisedId([&] { readEveryRecord(r); }), 0);
+  }
+}
+
+// One table cannot be replayed at all; the commit still writes the other and names the first.
+TEST_F(DbfTransact, AFailedTableDoesNotKeepTheOthersFromTheirChanges) {
+  DbfConnection* c = transactional();
+  createPeople(c, "A.DBF");
+  createPeople(c, "B.DBF");
+  begin(c);
+  DbfTableUse* b = use(c, "B.DBF");
+  DbfTableUse* a = use(c, "A.DBF");
+  append(a, {"1", "A", "", "", "", ""});
+  append(b, {"1", "B", "", "", "", "memo b"});
+  // Every use bit of A is taken: its replay cannot have a use of its own.
+  const uint16_t mask = a->table->useMask;
+  a->table->useMask = 0xFFFF;
+  EXPECT_EQ(DBTRANSACT(handle(c), kTransCommit), kDrvError);
+  a->table->useMask = mask;
+  const auto errors = errorsOf(c);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].first, kMsgUseCountExceeded);
+  EXPECT_EQ(errors[1].first, kMsgTableNotCommitted);
+  EXPECT_NE(errors[1].second.find("A.DBF"), std::string::npos);
+  EXPECT_EQ(dbfReadCount(a), 0u);
+  EXPECT_EQ(dbfReadCount(b), 1u);
+}
+
+}  // namespace
