@@ -93,7 +93,8 @@ ValueRange typeRange(uint16_t type, uint32_t precisionArg) {
 }
 
 // The value of the range whose point is at `point`, with as many digits as it can have there,
-// each of them `digit` (8 the widest, 9 to carry when rounded).
+// each of them `digit`: 8, the widest, or 9, which carries when rounded. Only the highest point
+// needs the carry: below it, the 8s one place higher are as wide.
 DigitString rangeSample(const ValueRange& r, int point, char digit, bool negative) {
   DigitString d;
   d.count = r.fraction == kUnbounded ? r.digits : std::min(r.digits, point + r.fraction);
@@ -104,20 +105,20 @@ DigitString rangeSample(const ValueRange& r, int point, char digit, bool negativ
   return d;
 }
 
-// Calls take(sample) for the widest and the carrying value at every point of [from, to] that the
-// range has.
+// Calls take(sample) for the widest value at every point of [from, to] that the range has, and
+// for the carrying one at the highest point.
 template <class Take>
 void eachSample(const ValueRange& r, int from, int to, bool negative, Take take) {
   for (int q = std::max(from, r.lowPoint); q <= std::min(to, r.highPoint); ++q) {
     take(rangeSample(r, q, '8', negative));
-    take(rangeSample(r, q, '9', negative));
   }
+  if (to >= r.highPoint && from <= r.highPoint) take(rangeSample(r, r.highPoint, '9', negative));
 }
 
-// A number section over the values of the range: zero, and every point at which the text can
-// change its width. Exponent sections are widest at either end of the range. A plain section
-// trades integer digits against places behind the point up to the point where everything
-// behind it is filled; above the plain width, only the fallback's exponent grows.
+// A number section over the values of the range: zero, and every point at which the text can be
+// widest. Exponent sections are widest at either end of the range. A plain section trades integer
+// digits against places behind the point; above the plain width, only the fallback's exponent
+// grows.
 void sampleNumberSection(const NumberSection& s, const ValueRange& r, bool negative, bool minus,
                          const NationalSymbols& sym, Measure& m) {
   auto take = [&](const DigitString& d) {
@@ -127,16 +128,22 @@ void sampleNumberSection(const NumberSection& s, const ValueRange& r, bool negat
   };
   take(DigitString{});
   if (r.digits == 0) return;
+  const int places = std::max(1 - s.roundingPlace, 0);
   if ((s.flags & kSectExponent) != 0) {
-    eachSample(r, r.lowPoint, r.lowPoint + r.digits + 1, negative, take);
-    eachSample(r, r.highPoint - 1, r.highPoint, negative, take);
+    // From the lowest point up to where the mantissa's places are all filled.
+    const int mantissa = std::max<int>(s.integerDigits, 0) + places;
+    eachSample(r, r.lowPoint, r.lowPoint + std::min(r.digits, mantissa) + 1, negative, take);
+    eachSample(r, r.highPoint, r.highPoint, negative, take);
     return;
   }
-  const int places = std::max(1 - s.roundingPlace, 0);
-  const int plain = std::max<int>(kPlainIntegerDigits, s.integerDigits) + 1 - s.powerOfTen;
-  int filled = std::min(-s.powerOfTen, r.digits - places - s.powerOfTen);
+  // Below the units place only the places behind the point fill, more the lower the point, until
+  // all are filled; from there up to the plain width every point is tried.
+  const int units = -s.powerOfTen;
+  const int plain = std::max<int>(kPlainIntegerDigits, s.integerDigits) + 1 + units;
+  int filled = std::min(units, r.digits - places + units);
   if (r.fraction != kUnbounded) filled = std::min(filled, r.digits - r.fraction);
-  eachSample(r, filled - 1, plain, negative, take);
+  eachSample(r, filled - 1, filled, negative, take);
+  eachSample(r, units - 1, plain, negative, take);
   eachSample(r, r.highPoint, r.highPoint, negative, take);
 }
 
