@@ -43,15 +43,20 @@ bool registerNoLogonSources(CmgContext* ctx, const char* appSection, uint16_t* r
   }
 }
 
-// The context's error text becomes head followed by tail (head may be the old text).
+// The context's error text becomes head followed by tail (head may be the old text). Every error
+// text passes here, and none keeps the value of a password item, whatever built it: a detail may
+// be a raw piece of a connection string (an unmatched quote runs to its end) or a driver's text.
 void storeText(CmgContext* ctx, const char* head, const char* tail) {
   const size_t a = std::strlen(head), b = std::strlen(tail);
   char* text = static_cast<char*>(MEMALLOC(ctx->pool, static_cast<uint32_t>(a + b + 1)));
   if (text == nullptr) return;  // the id stays; the text is lost with the memory
   std::memcpy(text, head, a);
   std::memcpy(text + a, tail, b + 1);
+  char* masked = cmgMaskSecrets(ctx->pool, text);
+  MEMFREE(ctx->pool, text);
+  if (masked == nullptr) return;
   cmgFree(ctx, ctx->errorText);
-  ctx->errorText = text;
+  ctx->errorText = masked;
 }
 
 }  // namespace
@@ -75,12 +80,11 @@ void cmgSetError(CmgContext* ctx, int16_t id, const char* detail) {
   storeText(ctx, message, detail != nullptr ? detail : "");
 }
 
-void cmgSetErrorMasked(CmgContext* ctx, int16_t id, const char* connectString) {
-  if (connectString == nullptr) return cmgSetError(ctx, id, nullptr);
-  char* masked = cmgMaskSecrets(ctx->pool, connectString);
-  if (masked == nullptr) return cmgSetError(ctx, id, nullptr);
-  cmgSetError(ctx, id, masked);
-  MEMFREE(ctx->pool, masked);
+void cmgSetErrorText(CmgContext* ctx, int16_t id, const char* text) {
+  if (ctx == nullptr || id == 0) return;
+  cmgFree(ctx, ctx->errorText);
+  ctx->errorId = id;
+  storeText(ctx, text != nullptr ? text : "", "");
 }
 
 void cmgDriverFailed(CmgContext* ctx, DrvHandle* driver, DrvStatement* stmt, int16_t status) {
