@@ -7,6 +7,7 @@
 #include "platform/win_memory.h"
 #include "platform/win_profile.h"
 #include "zmutl01/connmgr/cmg_connstr.h"
+#include "zmutl01/connmgr/cmg_listbox.h"
 #include "zmutl01/connmgr/cmg_messages.h"
 #include "zmutl01/foundation/utl_path.h"
 #include "zmutl01/foundation/utl_string.h"
@@ -133,7 +134,8 @@ ZB_EXPORT CmgContext* CMGINIT2(uint16_t flags, const char* dllPrefix, uint16_t r
                                const char* section, const char* appSection) noexcept {
   MemPool pool = MEMINIT(0);
   if (pool == nullptr) return nullptr;
-  auto* ctx = static_cast<CmgContext*>(MEMALLOCZ(pool, sizeof(CmgContext)));
+  auto* record = static_cast<CmgContextRecord*>(MEMALLOCZ(pool, sizeof(CmgContextRecord)));
+  CmgContext* ctx = record != nullptr ? &record->shared : nullptr;
   if (ctx == nullptr) {
     MEMTERM(pool);
     return nullptr;
@@ -168,6 +170,7 @@ ZB_EXPORT CmgContext* CMGINIT(uint16_t flags) noexcept {
 
 ZB_EXPORT void CMGTERM(CmgContext* ctx) noexcept {
   if (ctx == nullptr) return;
+  cmgEndLiveListing(ctx);  // before the drivers close: it may hold a statement
   for (CmgConnection* c = ctx->connections; c != nullptr; c = c->next) {
     if (c->driver != nullptr) DBCLOSE(c->driver);
     c->driver = nullptr;

@@ -6,6 +6,17 @@
 
 #include "zmutl01/include/zb_cmg.h"
 
+// The context as the manager allocates it: the shared record first, then what only the manager
+// keeps. A list-box listing that holds a file or a find open is kept here besides the iteration
+// slot, which callers null to start a new listing, so that a new listing and CMGTERM can end it.
+struct CmgContextRecord {
+  CmgContext shared;
+  void* liveListing;                                 // or null
+  void (*endListing)(CmgContext* ctx, void* listing);  // ends it and frees its state
+};
+
+inline CmgContextRecord& cmgRecordOf(CmgContext* ctx) { return *reinterpret_cast<CmgContextRecord*>(ctx); }
+
 constexpr const char* kCmgIniFile = "ZBX.INI";
 constexpr const char* kCmgDefaultSection = "SQLCONNECT";
 constexpr const char* kCmgDefaultAppSection = "Zorbel";
