@@ -1,0 +1,186 @@
+#!/usr/bin/python3
+"""Writes the seed corpus of every fuzz target: small inputs made here, and inputs made from the
+tables and memo files of the shared fixtures (read in place, never copied into the project).
+
+    make_corpus.py --fixtures ../shared/fixtures --out build/fuzz/fuzz-corpus
+
+Each target gets a folder of its own under --out, emptied first. The input layouts are described
+at the top of each target's source in fuzz/targets/.
+"""
+import argparse
+import os
+import shutil
+import struct
+
+
+def token_seeds():
+    """fuzz_token: a byte of mode and flags, then the text."""
+    texts = [
+        b"SELECT a, b FROM t WHERE x = 'it''s' AND y >= 1.5e3",
+        b"SELECT \"Order Details\".[Qty] FROM `t` {fn UCASE(name)} ?",
+        b"C:\\DATA\\EMP.DBF, D:\\X\\Y.NDX (a/b) ; rest",
+        b"UPPER(NAME)+STR(ID,8) .AND. #x$y \\- z",
+        b"a.AND.b .OR. 1.AND. .NOT.c 1.5.AND.2",
+        b":host1 :a.b 12:30 3.14",
+        b"LOGN=dBASEFile;PWD='se;cret';CHARSET=ANSI",
+        b"x" * 100 + b" " + b"'" + b"y" * 90 + b"'",
+        b"'unmatched",
+        b"{unclosed brace",
+        b" \t\r\n\x0b\x0c ",
+        bytes([0xC0, 0xD7, 0xF7, 0xFF, 0x20, 0x5F, 0x41]),
+    ]
+    seeds = {}
+    for i, text in enumerate(texts):
+        for choice in (0x10, 0x01 | 0x18, 0x02 | 0x30, 0x03 | 0x50, 0x04, 0x05 | 0x10, 0x06 | 0x38):
+            seeds["t%02d_%02x" % (i, choice)] = bytes([choice]) + text
+    return seeds
+
+
+def mask_input(type_, precision, scale, mask, text=b"", value=b"", options=0, win_ini=None):
+    head = struct.pack("<BHbB", type_, precision, scale, options)
+    if win_ini is not None:
+        head += win_ini + b"\0"
+    return head + mask + b"\0" + text + b"\0" + value
+
+
+def packed(digits, scale, text):
+    """A packed decimal of `digits` digits holding the decimal text (sign first, no point)."""
+    negative = text.startswith("-")
+    number = text.lstrip("+-").replace(".", "")
+    d = max(digits, scale) if scale >= 0 else digits - scale
+    nibbles = [0] * (d - len(number)) + [int(c) for c in number]
+    if d % 2 == 0:
+        nibbles = [0] + nibbles
+    nibbles.append(0xD if negative else 0xC)
+    return bytes(nibbles[i] << 4 | nibbles[i + 1] for i in range(0, len(nibbles), 2))
+
+
+GERMAN_INI = (b"[windows]\r\n[intl]\r\nsDecimal=,\r\nsThousand=.\r\niDate=1\r\nsDate=.\r\n"
+              b"sCurrency=DM\r\niCurrency=3\r\niNegCurr=8\r\niTime=1\r\ns1159=\r\ns2359=\r\n"
+              b"sShortDate=dd.MM.yyyy\r\nsLongDate=dddd, d. MMMM yyyy\r\n")
+
+
+def mask_seeds():
+    """fuzz_mask: type, precision, scale, options, [WIN.INI], mask, text to read, value."""
+    date = b"1999-12-31 23:05:07.123456"
+    d = lambda v: struct.pack("<d", v)
+    seeds = {
+        "money": mask_input(7, 0, 0, b"#,##0.00;(#,##0.00)", b"(1,234.50)", d(-1234.5)),
+        "percent": mask_input(7, 0, 0, b"0.00%", b"12.5%", d(0.125)),
+        "scale": mask_input(4, 0, 0, b"[S/1000]#,##0", b"1,235", struct.pack("<i", 1234567)),
+        "fill": mask_input(5, 0, 0, b"**##0", b"*12", struct.pack("<h", 12)),
+        "exponent": mask_input(7, 0, 0, b"0.00E+00", b"1.5E-07", d(1.5e-7)),
+        "general": mask_input(6, 0, 0, b"G", b"3.5", struct.pack("<f", 3.5)),
+        "currency": mask_input(3, 9, 2, b"GC", b"$1,234.56", packed(9, 2, "-123456")),
+        "packed": mask_input(3, 7, 2, b"G", b"-12.5", packed(7, 2, "-1250")),
+        "date": mask_input(8, 25, 0, b"Mmmm d, yyyy", b"December 31, 1999", date),
+        "time": mask_input(8, 25, 0, b"HH:MM:SS AM/PM", b"11:05:07 PM", date),
+        "seconds": mask_input(8, 25, 0, b"dddd SS.SSS a/p", b"friday 07.123 p", date),
+        "daynumber": mask_input(8, 25, 0, b"GN", b"2451544.5", date),
+        "longdate": mask_input(8, 25, 0, b"GLT", b"Friday, December 31, 1999 23:05:07", date),
+        "quotes": mask_input(7, 0, 0, b"\"no \"\"value\"\"\" 0.0 \\x;;'zero'", b"1.0", d(0)),
+        "us": mask_input(7, 0, 0, b"[US]$#,##0.00", b"$1.00", d(1)),
+        "char": mask_input(1, 20, 0, b"#,##0.00", b"-1234.5", b"-1234.5"),
+        "chardate": mask_input(1, 40, 0, b"Mmm d", b"Dec 31", date),
+        "null": mask_input(7, 0, 0, b"0.00", b"", d(1), options=0x04),
+        "partial": mask_input(7, 0, 0, b"0.00", b"", d(1), options=0x08),
+        "german": mask_input(3, 9, 2, b"GC", b"1.234,56 DM", packed(9, 2, "123456"), 0x02, GERMAN_INI),
+        "germandate": mask_input(8, 25, 0, b"GL", b"Freitag, 31. Dezember 1999", date, 0x02, GERMAN_INI),
+        "signflag": mask_input(3, 3, 1, b"0.0", b"-9.9", packed(3, 1, "-999"), 0x01),
+        "tooLong": mask_input(7, 0, 0, b"0" * 80, b"1", d(1)),
+    }
+    return seeds
+
+
+DBASE_INI = (b"[SQLCONNECT]\r\ndBASEFile=ZBDBF\r\nOther=ZBDBF\r\n[Zorbel]\r\nNoLogon=dBASEFile\r\n"
+             b"[ZBDBF]\r\nCharSet=ANSI\r\nLocking=RECORD\r\nFileOpenCache=4\r\nExtension=DBF\r\n")
+
+
+def logon_seeds():
+    """fuzz_logon: options, ZBX.INI, connection string, source name."""
+    strings = [
+        b"LOGN=dBASEFile",
+        b"LOGN=dBASEFile;CHARSET=IBMPC;LOCKING=FILE;FILEOPENCACHE=9;COMPATIBILITY=DBASE",
+        b"LOGN=dBASEFile;UID=me;PWD=s3cr3t;SRVR=x;REREADAFTERINSERT=1;COMPAREAFTERLOCK=0",
+        b"DRV=ZBDBF;PWD='s3cr3t;x'",
+        b"LOGN='dBASEFile;PWD=s3cr3t",
+        b"LOGN={dBASE File};PASSWORD=s3cr3t",
+        b"DRV=ZBEE;DB=..\\data",
+        b"LOGN=Missing",
+        b"LOGN=dBASEFile;CHARSET='ANSI;PWD=s3cr3t",
+        b"",
+    ]
+    seeds = {}
+    for i, s in enumerate(strings):
+        for options in (0x00, 0x12, 0x2C):
+            seeds["l%02d_%02x" % (i, options)] = bytes([options]) + DBASE_INI + b"\0" + s + b"\0"
+    seeds["source"] = bytes([0x01]) + DBASE_INI + b"\0" + b"PWD=s3cr3t" + b"\0" + b"dBASEFile"
+    seeds["noini"] = bytes([0x02]) + b"\0" + b"LOGN=dBASEFile" + b"\0"
+    return seeds
+
+
+def cache_file(databases, tables, kind=0x01, database=b"master", owner=b"",
+               identity=(b"Test", b"SRV", b"ME")):
+    """A list cache file: the header, the database names, the (owner, name, kind) entries."""
+    def field(text):
+        return text[:32].ljust(33, b"\0")
+    db_section = b"".join(name + b"\0" for name in databases)
+    table_section = b"".join(o + b"\0" + n + b"\0" + struct.pack("<H", k) for o, n, k in tables)
+    table_offset = 175 + len(db_section)
+    header = b"".join(field(t) for t in identity + (database, owner))
+    header += struct.pack("<HII", kind, table_offset, table_offset + len(table_section))
+    return header + db_section + table_section
+
+
+def listcache_input(options, cache, owner=b"", pattern=b""):
+    return bytes([options]) + owner + b"\0" + pattern + b"\0" + cache
+
+
+def listcache_seeds():
+    """fuzz_listcache: options, owner filter, name pattern, cache file."""
+    tables = [(b"DBO", b"ORDERS", 1), (b"PUBLIC", b"PUB", 1), (b"X", b"ORDER DETAILS", 2),
+              (b"", b"NOOWNER", 8), (b"\x01BO", b"GONE", 1), (b"", b"MARKED", 0)]
+    caches = {
+        "tables": cache_file([], tables, kind=0x01),
+        "all": cache_file([b"master", b"tempdb"], tables, kind=0x9F),
+        "other": cache_file([], tables, identity=(b"Other", b"SRV", b"ME")),
+        "empty": cache_file([], []),
+        "none": b"",
+        "short": cache_file([], tables)[:180],
+    }
+    seeds = {}
+    for name, cache in caches.items():
+        for options in (0x00, 0x05, 0x07, 0x1A, 0x25, 0x48, 0x84):
+            seeds["%s_%02x" % (name, options)] = listcache_input(options, cache)
+    seeds["filtered"] = listcache_input(0x10, caches["tables"], b"DBO", b"ORD*")
+    seeds["removed"] = listcache_input(0x20, caches["tables"], b"dbo", b"orders")
+    return seeds
+
+
+TARGETS = {
+    "fuzz_token": lambda fixtures: token_seeds(),
+    "fuzz_mask": lambda fixtures: mask_seeds(),
+    "fuzz_logon": lambda fixtures: logon_seeds(),
+    "fuzz_listcache": lambda fixtures: listcache_seeds(),
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--fixtures", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("targets", nargs="*", help="only these targets (default: all)")
+    args = parser.parse_args()
+    for target, make in TARGETS.items():
+        if args.targets and target not in args.targets:
+            continue
+        folder = os.path.join(args.out, target)
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        for name, data in make(args.fixtures).items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+
+
+if __name__ == "__main__":
+    main()
