@@ -53,9 +53,10 @@ campaign() {
                  -artifact_prefix="$findings/")
   local dict=${dictionaries[$target]:-}
   [ -n "$dict" ] && options+=(-dict="$top/fuzz/dict/$dict.dict")
+  local corpora=("$work" "$build/fuzz-corpus/$target")
+  [ -d "$top/fuzz/regressions/$target" ] && corpora+=("$top/fuzz/regressions/$target")
   local status=0
-  (cd "$work" && "$build/bin/$target" "${options[@]}" "$work" "$build/fuzz-corpus/$target" \
-     "$top/fuzz/regressions/$target") > "$log" 2>&1 || status=$?
+  (cd "$work" && "$build/bin/$target" "${options[@]}" "${corpora[@]}") > "$log" 2>&1 || status=$?
   local runs cov ft corpus
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   read -r cov ft corpus < <(sed -n 's/.* cov: \([0-9]*\) ft: \([0-9]*\) corp: \([0-9]*\).*/\1 \2 \3/p' "$log" |
