@@ -157,11 +157,99 @@ def listcache_seeds():
     return seeds
 
 
+MAX_TABLE = 24 * 1024  # bytes of a DBF seed: fuzzing favours small inputs
+MAX_MEMO = 128 * 1024
+
+
+def shortened_table(dbf):
+    """The table with as many whole records as fit MAX_TABLE, its record count set to match."""
+    if len(dbf) <= MAX_TABLE or len(dbf) < 12:
+        return dbf
+    if dbf[0] == 0x02:  # dBASE II: 16-bit count at 1, record length at 6, 521-byte header
+        header, length, at = 521, struct.unpack_from("<H", dbf, 6)[0], 1
+        fmt = "<H"
+    else:
+        header, length = struct.unpack_from("<HH", dbf, 8)
+        at, fmt = 4, "<I"
+    if length == 0 or header >= MAX_TABLE:
+        return dbf[:MAX_TABLE]
+    count = (MAX_TABLE - header) // length
+    table = bytearray(dbf[:header + count * length])
+    struct.pack_into(fmt, table, at, count)
+    return bytes(table) + b"\x1a"
+
+
+def fixture_tables(fixtures):
+    """(name, dbf bytes, memo bytes or None) of every table of the fixtures, read in place."""
+    tables = []
+    for folder, _, files in sorted(os.walk(fixtures)):
+        by_lower = {f.lower(): f for f in files}
+        for f in sorted(files):
+            base, ext = os.path.splitext(f)
+            if ext.lower() != ".dbf":
+                continue
+            memo = None
+            for memo_ext in (".dbt", ".fpt"):
+                name = by_lower.get((base + memo_ext).lower())
+                if name:
+                    with open(os.path.join(folder, name), "rb") as m:
+                        memo = m.read()[:MAX_MEMO]
+            with open(os.path.join(folder, f), "rb") as t:
+                dbf = shortened_table(t.read())
+            tables.append((base.lower(), dbf, memo))
+    return tables
+
+
+def table_input(options, dbf, memo):
+    return bytes([options]) + struct.pack("<I", len(dbf)) + dbf + (memo or b"")
+
+
+def small_tables():
+    """Tables made here: dBASE III with a DBT memo, dBASE IV with a headed memo, dBASE II."""
+    def fields3(specs):
+        out = b""
+        for name, kind, width, decimals in specs:
+            out += name.ljust(11, b"\0") + kind + b"\0" * 4 + bytes([width, decimals]) + b"\0" * 14
+        return out
+    specs = [(b"ID", b"N", 5, 0), (b"NAME", b"C", 10, 0), (b"BORN", b"D", 8, 0),
+             (b"OK", b"L", 1, 0), (b"NOTES", b"M", 10, 0)]
+    length = 1 + sum(w for _, _, w, _ in specs)
+    rows = [b" " + b"    1" + b"Alice     " + b"19991231" + b"T" + b"         1",
+            b"*" + b"    2" + b"Bob       " + b"20000229" + b"F" + b"          ",
+            b" " + b"    3" + b"Carol     " + b"        " + b"?" + b"         2"]
+    def table(version):
+        header = 32 + 32 * len(specs) + 1
+        head = struct.pack("<B3BIHH20x", version, 99, 12, 31, len(rows), header, length)
+        return head + fields3(specs) + b"\r" + b"".join(rows) + b"\x1a"
+    dbt3 = struct.pack("<I508x", 3) + b"first memo\x1a\x1a".ljust(512, b"\0") + b"second\x1a\x1a"
+    dbt4 = (struct.pack("<I4s10sHH", 3, b"", b"FUZZ", 0x0102, 512).ljust(512, b"\0") +
+            (b"\xff\xff\x08\x00" + struct.pack("<I", 18) + b"first memo").ljust(512, b"\0") +
+            b"\xff\xff\x08\x00" + struct.pack("<I", 14) + b"second")
+    dbase2 = bytearray(521)
+    dbase2[0] = 2
+    struct.pack_into("<HBBBH", dbase2, 1, 1, 12, 31, 99, 6)
+    dbase2[8:8 + 16] = b"NAME".ljust(11, b"\0") + b"C" + bytes([5, 0, 0, 0])
+    dbase2[24] = 0x0D
+    return {"made3": (table(0x83), dbt3), "made4": (table(0x8B), dbt4),
+            "made2": (bytes(dbase2) + b" Alice\x1a", None)}
+
+
+def table_seeds(fixtures, options_list):
+    seeds = {}
+    tables = fixture_tables(fixtures) + [(n, d, m) for n, (d, m) in small_tables().items()]
+    for name, dbf, memo in tables:
+        for options in options_list:
+            seeds["%s_%02x" % (name, options)] = table_input(options, dbf, memo)
+    return seeds
+
+
 TARGETS = {
     "fuzz_token": lambda fixtures: token_seeds(),
     "fuzz_mask": lambda fixtures: mask_seeds(),
     "fuzz_logon": lambda fixtures: logon_seeds(),
     "fuzz_listcache": lambda fixtures: listcache_seeds(),
+    "fuzz_dbf": lambda fixtures: table_seeds(fixtures, (0x00, 0x01, 0x0C)),
+    "fuzz_pack": lambda fixtures: table_seeds(fixtures, (0x00, 0x09)),
 }
 
 
