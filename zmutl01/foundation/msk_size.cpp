@@ -137,11 +137,13 @@ void sampleNumberSection(const NumberSection& s, const ValueRange& r, bool negat
     return;
   }
   // Below the units place only the places behind the point fill, more the lower the point, until
-  // all are filled; from there up to the plain width every point is tried.
+  // all are filled or the type has no lower point; from there up to the plain width every point
+  // is tried.
   const int units = -s.powerOfTen;
   const int plain = std::max<int>(kPlainIntegerDigits, s.integerDigits) + 1 + units;
   int filled = std::min(units, r.digits - places + units);
   if (r.fraction != kUnbounded) filled = std::min(filled, r.digits - r.fraction);
+  filled = std::max(filled, r.lowPoint);
   eachSample(r, filled - 1, filled, negative, take);
   eachSample(r, units - 1, plain, negative, take);
   eachSample(r, r.highPoint, r.highPoint, negative, take);

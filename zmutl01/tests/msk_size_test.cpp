@@ -84,6 +84,9 @@ TEST_F(MaskTest, SizeBoundsTextsThatRoundingAndExponentsWiden) {
       {"carry without integer digits", ".", kValueDecimal, d66, packedOf(0.9, d66), "1."},
       {"minus without integer digits", ".", kValueDecimal, d66, packedOf(-0.9, d66), "-1."},
       {"exponent past the precision", "0", kValueChar, 3, text("1e9"), "1000000000"},
+      // A microsecond is the smallest day fraction: its point is the lowest a date-time reaches.
+      {"lowest point of the type", ".JJ", kValueDateTime, kDatePrecision, text("0000-00-00 00:00:00.000001"),
+       ".00000000.0011574074074074.07"},
       // 104 places behind the point: 24 leading zeros and the 80 digits a digit string holds.
       {"more places than digits", "JJJJJJJ", kValueDecimal, wide, packedNines(wide, 24),
        "-0.0000000000000000.0000000099999999.9999999999999999.9999999999999999.9999999999999999."
