@@ -157,8 +157,9 @@ def listcache_seeds():
     return seeds
 
 
-MAX_TABLE = 24 * 1024  # bytes of a DBF seed: fuzzing favours small inputs
+MAX_TABLE = 12 * 1024  # bytes of a DBF seed: fuzzing favours small inputs
 MAX_MEMO = 128 * 1024
+MEMO_TAIL = 4096       # room for the last memo a kept record names
 
 
 def shortened_table(dbf):
@@ -179,6 +180,34 @@ def shortened_table(dbf):
     return bytes(table) + b"\x1a"
 
 
+def memo_extent(dbf, memo):
+    """How much of the memo file the records of the (shortened) table can reach."""
+    if dbf[0] == 0x02 or len(dbf) < 32:
+        return len(memo)
+    header, length = struct.unpack_from("<HH", dbf, 8)
+    fields, at, offset = [], 32, 1
+    while at + 32 <= min(header, len(dbf)) and dbf[at] != 0x0D:
+        kind, width = dbf[at + 11:at + 12], dbf[at + 16]
+        if kind == b"M":
+            fields.append((offset, width))
+        offset += width
+        at += 32
+    highest = 0
+    for start in range(header, len(dbf) - length + 1, max(length, 1)):
+        for field_offset, width in fields:
+            raw = dbf[start + field_offset:start + field_offset + width]
+            text = raw.strip(b" \0")
+            block = struct.unpack("<I", raw)[0] if width == 4 else int(text) if text.isdigit() else 0
+            highest = max(highest, block)
+    if memo[18:20] == b"\x02\x01":
+        block_size = struct.unpack_from("<H", memo, 20)[0]
+    elif len(memo) >= 8 and dbf[0] in (0x30, 0x31, 0xF5):
+        block_size = struct.unpack_from(">I", memo, 4)[0] & 0xFFFF
+    else:
+        block_size = 512
+    return (highest + 1) * max(block_size, 1) + MEMO_TAIL
+
+
 def fixture_tables(fixtures):
     """(name, dbf bytes, memo bytes or None) of every table of the fixtures, read in place."""
     tables = []
@@ -188,14 +217,15 @@ def fixture_tables(fixtures):
             base, ext = os.path.splitext(f)
             if ext.lower() != ".dbf":
                 continue
+            with open(os.path.join(folder, f), "rb") as t:
+                dbf = shortened_table(t.read())
             memo = None
             for memo_ext in (".dbt", ".fpt"):
                 name = by_lower.get((base + memo_ext).lower())
                 if name:
                     with open(os.path.join(folder, name), "rb") as m:
-                        memo = m.read()[:MAX_MEMO]
-            with open(os.path.join(folder, f), "rb") as t:
-                dbf = shortened_table(t.read())
+                        memo = m.read()
+                    memo = memo[:min(MAX_MEMO, memo_extent(dbf, memo))]
             tables.append((base.lower(), dbf, memo))
     return tables
 

@@ -60,7 +60,7 @@ void writeTableFiles(const TableInput& input) {
   writeFile(dir + "/FUZZ.DBF", input.dbf);
   if ((input.options & kTableNoMemo) == 0) {
     writeFile(dir + "/FUZZ.DBT", input.memo);
-    writeFile(dir + "/FUZZ.FPT", input.memo);
+    std::filesystem::create_hard_link(dir + "/FUZZ.DBT", dir + "/FUZZ.FPT", ignored);
   }
 }
 

@@ -3,7 +3,7 @@
 // makes, without locking.
 //
 // Input layout: a byte of options (below), a 32-bit little-endian length n, n bytes of the DBF
-// file, and the rest the memo file (written as FUZZ.DBT and FUZZ.FPT, since the table's version
+// file, and the rest the memo file (FUZZ.DBT, linked as FUZZ.FPT too, since the table's version
 // byte chooses which is read).
 #pragma once
 
