@@ -9,6 +9,7 @@
 
 #include "platform/dos_file.h"
 #include "zbdbf01/storage/dbf_memo.h"
+#include "zbdbf01/storage/dbf_read_block.h"
 #include "zmutl01/foundation/utl_error.h"
 
 namespace zbfuzz {
@@ -92,6 +93,7 @@ OpenTable::OpenTable(uint8_t options, bool exclusive) {
 }
 
 OpenTable::~OpenTable() {
+  dbf::releaseBlock(&use_);
   table_->useMask = 0;
   dbfCloseTable(&tables_, table_);
 }
