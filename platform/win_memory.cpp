@@ -5,6 +5,9 @@
 // given up by a shrink are zeroed again, so that every byte a later growth adds reads as zero.
 // Handles are small numbers into one table; an ordered map of start addresses answers which block
 // holds an interior pointer. Locking touches only the table: no system call per lock.
+// For the memory checker, the bytes past a block's size up to the next 64 KB boundary (the whole
+// reservation of a small block) are poisoned, and so is a freed block kept for reuse; bytes are
+// unpoisoned before this file writes them and before their pages go back to the system.
 #include "platform/win_memory.h"
 
 #include <sys/mman.h>
@@ -27,6 +30,9 @@ constexpr size_t kLargeReservation = size_t{1} << 30;  // 1 GiB
 // bytes is cheaper than a fresh mapping (null-pool allocations make one block each).
 constexpr size_t kCacheMaxDirty = 16 * 1024;
 constexpr size_t kCacheMaxEntries = 256;
+// How far past its size a block's reservation is poisoned; more would cost shadow memory for
+// nothing, since overruns that far are not small ones.
+constexpr size_t kPoisonSpan = size_t{64} * 1024;
 
 struct Block {
   uint8_t* base = nullptr;  // null: the slot is free
@@ -34,6 +40,7 @@ struct Block {
   DWORD size = 0;
   UINT flags = 0;
   uint32_t locks = 0;  // GlobalFlags reports at most 255 of them
+  size_t poisoned = 0;  // end of the bytes ever poisoned, for the memory checker
 };
 
 struct Heap {
@@ -87,6 +94,14 @@ void clearRange(Block& b, size_t from, size_t to) {
   }
 }
 
+// Poisons the bytes past the block's size: its tail, and up to `upTo` when that is further (the
+// bytes a shrink gave up).
+void poisonTail(Block& b, size_t upTo) {
+  const size_t end = std::max(upTo, std::min(b.reserved, roundUp(size_t{b.size} + 1, kPoisonSpan)));
+  if (end > b.size) PoisonMemory(b.base + b.size, end - b.size);
+  b.poisoned = std::max(b.poisoned, end);
+}
+
 }  // namespace
 
 HGLOBAL GlobalAlloc(UINT flags, DWORD size) {
@@ -114,7 +129,10 @@ HGLOBAL GlobalAlloc(UINT flags, DWORD size) {
     handle = static_cast<HGLOBAL>(h.slots.size());
   }
   Block& b = h.slots[handle - 1];
-  b = Block{static_cast<uint8_t*>(p), reserve, size, static_cast<UINT>(flags & GMEM_DDESHARE), 0};
+  b = Block{static_cast<uint8_t*>(p), reserve, size, static_cast<UINT>(flags & GMEM_DDESHARE), 0, 0};
+  // A cached reservation is wholly poisoned, a fresh mapping not at all.
+  UnpoisonMemory(b.base, size);
+  poisonTail(b, 0);
   h.byAddress.emplace(reinterpret_cast<uintptr_t>(p), handle);
   ++h.live;
   return handle;
@@ -125,8 +143,15 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD size, UINT flags) {
   if (!b) return 0;
   if (size > b->reserved) return 0;
   if (seamRefuses()) return 0;
-  if (size < b->size) clearRange(*b, size, b->size);
+  const DWORD old = b->size;
+  if (size < old) {
+    UnpoisonMemory(b->base + size, old - size);
+    clearRange(*b, size, old);
+  } else {
+    UnpoisonMemory(b->base + old, size - old);
+  }
   b->size = size;
+  poisonTail(*b, old);
   if (flags & GMEM_DDESHARE) b->flags |= GMEM_DDESHARE;
   return mem;
 }
@@ -153,8 +178,10 @@ HGLOBAL GlobalFree(HGLOBAL mem) {
   // Bytes past the size are zero already (a shrink clears what it gives up).
   bool keep = b->reserved == kSmallReservation && b->size <= kCacheMaxDirty &&
               h.cache.size() < kCacheMaxEntries;
+  UnpoisonMemory(b->base, std::max<size_t>(b->size, b->poisoned));
   if (keep) {
     std::memset(b->base, 0, b->size);
+    PoisonMemory(b->base, b->reserved);
     h.cache.push_back(b->base);
   } else {
     munmap(b->base, b->reserved);

@@ -1,7 +1,18 @@
 // Global memory blocks. A block is zero-filled when made, carries a lock count, and never changes
 // its address while it lives: growing a block in place is what the memory pools rely on (a pool
 // handle is the address of its first block).
+//
+// In an AddressSanitizer build the bytes that no block owns are poisoned: those past a block's
+// size (up to the next 64 KB boundary) and every byte of a freed block. A user that carves blocks
+// into pieces of its own (the memory pools) poisons and unpoisons the pieces through the helpers
+// at the end, so that an overrun inside a block is reported as well.
 #pragma once
+
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "platform/win_types.h"
 
@@ -35,5 +46,25 @@ UINT GlobalFlags(HGLOBAL mem);
 void SetGlobalFailureCountdownForTesting(long n);
 // Number of live global blocks, for leak checks in tests.
 size_t GlobalBlockCountForTesting();
+
+// ---- memory checking (no-ops unless the build has AddressSanitizer) ----
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryChecked = true;
+// Bytes [p, p + n) read as not owned: any access is reported. Where a poisoned range begins inside
+// an 8-byte granule whose bytes after it are owned, the checker cannot mark it; pieces are laid
+// out so that this never matters (see the memory pools).
+inline void PoisonMemory(const void* p, size_t n) { ASAN_POISON_MEMORY_REGION(p, n); }
+inline void UnpoisonMemory(const void* p, size_t n) { ASAN_UNPOISON_MEMORY_REGION(p, n); }
+// The first poisoned byte of [p, p + n), or null.
+inline const void* FirstPoisonedByte(const void* p, size_t n) {
+  return __asan_region_is_poisoned(const_cast<void*>(p), n);
+}
+#else
+constexpr bool kMemoryChecked = false;
+inline void PoisonMemory(const void*, size_t) {}
+inline void UnpoisonMemory(const void*, size_t) {}
+inline const void* FirstPoisonedByte(const void*, size_t) { return nullptr; }
+#endif
 
 }  // namespace win

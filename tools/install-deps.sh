@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those that are missing.
+# Installs the Debian packages the build and the tests need, only those that are missing: the
+# compilers (g++ for the build, clang with libFuzzer's runtime for the fuzz targets), the test and
+# benchmark libraries, the independent dBASE readers the tests check our files with, and sqlite3,
+# which the SELECT tests compare results with.
 set -euo pipefail
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev python3 python3-dbfread
-          libdbd-xbase-perl sqlite3)
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
+          python3 python3-dbfread libdbd-xbase-perl sqlite3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -41,8 +41,13 @@ std::string_view keyOf(const CmgItem& item) {
   return {k, static_cast<size_t>(e - k)};
 }
 
-// Password keys, compared without case.
+// Password keys, compared without case. In an error text other words may stand before the key
+// ("... not found: PWD=x"), so only the last word before the "=" counts.
 bool isSecretKey(std::string_view key) {
+  while (!key.empty() && utlIsBlank(key.back())) key.remove_suffix(1);
+  size_t word = key.size();
+  while (word > 0 && win::IsCharAlpha(key[word - 1])) --word;
+  key.remove_prefix(word);
   char upper[16];
   if (key.size() >= sizeof upper) return false;
   for (size_t i = 0; i < key.size(); ++i) upper[i] = win::AnsiUpperChar(key[i]);
@@ -95,23 +100,29 @@ void cmgItemValue(const CmgItem& item, char* buffer, uint16_t size) {
 
 namespace {
 
-// One masking pass: items split at every ";" (quoteAware false) or as the tokenizer reads them.
+// The start of the first value in [p, end) whose key, the word before its "=", is a password key;
+// null when there is none.
+const char* secretValue(const char* p, const char* end) {
+  for (const char* eq = p; eq < end; ++eq) {
+    if (*eq == '=' && isSecretKey(std::string_view(p, static_cast<size_t>(eq - p)))) return eq + 1;
+  }
+  return nullptr;
+}
+
+// One masking pass: items split at every ";" (quoteAware false) or as the tokenizer reads them;
+// an item's secret value is masked to the item's end.
 void maskPass(const char* text, char* out, bool quoteAware) {
   static constexpr char kMask[] = "****";
   char* w = out;
   for (const char* p = text; *p != '\0';) {
     const char* end = quoteAware ? itemEnd(p) : p + std::strcspn(p, ";");
-    CmgItem item;
-    const bool secret = splitItem(p, &item) && item.value <= end && isSecretKey(keyOf(item));
-    if (secret) {
-      const size_t head = static_cast<size_t>(item.value - p);
-      std::memcpy(w, p, head);
-      w += head;
+    const char* value = secretValue(p, end);
+    const char* kept = value != nullptr ? value : end;
+    std::memcpy(w, p, static_cast<size_t>(kept - p));
+    w += kept - p;
+    if (value != nullptr) {
       std::memcpy(w, kMask, sizeof kMask - 1);
       w += sizeof kMask - 1;
-    } else {
-      std::memcpy(w, p, static_cast<size_t>(end - p));
-      w += end - p;
     }
     p = end;
     if (*p == ';') *w++ = *p++;

@@ -7,6 +7,7 @@
 #include "platform/win_memory.h"
 #include "platform/win_profile.h"
 #include "zmutl01/connmgr/cmg_connstr.h"
+#include "zmutl01/connmgr/cmg_listbox.h"
 #include "zmutl01/connmgr/cmg_messages.h"
 #include "zmutl01/foundation/utl_path.h"
 #include "zmutl01/foundation/utl_string.h"
@@ -43,15 +44,20 @@ bool registerNoLogonSources(CmgContext* ctx, const char* appSection, uint16_t* r
   }
 }
 
-// The context's error text becomes head followed by tail (head may be the old text).
+// The context's error text becomes head followed by tail (head may be the old text). Every error
+// text passes here, and none keeps the value of a password item, whatever built it: a detail may
+// be a raw piece of a connection string (an unmatched quote runs to its end) or a driver's text.
 void storeText(CmgContext* ctx, const char* head, const char* tail) {
   const size_t a = std::strlen(head), b = std::strlen(tail);
   char* text = static_cast<char*>(MEMALLOC(ctx->pool, static_cast<uint32_t>(a + b + 1)));
   if (text == nullptr) return;  // the id stays; the text is lost with the memory
   std::memcpy(text, head, a);
   std::memcpy(text + a, tail, b + 1);
+  char* masked = cmgMaskSecrets(ctx->pool, text);
+  MEMFREE(ctx->pool, text);
+  if (masked == nullptr) return;
   cmgFree(ctx, ctx->errorText);
-  ctx->errorText = text;
+  ctx->errorText = masked;
 }
 
 }  // namespace
@@ -75,12 +81,11 @@ void cmgSetError(CmgContext* ctx, int16_t id, const char* detail) {
   storeText(ctx, message, detail != nullptr ? detail : "");
 }
 
-void cmgSetErrorMasked(CmgContext* ctx, int16_t id, const char* connectString) {
-  if (connectString == nullptr) return cmgSetError(ctx, id, nullptr);
-  char* masked = cmgMaskSecrets(ctx->pool, connectString);
-  if (masked == nullptr) return cmgSetError(ctx, id, nullptr);
-  cmgSetError(ctx, id, masked);
-  MEMFREE(ctx->pool, masked);
+void cmgSetErrorText(CmgContext* ctx, int16_t id, const char* text) {
+  if (ctx == nullptr || id == 0) return;
+  cmgFree(ctx, ctx->errorText);
+  ctx->errorId = id;
+  storeText(ctx, text != nullptr ? text : "", "");
 }
 
 void cmgDriverFailed(CmgContext* ctx, DrvHandle* driver, DrvStatement* stmt, int16_t status) {
@@ -129,7 +134,8 @@ ZB_EXPORT CmgContext* CMGINIT2(uint16_t flags, const char* dllPrefix, uint16_t r
                                const char* section, const char* appSection) noexcept {
   MemPool pool = MEMINIT(0);
   if (pool == nullptr) return nullptr;
-  auto* ctx = static_cast<CmgContext*>(MEMALLOCZ(pool, sizeof(CmgContext)));
+  auto* record = static_cast<CmgContextRecord*>(MEMALLOCZ(pool, sizeof(CmgContextRecord)));
+  CmgContext* ctx = record != nullptr ? &record->shared : nullptr;
   if (ctx == nullptr) {
     MEMTERM(pool);
     return nullptr;
@@ -164,6 +170,7 @@ ZB_EXPORT CmgContext* CMGINIT(uint16_t flags) noexcept {
 
 ZB_EXPORT void CMGTERM(CmgContext* ctx) noexcept {
   if (ctx == nullptr) return;
+  cmgEndLiveListing(ctx);  // before the drivers close: it may hold a statement
   for (CmgConnection* c = ctx->connections; c != nullptr; c = c->next) {
     if (c->driver != nullptr) DBCLOSE(c->driver);
     c->driver = nullptr;

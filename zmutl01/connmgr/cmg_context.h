@@ -6,15 +6,26 @@
 
 #include "zmutl01/include/zb_cmg.h"
 
+// The context as the manager allocates it: the shared record first, then what only the manager
+// keeps. A list-box listing that holds a file or a find open is kept here besides the iteration
+// slot, which callers null to start a new listing, so that a new listing and CMGTERM can end it.
+struct CmgContextRecord {
+  CmgContext shared;
+  void* liveListing;                                 // or null
+  void (*endListing)(CmgContext* ctx, void* listing);  // ends it and frees its state
+};
+
+inline CmgContextRecord& cmgRecordOf(CmgContext* ctx) { return *reinterpret_cast<CmgContextRecord*>(ctx); }
+
 constexpr const char* kCmgIniFile = "ZBX.INI";
 constexpr const char* kCmgDefaultSection = "SQLCONNECT";
 constexpr const char* kCmgDefaultAppSection = "Zorbel";
 
 // Stores a non-zero id with the id's text from the string table and the detail appended (the old
-// text is freed). Id 0 does nothing.
+// text is freed). Id 0 does nothing. In every error text the values of password items are masked.
 void cmgSetError(CmgContext* ctx, int16_t id, const char* detail);
-// As cmgSetError, with password items of a connection-string detail masked.
-void cmgSetErrorMasked(CmgContext* ctx, int16_t id, const char* connectString);
+// As cmgSetError, with a text of its own (a driver's) in place of the id's text.
+void cmgSetErrorText(CmgContext* ctx, int16_t id, const char* text);
 // After a driver call that returned `status`: reads the driver's waiting error into the context;
 // when the driver queued none, the status itself becomes the error id, so that a failure never
 // leaves error 0. Statuses 0 and 1 change nothing.

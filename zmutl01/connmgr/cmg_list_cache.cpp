@@ -49,9 +49,10 @@ bool reserve(CacheImage* image, uint32_t size) {
 bool sectionsSound(const CacheImage& image, const CacheHeader& h) {
   if (h.tableOffset < kCacheHeaderSize || h.tableOffset > h.tableEnd || h.tableEnd > image.size)
     return false;
+  // A database name is never empty: an empty one would be listed as the end of the listing.
   for (uint32_t p = kCacheHeaderSize; p < h.tableOffset;) {
     const long n = textLength(image, p, h.tableOffset, kCacheNameSize - 1);
-    if (n < 0) return false;
+    if (n <= 0) return false;
     p += static_cast<uint32_t>(n) + 1;
   }
   for (uint32_t p = h.tableOffset; p < h.tableEnd;) {
@@ -63,8 +64,10 @@ bool sectionsSound(const CacheImage& image, const CacheHeader& h) {
     if (name < 0) return false;
     const uint32_t kindPos = namePos + static_cast<uint32_t>(name) + 1;
     if (kindPos + 2 > h.tableEnd) return false;
-    // An owner longer than its field is sound only as a removed entry's leftover.
-    if (owner > kCacheOwnerSize - 1 && image.data[p] != kCacheRemoved) return false;
+    // An owner longer than its field, or a table without a name, is sound only as a removed
+    // entry's leftover.
+    const bool removed = image.data[p] == kCacheRemoved || readLe16(image.data + kindPos) == 0;
+    if ((owner > kCacheOwnerSize - 1 || name == 0) && !removed) return false;
     p = kindPos + 2;
   }
   return true;

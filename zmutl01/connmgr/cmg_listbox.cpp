@@ -16,7 +16,6 @@ enum class FilePhase : uint8_t { kDrives, kFiles, kDirectories, kEnd };
 
 // In the context's iteration slot.
 struct FileListing {
-  uint32_t magic;
   FilePhase phase;
   bool findOpen;
   uint8_t nextDrive;
@@ -24,7 +23,6 @@ struct FileListing {
   char pattern[80];
   dos::FindData find;
 };
-constexpr uint32_t kFileListingMagic = 0x46494C45;
 
 void put(char* buffer, const char* text) { utlStrCopyN(buffer, text, kListTextSize); }
 
@@ -68,28 +66,50 @@ bool nextFound(FileListing* s, const char* pattern, uint8_t attributes) {
   }
 }
 
+void endFileListing(CmgContext* ctx, void* listing) {
+  auto* s = static_cast<FileListing*>(listing);
+  if (s->findOpen) dos::FindClose(&s->find);
+  cmgDropListing(ctx, s);
+}
+
 }  // namespace
 
-void* cmgNewListing(CmgContext* ctx, size_t size, char* text1, char* text2) {
+void* cmgNewListing(CmgContext* ctx, size_t size, void (*end)(CmgContext*, void*), char* text1,
+                    char* text2) {
   void* s = MEMALLOCZ(ctx->pool, static_cast<uint32_t>(size));
   if (s == nullptr) {
     cmgSetError(ctx, kCmgMsgNoMemory, nullptr);
     text1[0] = text2[0] = '\0';
+    return nullptr;
   }
+  CmgContextRecord& record = cmgRecordOf(ctx);
+  record.liveListing = s;
+  record.endListing = end;
+  ctx->iteration = s;
   return s;
+}
+
+void cmgDropListing(CmgContext* ctx, void* listing) {
+  CmgContextRecord& record = cmgRecordOf(ctx);
+  if (record.liveListing == listing) record.liveListing = nullptr;
+  if (ctx->iteration == listing) ctx->iteration = nullptr;
+  MEMFREE(ctx->pool, listing);
+}
+
+void cmgEndLiveListing(CmgContext* ctx) {
+  CmgContextRecord& record = cmgRecordOf(ctx);
+  if (record.liveListing != nullptr) record.endListing(ctx, record.liveListing);
 }
 
 void cmgListFiles(CmgContext* ctx, char* text1, char* text2, uint16_t* kind) {
   auto* s = static_cast<FileListing*>(ctx->iteration);
   if (s == nullptr) {
-    s = static_cast<FileListing*>(cmgNewListing(ctx, sizeof(FileListing), text1, text2));
+    s = static_cast<FileListing*>(cmgNewListing(ctx, sizeof(FileListing), &endFileListing, text1, text2));
     if (s == nullptr) return;
-    s->magic = kFileListingMagic;
     utlStrCopyN(s->pattern, text2[0] != '\0' ? text2 : "*.*", sizeof s->pattern);
     const bool drives = (*kind & kListDrives) != 0;
     s->phase = drives ? FilePhase::kDrives : FilePhase::kFiles;
     if (drives) s->drives = existingDrives();
-    ctx->iteration = s;
   }
   text1[0] = text2[0] = '\0';
   if (s->phase == FilePhase::kDrives) {
@@ -116,8 +136,7 @@ void cmgListFiles(CmgContext* ctx, char* text1, char* text2, uint16_t* kind) {
     *kind = 1;
     return;
   }
-  MEMFREE(ctx->pool, s);
-  ctx->iteration = nullptr;
+  endFileListing(ctx, s);
 }
 
 ZB_EXPORT void CMGLISTBOXNAMES(CmgContext* ctx, CmgConnection* conn, char* text1, char* text2,
@@ -129,6 +148,12 @@ ZB_EXPORT void CMGLISTBOXNAMES(CmgContext* ctx, CmgConnection* conn, char* text1
     return;
   }
   CMGCLEARERROR(ctx);
+  // A call continues the live listing only when the slot still holds it; anything else starts a
+  // new one, and a listing its client left unfinished ends first.
+  if (ctx->iteration == nullptr || ctx->iteration != cmgRecordOf(ctx).liveListing) {
+    cmgEndLiveListing(ctx);
+    ctx->iteration = nullptr;
+  }
   if (conn == nullptr || conn->extensionList != nullptr)
     cmgListFiles(ctx, text1, text2, kind);
   else

@@ -96,15 +96,15 @@ bool openCache(CmgContext* ctx, CmgConnection* conn, DbListing* s) {
   return true;
 }
 
-void endListing(CmgContext* ctx, DbListing* s) {
+void endListing(CmgContext* ctx, void* listing) {
+  auto* s = static_cast<DbListing*>(listing);
   if (s->stmt != nullptr) DBENDSTMT(s->stmt, kEndStmtDrop);
   if (s->hasFile) {
     if (s->dirty) cacheStore(s->file, &s->image, s->header);
     utlCloseFile(s->file);
   }
   cacheFree(&s->image);
-  MEMFREE(ctx->pool, s);
-  ctx->iteration = nullptr;
+  cmgDropListing(ctx, s);
 }
 
 // The next database name: 1 found, 0 none left, -1 failure (recorded).
@@ -120,7 +120,7 @@ int nextDatabase(CmgConnection* conn, DbListing* s, char* out) {
       }
     }
   }
-  if (s->stmt != nullptr) {
+  while (s->stmt != nullptr) {
     const int got = cmgFetchNext(conn, s->stmt);
     if (got == 0) {
       DBENDSTMT(s->stmt, kEndStmtDrop);
@@ -128,6 +128,7 @@ int nextDatabase(CmgConnection* conn, DbListing* s, char* out) {
     }
     if (got != 1) return got;
     cmgTextColumn(s->stmt, 1, out, kCacheNameSize);
+    if (out[0] == '\0') continue;  // no name: nothing to list or keep
     if (!cacheAppendDatabase(&s->image, &s->header, out)) {
       cmgSetError(conn->manager, kCmgMsgNoMemory, nullptr);
       return -1;
@@ -186,12 +187,13 @@ struct Table {
 
 // The next table entry from the driver (appended to the cache) or the cache: 1, 0 end, -1 failure.
 int nextTableEntry(CmgConnection* conn, DbListing* s, Table* t) {
-  if (s->tablesFromDriver) {
+  while (s->tablesFromDriver) {
     if (const int got = cmgFetchNext(conn, s->stmt); got != 1) return got;
     char type[kCacheNameSize];
     cmgTextColumn(s->stmt, 1, t->owner, kCacheOwnerSize);
     cmgTextColumn(s->stmt, 2, t->name, kCacheTableSize);
     cmgTextColumn(s->stmt, 3, type, kCacheNameSize);
+    if (t->name[0] == '\0') continue;  // no name: nothing to list or keep
     t->kind = 0;
     for (const TableKind& k : kTableKinds)
       if (std::strcmp(type, k.type) == 0) t->kind = k.kind;
@@ -275,9 +277,8 @@ void cmgListDatabaseNames(CmgContext* ctx, CmgConnection* conn, char* text1, cha
                           uint16_t* kind) {
   auto* s = static_cast<DbListing*>(ctx->iteration);
   if (s == nullptr) {
-    s = static_cast<DbListing*>(cmgNewListing(ctx, sizeof(DbListing), text1, text2));
+    s = static_cast<DbListing*>(cmgNewListing(ctx, sizeof(DbListing), &endListing, text1, text2));
     if (s == nullptr) return;
-    ctx->iteration = s;
     s->kind = *kind;
     cacheCopyName(s->ownerFilter, text1, kCacheNameSize);
     cacheCopyName(s->pattern, text2, kListTextSize);
@@ -291,10 +292,14 @@ void cmgListDatabaseNames(CmgContext* ctx, CmgConnection* conn, char* text1, cha
       return;
     }
   }
-  text1[0] = text2[0] = '\0';
-  if (step(conn, s, text1, text2, kind)) return;
-  text1[0] = text2[0] = '\0';
-  endListing(ctx, s);
+  // Both texts empty mark the end: an entry never looks like it.
+  do {
+    text1[0] = text2[0] = '\0';
+    if (!step(conn, s, text1, text2, kind)) {
+      text1[0] = text2[0] = '\0';
+      return endListing(ctx, s);
+    }
+  } while (text1[0] == '\0' && text2[0] == '\0');
 }
 
 ZB_EXPORT int16_t CMGMODIFYLISTBOXCACHE(CmgConnection* conn, uint16_t operation,

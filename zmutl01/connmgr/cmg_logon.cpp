@@ -32,7 +32,7 @@ constexpr RowOptionKey kRowOptionKeys[] = {
 };
 
 // Takes the row options out of the work copy. False with the error recorded on a tokenizer error
-// (the detail is the rest of the string, its password items masked).
+// (the detail is the rest of the string).
 bool takeRowOptions(CmgContext* ctx, char* work, uint32_t* options) {
   *options = kRowOptCompareLock;
   for (const RowOptionKey& k : kRowOptionKeys) {
@@ -40,7 +40,7 @@ bool takeRowOptions(CmgContext* ctx, char* work, uint32_t* options) {
     if (!cmgFindItem(work, k.key, &item)) continue;
     char token[kTokenBufferSize];
     if (uint16_t err = cmgItemToken(item, kTokModeSql | kTokKeepCaseFlag, token); err != 0) {
-      cmgSetErrorMasked(ctx, static_cast<int16_t>(err), item.value);
+      cmgSetError(ctx, static_cast<int16_t>(err), item.value);
       return false;
     }
     k.apply(*options, token[0]);

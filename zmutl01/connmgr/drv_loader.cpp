@@ -93,7 +93,7 @@ int16_t findBaseName(CmgContext* ctx, const char* text, char* base) {
     }
   }
   if (!cmgFindItem(text, "DRV", &item)) {
-    cmgSetErrorMasked(ctx, kCmgMsgNeedDrvOrLogn, text != nullptr ? text : "");
+    cmgSetError(ctx, kCmgMsgNeedDrvOrLogn, text != nullptr ? text : "");
     return kCmgMsgNeedDrvOrLogn;
   }
   if (uint16_t err = cmgItemToken(item, kNameFlags, token); err != 0) {
@@ -186,9 +186,7 @@ int16_t takeResult(CmgContext* ctx, DrvHandle* h, win::HINSTANCE lib, int16_t re
              result != kDrvOk && result != kDrvWarning) {
     const char* text =
         block->errorText != 0 ? static_cast<const char*>(win::GlobalLock(block->errorText)) : "";
-    cmgSetError(ctx, block->errorCode, nullptr);
-    cmgFree(ctx, ctx->errorText);
-    ctx->errorText = cmgCopy(ctx, text != nullptr ? text : "");
+    cmgSetErrorText(ctx, block->errorCode, text);
     ctx->nativeError = block->nativeError;
     if (block->errorText != 0) win::GlobalUnlock(block->errorText);
   } else {

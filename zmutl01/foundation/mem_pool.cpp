@@ -2,6 +2,13 @@
 // its rover, merging a free chunk with the free chunk behind it only during that search, so that
 // freeing stays constant-time apart from finding the block. Blocks grow in place in 2048-byte steps
 // until just below 65487 bytes; larger requests and every null-pool request get an own block.
+//
+// For the memory checker every byte of the chunk area that no live allocation owns is poisoned:
+// chunk headers, free chunks and the slack behind each allocation. Only the block header stays
+// open. The chunk headers and free links are therefore read and written by the few accessors
+// below, which the checker does not watch. Each chunk header sits in the second half of an 8-byte
+// granule whose first half ends the chunk before it, so the poisoned bytes of a granule always
+// follow its owned ones, which is what the checker can mark.
 #include "zmutl01/foundation/mem_pool.h"
 
 #include <algorithm>
@@ -26,36 +33,27 @@ uint8_t* bytesOf(MemChunk* c) { return reinterpret_cast<uint8_t*>(c); }
 uint8_t* bytesOf(MemBlock* b) { return reinterpret_cast<uint8_t*>(b); }
 MemChunk* chunkAt(uint8_t* p) { return reinterpret_cast<MemChunk*>(p); }
 
-uint32_t header(MemChunk* c) {
-  uint32_t h;
-  std::memcpy(&h, c, sizeof h);
-  return h;
-}
-void setHeader(MemChunk* c, uint32_t h) { std::memcpy(c, &h, sizeof h); }
+// Pool bookkeeping inside poisoned bytes: headers (4-byte aligned) and free links (8-byte aligned).
+#define ZB_POOL_BOOKKEEPING __attribute__((no_sanitize_address))
+
+ZB_POOL_BOOKKEEPING uint32_t header(MemChunk* c) { return *reinterpret_cast<const uint32_t*>(c); }
+ZB_POOL_BOOKKEEPING void setHeader(MemChunk* c, uint32_t h) { *reinterpret_cast<uint32_t*>(c) = h; }
 uint32_t sizeOf(MemChunk* c) { return header(c) & kSizeMask; }
 bool isFree(MemChunk* c) { return (header(c) >> 24) == 0; }
+uint32_t slackOf(MemChunk* c) { return (header(c) >> 24) & 0x7F; }
 void setFree(MemChunk* c, uint32_t size) { setHeader(c, size); }
 void setTaken(MemChunk* c, uint32_t size, uint32_t asked) {
   setHeader(c, size | ((kTaken + (size - asked)) << 24));
 }
 
-// The links of a free chunk, right behind its header (8-byte aligned there).
-MemChunk* nextFree(MemChunk* c) {
-  MemChunk* p;
-  std::memcpy(&p, bytesOf(c) + kMemChunkHeader, sizeof p);
-  return p;
+// The links of a free chunk, right behind its header.
+ZB_POOL_BOOKKEEPING MemChunk** linksOf(MemChunk* c) {
+  return reinterpret_cast<MemChunk**>(bytesOf(c) + kMemChunkHeader);
 }
-MemChunk* prevFree(MemChunk* c) {
-  MemChunk* p;
-  std::memcpy(&p, bytesOf(c) + kMemChunkHeader + sizeof p, sizeof p);
-  return p;
-}
-void setNextFree(MemChunk* c, MemChunk* p) {
-  std::memcpy(bytesOf(c) + kMemChunkHeader, &p, sizeof p);
-}
-void setPrevFree(MemChunk* c, MemChunk* p) {
-  std::memcpy(bytesOf(c) + kMemChunkHeader + sizeof p, &p, sizeof p);
-}
+ZB_POOL_BOOKKEEPING MemChunk* nextFree(MemChunk* c) { return linksOf(c)[0]; }
+ZB_POOL_BOOKKEEPING MemChunk* prevFree(MemChunk* c) { return linksOf(c)[1]; }
+ZB_POOL_BOOKKEEPING void setNextFree(MemChunk* c, MemChunk* p) { linksOf(c)[0] = p; }
+ZB_POOL_BOOKKEEPING void setPrevFree(MemChunk* c, MemChunk* p) { linksOf(c)[1] = p; }
 
 MemChunk* firstChunk(MemBlock* b) { return chunkAt(bytesOf(b) + kMemBlockHeader); }
 uint8_t* blockEnd(MemBlock* b) { return bytesOf(b) + b->total; }
@@ -65,6 +63,15 @@ MemChunk* chunkOfUser(const void* p) {
   return chunkAt(const_cast<uint8_t*>(static_cast<const uint8_t*>(p)) - kMemChunkHeader);
 }
 void* userOf(MemChunk* c) { return bytesOf(c) + kMemChunkHeader; }
+
+// For the memory checker: of the chunk at c, taken or free, and the `span` bytes it held before
+// (a split tail or an absorbed neighbour included), only the allocation's own bytes stay open.
+void shadowChunk(MemChunk* c, uint32_t span) {
+  if constexpr (!win::kMemoryChecked) return;
+  uint8_t* user = bytesOf(c) + kMemChunkHeader;
+  win::PoisonMemory(user, span - kMemChunkHeader);
+  if (!isFree(c)) win::UnpoisonMemory(user, sizeOf(c) - slackOf(c));
+}
 
 void pushFree(MemBlock* b, MemChunk* c) {
   setNextFree(c, b->freeHead);
@@ -169,6 +176,7 @@ void* takeChunk(MemBlock* b, MemChunk* c, uint32_t need, uint32_t asked) {
     unlinkFree(b, c);
   }
   setTaken(c, size, asked);
+  shadowChunk(c, size);
   return userOf(c);
 }
 
@@ -209,6 +217,7 @@ bool resizeOwnInPlace(MemBlock* b, MemChunk* c, uint32_t need, uint32_t asked) {
     size = need;
   }
   setTaken(c, size, asked);
+  shadowChunk(c, size);
   return true;
 }
 
@@ -249,6 +258,7 @@ MemBlock* memNewBlock(uint32_t usable, bool atLeastFirst) {
   setPrevFree(c, nullptr);
   b->freeHead = c;
   b->rover = c;
+  win::PoisonMemory(bytesOf(b) + sizeof(MemBlock), total - sizeof(MemBlock));
   return b;
 }
 
@@ -261,11 +271,16 @@ bool memGrowBlock(MemBlock* b, uint32_t need) {
     total = oldTotal + (need + kMemGranule - 1) / kMemGranule * kMemGranule;
   }
   if (total < oldTotal + need || total - oldTotal > kMemMaxChunk) return false;
+  // Growing opens the whole granule in which the block ended; its poisoned bytes, and the added
+  // free chunk, are poisoned again below.
+  const void* tail = win::FirstPoisonedByte(blockEnd(b) - kMemChunkHeader, kMemChunkHeader);
   if (!reallocBlock(b, total)) return false;
   MemChunk* added = chunkAt(bytesOf(b) + oldTotal);
   setFree(added, total - oldTotal);
   pushFree(b, added);
   b->rover = added;
+  const uint8_t* from = tail != nullptr ? static_cast<const uint8_t*>(tail) : bytesOf(added);
+  win::PoisonMemory(from, static_cast<size_t>(blockEnd(b) - from));
   return true;
 }
 
@@ -346,14 +361,15 @@ ZB_EXPORT void MEMFREE(MemPool pool, void* p) noexcept {
   MemChunk* c = chunkOfUser(p);
   if (isFree(c)) return;  // freed twice
   setFree(c, sizeOf(c));
+  shadowChunk(c, sizeOf(c));
   pushFree(b, c);
   b->rover = c;
 }
 
 ZB_EXPORT uint32_t MEMSIZE(MemPool /*pool*/, const void* p) noexcept {
   if (!p) return 0;
-  uint32_t h = header(chunkOfUser(p));
-  return (h & kSizeMask) - ((h >> 24) & 0x7F);
+  MemChunk* c = chunkOfUser(p);
+  return sizeOf(c) - slackOf(c);
 }
 
 ZB_EXPORT int16_t MEMRESIZE(MemPool pool, void** variable, uint32_t size) noexcept {
@@ -386,6 +402,7 @@ ZB_EXPORT int16_t MEMRESIZE(MemPool pool, void** variable, uint32_t size) noexce
       return moveAllocation(pool, variable, size);
     }
   }
+  const uint32_t span = s;
   if (s - need > kMemMinChunk) {
     MemChunk* tail = chunkAt(bytesOf(c) + need);
     setFree(tail, s - need);
@@ -394,6 +411,7 @@ ZB_EXPORT int16_t MEMRESIZE(MemPool pool, void** variable, uint32_t size) noexce
     s = need;
   }
   setTaken(c, s, size);
+  shadowChunk(c, span);
   return 1;
 }
 

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int16_t kResultNull = -2;
-constexpr char kFallbackMask[] = "0.00";
 
 struct Request {
   const void* value;
@@ -53,7 +52,7 @@ uint16_t formatNumber(const Request& r, const BcvMask& mask, const NationalSymbo
 // A number through a mask text of the settings (national number and currency forms, day number).
 uint16_t formatThrough(const Request& r, const char* maskText, const NationalSymbols& sym, MaskOutput& out) {
   BcvMask mask;
-  if (mskCompile(mask, maskText, r.type, r.precisionArg).id != 0) mskCompile(mask, kFallbackMask, r.type, 0);
+  mskCompileForm(mask, maskText, r.type, r.precisionArg);
   return formatNumber(r, mask, sym, out);
 }
 
@@ -65,8 +64,7 @@ uint16_t formatCurrency(const Request& r, bool us, const NationalSymbols& sym, M
 
 uint16_t formatGeneral(const Request& r, const NationalSymbols& sym, MaskOutput& out) {
   if (r.type == kValueChar || r.type == kValueChar2) {  // text shows as it stands
-    const char* text = static_cast<const char*>(r.value);
-    for (int32_t i = 0; i < r.length && text[i] != '\0'; ++i) out.put(text[i]);
+    out.put(mskCharValue(r.value, r.length, r.precisionArg));
     return 0;
   }
   DigitString d;

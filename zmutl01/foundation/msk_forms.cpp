@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "zmutl01/foundation/bcv_parse_mask.h"
+#include "zmutl01/foundation/msk_compile.h"
 
 namespace {
 
 constexpr char kUsNumberForm[] = "0.00";
+constexpr char kFallbackForm[] = "0.00";
 constexpr char kUsCurrencyForm[] = "$#,##0.00;($#,##0.00)";
 
 }  // namespace
@@ -39,4 +41,8 @@ void mskCurrencyFormText(bool us, char (&text)[kMaskTextMax + 1]) {
   text[a] = ';';
   std::memcpy(text + a + 1, negative, b);
   text[a + 1 + b] = '\0';
+}
+
+void mskCompileForm(BcvMask& mask, const char* text, uint16_t type, uint32_t precisionArg) {
+  if (mskCompile(mask, text, type, precisionArg).id != 0) mskCompile(mask, kFallbackForm, type, 0);
 }

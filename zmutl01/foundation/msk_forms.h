@@ -14,3 +14,7 @@ const char* mskNumberFormText(bool us);
 
 // The currency form (GC) as one two-section mask text, "positive;negative".
 void mskCurrencyFormText(bool us, char (&text)[kMaskTextMax + 1]);
+
+// Compiles the mask text of a number or currency form for a value type; a national text that
+// does not compile gives the form "0.00" (compiled without a precision).
+void mskCompileForm(BcvMask& mask, const char* text, uint16_t type, uint32_t precisionArg);

@@ -269,15 +269,20 @@ bool mskShowsDigits(const NumberSection& section) {
   return false;
 }
 
+std::string_view mskCharValue(const void* value, int32_t length, uint32_t precisionArg) {
+  const char* text = static_cast<const char*>(value);
+  const size_t available = std::min<size_t>(length > 0 ? static_cast<size_t>(length) : 0,
+                                            bcvPrecisionOf(precisionArg));
+  return {text, static_cast<size_t>(std::find(text, text + available, '\0') - text)};
+}
+
 uint16_t mskValueDigits(const void* value, int32_t length, uint16_t type, uint32_t precisionArg,
                         DigitString* digits) {
   *digits = DigitString{};
   switch (type) {
     case kValueChar:
     case kValueChar2: {
-      const char* text = static_cast<const char*>(value);
-      const size_t available = length > 0 ? static_cast<size_t>(length) : 0;
-      const std::string_view s(text, std::find(text, text + available, '\0') - text);
+      const std::string_view s = mskCharValue(value, length, precisionArg);
       return digitsOfText(s, digits) ? 0 : static_cast<uint16_t>(bcvParseFailure(kMsgParseNotNumber, s, true));
     }
     case kValueDecimal: bcvDigitsOfPacked(static_cast<const uint8_t*>(value), precisionArg, digits); return 0;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "zmutl01/foundation/bcv_digits.h"
 #include "zmutl01/foundation/bcv_parse_mask.h"
@@ -31,6 +32,10 @@ inline bool mskIsForm(const NumberSection& s) {
 // True when the section shows the value's digits at all: it has a digit placeholder, a decimal
 // point (which shows the integer digits when no placeholder comes before it) or an exponent.
 bool mskShowsDigits(const NumberSection& section);
+
+// A character value as text: up to its terminator, within its length and within the precision,
+// which for a character type is its longest length (what lies beyond is no part of the value).
+std::string_view mskCharValue(const void* value, int32_t length, uint32_t precisionArg);
 
 // The digits of a value of any type. A character value is read as a plain decimal number (blanks
 // around, sign, digits, point, exponent). 0, or a message id already stored as the last error:

@@ -81,6 +81,8 @@ TEST(CmgConnectString, PasswordsAreMasked) {
       {"PWD='se;cret';UID=me", "PWD=****;UID=me"},
       {"X='open;PWD=secret", "X='open;PWD=****"},
       {"PWD=", "PWD=****"},
+      {"Data source not found: PWD=secret", "Data source not found: PWD=****"},
+      {"Give DRV=<name> or LOGN=<name>: PWD=secret", "Give DRV=<name> or LOGN=<name>: PWD=****"},
       {"UID=me", "UID=me"},
       {"", ""},
   };

@@ -14,10 +14,9 @@
 
 namespace {
 
-uint32_t chunkSizeOf(const void* p) {
-  uint32_t h;
-  std::memcpy(&h, static_cast<const uint8_t*>(p) - kMemChunkHeader, sizeof h);
-  return h & 0xFFFFFF;
+// The chunk header is pool bookkeeping, poisoned for the memory checker.
+__attribute__((no_sanitize_address)) uint32_t chunkSizeOf(const void* p) {
+  return *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(p) - kMemChunkHeader) & 0xFFFFFF;
 }
 
 class MemPoolTest : public ::testing::Test {
@@ -359,6 +358,13 @@ TEST_F(MemPoolTest, RandomRunMatchesModel) {
     if (step % 500 == 0) {
       ASSERT_STREQ(memCheckPoolForTesting(pools[0]), "") << step;
       ASSERT_STREQ(memCheckPoolForTesting(pools[1]), "") << step;
+      // With the memory checker: each allocation's bytes open, the byte after them poisoned.
+      for (auto& [q, l] : live) {
+        if (!win::kMemoryChecked) break;
+        const auto* bytes = static_cast<const uint8_t*>(q);
+        ASSERT_EQ(win::FirstPoisonedByte(bytes, l.bytes.size()), nullptr) << step;
+        ASSERT_EQ(win::FirstPoisonedByte(bytes + l.bytes.size(), 1), bytes + l.bytes.size()) << step;
+      }
     }
   }
   for (auto& [p, l] : live) {
@@ -368,6 +374,40 @@ TEST_F(MemPoolTest, RandomRunMatchesModel) {
   }
   ASSERT_STREQ(memCheckPoolForTesting(pools[1]), "");
   MEMTERM(pools[1]);
+}
+
+// With the memory checker (the AddressSanitizer build) every byte of pool and global memory that
+// no live allocation owns is poisoned, so small overruns inside a pool are reported as they would
+// be past a malloc.
+void overrun(void* p, size_t at, size_t n) { std::memset(static_cast<char*>(p) + at, 0x5A, n); }
+char readByte(const void* p) { return *static_cast<const volatile char*>(p); }
+
+TEST(MemPoolCheckerDeathTest, BytesNoAllocationOwnsAreReported) {
+  if (!win::kMemoryChecked) GTEST_SKIP() << "needs the AddressSanitizer build";
+  MemPool pool = MEMINIT(0);
+  void* a = MEMALLOC(pool, 16);
+  void* b = MEMALLOC(pool, 16);  // a live neighbour right behind a
+  ASSERT_NE(b, nullptr);
+  EXPECT_DEATH(overrun(a, 16, 8), "use-after-poison");
+  EXPECT_DEATH(overrun(b, 16, 8), "use-after-poison");  // into the block's free chunk
+  EXPECT_DEATH(overrun(a, -4, 4), "use-after-poison");   // the chunk header in front
+  void* freed = MEMALLOC(pool, 40);
+  MEMFREE(pool, freed);
+  EXPECT_DEATH(readByte(freed), "use-after-poison");
+  void* own = MEMALLOC(nullptr, 16);
+  EXPECT_DEATH(overrun(own, 16, 8), "use-after-poison");
+  const win::HGLOBAL h = win::GlobalAlloc(win::GMEM_MOVEABLE, 100);
+  auto* block = static_cast<char*>(win::GlobalLock(h));
+  EXPECT_DEATH(overrun(block, 100, 1), "use-after-poison");
+  win::GlobalUnlock(h);
+  win::GlobalFree(h);
+  EXPECT_DEATH(readByte(block), "use-after-poison");
+  // Writing the allocations themselves is fine.
+  overrun(a, 0, 16);
+  overrun(b, 0, 16);
+  overrun(own, 0, 16);
+  MEMFREE(nullptr, own);
+  MEMTERM(pool);
 }
 
 TEST(MemShareTest, AllocResizeFree) {

@@ -1,6 +1,9 @@
 // BCVSIZE: the widest text of a mask, in characters and in the extent of a device context's font
 // (the platform's text metrics are fixed: the system font is 8 pixels a character and 15 high).
+#include <vector>
+
 #include "platform/gdi_font.h"
+#include "zmutl01/foundation/bcv_digits.h"
 #include "zmutl01/tests/intl_test_support.h"
 
 namespace {
@@ -43,6 +46,69 @@ TEST_F(MaskTest, SizeIsTheWidestSampleOfAnySection) {
     EXPECT_EQ(width, 8 * c.characters);
     EXPECT_EQ(height, 15);
   }
+}
+
+// A negative packed decimal of the layout: `zeros` leading zero digits, then every digit 9.
+std::vector<uint8_t> packedNines(uint32_t precision, int zeros) {
+  const PackedLayout layout = bcvPackedLayout(precision);
+  std::vector<uint8_t> packed(static_cast<size_t>(layout.bytes));
+  for (int32_t k = zeros; k < layout.digits; ++k) bcvSetPackedDigit(packed.data(), layout, k, 9);
+  bcvSetPackedSign(packed.data(), layout, true);
+  return packed;
+}
+
+std::vector<uint8_t> packedOf(double v, uint32_t precision) {
+  std::vector<uint8_t> packed(static_cast<size_t>(bcvPackedLayout(precision).bytes));
+  EXPECT_EQ(BCVTODEC(packed.data(), precision, &v, sizeof v, kValueDouble, 0), 0);
+  return packed;
+}
+
+struct OverrunCase {
+  const char* name;
+  const char* mask;
+  uint16_t type;
+  uint32_t precision;
+  std::vector<uint8_t> value;
+  const char* text;  // what BCVTOCHR gives
+};
+
+// Values whose text outgrew the size BCVSIZE gave: a rounding carry that adds an integer digit or
+// brings a minus sign to a type without integer digits, a number text whose exponent reaches past
+// its precision, and masks with more digit places than a digit string holds. Each is formatted into
+// a heap buffer of exactly BCVSIZE + 1 bytes, which the sanitizer build watches.
+TEST_F(MaskTest, SizeBoundsTextsThatRoundingAndExponentsWiden) {
+  auto text = [](const char* t) { return std::vector<uint8_t>(t, t + std::strlen(t)); };
+  const uint32_t d31 = bcvMakePrecision(3, 1), d66 = bcvMakePrecision(6, 6), wide = bcvMakePrecision(74, 106);
+  const OverrunCase kCases[] = {
+      {"carry adds a digit", "0", kValueDecimal, d31, packedOf(-99.9, d31), "-100"},
+      {"carry without integer digits", ".", kValueDecimal, d66, packedOf(0.9, d66), "1."},
+      {"minus without integer digits", ".", kValueDecimal, d66, packedOf(-0.9, d66), "-1."},
+      {"exponent past the precision", "0", kValueChar, 3, text("1e9"), "1000000000"},
+      // A microsecond is the smallest day fraction: its point is the lowest a date-time reaches.
+      {"lowest point of the type", ".JJ", kValueDateTime, kDatePrecision, text("0000-00-00 00:00:00.000001"),
+       ".00000000.0011574074074074.07"},
+      // 104 places behind the point: 24 leading zeros and the 80 digits a digit string holds.
+      {"more places than digits", "JJJJJJJ", kValueDecimal, wide, packedNines(wide, 24),
+       "-0.0000000000000000.0000000099999999.9999999999999999.9999999999999999.9999999999999999."
+       "9999999999999999.99999999"},
+  };
+  for (const OverrunCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const BcvMask mask = testMask(c.mask, c.type, c.precision);
+    uint16_t size = 0;
+    ASSERT_EQ(BCVSIZE(nullptr, &mask, &size, nullptr, nullptr), 0);
+    std::vector<char> output(size + 1u);
+    int32_t length = 0;
+    ASSERT_EQ(BCVTOCHR(output.data(), &length, c.value.data(), static_cast<int32_t>(c.value.size()), &mask), 0);
+    EXPECT_STREQ(output.data(), c.text);
+    EXPECT_LE(length, size);
+  }
+}
+
+// For a character type the precision is the longest value: what lies beyond it is not read.
+TEST_F(MaskTest, CharacterValuesAreReadWithinTheirPrecision) {
+  EXPECT_EQ(testFormat(testMask("G", kValueChar, 3), "12345", 5), "123");
+  EXPECT_EQ(testFormat(testMask("0.0", kValueChar, 3), "12345", 5), "123.0");
 }
 
 TEST_F(MaskTest, SizeMeasuresInTheContextsFont) {

@@ -144,6 +144,66 @@ TEST_F(CmgListBox, DatabasesAreListedFirst) {
   EXPECT_EQ(j.find("DBDATABASES"), j.rfind("DBDATABASES"));  // once: the second came from the cache
 }
 
+// Both texts empty mark the end of a listing, so no entry may look like that: a cached database
+// name that is empty makes the cache unsound (it is rebuilt), and the driver's empty names are
+// neither listed nor kept.
+TEST_F(CmgListBox, EmptyNamesNeverEndAListingEarly) {
+  ini("ZBTST", "Cap6.0", "0x10");
+  ini("ZBTST", "Info16", "master");
+  ini("ZBTST", "Databases", "master,,tempdb");
+  CmgContext* ctx = context();
+  CmgConnection* conn = serverSource(ctx);
+  ASSERT_NE(conn, nullptr);
+  ini("ZBTST", "Tables", "DBO:ORDERS:BASE_TABLE,DBO::BASE_TABLE,:NOOWNER:BASE_TABLE");
+  const std::vector<std::string> expected = {"master||128", "tempdb||128", "DBO|ORDERS|1", "|NOOWNER|1"};
+  EXPECT_EQ(list(ctx, conn, 0x81), expected);
+  // The cache as the client met it: "master", "", "tempdb".
+  std::vector<char> bytes;
+  {
+    std::ifstream in(cacheFile(), std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string names("master\0\0tempdb\0", 15);
+  bytes.erase(bytes.begin() + 175, bytes.begin() + 175 + 14);
+  bytes.insert(bytes.begin() + 175, names.begin(), names.end());
+  bytes[167] = static_cast<char>(bytes[167] + 1);
+  bytes[171] = static_cast<char>(bytes[171] + 1);
+  std::ofstream(cacheFile(), std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<long>(bytes.size()));
+  EXPECT_EQ(list(ctx, conn, 0x81), expected);
+  EXPECT_EQ(tablesCalls(), 2);  // rebuilt
+}
+
+size_t openDescriptors() {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                           std::filesystem::directory_iterator()));
+}
+
+// A client may stop a listing early and null the slot for the next one: the listing it left (its
+// cache file, its find) ends with the next listing, or with the context.
+TEST_F(CmgListBox, AbandonedListingsEndWithTheNextOneOrTheContext) {
+  std::ofstream(folder_ / "d" / "A.TXT") << "x";
+  std::ofstream(folder_ / "d" / "B.TXT") << "x";
+  CmgContext* ctx = context();
+  CmgConnection* conn = serverSource(ctx);
+  ASSERT_NE(conn, nullptr);
+  list(ctx, conn, 0x01);
+  char dir[] = "D:\\";
+  ASSERT_EQ(CMGSETINFO(nullptr, 7, dir), 0);
+  const size_t before = openDescriptors();
+  for (int i = 0; i < 50; ++i) {
+    char t1[129] = "", t2[129] = "";
+    uint16_t kind = 0x01;
+    ctx->iteration = nullptr;
+    CMGLISTBOXNAMES(ctx, i % 2 == 0 ? conn : nullptr, t1, t2, &kind);
+    ASSERT_NE(t2[0], '\0');
+    ASSERT_NE(ctx->iteration, nullptr);
+  }
+  EXPECT_LE(openDescriptors(), before + 1);  // only the listing still running
+  CMGTERM(ctx);
+  ctx_ = nullptr;
+  EXPECT_EQ(openDescriptors(), before);
+}
+
 TEST_F(CmgListBox, DamagedCachesAreRebuilt) {
   CmgContext* ctx = context();
   CmgConnection* conn = serverSource(ctx);

@@ -164,6 +164,8 @@ TEST_F(CmgLogon, ConnectionStringsAreReadItemByItem) {
       {"long name", "DRV=ZBTSTXYZ", 2105, "ZBTSTXYZ"},
       {"missing library", "DRV=ZBNONE", 2105, "ZBNONE"},
       {"unmatched quote", "DRV='ZBTST", 2703, ""},
+      // The tokenizer's detail is the rest of the string from the open quote on.
+      {"unmatched quote before a password", "LOGN='Test;PWD=secret", 2703, "'Test;PWD=****"},
       {"lower-case key is not the key", "drv=ZBTST", 2106, "drv=ZBTST"},
       {"token too long", "DRV=ZBTSTAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
        2700, ""},
@@ -404,6 +406,26 @@ TEST_F(CmgLogon, ExecuteImmediateAndPrepareStandInForEachOther) {
   EXPECT_EQ(DBEXECIMMEDIATE(full->driver, "DELETE FROM U", -1, &s), 3);
   EXPECT_EQ(s, nullptr);
   EXPECT_EQ(journal().find("DBEXECUTE DELETE FROM U"), std::string::npos);
+}
+
+// Texts that drivers make may quote the connection string: their password items are masked too.
+TEST_F(CmgLogon, DriverTextsKeepNoPassword) {
+  CmgContext* ctx = context();
+  ini("ZBTST", "ConnectResult", "3");
+  ini("ZBTST", "ConnectErrorCode", "5001");
+  ini("ZBTST", "ConnectText", "bad login: UID=me;PWD=secret");
+  EXPECT_EQ(CMGLOGON(ctx, "Test", "UID=me;PWD=secret", 0), nullptr);
+  EXPECT_EQ(error(ctx), "bad login: UID=me;PWD=****");
+  ini("ZBTST", "ConnectResult", nullptr);
+  ini("ZBTST", "FailPREPARE", "3");
+  ini("ZBTST", "ErrorText", "cannot open PASSWORD='x;secret'");
+  CmgConnection* conn = CMGLOGON(ctx, "Test", nullptr, 0);
+  ASSERT_NE(conn, nullptr);
+  DrvStatement* s = nullptr;
+  EXPECT_EQ(DBPREPARE(conn->driver, "X", -1, &s), 3);
+  CMGSETDRIVERERROR(ctx, conn->driver, nullptr);
+  EXPECT_EQ(error(ctx), "cannot open PASSWORD=****");
+  CMGLOGOFF(conn);
 }
 
 TEST_F(CmgLogon, DriverErrorsAreReadAndAppended) {

@@ -1,0 +1,304 @@
+#!/usr/bin/python3
+"""Writes the seed corpus of every fuzz target: small inputs made here, and inputs made from the
+tables and memo files of the shared fixtures (read in place, never copied into the project).
+
+    make_corpus.py --fixtures ../shared/fixtures --out build/fuzz/fuzz-corpus
+
+Each target gets a folder of its own under --out, emptied first. The input layouts are described
+at the top of each target's source in fuzz/targets/.
+"""
+import argparse
+import os
+import shutil
+import struct
+
+
+def token_seeds():
+    """fuzz_token: a byte of mode and flags, then the text."""
+    texts = [
+        b"SELECT a, b FROM t WHERE x = 'it''s' AND y >= 1.5e3",
+        b"SELECT \"Order Details\".[Qty] FROM `t` {fn UCASE(name)} ?",
+        b"C:\\DATA\\EMP.DBF, D:\\X\\Y.NDX (a/b) ; rest",
+        b"UPPER(NAME)+STR(ID,8) .AND. #x$y \\- z",
+        b"a.AND.b .OR. 1.AND. .NOT.c 1.5.AND.2",
+        b":host1 :a.b 12:30 3.14",
+        b"LOGN=dBASEFile;PWD='se;cret';CHARSET=ANSI",
+        b"x" * 100 + b" " + b"'" + b"y" * 90 + b"'",
+        b"'unmatched",
+        b"{unclosed brace",
+        b" \t\r\n\x0b\x0c ",
+        bytes([0xC0, 0xD7, 0xF7, 0xFF, 0x20, 0x5F, 0x41]),
+    ]
+    seeds = {}
+    for i, text in enumerate(texts):
+        for choice in (0x10, 0x01 | 0x18, 0x02 | 0x30, 0x03 | 0x50, 0x04, 0x05 | 0x10, 0x06 | 0x38):
+            seeds["t%02d_%02x" % (i, choice)] = bytes([choice]) + text
+    return seeds
+
+
+def mask_input(type_, precision, scale, mask, text=b"", value=b"", options=0, win_ini=None):
+    head = struct.pack("<BHbB", type_, precision, scale, options)
+    if win_ini is not None:
+        head += win_ini + b"\0"
+    return head + mask + b"\0" + text + b"\0" + value
+
+
+def packed(digits, scale, text):
+    """A packed decimal of `digits` digits holding the decimal text (sign first, no point)."""
+    negative = text.startswith("-")
+    number = text.lstrip("+-").replace(".", "")
+    d = max(digits, scale) if scale >= 0 else digits - scale
+    nibbles = [0] * (d - len(number)) + [int(c) for c in number]
+    if d % 2 == 0:
+        nibbles = [0] + nibbles
+    nibbles.append(0xD if negative else 0xC)
+    return bytes(nibbles[i] << 4 | nibbles[i + 1] for i in range(0, len(nibbles), 2))
+
+
+GERMAN_INI = (b"[windows]\r\n[intl]\r\nsDecimal=,\r\nsThousand=.\r\niDate=1\r\nsDate=.\r\n"
+              b"sCurrency=DM\r\niCurrency=3\r\niNegCurr=8\r\niTime=1\r\ns1159=\r\ns2359=\r\n"
+              b"sShortDate=dd.MM.yyyy\r\nsLongDate=dddd, d. MMMM yyyy\r\n")
+
+
+def mask_seeds():
+    """fuzz_mask: type, precision, scale, options, [WIN.INI], mask, text to read, value."""
+    date = b"1999-12-31 23:05:07.123456"
+    d = lambda v: struct.pack("<d", v)
+    seeds = {
+        "money": mask_input(7, 0, 0, b"#,##0.00;(#,##0.00)", b"(1,234.50)", d(-1234.5)),
+        "percent": mask_input(7, 0, 0, b"0.00%", b"12.5%", d(0.125)),
+        "scale": mask_input(4, 0, 0, b"[S/1000]#,##0", b"1,235", struct.pack("<i", 1234567)),
+        "fill": mask_input(5, 0, 0, b"**##0", b"*12", struct.pack("<h", 12)),
+        "exponent": mask_input(7, 0, 0, b"0.00E+00", b"1.5E-07", d(1.5e-7)),
+        "general": mask_input(6, 0, 0, b"G", b"3.5", struct.pack("<f", 3.5)),
+        "currency": mask_input(3, 9, 2, b"GC", b"$1,234.56", packed(9, 2, "-123456")),
+        "packed": mask_input(3, 7, 2, b"G", b"-12.5", packed(7, 2, "-1250")),
+        "date": mask_input(8, 25, 0, b"Mmmm d, yyyy", b"December 31, 1999", date),
+        "time": mask_input(8, 25, 0, b"HH:MM:SS AM/PM", b"11:05:07 PM", date),
+        "seconds": mask_input(8, 25, 0, b"dddd SS.SSS a/p", b"friday 07.123 p", date),
+        "daynumber": mask_input(8, 25, 0, b"GN", b"2451544.5", date),
+        "longdate": mask_input(8, 25, 0, b"GLT", b"Friday, December 31, 1999 23:05:07", date),
+        "quotes": mask_input(7, 0, 0, b"\"no \"\"value\"\"\" 0.0 \\x;;'zero'", b"1.0", d(0)),
+        "us": mask_input(7, 0, 0, b"[US]$#,##0.00", b"$1.00", d(1)),
+        "char": mask_input(1, 20, 0, b"#,##0.00", b"-1234.5", b"-1234.5"),
+        "chardate": mask_input(1, 40, 0, b"Mmm d", b"Dec 31", date),
+        "null": mask_input(7, 0, 0, b"0.00", b"", d(1), options=0x04),
+        "partial": mask_input(7, 0, 0, b"0.00", b"", d(1), options=0x08),
+        "german": mask_input(3, 9, 2, b"GC", b"1.234,56 DM", packed(9, 2, "123456"), 0x02, GERMAN_INI),
+        "germandate": mask_input(8, 25, 0, b"GL", b"Freitag, 31. Dezember 1999", date, 0x02, GERMAN_INI),
+        "signflag": mask_input(3, 3, 1, b"0.0", b"-9.9", packed(3, 1, "-999"), 0x01),
+        "tooLong": mask_input(7, 0, 0, b"0" * 80, b"1", d(1)),
+    }
+    return seeds
+
+
+DBASE_INI = (b"[SQLCONNECT]\r\ndBASEFile=ZBDBF\r\nOther=ZBDBF\r\n[Zorbel]\r\nNoLogon=dBASEFile\r\n"
+             b"[ZBDBF]\r\nCharSet=ANSI\r\nLocking=RECORD\r\nFileOpenCache=4\r\nExtension=DBF\r\n")
+
+
+def logon_seeds():
+    """fuzz_logon: options, ZBX.INI, connection string, source name."""
+    strings = [
+        b"LOGN=dBASEFile",
+        b"LOGN=dBASEFile;CHARSET=IBMPC;LOCKING=FILE;FILEOPENCACHE=9;COMPATIBILITY=DBASE",
+        b"LOGN=dBASEFile;UID=me;PWD=s3cr3t;SRVR=x;REREADAFTERINSERT=1;COMPAREAFTERLOCK=0",
+        b"DRV=ZBDBF;PWD='s3cr3t;x'",
+        b"LOGN='dBASEFile;PWD=s3cr3t",
+        b"LOGN={dBASE File};PASSWORD=s3cr3t",
+        b"DRV=ZBEE;DB=..\\data",
+        b"LOGN=Missing",
+        b"LOGN=dBASEFile;CHARSET='ANSI;PWD=s3cr3t",
+        b"",
+    ]
+    seeds = {}
+    for i, s in enumerate(strings):
+        for options in (0x00, 0x12, 0x2C):
+            seeds["l%02d_%02x" % (i, options)] = bytes([options]) + DBASE_INI + b"\0" + s + b"\0"
+    seeds["source"] = bytes([0x01]) + DBASE_INI + b"\0" + b"PWD=s3cr3t" + b"\0" + b"dBASEFile"
+    seeds["noini"] = bytes([0x02]) + b"\0" + b"LOGN=dBASEFile" + b"\0"
+    return seeds
+
+
+def cache_file(databases, tables, kind=0x01, database=b"master", owner=b"",
+               identity=(b"Test", b"SRV", b"ME")):
+    """A list cache file: the header, the database names, the (owner, name, kind) entries."""
+    def field(text):
+        return text[:32].ljust(33, b"\0")
+    db_section = b"".join(name + b"\0" for name in databases)
+    table_section = b"".join(o + b"\0" + n + b"\0" + struct.pack("<H", k) for o, n, k in tables)
+    table_offset = 175 + len(db_section)
+    header = b"".join(field(t) for t in identity + (database, owner))
+    header += struct.pack("<HII", kind, table_offset, table_offset + len(table_section))
+    return header + db_section + table_section
+
+
+def listcache_input(options, cache, owner=b"", pattern=b""):
+    return bytes([options]) + owner + b"\0" + pattern + b"\0" + cache
+
+
+def listcache_seeds():
+    """fuzz_listcache: options, owner filter, name pattern, cache file."""
+    tables = [(b"DBO", b"ORDERS", 1), (b"PUBLIC", b"PUB", 1), (b"X", b"ORDER DETAILS", 2),
+              (b"", b"NOOWNER", 8), (b"\x01BO", b"GONE", 1), (b"", b"MARKED", 0)]
+    caches = {
+        "tables": cache_file([], tables, kind=0x01),
+        "all": cache_file([b"master", b"tempdb"], tables, kind=0x9F),
+        "other": cache_file([], tables, identity=(b"Other", b"SRV", b"ME")),
+        "empty": cache_file([], []),
+        "none": b"",
+        "short": cache_file([], tables)[:180],
+    }
+    seeds = {}
+    for name, cache in caches.items():
+        for options in (0x00, 0x05, 0x07, 0x1A, 0x25, 0x48, 0x84):
+            seeds["%s_%02x" % (name, options)] = listcache_input(options, cache)
+    seeds["filtered"] = listcache_input(0x10, caches["tables"], b"DBO", b"ORD*")
+    seeds["removed"] = listcache_input(0x20, caches["tables"], b"dbo", b"orders")
+    return seeds
+
+
+MAX_TABLE = 12 * 1024  # bytes of a DBF seed: fuzzing favours small inputs
+MAX_MEMO = 128 * 1024
+MEMO_TAIL = 4096       # room for the last memo a kept record names
+
+
+def shortened_table(dbf):
+    """The table with as many whole records as fit MAX_TABLE, its record count set to match."""
+    if len(dbf) <= MAX_TABLE or len(dbf) < 12:
+        return dbf
+    if dbf[0] == 0x02:  # dBASE II: 16-bit count at 1, record length at 6, 521-byte header
+        header, length, at = 521, struct.unpack_from("<H", dbf, 6)[0], 1
+        fmt = "<H"
+    else:
+        header, length = struct.unpack_from("<HH", dbf, 8)
+        at, fmt = 4, "<I"
+    if length == 0 or header >= MAX_TABLE:
+        return dbf[:MAX_TABLE]
+    count = (MAX_TABLE - header) // length
+    table = bytearray(dbf[:header + count * length])
+    struct.pack_into(fmt, table, at, count)
+    return bytes(table) + b"\x1a"
+
+
+def memo_extent(dbf, memo):
+    """How much of the memo file the records of the (shortened) table can reach."""
+    if dbf[0] == 0x02 or len(dbf) < 32:
+        return len(memo)
+    header, length = struct.unpack_from("<HH", dbf, 8)
+    fields, at, offset = [], 32, 1
+    while at + 32 <= min(header, len(dbf)) and dbf[at] != 0x0D:
+        kind, width = dbf[at + 11:at + 12], dbf[at + 16]
+        if kind == b"M":
+            fields.append((offset, width))
+        offset += width
+        at += 32
+    highest = 0
+    for start in range(header, len(dbf) - length + 1, max(length, 1)):
+        for field_offset, width in fields:
+            raw = dbf[start + field_offset:start + field_offset + width]
+            text = raw.strip(b" \0")
+            block = struct.unpack("<I", raw)[0] if width == 4 else int(text) if text.isdigit() else 0
+            highest = max(highest, block)
+    if memo[18:20] == b"\x02\x01":
+        block_size = struct.unpack_from("<H", memo, 20)[0]
+    elif len(memo) >= 8 and dbf[0] in (0x30, 0x31, 0xF5):
+        block_size = struct.unpack_from(">I", memo, 4)[0] & 0xFFFF
+    else:
+        block_size = 512
+    return (highest + 1) * max(block_size, 1) + MEMO_TAIL
+
+
+def fixture_tables(fixtures):
+    """(name, dbf bytes, memo bytes or None) of every table of the fixtures, read in place."""
+    tables = []
+    for folder, _, files in sorted(os.walk(fixtures)):
+        by_lower = {f.lower(): f for f in files}
+        for f in sorted(files):
+            base, ext = os.path.splitext(f)
+            if ext.lower() != ".dbf":
+                continue
+            with open(os.path.join(folder, f), "rb") as t:
+                dbf = shortened_table(t.read())
+            memo = None
+            for memo_ext in (".dbt", ".fpt"):
+                name = by_lower.get((base + memo_ext).lower())
+                if name:
+                    with open(os.path.join(folder, name), "rb") as m:
+                        memo = m.read()
+                    memo = memo[:min(MAX_MEMO, memo_extent(dbf, memo))]
+            tables.append((base.lower(), dbf, memo))
+    return tables
+
+
+def table_input(options, dbf, memo):
+    return bytes([options]) + struct.pack("<I", len(dbf)) + dbf + (memo or b"")
+
+
+def small_tables():
+    """Tables made here: dBASE III with a DBT memo, dBASE IV with a headed memo, dBASE II."""
+    def fields3(specs):
+        out = b""
+        for name, kind, width, decimals in specs:
+            out += name.ljust(11, b"\0") + kind + b"\0" * 4 + bytes([width, decimals]) + b"\0" * 14
+        return out
+    specs = [(b"ID", b"N", 5, 0), (b"NAME", b"C", 10, 0), (b"BORN", b"D", 8, 0),
+             (b"OK", b"L", 1, 0), (b"NOTES", b"M", 10, 0)]
+    length = 1 + sum(w for _, _, w, _ in specs)
+    rows = [b" " + b"    1" + b"Alice     " + b"19991231" + b"T" + b"         1",
+            b"*" + b"    2" + b"Bob       " + b"20000229" + b"F" + b"          ",
+            b" " + b"    3" + b"Carol     " + b"        " + b"?" + b"         2"]
+    def table(version):
+        header = 32 + 32 * len(specs) + 1
+        head = struct.pack("<B3BIHH20x", version, 99, 12, 31, len(rows), header, length)
+        return head + fields3(specs) + b"\r" + b"".join(rows) + b"\x1a"
+    dbt3 = struct.pack("<I508x", 3) + b"first memo\x1a\x1a".ljust(512, b"\0") + b"second\x1a\x1a"
+    dbt4 = (struct.pack("<I4s10sHH", 3, b"", b"FUZZ", 0x0102, 512).ljust(512, b"\0") +
+            (b"\xff\xff\x08\x00" + struct.pack("<I", 18) + b"first memo").ljust(512, b"\0") +
+            b"\xff\xff\x08\x00" + struct.pack("<I", 14) + b"second")
+    dbase2 = bytearray(521)
+    dbase2[0] = 2
+    struct.pack_into("<HBBBH", dbase2, 1, 1, 12, 31, 99, 6)
+    dbase2[8:8 + 16] = b"NAME".ljust(11, b"\0") + b"C" + bytes([5, 0, 0, 0])
+    dbase2[24] = 0x0D
+    return {"made3": (table(0x83), dbt3), "made4": (table(0x8B), dbt4),
+            "made2": (bytes(dbase2) + b" Alice\x1a", None)}
+
+
+def table_seeds(fixtures, options_list):
+    seeds = {}
+    tables = fixture_tables(fixtures) + [(n, d, m) for n, (d, m) in small_tables().items()]
+    for name, dbf, memo in tables:
+        for options in options_list:
+            seeds["%s_%02x" % (name, options)] = table_input(options, dbf, memo)
+    return seeds
+
+
+TARGETS = {
+    "fuzz_token": lambda fixtures: token_seeds(),
+    "fuzz_mask": lambda fixtures: mask_seeds(),
+    "fuzz_logon": lambda fixtures: logon_seeds(),
+    "fuzz_listcache": lambda fixtures: listcache_seeds(),
+    "fuzz_dbf": lambda fixtures: table_seeds(fixtures, (0x00, 0x01, 0x0C)),
+    "fuzz_pack": lambda fixtures: table_seeds(fixtures, (0x00, 0x09)),
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--fixtures", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("targets", nargs="*", help="only these targets (default: all)")
+    args = parser.parse_args()
+    for target, make in TARGETS.items():
+        if args.targets and target not in args.targets:
+            continue
+        folder = os.path.join(args.out, target)
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        for name, data in make(args.fixtures).items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+
+
+if __name__ == "__main__":
+    main()
