@@ -152,6 +152,10 @@ void BM_Q1FilterCount(benchmark::State& state) {
 }
 BENCHMARK(BM_Q1FilterCount)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same scan without a condition: what a count costs on its own.
+void BM_CountEveryRow(benchmark::State& state) { runQuery(state, "SELECT COUNT(*) FROM people", 0); }
+BENCHMARK(BM_CountEveryRow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_Q2GroupBy(benchmark::State& state) {
   runQuery(state, "SELECT CITY, COUNT(*), SUM(AMOUNT) FROM people GROUP BY CITY ORDER BY CITY", 0);
 }

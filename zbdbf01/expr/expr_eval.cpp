@@ -305,9 +305,14 @@ const uint8_t* Evaluator::subquery(const uint8_t* p) {
   return after;
 }
 
-int16_t Evaluator::run(const uint8_t* code, uint8_t* out) {
+int16_t Evaluator::run(const uint8_t* code, uint8_t* out, std::span<const ExprSkip> skips) {
   const uint8_t* p = code;
+  const uint8_t* nextSkip = skips.empty() ? nullptr : code + skips.front().at;
   for (;;) {
+    if (p == nextSkip) {
+      p = shortCircuit(code, p, skips);
+      nextSkip = skips.empty() ? nullptr : code + skips.front().at;
+    }
     const uint8_t opcode = *p;
     switch (opcode) {
       case EXOP_END: return deliver(out);
@@ -418,9 +423,10 @@ int16_t Evaluator::deliver(uint8_t* out) const {
 
 }  // namespace expr
 
-int16_t exprEvaluate(const ExprContext& context, const uint8_t* code, uint8_t* out, uint16_t flags) {
+int16_t exprEvaluate(const ExprContext& context, const uint8_t* code, uint8_t* out, uint16_t flags,
+                     std::span<const ExprSkip> skips) {
   expr::Evaluator evaluator(context, flags);
-  return evaluator.run(code, out);
+  return evaluator.run(code, out, skips);
 }
 
 int16_t exprFieldValue(DbfTableUse* use, uint16_t field, bool ansiNull, uint8_t* out, char* type) {

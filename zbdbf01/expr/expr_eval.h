@@ -12,9 +12,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "zbdbf01/expr/expr_code.h"
 #include "zbdbf01/expr/expr_context.h"
+#include "zbdbf01/expr/expr_short_circuit.h"
 
 // Kinds of values (bits).
 constexpr uint8_t EXK_STRING = 0x00;
@@ -41,7 +43,11 @@ constexpr int16_t kExprUndecided = -1;
 // outer-join satisfied byte for a logical, or the key bytes of a sort key (EXOP_KEYSEG). Returns
 // the length, 0 for NULL, -1 for undecided. In key mode (EXE_KEYMODE) every field is read from the
 // context's table use and blank fields are never NULL. Raises 1244, 3944 to 3950, 3996.
-int16_t exprEvaluate(const ExprContext& context, const uint8_t* code, uint8_t* out, uint16_t flags);
+// skips, the code's short-circuit plan (exprShortCircuits), lets the right operand of an AND or OR
+// go unevaluated when the left decides it; it changes no result, but what that operand would raise
+// is not raised.
+int16_t exprEvaluate(const ExprContext& context, const uint8_t* code, uint8_t* out, uint16_t flags,
+                     std::span<const ExprSkip> skips = {});
 
 // A field of the use's current record as EXOP_FIELD pushes it: writes into out (513 bytes) the
 // string and a NUL, the 8-byte double, or the logical byte, and sets *type to C, N, D or L (memo

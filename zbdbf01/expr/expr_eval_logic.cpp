@@ -191,8 +191,7 @@ void Evaluator::logic(uint8_t opcode) {
   const Value& a = top(1);
   const Value& b = top(0);
   const bool decisive = opcode == EXOP_OR;  // the value that decides at once
-  const auto is = [decisive](const Value& v) { return !v.isUnknown() && (numberOf(v) != 0) == decisive; };
-  if (is(a) || is(b)) {
+  if (decides(a, decisive) || decides(b, decisive)) {
     replaceLogical(2, decisive);
   } else if (a.kind == EXK_UNDECIDED || b.kind == EXK_UNDECIDED) {
     replace(2, EXK_UNDECIDED);
@@ -201,6 +200,24 @@ void Evaluator::logic(uint8_t opcode) {
   } else {
     replaceLogical(2, !decisive);
   }
+}
+
+// At the start of an AND's or OR's right operand (the next skip of the plan): when the left
+// operand on top decides the operator, it becomes the operator's result and the right operand and
+// the operator are stepped over. The place resumed at may start another right operand.
+const uint8_t* Evaluator::shortCircuit(const uint8_t* code, const uint8_t* p,
+                                       std::span<const ExprSkip>& skips) {
+  while (!skips.empty() && code + skips.front().at == p) {
+    const ExprSkip skip = skips.front();
+    skips = skips.subspan(1);
+    if (count_ < 1) badCode();
+    const bool decisive = code[skip.resume - 1] == EXOP_OR;
+    if (!decides(top(), decisive)) return p;
+    replaceLogical(1, decisive);
+    p = code + skip.resume;
+    while (!skips.empty() && code + skips.front().at < p) skips = skips.subspan(1);
+  }
+  return p;
 }
 
 void Evaluator::isNull() {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "zbdbf01/expr/expr_code.h"
@@ -49,7 +50,7 @@ struct TerminatedText {
 class Evaluator {
  public:
   Evaluator(const ExprContext& context, uint16_t flags);
-  int16_t run(const uint8_t* code, uint8_t* out);
+  int16_t run(const uint8_t* code, uint8_t* out, std::span<const ExprSkip> skips = {});
   // Pushes a field of a use's current record (EXOP_FIELD).
   void pushField(DbfTableUse* use, uint16_t field);
   // The first value, as exprEvaluate delivers it.
@@ -121,6 +122,7 @@ class Evaluator {
   void between();
   void list(uint8_t opcode, uint16_t count, uint8_t comparison);
   void logic(uint8_t opcode);
+  const uint8_t* shortCircuit(const uint8_t* code, const uint8_t* p, std::span<const ExprSkip>& skips);
   void arithmetic(uint8_t opcode);
   void isNull();
 
@@ -153,6 +155,12 @@ class Evaluator {
   Value stack_[kExprStackDepth];
   char area_[kExprValueArea];
 };
+
+// Whether a value decides AND (decisive false) or OR (decisive true) whatever the other operand:
+// a known value whose truth is the decisive one.
+inline bool decides(const Value& v, bool decisive) {
+  return !v.isUnknown() && (numberOf(v) != 0) == decisive;
+}
 
 // The logical value of a field's letter: 1 for the driver's true letters, else 0.
 bool trueLetter(char c);

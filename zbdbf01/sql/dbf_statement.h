@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
+#include "zbdbf01/expr/expr_short_circuit.h"
 #include "zbdbf01/sql/dbf_connection.h"
 #include "zbdbf01/storage/dbf_use.h"
 
@@ -76,6 +78,13 @@ struct DbfWorkFile {
   char* name;
 };
 
+// A code's short-circuit plan (expr_short_circuit.h) kept in a statement's pool.
+struct ExprSkipPlan {
+  const ExprSkip* skips;
+  uint16_t count;
+  std::span<const ExprSkip> span() const { return {skips, count}; }
+};
+
 struct DbfStatement {
   MemPool pool;
   DbfError* errors;
@@ -122,6 +131,10 @@ struct DbfStatement {
   DbfColumn* columns;          // columnCount entries, column 1 first
   uint16_t whereCodeLength;    // bytes of the compiled WHERE and HAVING, end bytes included
   uint16_t havingCodeLength;
+  // Where evaluating WHERE and HAVING may step over an operand of AND or OR (short-circuit
+  // plans of the two codes, made with them, in the pool).
+  ExprSkipPlan whereSkips;
+  ExprSkipPlan havingSkips;
   // The subqueries of the statement's expressions: code names them by their index here. The
   // statement owns them and ends them with itself.
   DbfStatement** subqueries;

@@ -1,6 +1,7 @@
 // WHERE and HAVING (see sel_conditions.h).
 #include "zbdbf01/sql/sel_conditions.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -65,12 +66,23 @@ void checkHavingGrouped(DbfStatement* statement, const SelCode& having) {
   if (selCodeHasOp(copy, EXOP_FIELD)) utlRaise(kMsgHavingNotGrouped);
 }
 
+// The short-circuit plan of a condition's code, copied into the statement's pool.
+ExprSkipPlan skipPlan(DbfStatement* statement, const SelCode& condition) {
+  const std::vector<ExprSkip> skips = exprShortCircuits({condition.code, condition.length});
+  if (skips.empty()) return {nullptr, 0};
+  void* block = nullptr;
+  dbfGrowBlock(statement->pool, &block, static_cast<uint32_t>(skips.size() * sizeof(ExprSkip)));
+  std::copy(skips.begin(), skips.end(), static_cast<ExprSkip*>(block));
+  return {static_cast<const ExprSkip*>(block), static_cast<uint16_t>(skips.size())};
+}
+
 }  // namespace
 
 void selCompileWhere(DbfStatement* statement, const std::string& text) {
   const SelCode where = logicalCondition(statement, text, EXF_WHERE);
   statement->whereCode = where.code;
   statement->whereCodeLength = where.length;
+  statement->whereSkips = skipPlan(statement, where);
   statement->clauseFlags |= kClauseWhere;
   if (where.code[0] == EXOP_CURRENTOF) {
     statement->clauseFlags |= kClauseCurrentOf;
@@ -89,6 +101,7 @@ void selCompileHaving(DbfStatement* statement, const std::string& text) {
   const SelCode having = logicalCondition(statement, text, 0);
   statement->havingCode = having.code;
   statement->havingCodeLength = having.length;
+  statement->havingSkips = skipPlan(statement, having);
   statement->clauseFlags |= kClauseHaving;
   checkHavingGrouped(statement, having);
 }

@@ -61,7 +61,8 @@ class ExprEval : public ExprTest {
     statement_.flags = ansi ? kExprStmtAnsi : 0;
     if (record > 0) dbfReadRecord(people_, record);
     uint8_t out[kExprStringResult];
-    const int16_t n = exprEvaluate(exprtest::contextOf(statement_), c.code.data(), out, 0);
+    const std::vector<ExprSkip> skips = planned_ ? exprShortCircuits(c.code) : std::vector<ExprSkip>{};
+    const int16_t n = exprEvaluate(exprtest::contextOf(statement_), c.code.data(), out, 0, skips);
     satisfied_ = c.type == kTypeLogical && n > 0 ? out[1] : 1;
     return render(n, out, c.type);
   }
@@ -82,6 +83,7 @@ class ExprEval : public ExprTest {
   DbfTableUse* people_ = nullptr;
   DbfTableUse* u_ = nullptr;
   uint8_t satisfied_ = 1;
+  bool planned_ = false;  // evaluate with the code's short-circuit plan
 };
 
 // An empty string is delivered with length 0, which callers read as NULL.
@@ -329,6 +331,105 @@ TEST_F(ExprEval, SubqueriesAreReachedThroughTheStatementLayer) {
   const Compiled single = compiled("QTY = (SELECT X FROM U)");
   statement_.subqueries.back()->rows = {1, 2};
   EXPECT_EQ(raisedId([&] { run(single, kDbase, 1); }), kMsgSubqueryRows);
+}
+
+// The short-circuit plan changes no value: a decisive left operand (false for AND, true for OR)
+// gives the operator's result at once, NULL and undecided ones never do. The right operand is then
+// not run, so what it would raise (record 5's QTY "1x": 1244; a subquery of two rows: 3996) is not
+// raised either: "planned" is the value with the plan, "full" without it.
+TEST_F(ExprEval, ShortCircuitKeepsEveryValue) {
+  struct Row {
+    const char* text;
+    bool ansi;
+    int32_t record;
+    std::vector<double> rows;  // the subquery's rows, when the text has one
+    const char* planned;
+    const char* full;
+  } cases[] = {
+      {"QTY = 3 AND AMOUNT > 0", kDbase, 1, {}, ".F.", ".F."},
+      {"QTY = 2 AND AMOUNT > 0", kDbase, 1, {}, ".T.", ".T."},
+      {"QTY = 2 OR AMOUNT > 0", kAnsi, 1, {}, ".T.", ".T."},
+      {"1 = 0 AND QTY = 1", kDbase, 5, {}, ".F.", "E1244"},
+      {"1 = 1 OR QTY = 1", kAnsi, 5, {}, ".T.", "E1244"},
+      {"1 = 1 AND QTY = 1", kDbase, 5, {}, "E1244", "E1244"},
+      {"NULL AND QTY = 1", kAnsi, 5, {}, "E1244", "E1244"},
+      {"NULL OR QTY = 1", kDbase, 5, {}, "E1244", "E1244"},
+      {"NULL AND .F.", kAnsi, 1, {}, ".F.", ".F."},
+      {"NULL AND .T.", kAnsi, 1, {}, "NULL", "NULL"},
+      {".F. AND NULL", kAnsi, 1, {}, ".F.", ".F."},
+      {".T. OR NULL", kDbase, 1, {}, ".T.", ".T."},
+      {"NULL OR .F.", kAnsi, 1, {}, "NULL", "NULL"},
+      {"OK AND QTY = 0", kDbase, 2, {}, ".F.", ".F."},   // blank logical: false
+      {"OK AND QTY = 0", kAnsi, 2, {}, ".F.", ".F."},    // NULL, then a NULL comparison
+      {"OK OR QTY = 0", kDbase, 2, {}, ".T.", ".T."},    // blank numeric: 0
+      {"OK OR QTY = 0", kAnsi, 2, {}, "NULL", "NULL"},
+      {"OK OR QTY IS NULL", kAnsi, 2, {}, ".T.", ".T."},
+      {"CITY = 'DEN' AND QTY = 2", kDbase, 1, {}, ".T.", ".T."},  // prefix comparison
+      {"CITY = 'DEN' AND QTY = 2", kAnsi, 1, {}, ".F.", ".F."},
+      {"(CITY = 'X' OR QTY = 2) AND (NAME = 'Q' OR OK)", kDbase, 1, {}, ".T.", ".T."},
+      {"(CITY = 'X' AND QTY = 2) OR (NAME = 'Q' AND OK)", kDbase, 1, {}, ".F.", ".F."},
+      {"CITY = 'X' AND QTY = 2 OR NOT OK", kDbase, 3, {}, ".T.", ".T."},
+      {"NOT (CITY = 'DENVER' AND QTY > 1) OR NAME = 'ABCD'", kDbase, 1, {}, ".T.", ".T."},
+      {"NOT (QTY = 1 AND QTY = 1 AND QTY = 1) AND NOT (QTY = 2 OR QTY = 2)", kAnsi, 1, {}, ".F.", ".F."},
+      {"QTY = 1 AND QTY IN (SELECT X FROM U)", kDbase, 1, {2}, ".F.", ".F."},
+      {"QTY = 2 AND QTY IN (SELECT X FROM U)", kDbase, 1, {1, 2}, ".T.", ".T."},
+      {"QTY = 1 OR EXISTS (SELECT X FROM U)", kDbase, 1, {}, ".F.", ".F."},
+      {"QTY = 1 OR NOT EXISTS (SELECT X FROM U)", kDbase, 1, {}, ".T.", ".T."},
+      {"QTY = 2 OR QTY = (SELECT X FROM U)", kDbase, 1, {1, 2}, ".T.", "E3996"},
+      {"QTY = 3 AND QTY = (SELECT X FROM U)", kAnsi, 1, {1, 2}, ".F.", "E3996"},
+      {"QTY = 2 AND QTY > ALL (SELECT X FROM U)", kAnsi, 1, {1}, ".T.", ".T."},
+      {"QTY = 3 AND QTY > ALL (SELECT X FROM U)", kAnsi, 1, {1}, ".F.", ".F."},
+  };
+  for (const Row& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + (c.ansi ? " (ANSI) #" : " (dBASE) #") + std::to_string(c.record));
+    for (const bool planned : {true, false}) {
+      planned_ = planned;
+      std::string result;
+      const uint16_t id = raisedId([&] {
+        const Compiled code = compiled(c.text, EXF_WHERE);
+        if (!c.rows.empty()) statement_.subqueries.back()->rows = c.rows;
+        result = run(code, c.ansi, c.record);
+      });
+      EXPECT_EQ(id != 0 ? "E" + std::to_string(id) : result, planned ? c.planned : c.full);
+    }
+  }
+}
+
+// HAVING conditions over aggregates take the plan like any other code.
+TEST_F(ExprEval, ShortCircuitOverAggregates) {
+  const Compiled code = compiled("COUNT(*) > 1 AND SUM(QTY) > 5 OR MAX(NAME) = 'Z'");
+  for (const bool planned : {true, false}) {
+    planned_ = planned;
+    EXPECT_EQ(run(code, kDbase, 1), ".F.");  // nothing accumulated: 0, then NULLs
+  }
+  const double total = 7.5;
+  for (uint16_t i = 0; i < statement_.aggregateCount; ++i) {
+    DbfAggregate& slot = statement_.aggregates[i];
+    slot.count = 2;
+    if (slot.type == kTypeNumber) std::memcpy(slot.value, &total, 8);
+    if (slot.type == kTypeChar) std::memcpy(slot.value, "A", 1);
+  }
+  for (const bool planned : {true, false}) {
+    planned_ = planned;
+    EXPECT_EQ(run(code, kDbase, 1), ".T.");
+  }
+}
+
+// The plan: one skip per AND and OR, from the start of its right operand to just past it; none for
+// code whose outer-join comparisons must all be seen, nor for code that is cut short.
+TEST_F(ExprEval, ShortCircuitPlanOfACode) {
+  const Compiled code = compiled("QTY = 1 AND (NAME = 'A' OR OK)", EXF_WHERE);
+  const std::vector<ExprSkip> skips = exprShortCircuits(code.code);
+  ASSERT_EQ(skips.size(), 2u);
+  const Compiled left = compiled("QTY = 1", EXF_WHERE);
+  const Compiled inner = compiled("NAME = 'A'", EXF_WHERE);
+  EXPECT_EQ(skips[0].at, left.code.size() - 1);
+  EXPECT_EQ(skips[0].resume, code.code.size() - 1);
+  EXPECT_EQ(code.code[skips[0].resume - 1], EXOP_AND);
+  EXPECT_EQ(skips[1].at, left.code.size() - 1 + inner.code.size() - 1);
+  EXPECT_EQ(code.code[skips[1].resume - 1], EXOP_OR);
+  EXPECT_TRUE(exprShortCircuits(compiled("QTY *= X AND OK", EXF_WHERE).code).empty());
+  EXPECT_TRUE(exprShortCircuits(std::span(code.code).first(code.code.size() - 1)).empty());
 }
 
 }  // namespace
