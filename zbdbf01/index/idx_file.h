@@ -16,12 +16,13 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "platform/dos_file.h"
 #include "zbdbf01/index/idx_format.h"
 #include "zbdbf01/index/idx_key.h"
 
-struct DbfStatement;
 struct DbfTable;
 struct DbfTableUse;
 struct IdxKeyCode;
@@ -87,9 +88,18 @@ idx::KeyOrder idxKeyOrder(const IdxFile* f, const IdxTag& tag);
 uint16_t idxInvalidMessage(const IdxFile* f);
 [[noreturn]] void idxRaiseInvalid(const IdxFile* f);
 
+// Warnings an operation leaves for the statement that asked for it; the statement's owner posts
+// them on its list (the index code knows no statement).
+struct IdxWarning {
+  uint16_t id;
+  std::string detail;
+};
+using IdxWarnings = std::vector<IdxWarning>;
+
 // Opens the named index file for the use (or takes the given open handle), or adds the use to an
-// index file the table has open already. Raises; a failed open leaves nothing behind.
-IdxFile* idxOpen(DbfStatement* statement, DbfTableUse* use, const char* fileName, dos::Handle handle);
+// index file the table has open already. A tag whose key does not compile becomes read-only with
+// warning 1209 in warnings (when given). Raises; a failed open leaves nothing behind.
+IdxFile* idxOpen(IdxWarnings* warnings, DbfTableUse* use, const char* fileName, dos::Handle handle);
 // Closes the file, frees its record and unlinks it from the table's list.
 void idxCloseFile(DbfTable* table, IdxFile* file);
 // Closes every index file of a table (the table is being closed).

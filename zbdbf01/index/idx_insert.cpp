@@ -52,6 +52,7 @@ struct Halves {
   IdxPageBuffer* target;  // on the stack, where the item goes
   IdxPageBuffer* other;   // the half not on the stack
   IdxPageBuffer* lower;   // the new page, one of the two
+  std::vector<uint8_t> separator;  // an inner lower half's highest key (its last-child slot's)
 };
 
 // Splits the full page on top of the stack into a lower half (page newPage) and an upper half
@@ -80,11 +81,14 @@ Halves split(Insertion& in, bool inner, uint32_t newPage) {
       upperPage.setLink(newPage);
     }
   }
-  if (p < h) return {lower, upper, lower};
+  // Taken now: an item placed in front of the last-child slot moves only its child.
+  std::vector<uint8_t> separator;
+  if (inner) separator.assign(lowerPage.key(lowerCount).begin(), lowerPage.key(lowerCount).end());
+  if (p < h) return {lower, upper, lower, std::move(separator)};
   upper->next = lower->next;
   upper->position = static_cast<int16_t>(p - h);
   in.use->pageStack = upper;
-  return {upper, lower, lower};
+  return {upper, lower, lower, std::move(separator)};
 }
 
 // A new root above the old one: no keys, the old root as its last child.
@@ -101,11 +105,10 @@ void growRoot(Insertion& in, uint32_t oldRoot) {
   in.tag.root = root->page;
 }
 
-// The highest key of a lower half: its last key, or for an inner page the key left in its
-// last-child slot.
-std::vector<uint8_t> highestKey(Insertion& in, IdxPageBuffer* lower, bool inner) {
+// The highest key of a lower leaf: its last key.
+std::vector<uint8_t> lastKey(Insertion& in, IdxPageBuffer* lower) {
   const EntryPage page = in.page(lower);
-  const std::span<const uint8_t> key = page.key(inner ? page.count() : page.count() - 1);
+  const std::span<const uint8_t> key = page.key(page.count() - 1);
   return {key.begin(), key.end()};
 }
 
@@ -114,7 +117,7 @@ void insertFromTop(Insertion& in, Item item) {
     const bool inner = level > 0;
     IdxPageBuffer* b = in.use->pageStack;
     const uint32_t oldNumber = b->page;
-    Halves halves{b, nullptr, nullptr};
+    Halves halves{b, nullptr, nullptr, {}};
     if (in.page(b).count() >= in.tag.maxKeys) {
       in.use->table->flags |= kTableIndexWritten;
       halves = split(in, inner, idxAllocatePage(in.file));
@@ -126,7 +129,7 @@ void insertFromTop(Insertion& in, Item item) {
     if (!inner && q + 1 == in.page(b).count() && b->page == oldNumber) idxSetPathKey(in.use, item.key, 0, in.writes);
     if (halves.other == nullptr) return;
     in.writes.add(halves.other->page, level, halves.other->span());
-    item = {halves.lower->page, 0, highestKey(in, halves.lower, inner)};
+    item = {halves.lower->page, 0, inner ? std::move(halves.separator) : lastKey(in, halves.lower)};
     idxFreeBuffer(in.use, halves.other);
     if (b->next == nullptr) {
       idxReleasePages(in.use, nullptr);

@@ -135,7 +135,7 @@ void maintain(DbfTableUse* use, IdxFile* file, uint16_t tagNumber, Work&& work) 
 
 }  // namespace
 
-void idxInsertKey(DbfStatement* /*statement*/, DbfTableUse* use, IdxFile* file, uint16_t tagNumber) {
+void idxInsertKey(DbfTableUse* use, IdxFile* file, uint16_t tagNumber) {
   maintain(use, file, tagNumber, [&](IdxTag&) {
     uint8_t key[kIdxKeyBufferSize] = {};
     idxRecordKey(use, key);
@@ -143,7 +143,7 @@ void idxInsertKey(DbfStatement* /*statement*/, DbfTableUse* use, IdxFile* file, 
   });
 }
 
-void idxDeleteKey(DbfStatement* /*statement*/, DbfTableUse* use, IdxFile* file, uint16_t tagNumber) {
+void idxDeleteKey(DbfTableUse* use, IdxFile* file, uint16_t tagNumber) {
   maintain(use, file, tagNumber, [&](IdxTag&) {
     uint8_t key[kIdxKeyBufferSize] = {};
     idxRecordKey(use, key);

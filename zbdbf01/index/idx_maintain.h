@@ -18,10 +18,10 @@ class IdxPageWrites;
 // A key buffer large enough for any tag's stored key.
 constexpr uint16_t kIdxKeyBufferSize = 256;
 
-// Inserts or deletes the key of the use's current record in a tag (statement may be null).
-// A read-only tag is left alone. Raises 1214 on failure.
-void idxInsertKey(DbfStatement* statement, DbfTableUse* use, IdxFile* file, uint16_t tag);
-void idxDeleteKey(DbfStatement* statement, DbfTableUse* use, IdxFile* file, uint16_t tag);
+// Inserts or deletes the key of the use's current record in a tag. A read-only tag is left
+// alone. Raises 1214 on failure.
+void idxInsertKey(DbfTableUse* use, IdxFile* file, uint16_t tag);
+void idxDeleteKey(DbfTableUse* use, IdxFile* file, uint16_t tag);
 
 // The same for a key given in its stored form and a record number, on the controlling tag. Raise
 // the cause of a failure as it is (idxInsertKey and idxDeleteKey turn it into 1214).

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/win_keyboard.h"
-#include "zbdbf01/dbf_connection.h"
 #include "zbdbf01/index/idx_file.h"
 #include "zbdbf01/index/idx_mdx_tags.h"
 #include "zbdbf01/index/idx_messages.h"
@@ -140,8 +139,8 @@ struct ReadOnlyFile {
   dos::Handle handle = 0;
 };
 
-std::string convertName(const DbfConnection* connection, std::string text, bool toOem) {
-  if (connection->flags & kConnOem) {
+std::string convertName(bool oem, std::string text, bool toOem) {
+  if (oem) {
     if (toOem) {
       win::AnsiToOem(text.c_str(), text.data());
     } else {
@@ -173,7 +172,7 @@ void describeSingle(const uint8_t* b, bool ntx, std::string* text, uint16_t* fla
 
 }  // namespace
 
-void idxDescribe(DbfConnection* connection, const char* fileName, const char* tagName, std::string* text,
+void idxDescribe(bool oem, const char* fileName, const char* tagName, std::string* text,
                  uint16_t* flags) {
   text->clear();
   *flags = 0;
@@ -181,7 +180,7 @@ void idxDescribe(DbfConnection* connection, const char* fileName, const char* ta
         ReadOnlyFile file(fileName);
         if (file.handle == 0) return;
         if (isMdxName(fileName)) {
-          const auto at = idx::findTag(file.handle, convertName(connection, tagName, true),
+          const auto at = idx::findTag(file.handle, convertName(oem, tagName, true),
                                        kMsgIdxInvalidDbase3, fileName);
           if (at.found != 0) return;
           uint8_t head[idx::kTagHeaderRead];
@@ -193,7 +192,7 @@ void idxDescribe(DbfConnection* connection, const char* fileName, const char* ta
           if (dbf::readAt(file.handle, 0, page) < sizeof page) return;
           describeSingle(page, isNtxName(fileName), text, flags);
         }
-        *text = convertName(connection, *text, false);
+        *text = convertName(oem, *text, false);
       })) {
     utlClearPendingError();
     text->clear();
@@ -201,7 +200,7 @@ void idxDescribe(DbfConnection* connection, const char* fileName, const char* ta
   }
 }
 
-int16_t idxListTags(DbfConnection* connection, const char* fileName, std::string* out) {
+int16_t idxListTags(bool oem, const char* fileName, std::string* out) {
   out->clear();
   if (!isMdxName(fileName)) return 1;
   if (utlCatch([&] {
@@ -214,7 +213,7 @@ int16_t idxListTags(DbfConnection* connection, const char* fileName, std::string
         for (uint32_t i = 1; i <= count; ++i) {
           const auto e = idx::readTagEntry(file.handle, i);
           if (!e) return;
-          std::string name = convertName(connection, e->name, false);
+          std::string name = convertName(oem, e->name, false);
           name.resize(11, '\0');
           *out += name;
           *out += '\0';

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-struct DbfConnection;
 struct DbfTableUse;
 
 // True when two names are equal but for ANSI case.
@@ -27,9 +26,10 @@ std::string idxNameAt(DbfTableUse* use, uint16_t n, bool perTag);
 void idxCloseByName(DbfTableUse* use, const char* name);
 
 // The key expression of an index file or MDX tag and its flags (2 descending, 1 unique); an
-// empty text when the file or tag cannot be read.
-void idxDescribe(DbfConnection* connection, const char* fileName, const char* tagName, std::string* text,
+// empty text when the file or tag cannot be read. oem: the connection's tables are in the IBM PC
+// character set (names and expressions are OEM in the files).
+void idxDescribe(bool oem, const char* fileName, const char* tagName, std::string* text,
                  uint16_t* flags);
 // The tag names of an MDX file, each in an 11-character slot followed by NUL. Non-zero (nothing
 // listed) for a name whose extension is not MDX; an empty list when the file cannot be read.
-int16_t idxListTags(DbfConnection* connection, const char* fileName, std::string* out);
+int16_t idxListTags(bool oem, const char* fileName, std::string* out);

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/win_keyboard.h"
-#include "zbdbf01/dbf_error.h"
 #include "zbdbf01/index/idx_file.h"
 #include "zbdbf01/index/idx_key_engine.h"
 #include "zbdbf01/index/idx_messages.h"
@@ -172,7 +171,7 @@ void checkCompiledKey(const IdxFile* f, IdxTag& tag, const IdxCompiledKey& key) 
 
 // Compiles a tag's key. A key that fails makes the tag read-only with warning 1209; a field the
 // table lacks fails the whole open.
-void compileTagKey(DbfStatement* statement, DbfTableUse* use, IdxFile* f, IdxTag& tag, std::string text) {
+void compileTagKey(IdxWarnings* warnings, DbfTableUse* use, IdxFile* f, IdxTag& tag, std::string text) {
   text = toAnsi(use, text);
   if (idxKind(f) == Kind::kNtx) {
     std::vector<char> buffer(text.begin(), text.end());
@@ -193,9 +192,7 @@ void compileTagKey(DbfStatement* statement, DbfTableUse* use, IdxFile* f, IdxTag
   std::string detail = "\"" + text + "\"" + messageText(kMsgIdxIn, nullptr) + tag.tagName + ".\r\n\r\n" +
                        messageText(id, utlPendingErrorText());
   utlClearPendingError();
-  if (statement != nullptr) {
-    dbfPostError(statement->connection, statement, kSeverityWarning, kMsgIdxParseReadOnly, detail.c_str());
-  }
+  if (warnings != nullptr) warnings->push_back({kMsgIdxParseReadOnly, detail});
 }
 
 void releaseKeys(DbfTable* table, IdxFile* f) {
@@ -238,19 +235,19 @@ IdxFile* findOpen(DbfTable* table, const char* name) {
   return nullptr;
 }
 
-void loadTags(DbfStatement* statement, DbfTableUse* use, IdxFile* f) {
+void loadTags(IdxWarnings* warnings, DbfTableUse* use, IdxFile* f) {
   std::vector<std::string> expressions;
   if (idxKind(f) == Kind::kMdx) {
     expressions = loadMdxTags(f, use);
   } else {
     expressions.push_back(loadSingleTag(use->table, f));
   }
-  for (uint8_t i = 0; i < f->tagCount; ++i) compileTagKey(statement, use, f, f->tags[i], expressions[i]);
+  for (uint8_t i = 0; i < f->tagCount; ++i) compileTagKey(warnings, use, f, f->tags[i], expressions[i]);
 }
 
 }  // namespace
 
-IdxFile* idxOpen(DbfStatement* statement, DbfTableUse* use, const char* fileName, dos::Handle handle) {
+IdxFile* idxOpen(IdxWarnings* warnings, DbfTableUse* use, const char* fileName, dos::Handle handle) {
   DbfTable* table = use->table;
   char full[kUtlPathSize] = {};
   std::strncpy(full, fileName, sizeof full - 1);
@@ -271,7 +268,7 @@ IdxFile* idxOpen(DbfStatement* statement, DbfTableUse* use, const char* fileName
     f->kind = static_cast<uint8_t>(kindOfName(table, full));
     f->pageSize = idxKind(f) == Kind::kNdx2 || idxKind(f) == Kind::kNdx3 ? idx::kNdxPageSize : idx::kMdxPageSize;
     if (handle == 0) openHandle(f, use);
-    loadTags(statement, use, f);
+    loadTags(warnings, use, f);
   });
   if (failed) {
     freeFile(table, f, handle == 0);

@@ -74,7 +74,7 @@ TEST_F(IdxFixtures, EveryTagWalksInTheOrderOfItsWriterAndOfAnIndependentReader) 
     DbfTableUse* u = openFixture(c, k.table);
     ASSERT_NE(u, nullptr);
     IdxFile* f = nullptr;
-    ASSERT_EQ(raisedId([&] { f = idxOpen(u->statement, u, (std::string("F:\\") + k.index).c_str(), 0); }), 0)
+    ASSERT_EQ(raisedId([&] { f = idxOpen(nullptr, u, (std::string("F:\\") + k.index).c_str(), 0); }), 0)
         << dbftest::raisedText();
     std::vector<int32_t> records;
     ASSERT_EQ(raisedId([&] { records = walk(u, f, tagNumber(f, k.tag)); }), 0) << dbftest::raisedText();
