@@ -13,17 +13,10 @@
 namespace {
 
 using idx::Kind;
+using idxtest::emptyIndex;
+using idxtest::TreeCase;
 using idxtest::IndexTest;
 using idxtest::raisedId;
-
-struct TreeCase {
-  const char* name;
-  Kind kind;
-  char keyType;          // C, F (NDX numbers), N (MDX numbers), D (MDX dates)
-  uint16_t keyLength;
-  uint8_t flags;         // idx::kKey...
-  int operations;
-};
 
 constexpr TreeCase kTrees[] = {
     {"ndx3 text", Kind::kNdx3, 'C', 40, 0, 3000},
@@ -34,43 +27,6 @@ constexpr TreeCase kTrees[] = {
     {"mdx numbers", Kind::kMdx, 'N', 12, 0, 3000},
     {"mdx dates, unique", Kind::kMdx, 'D', 8, idx::kKeyUnique, 2000},
 };
-
-// An empty index file with one tag whose root is an empty leaf, written from the record tables.
-std::string emptyIndex(const TreeCase& c) {
-  idx::KeyHeader h;
-  h.keyLength = c.keyLength;
-  h.keyType = c.keyType;
-  h.flags = c.flags;
-  h.entrySize = idx::entrySizeFor(c.kind, c.keyLength);
-  h.maxKeys = idx::maxKeysFor(c.kind, h.entrySize);
-  h.expression = "K";
-  if (c.kind != Kind::kMdx) {
-    std::string file(1024, '\0');
-    h.root = 1;
-    h.nextFree = 2;
-    auto* b = reinterpret_cast<uint8_t*>(file.data());
-    if (c.kind == Kind::kNdx2) idx::encodeNdx2Header(h, {b, 512});
-    if (c.kind == Kind::kNdx3) idx::encodeNdx3Header(h, {b, 512});
-    return file;
-  }
-  std::string file(8 * 512, '\0');
-  auto* b = reinterpret_cast<uint8_t*>(file.data());
-  idx::encodeNewMdxHeader({b, 512}, "T", 126, 1, 1);
-  idx::MdxFileHeader fh;
-  fh.tagsInUse = 1;
-  fh.nextFreeBlock = 8;
-  fh.encodeCounts({b, 512});
-  b[512 + 17] = 1;  // the anchor's root entry
-  idx::MdxTagEntry e;
-  e.headerBlock = 4;
-  e.name = "K";
-  e.keyType = c.keyType;
-  e.encode({b + idx::mdxTagEntryOffset(1), 32});
-  h.root = 6;
-  idx::encodeTagHeader(h, {b + 4 * 512, 1024});
-  b[4 * 512 + 4] = 2;  // blocks taken: the root leaf
-  return file;
-}
 
 // The stored key of a model key.
 std::vector<uint8_t> storedKey(const TreeCase& c, double number, const std::string& text) {
@@ -100,7 +56,7 @@ TEST_P(IdxBtree, RandomInsertsAndDeletesMatchAMultimap) {
   if (c.kind == Kind::kNdx2) conn->newFileFormat = 2;
   ASSERT_EQ(raisedId([&] { dbfCreateTable(conn, dos("T.DBF").c_str(), false, fields); }), 0);
   const char* indexName = c.kind == Kind::kMdx ? "T.MDX" : "T.NDX";
-  writeFile(indexName, emptyIndex(c));
+  writeFile(indexName, emptyIndex(c, true));
   DbfTableUse* u = use(conn, "T.DBF");
   ASSERT_NE(u, nullptr);
   IdxFile* f = nullptr;

@@ -13,6 +13,7 @@
 
 #include "platform/win_keyboard.h"
 #include "zbdbf01/index/idx_file.h"
+#include "zbdbf01/index/idx_format.h"
 #include "zbdbf01/index/idx_key_engine.h"
 #include "zbdbf01/index/idx_library.h"
 #include "zbdbf01/index/idx_maintain.h"
@@ -116,6 +117,53 @@ inline const IdxKeyEngine kTestEngine = {
 inline std::filesystem::path fixturesRoot() {
   if (const char* env = std::getenv("ZB_FIXTURES_DIR")) return env;
   return ZB_FIXTURES_DIR;
+}
+
+struct TreeCase {
+  const char* name;
+  idx::Kind kind;
+  char keyType;          // C, F (NDX numbers), N (MDX numbers), D (MDX dates)
+  uint16_t keyLength;
+  uint8_t flags;         // idx::kKey...
+  int operations;
+};
+
+// An empty index file with one tag (root an empty leaf, or 0 for a build), written from the
+// record tables rather than by the driver's writer.
+inline std::string emptyIndex(const TreeCase& c, bool withRoot) {
+  idx::KeyHeader h;
+  h.keyLength = c.keyLength;
+  h.keyType = c.keyType;
+  h.flags = c.flags;
+  h.entrySize = idx::entrySizeFor(c.kind, c.keyLength);
+  h.maxKeys = idx::maxKeysFor(c.kind, h.entrySize);
+  h.expression = "K";
+  if (c.kind != idx::Kind::kMdx) {
+    std::string file(1024, '\0');
+    h.root = withRoot ? 1 : 0;
+    h.nextFree = withRoot ? 2 : 1;
+    auto* b = reinterpret_cast<uint8_t*>(file.data());
+    if (c.kind == idx::Kind::kNdx2) idx::encodeNdx2Header(h, {b, 512});
+    if (c.kind == idx::Kind::kNdx3) idx::encodeNdx3Header(h, {b, 512});
+    return file;
+  }
+  std::string file(8 * 512, '\0');
+  auto* b = reinterpret_cast<uint8_t*>(file.data());
+  idx::encodeNewMdxHeader({b, 512}, "T", 126, 1, 1);
+  idx::MdxFileHeader fh;
+  fh.tagsInUse = 1;
+  fh.nextFreeBlock = withRoot ? 8 : 6;
+  fh.encodeCounts({b, 512});
+  b[512 + 17] = 1;  // the anchor's root entry
+  idx::MdxTagEntry e;
+  e.headerBlock = 4;
+  e.name = "K";
+  e.keyType = c.keyType;
+  e.encode({b + idx::mdxTagEntryOffset(1), 32});
+  h.root = withRoot ? 6 : 0;
+  idx::encodeTagHeader(h, {b + 4 * 512, 1024});
+  b[4 * 512 + 4] = withRoot ? 2 : 0;  // blocks taken: the root leaf
+  return file;
 }
 
 class IndexTest : public dbftest::DbfTest {
