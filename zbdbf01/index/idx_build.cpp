@@ -8,7 +8,7 @@
 #include "zbdbf01/index/idx_file.h"
 #include "zbdbf01/index/idx_maintain.h"
 #include "zbdbf01/index/idx_page.h"
-#include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/storage/dbf_use.h"
 #include "zbdbf01/storage/dbf_io.h"
 #include "zbdbf01/storage/dbf_table.h"
 

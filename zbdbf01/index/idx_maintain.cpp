@@ -7,7 +7,7 @@
 #include "zbdbf01/index/idx_messages.h"
 #include "zbdbf01/index/idx_page.h"
 #include "zbdbf01/index/idx_writes.h"
-#include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/storage/dbf_use.h"
 #include "zbdbf01/storage/dbf_bytes.h"
 #include "zbdbf01/storage/dbf_io.h"
 #include "zmutl01/foundation/utl_error.h"

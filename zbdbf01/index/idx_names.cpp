@@ -8,7 +8,7 @@
 #include "zbdbf01/index/idx_file.h"
 #include "zbdbf01/index/idx_mdx_tags.h"
 #include "zbdbf01/index/idx_messages.h"
-#include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/storage/dbf_use.h"
 #include "zbdbf01/storage/dbf_bytes.h"
 #include "zbdbf01/storage/dbf_io.h"
 #include "zbdbf01/storage/dbf_table.h"

@@ -8,7 +8,7 @@
 #include "zbdbf01/index/idx_key_engine.h"
 #include "zbdbf01/index/idx_messages.h"
 #include "zbdbf01/index/idx_names.h"
-#include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/storage/dbf_use.h"
 #include "zbdbf01/storage/dbf_bytes.h"
 #include "zbdbf01/storage/dbf_io.h"
 #include "zbdbf01/storage/dbf_lock.h"

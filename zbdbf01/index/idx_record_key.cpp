@@ -7,7 +7,7 @@
 #include "zbdbf01/index/idx_file.h"
 #include "zbdbf01/index/idx_key_engine.h"
 #include "zbdbf01/index/idx_messages.h"
-#include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/storage/dbf_use.h"
 #include "zmutl01/foundation/utl_error.h"
 
 void idxBuildKey(DbfTableUse* use, uint8_t* key, uint16_t valueLength, char keyType, uint16_t keyLength) {

@@ -54,7 +54,7 @@ TEST_P(IdxBtree, RandomInsertsAndDeletesMatchAMultimap) {
                                 : c.keyType == 'D' ? dbftest::newField("K", 'D', 8)
                                                    : dbftest::newField("K", 'N', 10, 2)};
   if (c.kind == Kind::kNdx2) conn->newFileFormat = 2;
-  ASSERT_EQ(raisedId([&] { dbfCreateTable(conn, dos("T.DBF").c_str(), false, fields); }), 0);
+  ASSERT_EQ(raisedId([&] { dbfCreateTable(conn->newFileFormat, dos("T.DBF").c_str(), false, fields); }), 0);
   const char* indexName = c.kind == Kind::kMdx ? "T.MDX" : "T.NDX";
   writeFile(indexName, emptyIndex(c, true));
   DbfTableUse* u = use(conn, "T.DBF");

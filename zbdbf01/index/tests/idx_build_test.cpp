@@ -43,7 +43,7 @@ TEST_P(IdxBuild, BulkBuildEqualsIncrementalBuild) {
                                 : c.keyType == 'D' ? dbftest::newField("K", 'D', 8)
                                                    : dbftest::newField("K", 'N', 10, 2)};
   if (c.kind == Kind::kNdx2) conn->newFileFormat = 2;
-  ASSERT_EQ(raisedId([&] { dbfCreateTable(conn, dos("T.DBF").c_str(), false, fields); }), 0);
+  ASSERT_EQ(raisedId([&] { dbfCreateTable(conn->newFileFormat, dos("T.DBF").c_str(), false, fields); }), 0);
   const std::string ext = c.kind == Kind::kMdx ? ".MDX" : ".NDX";
   writeFile("BULK" + ext, emptyIndex(c, false));
   writeFile("STEP" + ext, emptyIndex(c, true));

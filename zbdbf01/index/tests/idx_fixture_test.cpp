@@ -89,7 +89,7 @@ TEST_F(IdxFixtures, EveryTagWalksInTheOrderOfItsWriterAndOfAnIndependentReader) 
       }
       EXPECT_EQ(records, perlOrder(real, k.tag, k.perlType, folder_ / "perl.out"));
     }
-    dbfEndStatement(u->statement);
+    dbfEndStatement(dbftest::statementOf(u));
   }
 }
 

@@ -186,8 +186,9 @@ class IndexTest : public dbftest::DbfTest {
     const std::string name = "F:\\" + path.filename().string();
     DbfStatement* s = dbfNewStatement(c, kStmtSelect);
     DbfTableUse* u = nullptr;
-    const uint16_t id = raisedId([&] { u = dbfAttachTableUse(s, dbfOpenTablePath(c, name.c_str(), false)); });
+    const uint16_t id = raisedId([&] { u = dbfAttachTableUse(s, dbfOpenTablePath(&c->tables, name.c_str(), {false, true})); });
     EXPECT_EQ(id, 0) << relative;
+    if (u != nullptr) dbftest::useStatements()[u] = s;
     return u;
   }
 
