@@ -31,6 +31,7 @@ struct IdxKeyCode;
 constexpr uint8_t kTagWriterHeld = 0x01;
 constexpr uint8_t kTagDescending = 0x08;
 constexpr uint8_t kTagSingleField = 0x10;
+constexpr uint8_t kTagBroken = 0x20;      // a change failed in it: no further changes to the table
 constexpr uint8_t kTagUnique = 0x40;
 constexpr uint8_t kTagReadOnly = 0x80;
 

@@ -128,7 +128,7 @@ void maintain(DbfTableUse* use, IdxFile* file, uint16_t tagNumber, Work&& work) 
   const uint16_t id = utlPendingErrorId();
   const char* detail = utlPendingErrorText();
   const std::string text = std::string(tag.tagName) + ".\r\n\r\n" + messageText(id) + (detail != nullptr ? detail : "");
-  tag.tagFlags |= kTagReadOnly;
+  tag.tagFlags |= kTagReadOnly | kTagBroken;
   idxForgetPages(tag);
   utlRaiseError(kMsgIdxProcessing, text.c_str());
 }

@@ -24,6 +24,20 @@ namespace idxtest {
 
 using dbftest::raisedId;
 
+// The id and text a piece of work raised (id 0 when it finished).
+struct Raised {
+  uint16_t id;
+  std::string text;
+};
+template <class Work>
+Raised raised(Work&& work) {
+  utlClearPendingError();
+  if (!utlCatch(std::forward<Work>(work))) return {0, {}};
+  Raised r{utlPendingErrorId(), utlPendingErrorText() != nullptr ? utlPendingErrorText() : ""};
+  utlClearPendingError();
+  return r;
+}
+
 // The compiled form of the test engine: up to eight fields.
 struct IdxKeyCodeFields {
   uint16_t fields[8];
@@ -130,14 +144,15 @@ struct TreeCase {
 
 // An empty index file with one tag (root an empty leaf, or 0 for a build), written from the
 // record tables rather than by the driver's writer.
-inline std::string emptyIndex(const TreeCase& c, bool withRoot) {
+inline std::string emptyIndex(const TreeCase& c, bool withRoot, const std::string& dbfName = "T",
+                              const std::string& expression = "K") {
   idx::KeyHeader h;
   h.keyLength = c.keyLength;
   h.keyType = c.keyType;
   h.flags = c.flags;
   h.entrySize = idx::entrySizeFor(c.kind, c.keyLength);
   h.maxKeys = idx::maxKeysFor(c.kind, h.entrySize);
-  h.expression = "K";
+  h.expression = expression;
   if (c.kind != idx::Kind::kMdx) {
     std::string file(1024, '\0');
     h.root = withRoot ? 1 : 0;
@@ -149,7 +164,7 @@ inline std::string emptyIndex(const TreeCase& c, bool withRoot) {
   }
   std::string file(8 * 512, '\0');
   auto* b = reinterpret_cast<uint8_t*>(file.data());
-  idx::encodeNewMdxHeader({b, 512}, "T", 126, 1, 1);
+  idx::encodeNewMdxHeader({b, 512}, dbfName, 126, 1, 1);
   idx::MdxFileHeader fh;
   fh.tagsInUse = 1;
   fh.nextFreeBlock = withRoot ? 8 : 6;
@@ -157,7 +172,7 @@ inline std::string emptyIndex(const TreeCase& c, bool withRoot) {
   b[512 + 17] = 1;  // the anchor's root entry
   idx::MdxTagEntry e;
   e.headerBlock = 4;
-  e.name = "K";
+  e.name = expression.substr(0, 10);
   e.keyType = c.keyType;
   e.encode({b + idx::mdxTagEntryOffset(1), 32});
   h.root = withRoot ? 6 : 0;
