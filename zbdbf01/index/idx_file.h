@@ -101,6 +101,9 @@ using IdxWarnings = std::vector<IdxWarning>;
 // index file the table has open already. A tag whose key does not compile becomes read-only with
 // warning 1209 in warnings (when given). Raises; a failed open leaves nothing behind.
 IdxFile* idxOpen(IdxWarnings* warnings, DbfTableUse* use, const char* fileName, dos::Handle handle);
+// Opens a file again that was written anew under its name (a rebuild), with the same access,
+// and reads its headers again; its tags and their compiled keys stay.
+void idxReopenFile(DbfTableUse* use, IdxFile* file);
 // Closes the file, frees its record and unlinks it from the table's list.
 void idxCloseFile(DbfTable* table, IdxFile* file);
 // Closes every index file of a table (the table is being closed).

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/win_keyboard.h"
+#include "zbdbf01/index/idx_create_support.h"
 #include "zbdbf01/index/idx_file.h"
 #include "zbdbf01/index/idx_key_engine.h"
 #include "zbdbf01/index/idx_messages.h"
@@ -35,35 +36,10 @@ void idxRaiseInvalid(const IdxFile* f) { utlRaiseError(idxInvalidMessage(f), f->
 
 namespace {
 
-std::string extensionOf(const char* path) {
-  const char* slash = std::strrchr(path, '\\');
-  const char* dot = std::strrchr(path, '.');
-  if (dot == nullptr || (slash != nullptr && dot < slash)) return {};
-  return dot + 1;
-}
-
-// MDX by an extension beginning with M; on a dBASE III/IV table NTX by a T in the middle of the
-// extension, any other NDX; on a dBASE II table the dBASE II NDX.
-Kind kindOfName(const DbfTable* table, const char* name) {
-  const std::string ext = extensionOf(name);
-  const bool dbase3 = (table->flags & kTableDbase3) != 0;
-  if (!ext.empty() && (ext[0] == 'M' || ext[0] == 'm')) {
-    if (!dbase3) utlRaiseError(kMsgIdxInvalidDbase2, name);
-    return Kind::kMdx;
-  }
-  if (!dbase3) return Kind::kNdx2;
-  return ext.size() >= 2 && (ext[1] == 'T' || ext[1] == 't') ? Kind::kNtx : Kind::kNdx3;
-}
-
 char* poolText(DbfTable* table, const std::string& text) {
   char* p = MEMALLOCSTR(table->pool, text.c_str());
   if (p == nullptr) utlRaise(kMsgIdxNoMemory);
   return p;
-}
-
-std::string toAnsi(const DbfTableUse* use, std::string text) {
-  if (use->selectFlags & kUseOem) win::OemToAnsi(text.c_str(), text.data());
-  return text;
 }
 
 // Reads exactly bytes.size() bytes or raises the file's message.
@@ -71,6 +47,7 @@ void readExact(const IdxFile* f, uint32_t offset, std::span<uint8_t> bytes) {
   if (dbf::readAt(f->handle, offset, bytes) < bytes.size()) idxRaiseInvalid(f);
 }
 
+// A tag read again (after a rebuild) keeps its read-only state: its key did not compile.
 void takeHeader(IdxTag& tag, const idx::KeyHeader& h) {
   tag.root = h.root;
   tag.keyLength = h.keyLength;
@@ -78,7 +55,18 @@ void takeHeader(IdxTag& tag, const idx::KeyHeader& h) {
   tag.maxKeys = h.maxKeys;
   tag.keyType = h.keyType;
   tag.decimals = h.decimals;
-  tag.tagFlags = static_cast<uint8_t>(h.flags & ~kTagReadOnly);
+  tag.tagFlags = static_cast<uint8_t>((h.flags & ~kTagReadOnly) | (tag.tagFlags & kTagReadOnly));
+}
+
+IdxTag* tagArray(DbfTable* table, IdxFile* f, uint8_t count) {
+  if (f->tags != nullptr) {
+    if (f->tagCount != count) idxRaiseInvalid(f);
+    return f->tags;
+  }
+  f->tagCount = count;
+  f->tags = static_cast<IdxTag*>(MEMALLOCZ(table->pool, sizeof(IdxTag) * (count + 1u)));
+  if (f->tags == nullptr) utlRaise(kMsgIdxNoMemory);
+  return f->tags;
 }
 
 // The header of an NDX or NTX file: one tag named by the file.
@@ -92,23 +80,12 @@ std::string loadSingleTag(DbfTable* table, IdxFile* f) {
                                              : idx::decodeNdx3Header(b);
   if (!h) idxRaiseInvalid(f);
   f->nextFreePage = h->nextFree;
-  f->tagCount = 1;
-  f->tags = static_cast<IdxTag*>(MEMALLOCZ(table->pool, sizeof(IdxTag)));
-  if (f->tags == nullptr) utlRaise(kMsgIdxNoMemory);
+  tagArray(table, f, 1);
   takeHeader(f->tags[0], *h);
   f->tags[0].tagName = f->fileName;
   return h->expression;
 }
 
-// The base name of a path, without directory and extension.
-std::string baseName(const char* path) {
-  std::string s = path;
-  const size_t slash = s.find_last_of("\\/");
-  if (slash != std::string::npos) s.erase(0, slash + 1);
-  const size_t dot = s.find('.');
-  if (dot != std::string::npos) s.erase(dot);
-  return s;
-}
 
 // The MDX header and every tag's entry and header; answers the tags' expressions.
 std::vector<std::string> loadMdxTags(IdxFile* f, DbfTableUse* use) {
@@ -117,12 +94,10 @@ std::vector<std::string> loadMdxTags(IdxFile* f, DbfTableUse* use) {
   readExact(f, 0, head);
   const auto h = idx::MdxFileHeader::decode(head);
   if (!h) idxRaiseInvalid(f);
-  const std::string dbfName = toAnsi(use, h->dbfName);
-  if (!idxSameName(dbfName, baseName(table->fileName))) utlRaiseError(kMsgIdxOtherTable, dbfName.c_str());
+  const std::string dbfName = idxFromFileForm(use, h->dbfName);
+  if (!idxSameName(dbfName, idxBaseName(table->fileName))) utlRaiseError(kMsgIdxOtherTable, dbfName.c_str());
   f->nextFreePage = h->nextFreeBlock;
-  f->tagCount = static_cast<uint8_t>(h->tagsInUse);
-  f->tags = static_cast<IdxTag*>(MEMALLOCZ(table->pool, sizeof(IdxTag) * (f->tagCount + 1u)));
-  if (f->tags == nullptr) utlRaise(kMsgIdxNoMemory);
+  tagArray(table, f, static_cast<uint8_t>(h->tagsInUse));
   std::vector<std::string> expressions;
   for (uint8_t i = 0; i < f->tagCount; ++i) {
     uint8_t entryBytes[idx::kMdxTagEntrySize];
@@ -140,7 +115,7 @@ std::vector<std::string> loadMdxTags(IdxFile* f, DbfTableUse* use) {
     if (!th) idxRaiseInvalid(f);
     takeHeader(tag, *th);
     tag.blocksTaken = dbf::readLe32(tagHead, 4);
-    tag.tagName = poolText(table, toAnsi(use, entry->name));
+    if (tag.tagName == nullptr) tag.tagName = poolText(table, idxFromFileForm(use, entry->name));
     expressions.push_back(th->expression);
   }
   return expressions;
@@ -172,7 +147,7 @@ void checkCompiledKey(const IdxFile* f, IdxTag& tag, const IdxCompiledKey& key) 
 // Compiles a tag's key. A key that fails makes the tag read-only with warning 1209; a field the
 // table lacks fails the whole open.
 void compileTagKey(IdxWarnings* warnings, DbfTableUse* use, IdxFile* f, IdxTag& tag, std::string text) {
-  text = toAnsi(use, text);
+  text = idxFromFileForm(use, text);
   if (idxKind(f) == Kind::kNtx) {
     std::vector<char> buffer(text.begin(), text.end());
     buffer.push_back('\0');
@@ -235,13 +210,13 @@ IdxFile* findOpen(DbfTable* table, const char* name) {
   return nullptr;
 }
 
+std::vector<std::string> loadHeaders(DbfTableUse* use, IdxFile* f) {
+  if (idxKind(f) == Kind::kMdx) return loadMdxTags(f, use);
+  return {loadSingleTag(use->table, f)};
+}
+
 void loadTags(IdxWarnings* warnings, DbfTableUse* use, IdxFile* f) {
-  std::vector<std::string> expressions;
-  if (idxKind(f) == Kind::kMdx) {
-    expressions = loadMdxTags(f, use);
-  } else {
-    expressions.push_back(loadSingleTag(use->table, f));
-  }
+  const std::vector<std::string> expressions = loadHeaders(use, f);
   for (uint8_t i = 0; i < f->tagCount; ++i) compileTagKey(warnings, use, f, f->tags[i], expressions[i]);
 }
 
@@ -265,7 +240,7 @@ IdxFile* idxOpen(IdxWarnings* warnings, DbfTableUse* use, const char* fileName, 
   f->handle = handle;
   const bool failed = utlCatch([&] {
     if (f->fileName == nullptr) utlRaise(kMsgIdxNoMemory);
-    f->kind = static_cast<uint8_t>(kindOfName(table, full));
+    f->kind = static_cast<uint8_t>(idxKindOfName(table, full));
     f->pageSize = idxKind(f) == Kind::kNdx2 || idxKind(f) == Kind::kNdx3 ? idx::kNdxPageSize : idx::kMdxPageSize;
     if (handle == 0) openHandle(f, use);
     loadTags(warnings, use, f);
@@ -278,6 +253,26 @@ IdxFile* idxOpen(IdxWarnings* warnings, DbfTableUse* use, const char* fileName, 
   f->next = table->indexes;
   table->indexes = f;
   return f;
+}
+
+void idxReopenFile(DbfTableUse* use, IdxFile* f) {
+  const bool slot = f->readerSlot != 0;
+  dbf::closeFile(f->handle);
+  f->handle = 0;
+  f->readerSlot = 0;
+  f->writerState = 0;
+  const uint8_t lockBits = use->stateFlags;
+  use->stateFlags = static_cast<uint8_t>(slot ? use->stateFlags | kStateRecordLocking : use->stateFlags & ~kStateRecordLocking);
+  const bool failed = utlCatch([&] {
+    openHandle(f, use);
+    loadHeaders(use, f);
+  });
+  use->stateFlags = lockBits;
+  for (uint8_t i = 0; i < f->tagCount; ++i) {
+    f->tags[i].tagFlags &= static_cast<uint8_t>(~(kTagWriterHeld | kTagBroken));
+    idxForgetPages(f->tags[i]);
+  }
+  if (failed) utlReRaise();
 }
 
 void idxCloseFile(DbfTable* table, IdxFile* file) {
