@@ -82,7 +82,9 @@ void idxFreeBuffer(DbfTableUse* use, IdxPageBuffer* buffer) {
 IdxPageBuffer* idxReadPage(DbfTableUse* use, uint32_t page) {
   IdxFile* f = use->index;
   IdxTag& tag = idxControllingTag(use);
-  if (page < firstPage(f) || depthOf(use->pageStack) >= kIdxMaxDepth) idxRaiseInvalid(f);
+  // Pages lie past the header and within the 2 GB a file offset reaches.
+  const uint32_t lastPage = (0x7FFFFFFFu - f->pageSize) / idx::kBlockSize;
+  if (page < firstPage(f) || page > lastPage || depthOf(use->pageStack) >= kIdxMaxDepth) idxRaiseInvalid(f);
   // A buffer that still holds the page is taken off the free list whole.
   IdxPageBuffer* b = nullptr;
   for (IdxPageBuffer** link = &tag.freePages; *link != nullptr; link = &(*link)->next) {
