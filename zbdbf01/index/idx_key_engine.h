@@ -14,7 +14,7 @@ struct IdxKeyCode;  // compiled key, the engine's own form
 
 // A value of a key, as evaluated: the text of a C key (its length is the result), or the 8-byte
 // double of an N or D key (result 8).
-constexpr uint16_t kIdxKeyValueSize = 512;
+constexpr uint16_t kIdxKeyValueSize = 520;
 
 struct IdxCompiledKey {
   IdxKeyCode* code = nullptr;
@@ -40,6 +40,6 @@ struct IdxKeyEngine {
 constexpr uint16_t kIdxMsgFieldNotFound = 3923;
 
 void idxSetKeyEngine(const IdxKeyEngine* engine);
-// The engine in force; without one every compile fails with the message "no key engine" so that
-// indexes still open (read only) and can be walked.
+// The engine in force (the expression engine once the library has started); without one every
+// compile fails, so that indexes still open (read only) and can be walked.
 const IdxKeyEngine& idxKeyEngine();

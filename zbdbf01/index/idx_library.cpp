@@ -1,7 +1,9 @@
 // Start-up of the driver's index code (see idx_library.h).
 #include "zbdbf01/index/idx_library.h"
 
+#include "zbdbf01/index/idx_expr_engine.h"
 #include "zbdbf01/index/idx_file.h"
+#include "zbdbf01/index/idx_key_engine.h"
 #include "zbdbf01/index/idx_lock.h"
 #include "zbdbf01/index/idx_strings.h"
 #include "zbdbf01/storage/dbf_index_hooks.h"
@@ -20,4 +22,5 @@ void idxLibraryStart() {
   started = true;
   idxRegisterStrings(utlOwnInstance());
   dbfSetIndexHooks(&kHooks);
+  idxSetKeyEngine(idxExprKeyEngine());
 }

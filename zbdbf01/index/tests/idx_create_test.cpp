@@ -7,6 +7,7 @@
 #include "zbdbf01/index/idx_check.h"
 #include "zbdbf01/index/idx_create.h"
 #include "zbdbf01/index/idx_mdx_tags.h"
+#include "zbdbf01/index/idx_key_engine.h"
 #include "zbdbf01/index/idx_messages.h"
 #include "zbdbf01/index/idx_names.h"
 #include "zbdbf01/index/tests/index_test_support.h"

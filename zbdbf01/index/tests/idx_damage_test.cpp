@@ -4,6 +4,7 @@
 #include <random>
 #include <set>
 
+#include "zbdbf01/index/idx_key_engine.h"
 #include "zbdbf01/index/idx_messages.h"
 #include "zbdbf01/index/idx_search.h"
 #include "zbdbf01/index/idx_names.h"

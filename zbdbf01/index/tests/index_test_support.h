@@ -1,20 +1,17 @@
-// Support of the index tests: a small key engine (field names joined by "+", each read from the
-// use's current record: C text, N and F numbers as doubles, D dates as julian days), the fixture
-// folder, and helpers that open index files for a use and walk them.
+// Support of the index tests: the fixture folder, empty index files written from the record
+// tables, and helpers that open index files for a use and walk them. Keys compile and evaluate
+// through the driver's expression engine.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "platform/win_keyboard.h"
 #include "zbdbf01/index/idx_file.h"
 #include "zbdbf01/index/idx_format.h"
-#include "zbdbf01/index/idx_key_engine.h"
 #include "zbdbf01/index/idx_library.h"
 #include "zbdbf01/index/idx_maintain.h"
 #include "zbdbf01/index/idx_messages.h"
@@ -37,95 +34,6 @@ Raised raised(Work&& work) {
   utlClearPendingError();
   return r;
 }
-
-// The compiled form of the test engine: up to eight fields.
-struct IdxKeyCodeFields {
-  uint16_t fields[8];
-  uint16_t count;
-  char type;
-};
-
-inline int32_t julian(int y, int m, int d) {
-  // Days from 1 January of year 1 (1721426) on the Gregorian calendar.
-  const int a = (14 - m) / 12, yy = y + 4800 - a, mm = m + 12 * a - 3;
-  return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
-}
-
-inline IdxCompiledKey testCompile(DbfTableUse* use, const char* text, MemPool pool) {
-  const DbfTable* t = use->table;
-  auto* code = static_cast<IdxKeyCodeFields*>(MEMALLOCZ(pool, sizeof(IdxKeyCodeFields)));
-  IdxCompiledKey key;
-  key.code = reinterpret_cast<IdxKeyCode*>(code);
-  key.fieldList = true;
-  std::string s(text);
-  size_t start = 0;
-  while (start <= s.size()) {
-    size_t plus = s.find('+', start);
-    std::string name = s.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
-    name.erase(0, name.find_first_not_of(' '));
-    name.erase(name.find_last_not_of(' ') + 1);
-    win::AnsiUpper(name.data());
-    uint16_t f = 0;
-    while (f < t->fieldCount && name != t->fields[f].name) ++f;
-    if (f == t->fieldCount || code->count == 8) {
-      MEMFREE(pool, code);
-      // A name the table lacks is the open's failure; anything else only this engine's limit.
-      const bool plainName = name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") == std::string::npos;
-      utlRaiseError(plainName ? kIdxMsgFieldNotFound : kMsgIdxTypeMismatch, name.c_str());
-    }
-    code->fields[code->count++] = f;
-    const char type = t->fields[f].type;
-    if (type == 'C') {
-      key.type = 'C';
-      key.length = static_cast<uint16_t>(key.length + t->fields[f].width);
-    } else {
-      key.type = type == 'D' ? 'D' : (type == 'L' ? 'L' : 'N');
-      key.length = type == 'L' ? 1 : 8;
-    }
-    if (plus == std::string::npos) break;
-    start = plus + 1;
-  }
-  code->type = key.type;
-  return key;
-}
-
-inline uint16_t testEvaluate(DbfTableUse* use, const IdxKeyCode* c, uint8_t* out) {
-  const auto* code = reinterpret_cast<const IdxKeyCodeFields*>(c);
-  uint16_t length = 0;
-  for (uint16_t i = 0; i < code->count; ++i) {
-    char text[256];
-    const uint16_t width = dbfFieldText(use, code->fields[i], text);
-    if (code->type == 'C') {
-      std::memcpy(out + length, text, width);
-      length = static_cast<uint16_t>(length + width);
-      continue;
-    }
-    double v = 0;
-    if (code->type == 'D') {
-      const std::string d(text, width);
-      v = d[0] == ' ' ? 1e100 : julian(std::atoi(d.substr(0, 4).c_str()), std::atoi(d.substr(4, 2).c_str()),
-                                       std::atoi(d.substr(6, 2).c_str()));
-    } else {
-      v = std::strtod(std::string(text, width).c_str(), nullptr);
-    }
-    idx::putDouble({out, 8}, v);
-    length = 8;
-  }
-  return length;
-}
-
-inline bool testRefs(const IdxKeyCode* c, uint16_t field) {
-  const auto* code = reinterpret_cast<const IdxKeyCodeFields*>(c);
-  for (uint16_t i = 0; i < code->count; ++i) {
-    if (code->fields[i] == field) return true;
-  }
-  return false;
-}
-
-inline void testRelease(IdxKeyCode* c, MemPool pool) { MEMFREE(pool, c); }
-
-inline const IdxKeyEngine kTestEngine = {
-    .compile = testCompile, .evaluate = testEvaluate, .refsField = testRefs, .release = testRelease};
 
 // The shared fixtures, read in place.
 inline std::filesystem::path fixturesRoot() {
@@ -186,7 +94,6 @@ class IndexTest : public dbftest::DbfTest {
   void SetUp() override {
     DbfTest::SetUp();
     idxLibraryStart();
-    idxSetKeyEngine(&kTestEngine);
   }
   void TearDown() override {
     DbfTest::TearDown();
