@@ -85,18 +85,46 @@ bool idxStepEntry(DbfTableUse* use) {
   }
 }
 
+bool idxStepBack(DbfTableUse* use) {
+  IdxPageBuffer* leaf = use->pageStack;
+  if (leaf->position > 0) {
+    --leaf->position;
+    return true;
+  }
+  for (;;) {
+    IdxPageBuffer* up = leaf->next;
+    while (up != nullptr && up->position == 0) up = up->next;
+    if (up == nullptr) return false;
+    idxReleasePages(use, up);
+    --up->position;
+    // Down the last children to the rightmost leaf under the entry before.
+    for (uint32_t child = entryPage(use, up).child(static_cast<uint32_t>(up->position));;) {
+      IdxPageBuffer* b = idxReadPage(use, childPage(use, child));
+      EntryPage page = entryPage(use, b);
+      if (!page.isInner()) break;
+      b->position = static_cast<int16_t>(page.count());
+      child = page.child(page.count());
+    }
+    leaf = use->pageStack;
+    const uint32_t n = entryPage(use, leaf).count();
+    leaf->position = static_cast<int16_t>(n > 0 ? n - 1 : 0);
+    if (n > 0) return true;
+  }
+}
+
 namespace {
 
 // NDX, MDX: down from the root to the leaf where key belongs; the leaf's position is the first
-// entry not below key (its count when there is none).
-void descendTo(DbfTableUse* use, std::span<const uint8_t> key) {
+// entry not below key (with upper, the first entry above it), its count when there is none.
+void descendTo(DbfTableUse* use, std::span<const uint8_t> key, bool upper) {
   idxReadPage(use, idxControllingTag(use).root);
+  const int stop = upper ? 0 : -1;
   for (;;) {
     IdxPageBuffer* b = use->pageStack;
     EntryPage page = entryPage(use, b);
     const uint32_t n = page.count();
     uint32_t i = 0;
-    while (i < n && compareAt(use, page.key(i), key) < 0) ++i;
+    while (i < n && compareAt(use, page.key(i), key) <= stop) ++i;
     b->position = static_cast<int16_t>(i);
     if (!page.isInner()) return;
     // A page without keys below the root holds only its last child.
@@ -104,30 +132,51 @@ void descendTo(DbfTableUse* use, std::span<const uint8_t> key) {
   }
 }
 
+int32_t recordHere(DbfTableUse* use) {
+  IdxPageBuffer* leaf = use->pageStack;
+  return leafRecord(use, entryPage(use, leaf).record(static_cast<uint32_t>(leaf->position)));
+}
+
+// The first entry not below key.
+int32_t seekFirst(DbfTableUse* use, std::span<const uint8_t> key) {
+  descendTo(use, key, false);
+  IdxPageBuffer* leaf = use->pageStack;
+  if (entryPage(use, leaf).count() == 0) return 0;
+  const bool here = leaf->position < static_cast<int32_t>(entryPage(use, leaf).count()) || idxStepEntry(use);
+  return here ? recordHere(use) : 0;
+}
+
+// The entry of record current among the equal keys, or where it belongs: equal keys stand in
+// record order (descending in a descending tag). The search starts past the equal keys and comes
+// back, so that a new record, the highest, needs no walk through its equals.
+int32_t seekOwnEntry(DbfTableUse* use, std::span<const uint8_t> key, int32_t current) {
+  const bool descending = (idxControllingTag(use).tagFlags & kTagDescending) != 0;
+  descendTo(use, key, true);
+  for (;;) {
+    if (!idxStepBack(use)) {
+      IdxPageBuffer* leaf = use->pageStack;
+      if (entryPage(use, leaf).count() == 0) return 0;
+      return compareAt(use, entryPage(use, leaf).key(0), key) == 0 ? recordHere(use) : 0;
+    }
+    IdxPageBuffer* leaf = use->pageStack;
+    EntryPage page = entryPage(use, leaf);
+    const auto p = static_cast<uint32_t>(leaf->position);
+    if (compareAt(use, page.key(p), key) == 0) {
+      const auto record = static_cast<int32_t>(page.record(p));
+      if (descending ? record < current : record > current) continue;
+      if (record == current) return current;
+    }
+    if (!idxStepEntry(use)) return 0;
+    leaf = use->pageStack;
+    return compareAt(use, entryPage(use, leaf).key(static_cast<uint32_t>(leaf->position)), key) == 0 ? recordHere(use) : 0;
+  }
+}
+
 int32_t seekEntries(DbfTableUse* use, std::span<const uint8_t> key, int32_t current) {
   const IdxTag& tag = idxControllingTag(use);
   if (tag.root == 0) return 0;
-  descendTo(use, key);
-  IdxPageBuffer* leaf = use->pageStack;
-  if (entryPage(use, leaf).count() == 0) return 0;
-  bool more = leaf->position < static_cast<int32_t>(entryPage(use, leaf).count()) || idxStepEntry(use);
-  if (!more) return 0;
-  if (current > 0 && !(tag.tagFlags & kTagUnique)) {
-    // Past the equal keys of lower records (higher in a descending tag): where this record's
-    // own entry is, or belongs.
-    const bool descending = (tag.tagFlags & kTagDescending) != 0;
-    for (;;) {
-      leaf = use->pageStack;
-      EntryPage page = entryPage(use, leaf);
-      const auto p = static_cast<uint32_t>(leaf->position);
-      if (compareAt(use, page.key(p), key) != 0) return 0;
-      const auto record = static_cast<int32_t>(page.record(p));
-      if (descending ? record <= current : record >= current) break;
-      if (!idxStepEntry(use)) return 0;
-    }
-  }
-  leaf = use->pageStack;
-  return leafRecord(use, entryPage(use, leaf).record(static_cast<uint32_t>(leaf->position)));
+  if (current > 0 && !(tag.tagFlags & kTagUnique)) return seekOwnEntry(use, key, current);
+  return seekFirst(use, key);
 }
 
 // The successor of a position that ran off the end of an NTX leaf: the nearest ancestor's item.

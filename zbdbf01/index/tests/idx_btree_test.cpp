@@ -26,6 +26,8 @@ constexpr TreeCase kTrees[] = {
     {"mdx text, descending", Kind::kMdx, 'C', 60, idx::kKeyDescending, 3000},
     {"mdx numbers", Kind::kMdx, 'N', 12, 0, 3000},
     {"mdx dates, unique", Kind::kMdx, 'D', 8, idx::kKeyUnique, 2000},
+    {"ndx3 few keys", Kind::kNdx3, 'C', 30, 0, 3000, 3},
+    {"mdx few keys, descending", Kind::kMdx, 'N', 12, idx::kKeyDescending, 3000, 2},
 };
 
 // The stored key of a model key.
@@ -85,6 +87,12 @@ TEST_P(IdxBtree, RandomInsertsAndDeletesMatchAMultimap) {
     Entry e{static_cast<double>(static_cast<int>(rng() % 400) - 150) * (c.keyType == 'D' ? 1 : 0.25) +
                 (c.keyType == 'D' ? 2451545 : 0),
             {}, nextRecord++};
+    if (c.distinct != 0) {
+      const unsigned k = rng() % c.distinct;
+      e.number = k;
+      e.text = std::string(1, static_cast<char>('A' + k));
+      return e;
+    }
     const size_t length = 1 + rng() % std::min<uint16_t>(c.keyLength, 12);
     for (size_t i = 0; i < length; ++i) e.text += static_cast<char>("ABCDE "[rng() % 6]);
     while (!e.text.empty() && e.text.back() == ' ') e.text.pop_back();

@@ -48,6 +48,7 @@ struct TreeCase {
   uint16_t keyLength;
   uint8_t flags;         // idx::kKey...
   int operations;
+  uint16_t distinct = 0;  // how many different keys (0: many)
 };
 
 // An empty index file with one tag (root an empty leaf, or 0 for a build), written from the
