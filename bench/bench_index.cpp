@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/dbf_bench_support.h"
 #include "platform/dos_file.h"
 #include "platform/win_memory.h"
 #include "zbdbf01/dbf_connect.h"
@@ -34,46 +35,13 @@ namespace {
 constexpr uint32_t kRows = 1000000;
 constexpr int kRecordLength = 66;
 
-std::filesystem::path folder() {
-  static const std::filesystem::path f = [] {
-    auto path = std::filesystem::temp_directory_path() / "zbindexbench";
-    std::filesystem::create_directories(path / "win");
-    setenv("ZB_WINDIR", (path / "win").c_str(), 1);
-    dos::SetDriveRoot('Y', path.c_str());
-    dbfLibraryStart();
-    return path;
-  }();
-  return f;
-}
+std::filesystem::path folder() { return dbfbench::benchFolder("zbindexbench"); }
 
-DbfConnection* connectDriver(const char* connectString) {
-  const win::HGLOBAL block = win::GlobalAlloc(win::GHND, sizeof(DrvConnectBlock));
-  DBCONNECT(block, 1, connectString, -1, 0, 0, 0, 0);
-  auto* b = static_cast<DrvConnectBlock*>(win::GlobalLock(block));
-  auto* c = reinterpret_cast<DbfConnection*>(b->driverConnection);
-  win::GlobalUnlock(block);
-  win::GlobalFree(block);
-  return c;
-}
+using dbfbench::connectDriver;
 
 IdxConnectionInfo infoOf(DbfConnection* c) { return {&c->tables, false, false, false, false}; }
 
-void createShape(const char* name) {
-  const struct {
-    const char* name;
-    char type;
-    uint8_t width, decimals;
-  } shape[] = {{"ID", 'N', 9, 0}, {"NAME", 'C', 20, 0}, {"CITY", 'C', 15, 0},
-               {"AMOUNT", 'N', 12, 2}, {"BDATE", 'D', 8, 0}, {"FLAG", 'C', 1, 0}};
-  DbfNewField fields[6] = {};
-  for (int i = 0; i < 6; ++i) {
-    std::strcpy(fields[i].name, shape[i].name);
-    fields[i].type = shape[i].type;
-    fields[i].width = shape[i].width;
-    fields[i].decimals = shape[i].decimals;
-  }
-  dbfCreateTable(kFormatDbase3, name, false, fields);
-}
+using dbfbench::createPeopleShape;
 
 // One record's text: the deletion flag and the six fields.
 std::string recordText(uint32_t n, std::mt19937& random) {
@@ -104,7 +72,7 @@ std::string bigTable(bool* anyPath) {
   const auto path = folder() / "PEOPLE.DBF";
   if (std::filesystem::exists(path)) return "Y:\\PEOPLE.DBF";
   DbfConnection* c = connectDriver("CHARSET=ANSI;LOCKING=NONE");
-  createShape("Y:\\PEOPLE.DBF");
+  createPeopleShape("Y:\\PEOPLE.DBF");
   DbfTable* t = dbfOpenTable(&c->tables, "Y:\\PEOPLE.DBF", {});
   std::mt19937 random(1);
   std::string chunk;
@@ -215,7 +183,7 @@ void BM_AppendWithTags(benchmark::State& state) {
     state.PauseTiming();
     for (const char* f : {"APPEND.DBF", "APPEND.NDX", "APPEND.MDX"}) std::filesystem::remove(folder() / f);
     DbfConnection* c = connectDriver("CHARSET=ANSI;LOCKING=NONE");
-    createShape("Y:\\APPEND.DBF");
+    createPeopleShape("Y:\\APPEND.DBF");
     DbfStatement* s = dbfNewStatement(c, kStmtInsert);
     DbfTableUse* u = dbfAttachTableUse(s, dbfOpenTable(&c->tables, "Y:\\APPEND.DBF", {}));
     std::mt19937 random(2);

@@ -27,7 +27,7 @@ struct Deletion {
   IdxPageWrites writes;
   uint32_t pagesGone = 0;
 
-  EntryPage page(IdxPageBuffer* b) const { return EntryPage(idxKind(file), b->span(), tag.entrySize, tag.keyLength); }
+  EntryPage page(IdxPageBuffer* b) const { return idxEntryPage(use, b); }
   bool mdx() const { return idxKind(file) == idx::Kind::kMdx; }
 };
 

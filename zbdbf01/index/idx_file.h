@@ -22,6 +22,7 @@
 #include "platform/dos_file.h"
 #include "zbdbf01/index/idx_format.h"
 #include "zbdbf01/index/idx_key.h"
+#include "zbdbf01/index/idx_page.h"
 
 struct DbfTable;
 struct DbfTableUse;
@@ -112,6 +113,10 @@ void idxCloseTableIndexes(DbfTable* table);
 // The controlling index of the use: file and tag.
 IdxTag& idxControllingTag(DbfTableUse* use);
 void idxSetControlling(DbfTableUse* use, IdxFile* file, uint16_t tag);
+
+// The page a buffer holds, read through the controlling tag's geometry.
+idx::EntryPage idxEntryPage(DbfTableUse* use, IdxPageBuffer* buffer);
+idx::NtxPage idxNtxPage(DbfTableUse* use, IdxPageBuffer* buffer);
 
 // Page cache. idxReadPage pushes a buffer holding the page on the use's stack (position 0) and
 // checks the page; idxReleasePages pops back to buffer (null: the whole stack).

@@ -34,7 +34,7 @@ struct Insertion {
   IdxTag& tag;
   IdxPageWrites writes;
 
-  EntryPage page(IdxPageBuffer* b) const { return EntryPage(idxKind(file), b->span(), tag.entrySize, tag.keyLength); }
+  EntryPage page(IdxPageBuffer* b) const { return idxEntryPage(use, b); }
   bool mdx() const { return idxKind(file) == idx::Kind::kMdx; }
   uint16_t blocksPerPage() const { return static_cast<uint16_t>(file->pageSize / idx::kBlockSize); }
 };

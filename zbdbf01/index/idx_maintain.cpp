@@ -18,11 +18,6 @@ using idx::Kind;
 
 namespace {
 
-EntryPage pageOf(DbfTableUse* use, IdxPageBuffer* b) {
-  const IdxTag& tag = idxControllingTag(use);
-  return EntryPage(idxKind(use->index), b->span(), tag.entrySize, tag.keyLength);
-}
-
 // The largest page number each kind can store: 16 bits in a dBASE II NDX, else 2^25 blocks.
 uint32_t pageLimit(const IdxFile* f) { return idxKind(f) == Kind::kNdx2 ? 0xFFFFu : 0x2000000u; }
 
@@ -39,7 +34,7 @@ void idxSetPathKey(DbfTableUse* use, std::span<const uint8_t> key, uint16_t topL
   uint16_t level = topLevel;
   for (IdxPageBuffer* b = use->pageStack->next; b != nullptr; b = b->next) {
     ++level;
-    EntryPage page = pageOf(use, b);
+    EntryPage page = idxEntryPage(use, b);
     if (b->position < static_cast<int32_t>(page.count())) {
       page.setKey(static_cast<uint32_t>(b->position), key);
       writes.add(b->page, level, b->span());
@@ -50,11 +45,11 @@ void idxSetPathKey(DbfTableUse* use, std::span<const uint8_t> key, uint16_t topL
 
 void idxFollowRight(DbfTableUse* use, uint32_t slot, uint32_t link, IdxPageWrites& writes) {
   IdxPageBuffer* top = use->pageStack;
-  if (idxKind(use->index) != Kind::kMdx || slot > pageOf(use, top).count()) return;
-  uint32_t child = pageOf(use, top).child(slot);
+  if (idxKind(use->index) != Kind::kMdx || slot > idxEntryPage(use, top).count()) return;
+  uint32_t child = idxEntryPage(use, top).child(slot);
   for (;;) {
     IdxPageBuffer* b = idxReadPage(use, child);
-    EntryPage page = pageOf(use, b);
+    EntryPage page = idxEntryPage(use, b);
     if (!page.isInner()) {
       page.setLink(link);
       writes.add(b->page, 0, b->span());

@@ -45,6 +45,16 @@ void checkPage(const IdxFile* f, const IdxTag& tag, IdxPageBuffer* b) {
 
 IdxTag& idxControllingTag(DbfTableUse* use) { return use->index->tags[use->indexTag]; }
 
+idx::EntryPage idxEntryPage(DbfTableUse* use, IdxPageBuffer* buffer) {
+  const IdxTag& tag = idxControllingTag(use);
+  return idx::EntryPage(idxKind(use->index), buffer->span(), tag.entrySize, tag.keyLength);
+}
+
+idx::NtxPage idxNtxPage(DbfTableUse* use, IdxPageBuffer* buffer) {
+  const IdxTag& tag = idxControllingTag(use);
+  return idx::NtxPage(buffer->span(), tag.entrySize, tag.keyLength);
+}
+
 void idxSetControlling(DbfTableUse* use, IdxFile* file, uint16_t tag) {
   if (use->index != nullptr) idxReleasePages(use, nullptr);
   use->index = file;

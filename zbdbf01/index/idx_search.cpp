@@ -18,16 +18,6 @@ using idx::NtxPage;
 
 namespace {
 
-EntryPage entryPage(DbfTableUse* use, IdxPageBuffer* b) {
-  const IdxTag& tag = idxControllingTag(use);
-  return EntryPage(idxKind(use->index), b->span(), tag.entrySize, tag.keyLength);
-}
-
-NtxPage ntxPage(DbfTableUse* use, IdxPageBuffer* b) {
-  const IdxTag& tag = idxControllingTag(use);
-  return NtxPage(b->span(), tag.entrySize, tag.keyLength);
-}
-
 int compareAt(DbfTableUse* use, std::span<const uint8_t> entryKey, std::span<const uint8_t> key) {
   return idx::compareKeys(idxKeyOrder(use->index, idxControllingTag(use)), entryKey, key);
 }
@@ -52,7 +42,7 @@ int32_t leafRecord(DbfTableUse* use, uint32_t record) {
 // From the top page down to the leftmost leaf under it, each page at position 0.
 void descendLeftmost(DbfTableUse* use) {
   for (;;) {
-    EntryPage page = entryPage(use, use->pageStack);
+    EntryPage page = idxEntryPage(use, use->pageStack);
     if (!page.isInner()) return;
     use->pageStack->position = 0;
     idxReadPage(use, childPage(use, page.child(0)));
@@ -63,25 +53,25 @@ void descendLeftmost(DbfTableUse* use) {
 
 bool idxStepEntry(DbfTableUse* use) {
   IdxPageBuffer* leaf = use->pageStack;
-  if (leaf->position + 1 < static_cast<int32_t>(entryPage(use, leaf).count())) {
+  if (leaf->position + 1 < static_cast<int32_t>(idxEntryPage(use, leaf).count())) {
     ++leaf->position;
     return true;
   }
   // The nearest ancestor that has a child after the one the path went through.
   for (;;) {
     IdxPageBuffer* up = leaf->next;
-    while (up != nullptr && up->position >= static_cast<int32_t>(entryPage(use, up).count())) up = up->next;
+    while (up != nullptr && up->position >= static_cast<int32_t>(idxEntryPage(use, up).count())) up = up->next;
     if (up == nullptr) {
-      leaf->position = static_cast<int16_t>(entryPage(use, leaf).count());
+      leaf->position = static_cast<int16_t>(idxEntryPage(use, leaf).count());
       return false;
     }
     idxReleasePages(use, up);
     ++up->position;
-    idxReadPage(use, childPage(use, entryPage(use, up).child(static_cast<uint32_t>(up->position))));
+    idxReadPage(use, childPage(use, idxEntryPage(use, up).child(static_cast<uint32_t>(up->position))));
     descendLeftmost(use);
     leaf = use->pageStack;
     leaf->position = 0;
-    if (entryPage(use, leaf).count() > 0) return true;
+    if (idxEntryPage(use, leaf).count() > 0) return true;
   }
 }
 
@@ -98,15 +88,15 @@ bool idxStepBack(DbfTableUse* use) {
     idxReleasePages(use, up);
     --up->position;
     // Down the last children to the rightmost leaf under the entry before.
-    for (uint32_t child = entryPage(use, up).child(static_cast<uint32_t>(up->position));;) {
+    for (uint32_t child = idxEntryPage(use, up).child(static_cast<uint32_t>(up->position));;) {
       IdxPageBuffer* b = idxReadPage(use, childPage(use, child));
-      EntryPage page = entryPage(use, b);
+      EntryPage page = idxEntryPage(use, b);
       if (!page.isInner()) break;
       b->position = static_cast<int16_t>(page.count());
       child = page.child(page.count());
     }
     leaf = use->pageStack;
-    const uint32_t n = entryPage(use, leaf).count();
+    const uint32_t n = idxEntryPage(use, leaf).count();
     leaf->position = static_cast<int16_t>(n > 0 ? n - 1 : 0);
     if (n > 0) return true;
   }
@@ -121,7 +111,7 @@ void descendTo(DbfTableUse* use, std::span<const uint8_t> key, bool upper) {
   const int stop = upper ? 0 : -1;
   for (;;) {
     IdxPageBuffer* b = use->pageStack;
-    EntryPage page = entryPage(use, b);
+    EntryPage page = idxEntryPage(use, b);
     const uint32_t n = page.count();
     uint32_t i = 0;
     while (i < n && compareAt(use, page.key(i), key) <= stop) ++i;
@@ -134,15 +124,15 @@ void descendTo(DbfTableUse* use, std::span<const uint8_t> key, bool upper) {
 
 int32_t recordHere(DbfTableUse* use) {
   IdxPageBuffer* leaf = use->pageStack;
-  return leafRecord(use, entryPage(use, leaf).record(static_cast<uint32_t>(leaf->position)));
+  return leafRecord(use, idxEntryPage(use, leaf).record(static_cast<uint32_t>(leaf->position)));
 }
 
 // The first entry not below key.
 int32_t seekFirst(DbfTableUse* use, std::span<const uint8_t> key) {
   descendTo(use, key, false);
   IdxPageBuffer* leaf = use->pageStack;
-  if (entryPage(use, leaf).count() == 0) return 0;
-  const bool here = leaf->position < static_cast<int32_t>(entryPage(use, leaf).count()) || idxStepEntry(use);
+  if (idxEntryPage(use, leaf).count() == 0) return 0;
+  const bool here = leaf->position < static_cast<int32_t>(idxEntryPage(use, leaf).count()) || idxStepEntry(use);
   return here ? recordHere(use) : 0;
 }
 
@@ -155,11 +145,11 @@ int32_t seekOwnEntry(DbfTableUse* use, std::span<const uint8_t> key, int32_t cur
   for (;;) {
     if (!idxStepBack(use)) {
       IdxPageBuffer* leaf = use->pageStack;
-      if (entryPage(use, leaf).count() == 0) return 0;
-      return compareAt(use, entryPage(use, leaf).key(0), key) == 0 ? recordHere(use) : 0;
+      if (idxEntryPage(use, leaf).count() == 0) return 0;
+      return compareAt(use, idxEntryPage(use, leaf).key(0), key) == 0 ? recordHere(use) : 0;
     }
     IdxPageBuffer* leaf = use->pageStack;
-    EntryPage page = entryPage(use, leaf);
+    EntryPage page = idxEntryPage(use, leaf);
     const auto p = static_cast<uint32_t>(leaf->position);
     if (compareAt(use, page.key(p), key) == 0) {
       const auto record = static_cast<int32_t>(page.record(p));
@@ -168,7 +158,7 @@ int32_t seekOwnEntry(DbfTableUse* use, std::span<const uint8_t> key, int32_t cur
     }
     if (!idxStepEntry(use)) return 0;
     leaf = use->pageStack;
-    return compareAt(use, entryPage(use, leaf).key(static_cast<uint32_t>(leaf->position)), key) == 0 ? recordHere(use) : 0;
+    return compareAt(use, idxEntryPage(use, leaf).key(static_cast<uint32_t>(leaf->position)), key) == 0 ? recordHere(use) : 0;
   }
 }
 
@@ -183,8 +173,8 @@ int32_t seekEntries(DbfTableUse* use, std::span<const uint8_t> key, int32_t curr
 int32_t ntxClimb(DbfTableUse* use) {
   for (;;) {
     IdxPageBuffer* b = use->pageStack;
-    if (b->position < static_cast<int32_t>(ntxPage(use, b).count())) {
-      return leafRecord(use, ntxPage(use, b).record(static_cast<uint32_t>(b->position)));
+    if (b->position < static_cast<int32_t>(idxNtxPage(use, b).count())) {
+      return leafRecord(use, idxNtxPage(use, b).record(static_cast<uint32_t>(b->position)));
     }
     if (b->next == nullptr) {
       idxReleasePages(use, nullptr);
@@ -201,7 +191,7 @@ int32_t seekNtx(DbfTableUse* use, std::span<const uint8_t> key) {
   idxReadPage(use, ntxPageNumber(use, tag.root));
   for (;;) {
     IdxPageBuffer* b = use->pageStack;
-    NtxPage page = ntxPage(use, b);
+    NtxPage page = idxNtxPage(use, b);
     uint32_t i = 0;
     int c = 1;
     while (i < page.count() && (c = compareAt(use, page.key(i), key)) < 0) ++i;
@@ -216,7 +206,7 @@ int32_t seekNtx(DbfTableUse* use, std::span<const uint8_t> key) {
   }
   IdxPageBuffer* leaf = use->pageStack;
   if (remembered != nullptr && remembered != leaf) {
-    NtxPage page = ntxPage(use, leaf);
+    NtxPage page = idxNtxPage(use, leaf);
     const auto p = static_cast<uint32_t>(leaf->position);
     if (p >= page.count() || compareAt(use, page.key(p), key) != 0) idxReleasePages(use, remembered);
   }
@@ -233,9 +223,9 @@ int32_t nextNtx(DbfTableUse* use) {
   }
   ++b->position;
   // Into the subtree left of the item at the new position, down to its leftmost leaf.
-  for (uint32_t child = ntxPage(use, b).child(static_cast<uint32_t>(b->position)); child != 0;) {
+  for (uint32_t child = idxNtxPage(use, b).child(static_cast<uint32_t>(b->position)); child != 0;) {
     b = idxReadPage(use, ntxPageNumber(use, child));
-    child = ntxPage(use, b).child(0);
+    child = idxNtxPage(use, b).child(0);
   }
   return ntxClimb(use);
 }
@@ -246,12 +236,12 @@ int32_t nextEntries(DbfTableUse* use) {
     if (tag.root == 0) return 0;
     idxReadPage(use, tag.root);
     descendLeftmost(use);
-    if (entryPage(use, use->pageStack).count() > 0 || idxStepEntry(use)) {
-      return leafRecord(use, entryPage(use, use->pageStack).record(0));
+    if (idxEntryPage(use, use->pageStack).count() > 0 || idxStepEntry(use)) {
+      return leafRecord(use, idxEntryPage(use, use->pageStack).record(0));
     }
   } else if (idxStepEntry(use)) {
     IdxPageBuffer* leaf = use->pageStack;
-    return leafRecord(use, entryPage(use, leaf).record(static_cast<uint32_t>(leaf->position)));
+    return leafRecord(use, idxEntryPage(use, leaf).record(static_cast<uint32_t>(leaf->position)));
   }
   idxReleasePages(use, nullptr);
   return 0;
@@ -277,14 +267,14 @@ int32_t idxNextKey(DbfTableUse* use) {
 std::span<const uint8_t> idxCurrentKey(DbfTableUse* use) {
   IdxPageBuffer* b = use->pageStack;
   const auto p = static_cast<uint32_t>(b->position);
-  if (idxKind(use->index) == Kind::kNtx) return ntxPage(use, b).key(p);
-  return entryPage(use, b).key(p);
+  if (idxKind(use->index) == Kind::kNtx) return idxNtxPage(use, b).key(p);
+  return idxEntryPage(use, b).key(p);
 }
 
 int16_t idxCompareKey(DbfTableUse* use, std::span<const uint8_t> key) {
   IdxPageBuffer* b = use->pageStack;
   if (b == nullptr) return 0;
-  const uint32_t count = idxKind(use->index) == Kind::kNtx ? ntxPage(use, b).count() : entryPage(use, b).count();
+  const uint32_t count = idxKind(use->index) == Kind::kNtx ? idxNtxPage(use, b).count() : idxEntryPage(use, b).count();
   if (count == 0 || b->position < 0 || static_cast<uint32_t>(b->position) >= count) return 0;
   return static_cast<int16_t>(compareAt(use, idxCurrentKey(use), key));
 }

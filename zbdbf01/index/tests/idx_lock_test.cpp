@@ -1,56 +1,32 @@
 // Index locks with real processes (fork): two writers appending to one table under RECORD
 // locking leave every tag equal to a rebuild; a writer region held elsewhere is waited for within
 // the lock wait limit and then refused; reader slots run out with 1250.
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <functional>
-
 #include "zbdbf01/index/idx_check.h"
 #include "zbdbf01/index/idx_create.h"
 #include "zbdbf01/index/idx_messages.h"
 #include "zbdbf01/index/tests/index_test_support.h"
 #include "zbdbf01/storage/dbf_lock.h"
 #include "zbdbf01/storage/dbf_messages.h"
+#include "zbdbf01/tests/dbf_process_support.h"
 
 namespace {
 
 using idxtest::IndexTest;
 using idxtest::raisedId;
-
-// Runs work in a child process; the child's exit code is work's answer (255 on a raise).
-pid_t spawn(const std::function<int()>& work) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    int code = 255;
-    if (!utlCatch([&] { code = work(); })) _exit(code);
-    _exit(255);
-  }
-  return pid;
-}
-
-int waitFor(pid_t pid) {
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
-struct Pipe {
-  int fd[2] = {-1, -1};
-  Pipe() { EXPECT_EQ(pipe(fd), 0); }
-  ~Pipe() {
-    ::close(fd[0]);
-    ::close(fd[1]);
-  }
-  void send(char c) const { EXPECT_EQ(write(fd[1], &c, 1), 1); }
-  char receive() const {
-    char c = 0;
-    return read(fd[0], &c, 1) == 1 ? c : '\0';
-  }
-};
+using dbftest::Pipe;
+using dbftest::spawn;
+using dbftest::waitFor;
 
 class IdxLock : public IndexTest {
  protected:
+  // PEOPLE.DBF with NAME.NDX on NAME and PEOPLE.MDX with tags BYID and BYNAME.
+  void SetUp() override {
+    IndexTest::SetUp();
+    c_ = connect();
+    createPeople(c_);
+    createIndexes(c_, "NAME.NDX", "PEOPLE.MDX");
+  }
+
   static IdxConnectionInfo info(DbfConnection* c) {
     return {&c->tables, false, false, (c->flags & kConnFileLocking) != 0, (c->flags & kConnRecordLocking) != 0};
   }
@@ -60,6 +36,17 @@ class IdxLock : public IndexTest {
     for (auto [tag, key] : {std::pair{"BYID", "ID"}, std::pair{"BYNAME", "NAME"}}) {
       ASSERT_EQ(raisedId([&] { idxCreate(info(c), nullptr, dos("PEOPLE.DBF").c_str(), dos(mdx).c_str(), tag, key, 0); }), 0);
     }
+  }
+
+  // A child that opens NAME.NDX and holds a region of it until told to let go.
+  pid_t holdRegion(const Pipe& held, const Pipe& done, uint32_t offset, uint32_t length) {
+    return spawn([&, offset, length] {
+      dos::Handle h = 0;
+      if (dbf::openFile(onT("NAME.NDX").c_str(), true, dbf::OpenAccess::kRead, dbf::OpenShare::kDenyNone, &h) != 0) return 1;
+      if (lockRegion(h, offset, length) != 1) return 2;
+      held.send('h');
+      return done.receive() == 'd' ? 0 : 3;
+    });
   }
 
   std::vector<int32_t> walkOf(DbfConnection* c, const char* index, uint16_t tag, bool check) {
@@ -74,12 +61,12 @@ class IdxLock : public IndexTest {
     dbfEndStatement(dbftest::statementOf(u));
     return records;
   }
+
+  DbfConnection* c_ = nullptr;
 };
 
 TEST_F(IdxLock, TwoWritingProcessesLeaveEveryTagEqualToARebuild) {
-  DbfConnection* c = connect();
-  createPeople(c);
-  createIndexes(c, "NAME.NDX", "PEOPLE.MDX");
+  DbfConnection* c = c_;
   constexpr int kPerChild = 150;
   Pipe start[2];
   pid_t children[2];
@@ -111,17 +98,9 @@ TEST_F(IdxLock, TwoWritingProcessesLeaveEveryTagEqualToARebuild) {
 }
 
 TEST_F(IdxLock, AWriterRegionHeldElsewhereIsWaitedForThenRefused) {
-  DbfConnection* c = connect();
-  createPeople(c);
-  createIndexes(c, "NAME.NDX", "PEOPLE.MDX");
+  DbfConnection* c = c_;
   Pipe held, done;
-  const pid_t child = spawn([&] {
-    dos::Handle h = 0;
-    if (dbf::openFile(onT("NAME.NDX").c_str(), true, dbf::OpenAccess::kReadWrite, dbf::OpenShare::kDenyNone, &h) != 0) return 1;
-    if (lockRegion(h, kNdxWriterOffset, kIndexSlotLength) != 1) return 2;
-    held.send('h');
-    return done.receive() == 'd' ? 0 : 3;
-  });
+  const pid_t child = holdRegion(held, done, kNdxWriterOffset, kIndexSlotLength);
   ASSERT_EQ(held.receive(), 'h');
   DbfTableUse* u = use(c, "PEOPLE.DBF");
   ASSERT_EQ(raisedId([&] { idxOpen(nullptr, u, dos("NAME.NDX").c_str(), 0); }), 0);
@@ -134,17 +113,9 @@ TEST_F(IdxLock, AWriterRegionHeldElsewhereIsWaitedForThenRefused) {
 }
 
 TEST_F(IdxLock, OpeningWithoutAFreeReaderSlotGivesTooManyReaders) {
-  DbfConnection* c = connect();
-  createPeople(c);
-  createIndexes(c, "NAME.NDX", "PEOPLE.MDX");
+  DbfConnection* c = c_;
   Pipe held, done;
-  const pid_t child = spawn([&] {
-    dos::Handle h = 0;
-    if (dbf::openFile(onT("NAME.NDX").c_str(), true, dbf::OpenAccess::kRead, dbf::OpenShare::kDenyNone, &h) != 0) return 1;
-    if (lockRegion(h, kIndexOpenSlotFirst, kIndexSlotLength) != 1) return 2;
-    held.send('h');
-    return done.receive() == 'd' ? 0 : 3;
-  });
+  const pid_t child = holdRegion(held, done, kIndexOpenSlotFirst, kIndexSlotLength);
   ASSERT_EQ(held.receive(), 'h');
   DbfTableUse* u = use(c, "PEOPLE.DBF");
   EXPECT_EQ(raisedId([&] { idxOpen(nullptr, u, dos("NAME.NDX").c_str(), 0); }), kMsgIdxTooManyReaders);
