@@ -1,5 +1,6 @@
 // Speed of the dBASE driver's indexes on a 1,000,000-record table: creating an NDX on a character
-// field beside a full scan of the same table (target: within 5x, in bounded memory), an equality
+// field beside a full scan of the same table, bare and evaluating the key for every record
+// (target: within 5x, in bounded memory), an equality
 // lookup through it (target: under 10 page reads and 100 microseconds), and records appended per
 // second with 0, 1 and 5 tags open.
 //
@@ -23,6 +24,7 @@
 #include "zbdbf01/dbf_exports.h"
 #include "zbdbf01/index/idx_create.h"
 #include "zbdbf01/index/idx_file.h"
+#include "zbdbf01/index/idx_key_engine.h"
 #include "zbdbf01/index/idx_search.h"
 #include "zbdbf01/sql/dbf_row_change.h"
 #include "zbdbf01/sql/dbf_statement.h"
@@ -61,7 +63,24 @@ std::string recordText(uint32_t n, std::mt19937& random) {
   return record;
 }
 
-// The million-record table: the peers' file when given, else ours, written in large pieces.
+// Fills an empty table with count generated records, written in large pieces.
+void writeRecords(DbfTable* t, uint32_t count, std::mt19937& random) {
+  std::string chunk;
+  uint32_t at = t->headerLength;
+  for (uint32_t n = 1; n <= count; ++n) {
+    chunk += recordText(n, random);
+    if (chunk.size() >= 60000 - kRecordLength || n == count) {
+      if (n == count) chunk += '\x1A';
+      dbf::writeAt(t->dbfHandle, at, std::span(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size()));
+      at += static_cast<uint32_t>(chunk.size());
+      chunk.clear();
+    }
+  }
+  t->recordCount = count;
+  dbfWriteCount(t);
+}
+
+// The million-record table: the peers' file when given, else ours.
 std::string bigTable(bool* anyPath) {
   if (const char* given = std::getenv("ZB_BENCH_PEOPLE")) {
     char dosName[256];
@@ -73,21 +92,8 @@ std::string bigTable(bool* anyPath) {
   if (std::filesystem::exists(path)) return "Y:\\PEOPLE.DBF";
   DbfConnection* c = connectDriver("CHARSET=ANSI;LOCKING=NONE");
   createPeopleShape("Y:\\PEOPLE.DBF");
-  DbfTable* t = dbfOpenTable(&c->tables, "Y:\\PEOPLE.DBF", {});
   std::mt19937 random(1);
-  std::string chunk;
-  uint32_t at = t->headerLength;
-  for (uint32_t n = 1; n <= kRows; ++n) {
-    chunk += recordText(n, random);
-    if (chunk.size() >= 60000 - kRecordLength || n == kRows) {
-      if (n == kRows) chunk += '\x1A';
-      dbf::writeAt(t->dbfHandle, at, std::span(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size()));
-      at += static_cast<uint32_t>(chunk.size());
-      chunk.clear();
-    }
-  }
-  t->recordCount = kRows;
-  dbfWriteCount(t);
+  writeRecords(dbfOpenTable(&c->tables, "Y:\\PEOPLE.DBF", {}), kRows, random);
   DBCLOSE(reinterpret_cast<DrvConnHandle>(c));
   return "Y:\\PEOPLE.DBF";
 }
@@ -123,6 +129,31 @@ void BM_FullScan(benchmark::State& state) {
   DBCLOSE(reinterpret_cast<DrvConnHandle>(c));
 }
 BENCHMARK(BM_FullScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same scan evaluating the key expression of the index for every record: what a query that
+// compares the field without an index does per record.
+void BM_FullScanEvaluatingKey(benchmark::State& state) {
+  folder();
+  bool anyPath = false;
+  const std::string name = bigTable(&anyPath);
+  DbfConnection* c = connectDriver("CHARSET=ANSI;LOCKING=NONE");
+  DbfTableUse* u = openUse(c, name, anyPath);
+  const IdxKeyEngine& engine = idxKeyEngine();
+  const IdxCompiledKey key = engine.compile(u, "NAME", u->table->pool);
+  const uint32_t count = u->table->recordCount;
+  uint8_t value[kIdxKeyValueSize];
+  uint64_t bytes = 0;
+  for (auto _ : state) {
+    for (uint32_t r = 1; r <= count; ++r) {
+      dbfReadRecord(u, static_cast<int32_t>(r));
+      bytes += engine.evaluate(u, key.code, value);
+    }
+  }
+  benchmark::DoNotOptimize(bytes);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * count);
+  DBCLOSE(reinterpret_cast<DrvConnHandle>(c));
+}
+BENCHMARK(BM_FullScanEvaluatingKey)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_CreateIndex(benchmark::State& state) {
   folder();
@@ -187,15 +218,7 @@ void BM_AppendWithTags(benchmark::State& state) {
     DbfStatement* s = dbfNewStatement(c, kStmtInsert);
     DbfTableUse* u = dbfAttachTableUse(s, dbfOpenTable(&c->tables, "Y:\\APPEND.DBF", {}));
     std::mt19937 random(2);
-    for (int n = 1; n <= kBase; ++n) {
-      const std::string text = recordText(static_cast<uint32_t>(n), random);
-      std::memcpy(u->recordBuffer, text.data(), kRecordLength);
-      u->currentRecord = n;
-      u->stateFlags |= kStateChanged;
-      dbfWriteRecord(u, n == kBase ? 1 : 0);
-    }
-    u->table->recordCount = kBase;
-    dbfWriteCount(u->table);
+    writeRecords(u->table, kBase, random);
     const IdxConnectionInfo info = infoOf(c);
     const char* table = u->table->fileName;
     if (tags >= 1) idxCreate(info, nullptr, table, "Y:\\APPEND.NDX", nullptr, "NAME", 0);

@@ -21,7 +21,14 @@ IdxTreeBuilder::IdxTreeBuilder(DbfTableUse* use)
 
 void IdxTreeBuilder::writePage(Level& level) {
   level.page = idxAllocatePage(file_);
-  dbf::writeAt(file_->handle, level.page * idx::kBlockSize, level.bytes);
+  if (pending_.empty()) pendingFirst_ = level.page;
+  pending_.insert(pending_.end(), level.bytes.begin(), level.bytes.begin() + file_->pageSize);
+  if (pending_.size() + file_->pageSize > 60000) flushPages();
+}
+
+void IdxTreeBuilder::flushPages() {
+  if (!pending_.empty()) dbf::writeAt(file_->handle, pendingFirst_ * idx::kBlockSize, pending_);
+  pending_.clear();
 }
 
 void IdxTreeBuilder::add(std::span<const uint8_t> key, uint32_t record) {
@@ -109,6 +116,7 @@ void IdxTreeBuilder::finish() {
       addChild(index + 1, page, highest);
     }
   }
+  flushPages();
   tag_.root = root;
   if (idxKind(file_) == idx::Kind::kMdx) tag_.blocksTaken = file_->nextFreePage - firstPage_;
   idxWriteTreeHeaders(use_);
@@ -117,10 +125,7 @@ void IdxTreeBuilder::finish() {
 void idxLoadTag(DbfTableUse* use, IdxFile* file, uint16_t tagNumber, size_t sortBudget) {
   idxWithControlling(use, file, tagNumber, [&] {
     IdxTag& tag = file->tags[tagNumber];
-    const idx::KeyOrder order = idxKeyOrder(file, tag);
-    IdxKeySorter sorter(
-        tag.keyLength, [&](std::span<const uint8_t> a, std::span<const uint8_t> b) { return idx::compareKeys(order, a, b); },
-        (tag.tagFlags & kTagDescending) != 0, sortBudget);
+    IdxKeySorter sorter(idxKeyOrder(file, tag), sortBudget);
     const uint32_t count = dbfReadCount(use);
     uint8_t key[kIdxKeyBufferSize] = {};
     for (uint32_t r = 1; r <= count; ++r) {

@@ -1,5 +1,6 @@
 // Bulk loading a new, empty tag from keys that arrive in the tag's order: the tree is built from
-// the leaves up, one open page per level. Leaves are filled to the keys per page; an inner page
+// the leaves up, one open page per level. Pages take their numbers when they are complete, so
+// they reach the file in order and are written in pieces of many pages. Leaves are filled to the keys per page; an inner page
 // takes keys per page completed children as entries and the next one as its last child, then goes
 // up as a completed child itself. A level that ends with a single child hands it up (no inner
 // page without keys below the root). MDX links: a leaf's is the leaf before it, an inner page's
@@ -38,6 +39,7 @@ class IdxTreeBuilder {
   void addChild(size_t level, uint32_t child, std::span<const uint8_t> key);
   uint32_t closeLevel(size_t level);
   void writePage(Level& level);
+  void flushPages();
 
   DbfTableUse* use_;
   IdxFile* file_;
@@ -45,6 +47,8 @@ class IdxTreeBuilder {
   uint32_t firstPage_;
   uint32_t lastLeaf_ = 0;
   std::vector<Level> levels_;
+  std::vector<uint8_t> pending_;   // pages written in file order, not yet in the file
+  uint32_t pendingFirst_ = 0;
   std::vector<uint8_t> previousKey_;
   bool havePrevious_ = false;
 };

@@ -11,6 +11,7 @@
 #include "zbdbf01/index/idx_messages.h"
 #include "zbdbf01/index/idx_names.h"
 #include "zbdbf01/storage/dbf_io.h"
+#include "zbdbf01/storage/dbf_read_block.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/foundation/utl_path.h"
@@ -74,6 +75,7 @@ IdxBuildHold::IdxBuildHold(const IdxConnectionInfo& connection, DbfTableUse* use
 IdxBuildHold::~IdxBuildHold() {
   DbfTable* table = use_.table;
   idxSetControlling(&use_, nullptr, 0);
+  dbf::releaseBlock(&use_);
   table->useMask &= static_cast<uint16_t>(~kBuilderBit);
   if (opened_ && table->useMask == 0 && !(table->openFlags & kOpenHeld)) dbfCloseTable(connection_.tables, table);
 }

@@ -75,6 +75,13 @@ double ntxDate(std::span<const uint8_t> k, bool descending) {
   return descending ? kNtxDescendingDateBase - v : v;
 }
 
+// The connection's language decides: plain byte order for English, the Windows string order
+// otherwise.
+int collate(const uint8_t* a, const uint8_t* b, uint16_t n) {
+  if (!utlCollationIsNational()) return sign(std::memcmp(a, b, n));
+  return sign(int{utlMemCompareCollate(a, b, n)});
+}
+
 int compareText(const KeyOrder& order, std::span<const uint8_t> a, std::span<const uint8_t> b) {
   if (order.kind == Kind::kNtx && order.descending) {
     uint8_t na[kNtxMaxKeyLength], nb[kNtxMaxKeyLength];
@@ -82,9 +89,9 @@ int compareText(const KeyOrder& order, std::span<const uint8_t> a, std::span<con
       na[i] = static_cast<uint8_t>(256 - a[i]);
       nb[i] = static_cast<uint8_t>(256 - b[i]);
     }
-    return sign(int{utlMemCompareCollate(na, nb, order.keyLength)});
+    return collate(na, nb, order.keyLength);
   }
-  return sign(int{utlMemCompareCollate(a.data(), b.data(), order.keyLength)});
+  return collate(a.data(), b.data(), order.keyLength);
 }
 
 int compareAscending(const KeyOrder& order, std::span<const uint8_t> a, std::span<const uint8_t> b) {
@@ -106,6 +113,44 @@ int compareAscending(const KeyOrder& order, std::span<const uint8_t> a, std::spa
 int compareKeys(const KeyOrder& order, std::span<const uint8_t> entry, std::span<const uint8_t> key) {
   const int r = compareAscending(order, entry, key);
   return order.descending ? -r : r;
+}
+
+bool keysByteComparable(const KeyOrder& order) {
+  if (order.kind == Kind::kNtx) return false;
+  if (order.keyType == 'C') return !utlCollationIsNational();
+  return order.keyType == 'F' || order.keyType == 'D';
+}
+
+// Doubles as unsigned big-endian numbers in their order: the sign bit set for positive numbers,
+// every bit inverted for negative ones (-0 counts as 0, as comparing them does).
+void toComparable(const KeyOrder& order, std::span<const uint8_t> key, std::span<uint8_t> out) {
+  if (order.keyType == 'C') {
+    std::copy_n(key.begin(), order.keyLength, out.begin());
+  } else {
+    double v = getDouble(key);
+    if (v == 0) v = 0;
+    uint64_t bits = std::bit_cast<uint64_t>(v);
+    bits = (bits >> 63) ? ~bits : bits | (uint64_t{1} << 63);
+    for (int i = 0; i < 8; ++i) out[static_cast<size_t>(i)] = static_cast<uint8_t>(bits >> (56 - 8 * i));
+  }
+  if (order.descending) {
+    for (uint16_t i = 0; i < order.keyLength; ++i) out[i] = static_cast<uint8_t>(~out[i]);
+  }
+}
+
+void fromComparable(const KeyOrder& order, std::span<const uint8_t> comparable, std::span<uint8_t> key) {
+  uint8_t bytes[kNtxMaxKeyLength];
+  for (uint16_t i = 0; i < order.keyLength; ++i) {
+    bytes[i] = order.descending ? static_cast<uint8_t>(~comparable[i]) : comparable[i];
+  }
+  if (order.keyType == 'C') {
+    std::copy_n(bytes, order.keyLength, key.begin());
+    return;
+  }
+  uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits = (bits << 8) | bytes[i];
+  bits = (bits >> 63) ? bits & ~(uint64_t{1} << 63) : ~bits;
+  putDouble(key, std::bit_cast<double>(bits));
 }
 
 void putDouble(std::span<uint8_t> out, double value) {

@@ -34,6 +34,13 @@ struct KeyOrder {
 // -1, 0 or 1: entry against key, both in the stored form of the tag.
 int compareKeys(const KeyOrder& order, std::span<const uint8_t> entry, std::span<const uint8_t> key);
 
+// Keys whose order a byte comparison can give once they are put in a comparable form: character
+// keys in plain byte order and the doubles of NDX and MDX keys (not the MDX numbers, NTX keys or
+// the national string order). A descending tag's form is the complement of the ascending one.
+bool keysByteComparable(const KeyOrder& order);
+void toComparable(const KeyOrder& order, std::span<const uint8_t> key, std::span<uint8_t> out);
+void fromComparable(const KeyOrder& order, std::span<const uint8_t> comparable, std::span<uint8_t> key);
+
 // The 12-byte MDX form of a double.
 void doubleToMdxNumber(double value, std::span<uint8_t> out);
 // And back (for checks and tests).

@@ -32,7 +32,7 @@ void idxBuildKey(DbfTableUse* use, uint8_t* key, uint16_t valueLength, char keyT
 void idxRecordKey(DbfTableUse* use, uint8_t* key) {
   IdxTag& tag = idxControllingTag(use);
   if (tag.keyCode == nullptr) utlRaise(kMsgIdxTypeMismatch);
-  uint8_t value[kIdxKeyValueSize] = {};
+  uint8_t value[kIdxKeyValueSize];
   const uint16_t length = idxKeyEngine().evaluate(use, tag.keyCode, value);
   // Numbers and dates evaluate to 8 bytes; the MDX number form needs 12 in the key.
   const uint16_t room = std::max<uint16_t>(tag.keyLength, 8);

@@ -3,6 +3,11 @@
 // buffer of at most the memory budget; a full buffer is sorted and written to a temporary file as
 // a run; the end merges the runs (or the one buffer) into the sink. Temporary files go with the
 // sorter, also when the build fails.
+//
+// Where the tag's order is a byte order once keys are put in their comparable form
+// (idx_key.h), items hold that form and the record big-endian (inverted for a descending tag), so
+// one byte comparison orders them and the sort orders 8-byte prefixes first; other orders compare
+// through the tag's comparison.
 #pragma once
 
 #include <cstdint>
@@ -11,16 +16,15 @@
 #include <span>
 #include <vector>
 
-#include "platform/dos_file.h"
+#include "zbdbf01/index/idx_key.h"
 
 class IdxKeySorter {
  public:
-  using Compare = std::function<int(std::span<const uint8_t>, std::span<const uint8_t>)>;
   using Sink = std::function<void(std::span<const uint8_t> key, uint32_t record)>;
 
   static constexpr size_t kDefaultBudget = size_t{8} << 20;
 
-  IdxKeySorter(uint16_t keyLength, Compare compare, bool descendingRecords, size_t budget = kDefaultBudget);
+  IdxKeySorter(const idx::KeyOrder& order, size_t budget = kDefaultBudget);
   ~IdxKeySorter();
   IdxKeySorter(const IdxKeySorter&) = delete;
   IdxKeySorter& operator=(const IdxKeySorter&) = delete;
@@ -34,13 +38,14 @@ class IdxKeySorter {
   struct Run;
   bool before(const uint8_t* a, const uint8_t* b) const;
   void sortBuffer(std::vector<uint32_t>& order) const;
+  void emit(const uint8_t* item, const Sink& sink) const;
   void spill();
   void mergeRuns(const Sink& sink);
 
+  idx::KeyOrder order_;
+  bool bytes_;
   uint16_t keyLength_;
   uint16_t itemSize_;
-  Compare compare_;
-  bool descendingRecords_;
   size_t budgetItems_;
   std::vector<uint8_t> buffer_;
   std::vector<std::unique_ptr<Run>> runs_;

@@ -220,7 +220,7 @@ TEST_F(IdxCreate, ABuildThatFailsLeavesTheOldIndexWhole) {
   ASSERT_EQ(create(c, "PEOPLE.MDX", "BYNAME", "NAME"), 0);
   const std::string ndx = readFile("NAME.NDX"), mdx = readFile("PEOPLE.MDX");
   for (auto [index, tag] : {std::pair{"NAME.NDX", (const char*)nullptr}, std::pair{"PEOPLE.MDX", "BYID"}}) {
-    dos::SetFailureForTesting(dos::FailPoint::kWrite, dos::kErrDiskFull, 5);
+    dos::SetFailureForTesting(dos::FailPoint::kWrite, dos::kErrDiskFull, 1);
     EXPECT_NE(create(c, index, tag, "ID"), 0) << index;
     dos::ClearFailuresForTesting();
   }
