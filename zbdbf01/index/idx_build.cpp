@@ -64,11 +64,12 @@ void IdxTreeBuilder::addChild(size_t index, uint32_t child, std::span<const uint
   if (levels_.size() <= index) levels_.resize(index + 1);
   const idx::Kind kind = idxKind(file_);
   if (levels_[index].bytes.empty()) levels_[index].bytes.assign(file_->pageSize + 16, 0);
-  // A page with keys-per-page entries and a last child is complete: it goes up as a child.
-  if (levels_[index].children == tag_.maxKeys + 1u) {
+  // A page with its keys and a last child is complete: it goes up as a child.
+  const uint32_t keys = idxPageCapacity(tag_, true);
+  if (levels_[index].children == keys + 1) {
     Level& full = levels_[index];
     EntryPage page(kind, std::span(full.bytes.data(), file_->pageSize), tag_.entrySize, tag_.keyLength);
-    if (kind == idx::Kind::kMdx) page.setLink(page.child(tag_.maxKeys));
+    if (kind == idx::Kind::kMdx) page.setLink(page.child(keys));
     writePage(full);
     const uint32_t written = full.page;
     const std::vector<uint8_t> highest = full.lastKey;

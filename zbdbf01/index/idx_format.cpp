@@ -59,9 +59,9 @@ bool checkKeyHeader(Kind kind, const KeyHeader& h, uint16_t pageSize) {
   if (!pageNumberFits(h.nextFree) || !pageNumberFits(h.root)) return false;
   if (h.keyLength == 0 || h.keyLength > limit) return false;
   if (h.entrySize < h.keyLength || h.entrySize - h.keyLength > 11) return false;
-  // Two keys at least, or a split has nothing to share out; the entries and the trailing child
-  // of an inner page must lie inside the page.
-  if (h.maxKeys < 2) return false;
+  // Three keys at least, so that a split inner page keeps a key in either half; the entries and
+  // the trailing child of an inner page must lie inside the page.
+  if (h.maxKeys < 3) return false;
   const PageLayout& layout = layoutOf(kind);
   if (h.entrySize < layout.keyOffset + h.keyLength) return false;
   return pageFits(layout, h.maxKeys, h.entrySize, pageSize);
@@ -138,6 +138,9 @@ void encodeNdx3Header(const KeyHeader& h, std::span<uint8_t> page) {
   writeLe16(page, 14, h.maxKeys);
   writeLe16(page, 16, h.keyType == 'C' ? 0 : 1);
   writeLe16(page, 18, h.entrySize);
+  // The key type letter as other writers put it at 9 (readers that take the type from there
+  // compare keys by it); the value at 20 stays 0, so the flags at 8 stay unread.
+  page[9] = h.keyType == 'C' ? 'C' : 'N';
   page[23] = (h.flags & kKeyUnique) ? 1 : 0;
   putText(page, 24, kExpressionSize, h.expression);
 }

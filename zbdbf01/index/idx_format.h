@@ -5,7 +5,8 @@
 //   offset size meaning
 //   0      4    root page
 //   4      4    next free page (the page count)
-//   8      4    zero; the key's flags (0x08 descending, 0x40 unique) when the value at 20 is 2
+//   8      4    the key's flags (0x08 descending, 0x40 unique) when the value at 20 is 2; we write
+//                0 there but the key type letter (C, or N for doubles) at 9, as other writers do
 //   12     2    key length
 //   14     2    keys per page: 504 / entry size
 //   16     2    key type: 0 character, 1 numeric or date (an 8-byte double)

@@ -1,4 +1,6 @@
-// Inserting a key into an NDX or MDX tag, splitting full pages on the way up.
+// Inserting a key into an NDX or MDX tag, splitting full pages on the way up. A leaf holds keys
+// per page entries; an inner page one key less, its last child taking a whole entry's place, as
+// other programs read these pages.
 //
 // A split of a page of n entries at insert position p keeps h = (n + 1 for an inner page + 1
 // when 2p > n) / 2 entries (an inner page: h - 1 keys and entry h - 1 as its last child) in the
@@ -118,7 +120,7 @@ void insertFromTop(Insertion& in, Item item) {
     IdxPageBuffer* b = in.use->pageStack;
     const uint32_t oldNumber = b->page;
     Halves halves{b, nullptr, nullptr, {}};
-    if (in.page(b).count() >= in.tag.maxKeys) {
+    if (in.page(b).count() >= idxPageCapacity(in.tag, inner)) {
       in.use->table->flags |= kTableIndexWritten;
       halves = split(in, inner, idxAllocatePage(in.file));
       b = halves.target;

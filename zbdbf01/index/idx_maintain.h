@@ -34,6 +34,11 @@ void idxSetPathKey(DbfTableUse* use, std::span<const uint8_t> key, uint16_t topL
 // MDX: stores link as the page link of the leftmost leaf under slot of the top page.
 void idxFollowRight(DbfTableUse* use, uint32_t slot, uint32_t link, IdxPageWrites& writes);
 
+// The keys a page holds when full: keys per page in a leaf, one less in an inner page, whose last
+// child takes a whole entry's place (other programs read the slot after the last key as a whole
+// entry, and take an MDX page with keys per page entries for a leaf).
+inline uint32_t idxPageCapacity(const IdxTag& tag, bool inner) { return inner ? tag.maxKeys - 1u : tag.maxKeys; }
+
 // Hands out the next free page of the file (raises 1506 when the file's page numbers are used
 // up).
 uint32_t idxAllocatePage(IdxFile* file);

@@ -102,6 +102,47 @@ TEST_F(IdxCreate, IndexesWeWriteAreReadBackByAnIndependentReader) {
   EXPECT_EQ(flags, 2);
 }
 
+// Free Pascal's TDbf reads NDX files and production MDX files: it walks ours in our order. The
+// walker is compiled here when the compiler and TDbf are on the machine (tools/test.sh does not
+// install them; peers/tdbf.sh names the packages).
+TEST_F(IdxCreate, IndexesWeWriteAreWalkedAlikeByTdbf) {
+  if (std::system("command -v fpc > /dev/null 2>&1") != 0) GTEST_SKIP() << "no Free Pascal compiler (fp-compiler)";
+  const std::filesystem::path source = std::filesystem::path(__FILE__).parent_path() / "peers" / "tdbf_walk.pas";
+  const std::string build = "fpc -O2 -FE" + folder_.string() + " -o" + (folder_ / "tdbf_walk").string() + " " +
+                            source.string() + " > " + (folder_ / "fpc.out").string() + " 2>&1";
+  if (std::system(build.c_str()) != 0) GTEST_SKIP() << "TDbf (fp-units-db) is not installed";
+  DbfConnection* c = connect("CHARSET=ANSI");
+  people(c, 500);
+  ASSERT_EQ(create(c, "NAME.NDX", nullptr, "NAME"), 0);
+  ASSERT_EQ(create(c, "SALARY.NDX", nullptr, "SALARY"), 0);
+  ASSERT_EQ(create(c, "PEOPLE.MDX", "BYNAME", "NAME"), 0);
+  ASSERT_EQ(create(c, "PEOPLE.MDX", "BYSAL", "SALARY", kIdxCreateDescending), 0);
+  // TDbf's copy of the files: it needs a language byte in the DBF header (it fails on 0), and on a
+  // case-sensitive file system it looks for the production MDX with a lower-case extension.
+  const std::filesystem::path copy = folder_ / "tdbf";
+  std::filesystem::create_directories(copy);
+  for (auto [from, to] : {std::pair{"PEOPLE.DBF", "PEOPLE.DBF"}, std::pair{"PEOPLE.DBT", "PEOPLE.DBT"},
+                          std::pair{"NAME.NDX", "NAME.NDX"}, std::pair{"SALARY.NDX", "SALARY.NDX"},
+                          std::pair{"PEOPLE.MDX", "PEOPLE.mdx"}}) {
+    std::filesystem::copy_file(onT(from), copy / to);
+  }
+  std::fstream(copy / "PEOPLE.DBF", std::ios::in | std::ios::out | std::ios::binary).seekp(29).put('\x03');
+  auto tdbf = [&](const char* file, const char* index) {
+    const std::string command = (folder_ / "tdbf_walk").string() + " " + copy.string() + " PEOPLE.DBF " + file +
+                                " " + index + " > " + (folder_ / "tdbf.out").string() + " 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(status, 0) << command << "\n" << std::ifstream(folder_ / "tdbf.out").rdbuf();
+    std::ifstream in(folder_ / "tdbf.out");
+    std::vector<int32_t> records;
+    for (int32_t r = 0; in >> r;) records.push_back(r);
+    return records;
+  };
+  EXPECT_EQ(tdbf("NAME.NDX", "NAME.NDX"), opened(c, "NAME.NDX", ""));
+  EXPECT_EQ(tdbf("SALARY.NDX", "SALARY.NDX"), opened(c, "SALARY.NDX", ""));
+  EXPECT_EQ(tdbf("-", "BYNAME"), opened(c, "PEOPLE.MDX", "BYNAME"));
+  EXPECT_EQ(tdbf("-", "BYSAL"), opened(c, "PEOPLE.MDX", "BYSAL"));
+}
+
 struct CreateCheck {
   const char* name;
   const char* index;
