@@ -43,21 +43,7 @@ DbfTableUse* openUse(DbfStatement* s, const std::string& dosName, bool anyPath) 
 // Writes the generated table with raw records: the shape of the peers' people.dbf.
 void generateTable() {
   DbfConnection* c = connectDriver("CHARSET=ANSI;LOCKING=NONE");
-  c->newFileFormat = kFormatDbase3;
-  DbfNewField fields[6] = {};
-  const struct {
-    const char* name;
-    char type;
-    uint8_t width, decimals;
-  } shape[] = {{"ID", 'N', 9, 0}, {"NAME", 'C', 20, 0}, {"CITY", 'C', 15, 0},
-               {"AMOUNT", 'N', 12, 2}, {"BDATE", 'D', 8, 0}, {"FLAG", 'C', 1, 0}};
-  for (int i = 0; i < 6; ++i) {
-    std::strcpy(fields[i].name, shape[i].name);
-    fields[i].type = shape[i].type;
-    fields[i].width = shape[i].width;
-    fields[i].decimals = shape[i].decimals;
-  }
-  dbfCreateTable(c->newFileFormat, "Y:\\PEOPLE.DBF", false, fields);
+  dbfbench::createPeopleShape("Y:\\PEOPLE.DBF");
   DbfTableUse* u = openUse(dbfNewStatement(c, kStmtSelect), "Y:\\PEOPLE.DBF", false);
   const char* names[] = {"SMITH", "JONES", "GARCIA", "MILLER", "NGUYEN", "TAYLOR"};
   const char* cities[] = {"ATLANTA", "BOSTON", "CHICAGO", "DALLAS", "DENVER", "DETROIT"};

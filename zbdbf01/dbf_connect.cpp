@@ -12,6 +12,7 @@
 #include "platform/win_profile.h"
 #include "zbdbf01/dbf_error.h"
 #include "zbdbf01/dbf_exports.h"
+#include "zbdbf01/index/idx_library.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/storage/dbf_library_state.h"
@@ -228,5 +229,6 @@ void dbfLibraryStart() {
   if (started) return;
   started = true;
   dbfRegisterStrings(utlOwnInstance());
+  idxLibraryStart();
   utlInitCollation();
 }

@@ -1,8 +1,10 @@
 // Appending a record with the values bound to a statement's columns: the statement's part (bound
 // values, row counters); the storage writes the record (storage/dbf_append.cpp).
+#include "zbdbf01/index/idx_table_keys.h"
 #include "zbdbf01/sql/dbf_row_change.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/storage/dbf_table.h"
+#include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/include/zb_bcv.h"
 
 void dbfAppendRecord(DbfStatement* statement, int32_t* position) {
@@ -16,8 +18,8 @@ void dbfAppendRecord(DbfStatement* statement, int32_t* position) {
     if (length == kValueLengthNull) continue;
     dbfSetField(statement, i, length, c.boundBuffer, false);
   }
-  // Keys go into the table's indexes here, once tables carry open indexes.
-  dbfFinishAppend(use, counted);
+  idxInsertRecordKeys(use);
+  if (utlCatch([&] { dbfFinishAppend(use, counted); })) idxUndoRecordKeys(use);
   // The row map takes the new row here once it is kept; the counters follow the new row.
   const uint32_t limit = use->table->recordCount;
   if (position != nullptr && (*position < 0 || static_cast<uint32_t>(*position) > limit)) *position = 0;

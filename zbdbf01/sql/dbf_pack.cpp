@@ -1,10 +1,19 @@
-// PACK of a statement: the storage packs the files (storage/dbf_pack.cpp); the statement counts
-// the records kept.
+// PACK of a statement: the storage packs the files (storage/dbf_pack.cpp), the indexes are built
+// again for the records' new places; the statement counts the records kept.
+#include "zbdbf01/index/idx_create.h"
+#include "zbdbf01/index/idx_table_keys.h"
+#include "zbdbf01/sql/dbf_connection.h"
 #include "zbdbf01/sql/dbf_row_change.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/storage/dbf_table.h"
 
-void dbfPackTable(DbfConnection* /*connection*/, DbfStatement* packStatement, DbfTableUse* use) {
+void dbfPackTable(DbfConnection* connection, DbfStatement* packStatement, DbfTableUse* use) {
+  // An index that cannot be built again (an open NTX) would point at records that moved.
+  idxCheckWritable(use->table, 0);
   const uint32_t kept = dbfPackTableFiles(use);
   packStatement->rowsAffected += static_cast<int32_t>(kept);
+  const IdxConnectionInfo info{&connection->tables, (connection->flags & kConnOem) != 0,
+                               (connection->flags & kConnReadOnly) != 0, (connection->flags & kConnFileLocking) != 0,
+                               (connection->flags & kConnRecordLocking) != 0};
+  idxRebuildAfterPack(info, use);
 }

@@ -1,5 +1,6 @@
 // Setting the field of a result column: the statement's part (the column, the blank row of an
 // outer join); the storage formats the value and puts it into the record (storage/dbf_field.cpp).
+#include "zbdbf01/index/idx_table_keys.h"
 #include "zbdbf01/sql/dbf_row_change.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/storage/dbf_messages.h"
@@ -17,7 +18,13 @@ void dbfSetField(DbfStatement* statement, uint16_t column, int32_t length, const
   }
   char text[256];
   dbfFormatField(use, c.fieldIndex, value, length, text, inTransaction);
-  // Keys of the indexes on this field are deleted before and inserted after the change, once
-  // tables carry open indexes.
-  dbfPutField(use, c.fieldIndex, text);
+  // Outside a transaction the keys of the indexes on this field go out before and in after the
+  // change; inside one the log replay keeps them. A record being appended has no keys yet: the
+  // append inserts them once its fields are set.
+  const bool appending = use->currentRecord <= 0 || static_cast<uint32_t>(use->currentRecord) > use->table->recordCount;
+  if (inTransaction || statement->currentRow == 0 || appending) {
+    dbfPutField(use, c.fieldIndex, text);
+    return;
+  }
+  idxChangeField(use, c.fieldIndex, [&] { dbfPutField(use, c.fieldIndex, text); });
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "zbdbf01/index/idx_names.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_lock.h"
 #include "zbdbf01/storage/dbf_owners.h"
@@ -185,6 +186,7 @@ void dbfReleaseTableUse(DbfStatement* statement, DbfTableUse* use) {
     lockReleaseStatement(use, kLockWrite);
     lockReleaseStatement(use, kLockRead);
     lockReleaseTableFiles(use);
+    idxCloseByName(use, nullptr);
   });
   if (table->useMask == 0 && !(table->openFlags & kOpenHeld)) {
     dbfCloseTable(&statement->connection->tables, table);

@@ -9,6 +9,7 @@
 #include "platform/win_task.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_file_util.h"
+#include "zbdbf01/storage/dbf_index_hooks.h"
 #include "zbdbf01/storage/dbf_io.h"
 #include "zbdbf01/storage/dbf_lock_entries.h"
 #include "zbdbf01/storage/dbf_memo.h"
@@ -129,13 +130,19 @@ bool lockMemoHeader(DbfTable* table) {
   return lockHeader(table, handle, kOpenMemoLock);
 }
 
-void lockIndexHeaders(DbfTableUse* /*use*/, uint16_t /*field1*/) {
-  // Index files join the table's list when indexes are opened; until then no writer region exists.
+void lockIndexHeaders(DbfTableUse* use, uint16_t field1) {
+  if (use->table->indexes != nullptr && dbfIndexHooks().lockHeaders != nullptr) {
+    dbfIndexHooks().lockHeaders(use, field1);
+  }
 }
 
 void lockReleaseDbfHeader(DbfTable* table) { releaseHeader(table, table->dbfHandle, kOpenHeaderLock); }
 void lockReleaseMemoHeader(DbfTable* table) { releaseHeader(table, table->memoHandle, kOpenMemoLock); }
-void lockReleaseIndexHeaders(DbfTableUse* /*use*/) {}
+void lockReleaseIndexHeaders(DbfTableUse* use) {
+  if (use->table->indexes != nullptr && dbfIndexHooks().releaseHeaders != nullptr) {
+    dbfIndexHooks().releaseHeaders(use);
+  }
+}
 
 void lockReleaseMemoAndIndexes(DbfTableUse* use) {
   lockReleaseMemoHeader(use->table);

@@ -74,7 +74,7 @@ bool lockDbfHeader(DbfTable* table);
 // True held or nothing to lock (no memo fields), false refused. Opens the memo file when needed.
 bool lockMemoHeader(DbfTable* table);
 // Takes the writer regions of the indexes of the use's table (those whose keys use the field
-// when field1 is not 0), waiting for them. No index files are open yet: nothing to take.
+// when field1 is not 0), waiting for them, through the index hooks (dbf_index_hooks.h).
 void lockIndexHeaders(DbfTableUse* use, uint16_t field1);
 // DBF header, memo header and all index writer regions, waiting with back-off; raises 1512 when
 // the bounded wait ends.

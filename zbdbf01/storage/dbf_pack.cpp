@@ -57,15 +57,6 @@ PackNames packNamesOf(const DbfTable* table) {
   return names;
 }
 
-// The production index cannot be rebuilt here yet: packing would leave it pointing at records
-// that moved, so such a table is refused.
-void refuseProductionIndex(const DbfTable* table, const std::string& name) {
-  if (!(table->flags & kTableMdx)) return;
-  const size_t dot = name.rfind('.');
-  const std::string mdx = (dot == std::string::npos ? name : name.substr(0, dot)) + ".MDX";
-  if (utlFileExists(mdx.c_str())) utlRaiseError(kMsgInvalidFormat, mdx.c_str());
-}
-
 void copyHeader(DbfTable* table, dos::Handle target) {
   std::vector<uint8_t> header(table->headerLength);
   if (dbf::readAt(table->dbfHandle, 0, header) < header.size() || header.size() < dbf::kDbf3HeadSize) {
@@ -264,7 +255,6 @@ Failure reopenTable(DbfTable* table) {
 uint32_t dbfPackTableFiles(DbfTableUse* use) {
   DbfTable* table = use->table;
   const PackNames names = packNamesOf(table);
-  refuseProductionIndex(table, names.table);
   const uint32_t kept = writeNewFiles(use, names);
   closeTableFiles(table);
   const Failure swapped = swapFiles(names);

@@ -12,6 +12,7 @@
 #include "zbdbf01/storage/dbf_use.h"
 #include "zbdbf01/storage/dbf_bytes.h"
 #include "zbdbf01/storage/dbf_file_util.h"
+#include "zbdbf01/storage/dbf_index_hooks.h"
 #include "zbdbf01/storage/dbf_io.h"
 #include "zbdbf01/storage/dbf_lock.h"
 #include "zbdbf01/storage/dbf_lock_entries.h"
@@ -283,6 +284,7 @@ void dbfCloseTable(DbfTable** tables, DbfTable* table) {
     // The date is a courtesy: a failure to stamp it does not keep the table open.
     if (utlCatch([&] { writeUpdateDate(table); })) utlClearPendingError();
   }
+  if (table->indexes != nullptr && dbfIndexHooks().closeTable != nullptr) dbfIndexHooks().closeTable(table);
   dbf::closeFile(table->memoHandle);
   dbf::closeFile(table->dbfHandle);
   for (DbfTable** link = tables; *link != nullptr; link = &(*link)->next) {

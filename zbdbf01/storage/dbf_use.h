@@ -10,6 +10,7 @@ struct DbfTable;
 struct DbfReadBlock;  // records read at once for a scan (dbf_read_block.h)
 struct IdxFile;    // an open index file
 struct IdxRange;   // an index range with its record list
+struct IdxPageBuffer;  // a page of an index on a use's page stack
 
 // Bits of DbfTableUse::selectFlags.
 constexpr uint8_t kUseOem = 0x01;
@@ -48,6 +49,7 @@ struct DbfTableUse {
   uint16_t indexTag;
   uint8_t indexChosen;
   IdxRange* range;
+  IdxPageBuffer* pageStack;    // path from the root of the controlling tag, newest first
   // The state of a memo read in pieces: kept here, so that uses of one table reading memos in
   // turn never continue each other's.
   uint32_t memoBlock;          // first block of the memo being read

@@ -2,9 +2,6 @@
 // refuse each other at once, a header lock backs off and then succeeds, an exclusive open refuses
 // everybody else, and several writers appending at once leave every record and memo whole.
 // Children answer through their exit code and take turns with the parent through pipes.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <functional>
 #include <map>
 #include <random>
@@ -14,44 +11,17 @@
 #include "zbdbf01/storage/dbf_lock.h"
 #include "zbdbf01/storage/dbf_memo.h"
 #include "zbdbf01/storage/memo_format.h"
+#include "zbdbf01/tests/dbf_process_support.h"
 #include "zbdbf01/tests/dbf_test_support.h"
 
 namespace {
 
 using dbftest::DbfTest;
+using dbftest::Pipe;
+using dbftest::spawn;
+using dbftest::waitFor;
 using dbftest::newField;
 using dbftest::raisedId;
-
-// Runs work in a child process; the child's exit code is work's answer (255 on a raise).
-pid_t spawn(const std::function<int()>& work) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    int code = 255;
-    if (!utlCatch([&] { code = work(); })) _exit(code);
-    _exit(255);
-  }
-  return pid;
-}
-
-int waitFor(pid_t pid) {
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
-struct Pipe {
-  int fd[2] = {-1, -1};
-  Pipe() { EXPECT_EQ(pipe(fd), 0); }
-  ~Pipe() {
-    ::close(fd[0]);
-    ::close(fd[1]);
-  }
-  void send(char c) const { EXPECT_EQ(write(fd[1], &c, 1), 1); }
-  char receive() const {
-    char c = 0;
-    return read(fd[0], &c, 1) == 1 ? c : '\0';
-  }
-};
 
 class DbfLock : public DbfTest {
  protected:
