@@ -110,64 +110,74 @@ int32_t selCount(const DbfStatement* statement) {
 
 namespace {
 
-// The statement whose parameters a statement's values go to: an INSERT, UPDATE or DELETE keeps
-// them in its inner SELECT.
+// A parameter's value as the evaluator reads it.
 struct ParamValue {
   uint8_t bytes[520];
   uint16_t length = 0;
-  char type = 0;
+  char type = 0;  // 0: no value
 };
 
+// What each value type may be given for, and how it is kept.
+struct ParamRule {
+  uint16_t valueType;
+  const char* accepts;  // compiled type letters it fits
+  char kept;            // the type letter kept with it; 0 keeps the compiled one
+  uint16_t size;        // bytes kept at the most
+};
+constexpr ParamRule kParamRules[] = {
+    {kValueChar2, "CA", 0, 512},  {kValueDecimal, "N", 'N', 8}, {kValueLong, "N", 'I', 4},
+    {kValueShort, "L", 'L', 2},   {kValueDouble, "N", 'N', 8},  {kValueDateTime, "D", 'D', 8},
+};
+
+// A packed decimal of the caller's precision and scale as a double.
+double decimalValue(const void* value, int16_t length, int32_t precision, int32_t scale) {
+  double d = 0;
+  const uint32_t arg = static_cast<uint32_t>(precision & 0xFFFF) |
+                       (static_cast<uint32_t>(scale & 0xFF) << 16) | 0x80000000u;
+  BCVTOF64(&d, value, length, kValueDecimal, arg);
+  return d;
+}
+
+// The julian day of a "YYYY-MM-DD ..." text.
+double dateValue(const uint8_t* text) {
+  auto digits = [&](int at, int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) v = v * 10 + (text[at + i] - '0');
+    return static_cast<uint16_t>(v);
+  };
+  return exprYmdToJulian(digits(0, 4), digits(5, 2), digits(8, 2));
+}
+
 // Converts the caller's value for a parameter of the compiled type; 3924 when it does not fit.
+// A null value gives an empty one; a value type the driver does not take gives none.
 ParamValue convertParam(char paramType, uint16_t valueType, int32_t precision, int32_t scale,
                         const void* value, int16_t length) {
   ParamValue out;
-  const auto* bytes = static_cast<const uint8_t*>(value);
-  auto need = [&](bool ok) {
-    if (!ok) utlRaise(kMsgIncompatibleTypes);
-  };
-  const uint16_t given = value == nullptr ? 0 : static_cast<uint16_t>(std::max<int16_t>(length, 0));
-  switch (valueType) {
-    case kValueChar2:
-      need(paramType == 'C' || paramType == 'A');
-      out.length = std::min<uint16_t>(given, 512);
-      out.type = paramType;
-      break;
-    case kValueDecimal: {
-      need(paramType == 'N');
-      double d = 0;
-      if (value != nullptr) {
-        const uint32_t arg = static_cast<uint32_t>(precision & 0xFFFF) |
-                             (static_cast<uint32_t>(scale & 0xFF) << 16) | 0x80000000u;
-        BCVTOF64(&d, bytes, length, kValueDecimal, arg);
-      }
-      std::memcpy(out.bytes, &d, 8);
-      out.length = value != nullptr ? 8 : 0;
-      out.type = 'N';
-      return out;
-    }
-    case kValueLong: need(paramType == 'N'); out.length = std::min<uint16_t>(given, 4); out.type = 'I'; break;
-    case kValueShort: need(paramType == 'L'); out.length = std::min<uint16_t>(given, 2); out.type = 'L'; break;
-    case kValueDouble: need(paramType == 'N'); out.length = std::min<uint16_t>(given, 8); out.type = 'N'; break;
-    case kValueDateTime: {
-      need(paramType == 'D');
-      out.type = 'D';
-      if (value == nullptr || given < 10) return out;
-      auto digits = [&](int at, int n) {
-        int v = 0;
-        for (int i = 0; i < n; ++i) v = v * 10 + (bytes[at + i] - '0');
-        return static_cast<uint16_t>(v);
-      };
-      const double julian = exprYmdToJulian(digits(0, 4), digits(5, 2), digits(8, 2));
-      std::memcpy(out.bytes, &julian, 8);
-      out.length = 8;
-      return out;
-    }
-    default:
-      out.type = 0;  // no value
-      return out;
+  const ParamRule* rule = nullptr;
+  for (const ParamRule& r : kParamRules) {
+    if (r.valueType == valueType) rule = &r;
   }
-  if (value != nullptr) std::memcpy(out.bytes, bytes, out.length);
+  if (rule == nullptr) return out;
+  // A number set once as a 32-bit integer stays a number parameter.
+  const char compiled = paramType == 'I' ? 'N' : paramType;
+  if (compiled == 0 || std::strchr(rule->accepts, compiled) == nullptr) {
+    utlRaise(kMsgIncompatibleTypes);
+  }
+  out.type = rule->kept != 0 ? rule->kept : compiled;
+  const auto* bytes = static_cast<const uint8_t*>(value);
+  const uint16_t given = value == nullptr ? 0 : static_cast<uint16_t>(std::max<int16_t>(length, 0));
+  double number = 0;
+  if (valueType == kValueDecimal && value != nullptr) {
+    number = decimalValue(value, length, precision, scale);
+  } else if (valueType == kValueDateTime && given >= 10) {
+    number = dateValue(bytes);
+  } else {
+    out.length = std::min(given, rule->size);
+    if (out.length > 0) std::memcpy(out.bytes, bytes, out.length);
+    return out;
+  }
+  std::memcpy(out.bytes, &number, sizeof number);
+  out.length = sizeof number;
   return out;
 }
 
@@ -187,6 +197,6 @@ bool selSetParam(DbfStatement* statement, uint16_t param, uint16_t valueType, in
   std::memcpy(kept, v.bytes, v.length);
   p.value = kept;
   p.valueLength = v.length;
-  if (v.type == 'I' || valueType == kValueDecimal) p.type = v.type;
+  p.type = v.type;
   return true;
 }

@@ -79,6 +79,16 @@ void startUse(DbfStatement* statement, DbfTableUse* use, ScanTarget& scan) {
   }
 }
 
+// Moves a use to its next record, or to its blank row when it is the optional side of an outer
+// join that nothing matched; false when it is exhausted.
+bool advanceUse(DbfTableUse* use) {
+  if (use->currentRecord == kRecordBlankOuterRow) return false;
+  if (selNextRecord(use) == 0) return true;
+  if (!(use->selectFlags & kUseOuterOptional) || !(use->selectFlags & kUseNoMatchYet)) return false;
+  use->currentRecord = kRecordBlankOuterRow;
+  return true;
+}
+
 // Produces rows until rowsDelivered reaches the target or the result is complete.
 void nestedScan(DbfStatement* statement, ScanTarget& scan) {
   const bool counted = (statement->flags & kStmtCountedScan) != 0;
@@ -92,16 +102,7 @@ void nestedScan(DbfStatement* statement, ScanTarget& scan) {
     use = innermost(statement);
   }
   while (use != nullptr) {
-    bool haveRow = false;
-    if (use->currentRecord != kRecordBlankOuterRow) {
-      if (selNextRecord(use) == 0) {
-        haveRow = true;
-      } else if ((use->selectFlags & kUseOuterOptional) && (use->selectFlags & kUseNoMatchYet)) {
-        use->currentRecord = kRecordBlankOuterRow;
-        haveRow = true;
-      }
-    }
-    if (!haveRow) {  // this use is exhausted
+    if (!advanceUse(use)) {  // this use is exhausted
       if (use->previous == nullptr) {
         statement->currentRow = 0;
         statement->rowCount = static_cast<int32_t>(statement->rowsDelivered);
@@ -300,14 +301,6 @@ int16_t selLoadRow(DbfStatement* statement, uint32_t r, uint16_t mode) {
   }
   statement->currentRow = 0;
   return 1;
-}
-
-void selFreshenRow(DbfStatement* statement) {
-  for (DbfTableUse* use = statement->tableUses; use != nullptr; use = use->next) {
-    if ((use->stateFlags & kStateBufferStale) && use->currentRecord > 0) {
-      readRecord(use, use->currentRecord);
-    }
-  }
 }
 
 void selSetRowCounters(DbfStatement* statement, uint32_t value, bool delivered) {

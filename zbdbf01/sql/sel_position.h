@@ -40,8 +40,6 @@ int16_t selFilterRow(DbfStatement* statement);
 // Puts the uses on mapped row r; 1 when loaded, 0 when the row is no live row (deleted or past
 // the end of a compacted map).
 int16_t selLoadRow(DbfStatement* statement, uint32_t r, uint16_t mode);
-// Makes sure every use of the statement holds its current record (buffers marked stale are read).
-void selFreshenRow(DbfStatement* statement);
 // Sets the row-map counters (mapRowsStored, mapRowsKnown, mapRowsConsumed) to value; with
 // delivered also rowsDelivered and rowCount: the result then holds value rows, all in the map.
 void selSetRowCounters(DbfStatement* statement, uint32_t value, bool delivered);

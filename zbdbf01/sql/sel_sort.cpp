@@ -60,15 +60,6 @@ int16_t selCompareKeys(const uint8_t* a, const uint8_t* b, const SelKeyBlock& ke
   return 0;
 }
 
-void selSwapElements(uint8_t* buffer, uint32_t i, uint32_t j, uint16_t recordSize) {
-  uint8_t temporary[kSelMaxRecordSize];
-  uint8_t* a = buffer + static_cast<size_t>(i) * recordSize;
-  uint8_t* b = buffer + static_cast<size_t>(j) * recordSize;
-  std::memcpy(temporary, a, recordSize);
-  std::memcpy(a, b, recordSize);
-  std::memcpy(b, temporary, recordSize);
-}
-
 namespace {
 
 constexpr int kQuickSortStack = 200;

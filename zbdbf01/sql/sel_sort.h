@@ -53,8 +53,6 @@ struct SelKeyBlock {
 // NULLs come first in both directions.
 int16_t selCompareKeys(const uint8_t* a, const uint8_t* b, const SelKeyBlock& keys,
                        uint16_t firstKey, uint16_t keyCount);
-// Exchanges records i and j.
-void selSwapElements(uint8_t* buffer, uint32_t i, uint32_t j, uint16_t recordSize);
 // Sorts records first..last (inclusive) by the keys from firstKey on.
 void selQuickSort(uint8_t* buffer, uint32_t first, uint32_t last, const SelKeyBlock& keys,
                   uint16_t firstKey);

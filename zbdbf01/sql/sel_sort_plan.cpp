@@ -102,7 +102,6 @@ void SelSortPlan::compileClause(DbfStatement* part, const char* text) {
     ++k;
     while (*text == ' ') ++text;
   }
-  clauseKeys_ = k;
   clauseEnd_ = width_;
 }
 

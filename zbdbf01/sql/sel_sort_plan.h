@@ -39,7 +39,6 @@ class SelSortPlan {
   const SelKeyBlock& keyBlock() const { return keys_; }
   uint16_t recordSize() const { return keys_.recordSize; }
   uint16_t tailOffset() const { return tailOffset_; }
-  uint16_t clauseKeyCount() const { return clauseKeys_; }
   uint16_t clauseEnd() const { return clauseEnd_; }
   // Grouping pass: the offset of aggregate k's argument in the record.
   uint16_t aggregateOffset(uint16_t k) const { return aggregateOffsets_[k]; }
@@ -47,7 +46,6 @@ class SelSortPlan {
   uint16_t partOffset() const { return partOffset_; }
   // Grouping pass: makes aggregate k's argument the key after the GROUP BY keys.
   void setDistinctKey(uint16_t k);
-  bool hasDistinctKey() const { return distinctKey_ >= 0; }
 
  private:
   uint16_t segment(DbfStatement* part, const char** text, uint16_t flags, char* type,
@@ -63,7 +61,6 @@ class SelSortPlan {
   SelKeyBlock keys_;
   std::vector<uint8_t> clauseFlags_;    // descending / ANSI per clause key
   uint16_t width_ = 0;                  // record bytes written by the code
-  uint16_t clauseKeys_ = 0;
   uint16_t clauseEnd_ = 0;
   std::vector<uint16_t> aggregateOffsets_;
   int distinctKey_ = -1;                // index in keys_ of the DISTINCT aggregate's key
