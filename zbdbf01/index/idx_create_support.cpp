@@ -11,6 +11,7 @@
 #include "zbdbf01/index/idx_messages.h"
 #include "zbdbf01/index/idx_names.h"
 #include "zbdbf01/storage/dbf_io.h"
+#include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_read_block.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/foundation/utl_error.h"
@@ -59,6 +60,8 @@ IdxBuildHold::IdxBuildHold(const IdxConnectionInfo& connection, DbfTableUse* use
     table = dbfOpenTable(connection.tables, name.c_str(), {connection.lockFiles, connection.readOnly});
     opened_ = true;
   }
+  // The builder's bit is its own: a table whose uses hold it has no room for a build.
+  if (table->useMask & kBuilderBit) utlRaise(kMsgUseCountExceeded);
   record_.assign(table->recordLength + 3u, ' ');
   record_[table->recordLength] = 0x1A;
   record_[table->recordLength + 1u] = 0;
