@@ -2,7 +2,8 @@
 // field beside a full scan of the same table, bare and evaluating the key for every record
 // (target: within 5x, in bounded memory), an equality
 // lookup through it (target: under 10 page reads and 100 microseconds), and records appended per
-// second with 0, 1 and 5 tags open.
+// second with 0, 1 and 5 tags open; and SELECT through index ranges: an indexed equality (same
+// targets) and 1% of the rows through an index against the full scan.
 //
 // The table is ZB_BENCH_PEOPLE when set (the people.dbf of ../shared/fixtures/peers/bench_1m.sh);
 // otherwise the setup writes one of the same shape (ID N9, NAME C20, CITY C15, AMOUNT N12.2,
@@ -22,6 +23,7 @@
 #include "platform/win_memory.h"
 #include "zbdbf01/dbf_connect.h"
 #include "zbdbf01/dbf_exports.h"
+#include "zbdbf01/dbf_results.h"
 #include "zbdbf01/index/idx_create.h"
 #include "zbdbf01/index/idx_file.h"
 #include "zbdbf01/index/idx_key_engine.h"
@@ -252,6 +254,99 @@ void BM_AppendWithTags(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kAppends);
 }
 BENCHMARK(BM_AppendWithTags)->Arg(0)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// --- SELECT through index ranges -------------------------------------------------------------
+
+// A connection whose data folder holds the million-record table; the table's name for SQL.
+struct SqlTable {
+  DbfConnection* connection;
+  std::string name;     // for SQL
+  std::string path;     // for the storage
+  bool anyPath;
+};
+
+SqlTable sqlTable() {
+  folder();
+  bool anyPath = false;
+  const std::string name = bigTable(&anyPath);
+  std::string base = "PEOPLE";
+  if (anyPath) {  // the peers' file: its folder becomes drive X:
+    const std::filesystem::path given(std::getenv("ZB_BENCH_PEOPLE"));
+    dos::SetDriveRoot('X', given.parent_path().c_str());
+    base = given.stem().string();
+  }
+  dos::SetCurrentDrive(anyPath ? 'X' - 'A' : 'Y' - 'A');
+  dos::ChangeDirectory(anyPath ? "X:\\" : "Y:\\");
+  DbfConnection* c = connectDriver("CHARSET=ANSI;LOCKING=NONE");
+  const std::string table = tableText(c, name, anyPath);
+  const std::filesystem::path indexes =
+      anyPath ? std::filesystem::path(std::getenv("ZB_BENCH_PEOPLE")).parent_path() : folder();
+  for (const auto& [file, key] : {std::pair{"BIGNAME.NDX", "NAME"}, std::pair{"BIGID.NDX", "ID"}}) {
+    if (!std::filesystem::exists(indexes / file)) {
+      const std::string dosName = (anyPath ? "X:\\" : "Y:\\") + std::string(file);
+      idxCreate(infoOf(c), nullptr, table.c_str(), dosName.c_str(), nullptr, key, 0);
+    }
+  }
+  return {c, base, name, anyPath};
+}
+
+// Runs a SELECT to its end; answers the rows and adds the record and index page reads.
+size_t runSelect(DbfConnection* c, const std::string& sql, uint64_t* records, uint64_t* pages) {
+  DrvStmtHandle h = 0;
+  if (DBPREPARE(reinterpret_cast<DrvConnHandle>(c), sql.c_str(), -1, &h) > 1 || h == 0) return 0;
+  const DbfTable* t = reinterpret_cast<DbfStatement*>(h)->tableUses->table;
+  const uint32_t recordsBefore = t->recordReads;
+  for (const IdxFile* f = t->indexes; f != nullptr; f = f->next) *pages -= f->pageReads;
+  size_t rows = 0;
+  int32_t fetched = 0;
+  for (int16_t r = 0; (r = DBFETCH(h, kFetchNext, 1, 0, &fetched)) == 0 || r == 1;) ++rows;
+  *records += t->recordReads - recordsBefore;
+  for (const IdxFile* f = t->indexes; f != nullptr; f = f->next) *pages += f->pageReads;
+  DBENDSTMT(h, kEndStmtDrop);
+  return rows;
+}
+
+// An equality through SELECT on the NAME index: prepare, fetch the matching rows, drop (target:
+// under 10 page reads and 100 microseconds). The connection keeps the table open (as a client
+// with other statements on it does), so the index file and its page buffers stay between SELECTs.
+void BM_SelectIndexedEquality(benchmark::State& state) {
+  const SqlTable t = sqlTable();
+  DbfTableUse* u = openUse(t.connection, t.path, t.anyPath);
+  std::vector<std::string> names;
+  std::mt19937 random(9);
+  for (int i = 0; i < 4096; ++i) {
+    dbfReadRecord(u, static_cast<int32_t>(1 + random() % u->table->recordCount));
+    std::string n(reinterpret_cast<const char*>(u->recordBuffer) + 10, 20);
+    n.erase(n.find_last_not_of(' ') + 1);
+    names.push_back("SELECT ID FROM " + t.name + " (BIGNAME.NDX) WHERE NAME = '" + n + "'");
+  }
+  uint64_t records = 0, pages = 0, rows = 0;
+  size_t i = 0;
+  for (auto _ : state) rows += runSelect(t.connection, names[i++ % names.size()], &records, &pages);
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["page_reads_per_lookup"] = static_cast<double>(pages) / n;
+  state.counters["record_reads_per_lookup"] = static_cast<double>(records) / n;
+  state.counters["rows_per_lookup"] = static_cast<double>(rows) / n;
+  DBCLOSE(reinterpret_cast<DrvConnHandle>(t.connection));
+}
+BENCHMARK(BM_SelectIndexedEquality)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// 1% of the rows (10,000 consecutive IDs) through the ID index (arg 1) and by a full scan that
+// the same condition cannot narrow (arg 0).
+void BM_SelectRangeOnePercent(benchmark::State& state) {
+  const SqlTable t = sqlTable();
+  const bool ranged = state.range(0) != 0;
+  const std::string sql = "SELECT ID FROM " + t.name + (ranged ? " (BIGID.NDX)" : "") +
+                          " WHERE (ID >= 500000 AND ID < 510000)" + (ranged ? "" : " OR 1 = 0");
+  uint64_t records = 0, pages = 0, rows = 0;
+  for (auto _ : state) rows += runSelect(t.connection, sql, &records, &pages);
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["rows"] = static_cast<double>(rows) / n;
+  state.counters["record_reads"] = static_cast<double>(records) / n;
+  state.counters["page_reads"] = static_cast<double>(pages) / n;
+  DBCLOSE(reinterpret_cast<DrvConnHandle>(t.connection));
+}
+BENCHMARK(BM_SelectRangeOnePercent)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

@@ -60,3 +60,5 @@ constexpr IdxKeyEngine kExprEngine = {
 }  // namespace
 
 const IdxKeyEngine* idxExprKeyEngine() { return &kExprEngine; }
+
+std::span<const uint8_t> idxKeyCodeBytes(const IdxKeyCode* key) { return codeOf(key); }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "zbdbf01/index/idx_names.h"
+#include "zbdbf01/sql/sel_range.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_lock.h"
 #include "zbdbf01/storage/dbf_owners.h"
@@ -187,6 +188,7 @@ void dbfReleaseTableUse(DbfStatement* statement, DbfTableUse* use) {
     lockReleaseStatement(use, kLockWrite);
     lockReleaseStatement(use, kLockRead);
     lockReleaseTableFiles(use);
+    selRangeFree(use);
     idxCloseByName(use, nullptr);
   });
   dbfReleaseTable(statement->connection, table);

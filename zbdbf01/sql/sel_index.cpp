@@ -1,27 +1,32 @@
-// Indexes of a FROM list, checked as files until the index layer reads them (see sel_index.h).
+// Indexes of a FROM list, opened through the index layer (see sel_index.h).
 #include "zbdbf01/sql/sel_index.h"
 
 #include <string>
 
+#include "zbdbf01/index/idx_file.h"
+#include "zbdbf01/index/idx_names.h"
 #include "zbdbf01/sql/dbf_error_list.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/storage/dbf_table.h"
+#include "zbdbf01/storage/dbf_use.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/foundation/utl_file.h"
-#include "zmutl01/foundation/utl_messages.h"
 #include "zmutl01/foundation/utl_path.h"
 
 namespace {
 
-// 0 when the file opens for reading, else the open's message id.
-uint16_t checkOpens(const std::string& name) {
-  char buffer[kUtlPathSize] = {};
-  if (name.size() > kUtlPathMax) return kUtlMsgCannotOpenFile;
-  name.copy(buffer, name.size());
-  dos::Handle handle = 0;
-  const uint16_t error = utlOpenFile(buffer, 0, &handle);
-  if (error == 0) utlCloseFile(handle);
-  return error;
+void postWarnings(DbfStatement* statement, const IdxWarnings& warnings) {
+  for (const IdxWarning& w : warnings) {
+    dbfPostError(statement->connection, statement, kSeverityWarning, w.id, w.detail.c_str());
+  }
+}
+
+// The base name of a file name (no folder, no extension), as the index layer names NDX and NTX
+// indexes.
+std::string baseName(std::string_view name) {
+  const size_t slash = name.find_last_of("\\/:");
+  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  return std::string(name.substr(0, name.find('.')));
 }
 
 }  // namespace
@@ -35,13 +40,23 @@ void selOpenProductionIndex(DbfStatement* statement, DbfTableUse* use) {
   const bool marked = (use->table->flags & kTableMdx) != 0;
   const bool workCopy = table.size() > dot + 2 && table[dot + 2] == '$';
   if (!marked && (workCopy || utlFileExists(mdx.c_str()) == 0)) return;
-  if (const uint16_t error = checkOpens(mdx)) {
-    dbfPostError(statement->connection, statement, kSeverityWarning, error, mdx.c_str());
+  IdxWarnings warnings;
+  if (utlCatch([&] { idxOpen(&warnings, use, mdx.c_str(), 0); })) {
+    const char* text = utlPendingErrorText();
+    dbfPostError(statement->connection, statement, kSeverityWarning, utlPendingErrorId(),
+                 text != nullptr ? text : mdx.c_str());
+    utlClearPendingError();
   }
+  postWarnings(statement, warnings);
 }
 
-void selOpenIndexFile(DbfStatement*, DbfTableUse*, const char* fullName) {
-  if (const uint16_t error = checkOpens(fullName)) utlRaiseError(error, fullName);
+void selOpenIndexFile(DbfStatement* statement, DbfTableUse* use, const char* fullName) {
+  IdxWarnings warnings;
+  idxOpen(&warnings, use, fullName, 0);
+  postWarnings(statement, warnings);
 }
 
-void selSetControllingIndex(DbfTableUse*, std::string_view) {}
+void selSetControllingIndex(DbfTableUse* use, std::string_view name) {
+  idxSetOrder(use, baseName(name).c_str());
+  use->indexChosen = 0;  // by name: ranges keep to this index
+}

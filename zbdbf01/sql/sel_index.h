@@ -1,8 +1,7 @@
 // The indexes a FROM list names for a table use: the production index beside the table, index
-// files of the list, and the controlling index ("/name", "file.MDX/tag", "file/USE"). The index
-// files themselves belong to the index layer; until it reads them, an index named here is checked
-// as a file (it must exist and open: else the open's message with the name), and the choice of the
-// controlling index is accepted without ordering anything.
+// files of the list, and the controlling index ("/name", "file.MDX/tag", "file/USE"). The files are
+// opened by the index layer and shared by the table's uses; a controlling index chosen here keeps
+// the use's index ranges to that index.
 #pragma once
 
 #include <string_view>

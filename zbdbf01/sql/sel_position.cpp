@@ -70,7 +70,7 @@ struct ScanTarget {
 void startUse(DbfStatement* statement, DbfTableUse* use, ScanTarget& scan) {
   use->scanPos = 0;
   const bool grouped = (statement->flags & kStmtGrouped) && !(statement->flags & kStmtGroupKeys);
-  const bool ranged = statement->whereCode != nullptr || use->range != nullptr;
+  const bool ranged = statement->whereCode != nullptr || use->range != nullptr || use->index != nullptr;
   if (!ranged || grouped) return;
   const uint16_t locks = selRangeSetup(statement, use);
   if ((locks & kRangeLockedInner) && !scan.raised && scan.target == scan.requested) {

@@ -1,9 +1,311 @@
-// Index ranges as the executor sees them, before the index engine takes them over: no range is
-// ever chosen, so every table use is scanned record by record.
+// Index ranges of a scan: choosing the tag, building the bounds, collecting (see sel_range.h).
 #include "zbdbf01/sql/sel_range.h"
 
-uint16_t selRangeSetup(DbfStatement*, DbfTableUse*) { return 0; }
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
-bool selRangeNext(DbfTableUse*, uint32_t*) { return false; }
+#include "zbdbf01/expr/expr_code.h"
+#include "zbdbf01/index/idx_expr_engine.h"
+#include "zbdbf01/index/idx_file.h"
+#include "zbdbf01/index/idx_key_engine.h"
+#include "zbdbf01/index/idx_range.h"
+#include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/sql/sel_eval.h"
+#include "zbdbf01/sql/sel_range_where.h"
+#include "zbdbf01/storage/dbf_table.h"
+#include "zbdbf01/storage/dbf_use.h"
+
+namespace {
+
+enum class RangeMode : uint8_t { kAll, kRowNumbers, kList };
+
+// One part of a key in the order the bounds are built: what the WHERE says of it and, for a
+// plain character field, its width (an equality on it is padded to the width).
+struct RangePart {
+  SelPartTerms terms;
+  uint16_t width;
+};
+
+}  // namespace
+
+struct IdxRange {
+  RangeMode mode = RangeMode::kAll;
+  std::vector<RangePart> parts;     // kRowNumbers: the row number; kList: the tag's key parts
+  std::vector<uint32_t> records;    // kList: the record numbers, in key order
+  size_t next = 0;
+  uint32_t rowLimit = UINT32_MAX;   // kRowNumbers: the last record
+};
+
+namespace {
+
+constexpr size_t kValueRoom = 2048;
+constexpr size_t kKeyRoom = 600;
+
+// The value of a bound's code now: its bytes, none for NULL or an undecided value.
+std::optional<std::string> evaluate(DbfStatement* statement, const SelKeyTerm& term) {
+  uint8_t out[kValueRoom];
+  const int16_t n = selEvaluate(statement, term.value.data(), out);
+  if (n <= 0) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(out), static_cast<size_t>(n));
+}
+
+double asNumber(const std::string& value) {
+  double v = 0;
+  std::memcpy(&v, value.data(), sizeof v);
+  return v;
+}
+
+// --- choosing a tag ---------------------------------------------------------------------------
+
+uint16_t partWidth(const DbfTableUse* use, std::span<const uint8_t> part) {
+  if (part.size() != 5 || part[0] != EXOP_FIELD) return 0;
+  const uint16_t field = exprWord(part.data() + 3);
+  if (field >= use->table->fieldCount || use->table->fields[field].type != 'C') return 0;
+  return use->table->fields[field].width;
+}
+
+// The key's code with its fields naming the use at its place in the FROM list.
+std::vector<uint8_t> keyCodeFor(const IdxTag& tag, uint16_t position) {
+  const std::span<const uint8_t> code = idxKeyCodeBytes(tag.keyCode);
+  std::vector<uint8_t> copy(code.begin(), code.begin() + static_cast<std::ptrdiff_t>(exprCodeLength(code)));
+  const std::span<const uint8_t> view(copy);
+  for (const uint8_t* p = view.data(); p != nullptr && *p != EXOP_END; p = exprNextOp(view, p)) {
+    if (*p == EXOP_FIELD) {
+      copy[static_cast<size_t>(p - view.data()) + 1] = static_cast<uint8_t>(position);
+      copy[static_cast<size_t>(p - view.data()) + 2] = static_cast<uint8_t>(position >> 8);
+    }
+  }
+  return copy;
+}
+
+// The parts of a tag's key the WHERE bounds: the whole key, or the leading parts of a key of
+// concatenated pieces (an ANSI equality on a whole field lets the next piece narrow further).
+std::vector<RangePart> tagPlan(const DbfStatement* statement, const DbfTableUse* use,
+                               const SelWhereTerms& where, const IdxTag& tag) {
+  const std::vector<uint8_t> code = keyCodeFor(tag, selUsePosition(statement, use));
+  if (code.empty()) return {};
+  const std::span<const uint8_t> whole(code.data(), code.size() - 1);
+  if (SelPartTerms t = where.find(whole); t.any()) return {{t, partWidth(use, whole)}};
+  const std::vector<std::span<const uint8_t>> pieces = selConcatParts(code);
+  std::vector<RangePart> plan;
+  const bool ansi = (statement->flags & kStmtAnsiSql) != 0;
+  for (size_t i = 0; pieces.size() > 1 && i < pieces.size(); ++i) {
+    SelPartTerms t = where.find(pieces[i]);
+    if (!t.any()) break;
+    const uint16_t width = partWidth(use, pieces[i]);
+    const bool exact = ansi && width > 0 && t.lower && t.lower->op == EXOP_EQ;
+    plan.push_back({std::move(t), width});
+    if (!exact) break;
+  }
+  return plan;
+}
+
+// How much a plan bounds: one for a start, one for an end.
+int planScore(const std::vector<RangePart>& plan) {
+  if (plan.empty()) return 0;
+  if (plan.size() > 1) return 2;
+  return (plan[0].terms.lower ? 1 : 0) + (plan[0].terms.upper ? 1 : 0);
+}
+
+bool tagUsable(const IdxFile* f, const IdxTag& tag) {
+  if (tag.keyCode == nullptr || (tag.tagFlags & kTagUnique)) return false;
+  if (&idxKeyEngine() != idxExprKeyEngine()) return false;  // a foreign engine's code
+  if (std::strchr("CNFD", tag.keyType) == nullptr) return false;
+  // NTX numbers and dates are stored as text, and DESCEND( ) keys negated: bounds would need
+  // their forms, so only plain character keys are used.
+  return idxKind(f) != idx::Kind::kNtx || (tag.keyType == 'C' && !(tag.tagFlags & kTagDescending));
+}
+
+void chooseTag(const DbfStatement* statement, DbfTableUse* use, const SelWhereTerms& where, IdxRange& range) {
+  IdxFile* bestFile = nullptr;
+  uint16_t bestTag = 0;
+  int bestScore = 0;
+  for (IdxFile* f = use->table->indexes; f != nullptr && bestScore < 2; f = f->next) {
+    if (!(f->useMask & use->useBit)) continue;
+    for (uint16_t t = 0; t < f->tagCount && bestScore < 2; ++t) {
+      if (use->index != nullptr && (f != use->index || t != use->indexTag)) continue;
+      if (!tagUsable(f, f->tags[t])) continue;
+      std::vector<RangePart> plan = tagPlan(statement, use, where, f->tags[t]);
+      if (planScore(plan) <= bestScore) continue;
+      bestScore = planScore(plan);
+      bestFile = f;
+      bestTag = t;
+      range.parts = std::move(plan);
+    }
+  }
+  if (bestFile != nullptr && use->index == nullptr) {
+    idxSetControlling(use, bestFile, bestTag);
+    use->indexChosen = 1;
+  }
+  if (use->index != nullptr) range.mode = RangeMode::kList;
+}
+
+void analyse(const DbfStatement* statement, DbfTableUse* use, IdxRange& range) {
+  const SelWhereTerms where(statement, use);
+  if (use->index == nullptr) {
+    const uint16_t position = selUsePosition(statement, use);
+    const uint8_t rowNumber[] = {EXOP_ROWID, static_cast<uint8_t>(position), static_cast<uint8_t>(position >> 8)};
+    if (SelPartTerms t = where.find(rowNumber); t.any()) {
+      range.mode = RangeMode::kRowNumbers;
+      range.parts.push_back({std::move(t), 0});
+      return;
+    }
+  }
+  chooseTag(statement, use, where, range);
+}
+
+// --- bounds -----------------------------------------------------------------------------------
+
+// The text a character bound gives: the value, or a LIKE pattern up to its first wildcard.
+std::optional<std::string> textBound(DbfStatement* statement, const std::optional<SelKeyTerm>& term) {
+  if (!term) return std::nullopt;
+  std::optional<std::string> v = evaluate(statement, *term);
+  if (v && term->op == EXOP_LIKE) v->resize(std::min(v->size(), v->find_first_of("%_")));
+  if (v && v->empty()) return std::nullopt;
+  return v;
+}
+
+// A whole key for the seek: the text in stored form, the rest filled with the byte that orders
+// before (ascending) or after (descending) every byte a key may hold there.
+std::vector<uint8_t> startKey(DbfTableUse* use, const std::string& text, const IdxTag& tag) {
+  std::vector<uint8_t> key(std::max<size_t>(tag.keyLength, text.size()) + 1);
+  std::memcpy(key.data(), text.data(), text.size());
+  const auto n = static_cast<uint16_t>(std::min<size_t>(text.size(), tag.keyLength));
+  idxBuildKey(use, key.data(), n, 'C', tag.keyLength);
+  const uint8_t fill = (tag.tagFlags & kTagDescending) ? 0xFF : 0x00;
+  std::fill(key.begin() + n, key.begin() + tag.keyLength, fill);
+  key.resize(tag.keyLength);
+  return key;
+}
+
+// The stop bound of a character key: the text's bytes in stored form (a prefix of the key).
+std::vector<uint8_t> stopKey(DbfTableUse* use, const std::string& text, const IdxTag& tag) {
+  std::vector<uint8_t> key = startKey(use, text, tag);
+  key.resize(std::min<size_t>(text.size(), tag.keyLength));
+  return key;
+}
+
+struct BuiltBounds {
+  std::optional<std::vector<uint8_t>> low, high;  // in ascending terms
+};
+
+BuiltBounds characterBounds(DbfStatement* statement, DbfTableUse* use, const IdxRange& range, const IdxTag& tag) {
+  std::string prefix;
+  std::optional<std::string> low, high;
+  for (size_t i = 0; i < range.parts.size(); ++i) {
+    const RangePart& part = range.parts[i];
+    if (i + 1 < range.parts.size()) {  // an ANSI equality on a whole field: padded, then the next
+      std::optional<std::string> v = textBound(statement, part.terms.lower);
+      if (!v) break;
+      v->resize(part.width, ' ');
+      prefix += *v;
+      continue;
+    }
+    if (auto v = textBound(statement, part.terms.lower)) low = prefix + *v;
+    if (auto v = textBound(statement, part.terms.upper)) high = prefix + *v;
+  }
+  if (!low && !prefix.empty()) low = prefix;
+  if (!high && !prefix.empty()) high = prefix;
+  BuiltBounds b;
+  if (low) b.low = (tag.tagFlags & kTagDescending) ? stopKey(use, *low, tag) : startKey(use, *low, tag);
+  if (high) b.high = (tag.tagFlags & kTagDescending) ? startKey(use, *high, tag) : stopKey(use, *high, tag);
+  return b;
+}
+
+std::optional<std::vector<uint8_t>> valueKey(DbfStatement* statement, DbfTableUse* use,
+                                             const std::optional<SelKeyTerm>& term, const IdxTag& tag) {
+  if (!term || term->op == EXOP_LIKE) return std::nullopt;
+  const std::optional<std::string> v = evaluate(statement, *term);
+  if (!v || v->size() != sizeof(double) || std::isnan(asNumber(*v))) return std::nullopt;
+  std::vector<uint8_t> key(std::max<size_t>(tag.keyLength, idx::kMdxNumberLength));
+  std::memcpy(key.data(), v->data(), v->size());
+  idxBuildKey(use, key.data(), sizeof(double), tag.keyType, tag.keyLength);
+  key.resize(tag.keyLength);
+  return key;
+}
+
+void collect(DbfStatement* statement, DbfTableUse* use, IdxRange& range) {
+  const IdxTag& tag = idxControllingTag(use);
+  BuiltBounds b;
+  if (!range.parts.empty() && tag.keyType == 'C') {
+    b = characterBounds(statement, use, range, tag);
+  } else if (!range.parts.empty()) {
+    b.low = valueKey(statement, use, range.parts[0].terms.lower, tag);
+    b.high = valueKey(statement, use, range.parts[0].terms.upper, tag);
+  }
+  const bool descending = (tag.tagFlags & kTagDescending) != 0;
+  std::optional<std::vector<uint8_t>>& first = descending ? b.high : b.low;
+  std::optional<std::vector<uint8_t>>& last = descending ? b.low : b.high;
+  IdxRangeBounds bounds;
+  if (first) bounds.start = *first;
+  if (last) bounds.stop = *last;
+  range.records.clear();
+  range.next = 0;
+  idxCollectRange(use, bounds, range.records);
+}
+
+// A row-number range: the scan starts after the record before the lower bound and ends at the
+// upper one.
+void rowNumbers(DbfStatement* statement, DbfTableUse* use, IdxRange& range) {
+  const SelPartTerms& t = range.parts[0].terms;
+  range.rowLimit = UINT32_MAX;
+  if (t.lower) {
+    if (const auto v = evaluate(statement, *t.lower); v && v->size() == sizeof(double)) {
+      const double n = std::ceil(asNumber(*v));
+      use->scanPos = n <= 1 ? 0 : (n > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(n) - 1);
+    }
+  }
+  if (t.upper) {
+    if (const auto v = evaluate(statement, *t.upper); v && v->size() == sizeof(double)) {
+      const double m = std::floor(asNumber(*v));
+      range.rowLimit = m < 0 ? 0 : (m >= UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(m));
+    }
+  }
+}
+
+}  // namespace
+
+uint16_t selRangeSetup(DbfStatement* statement, DbfTableUse* use) {
+  use->scanPos = 0;
+  bool fresh = false;
+  if (use->range == nullptr) {
+    auto range = std::make_unique<IdxRange>();
+    analyse(statement, use, *range);
+    use->range = range.release();
+    fresh = true;
+  }
+  try {
+    IdxRange& range = *use->range;
+    if (range.mode == RangeMode::kRowNumbers) rowNumbers(statement, use, range);
+    if (range.mode == RangeMode::kList) collect(statement, use, range);
+  } catch (...) {
+    if (fresh) selRangeFree(use);
+    throw;
+  }
+  return 0;
+}
+
+bool selRangeNext(DbfTableUse* use, uint32_t* record) {
+  IdxRange& range = *use->range;
+  if (range.mode == RangeMode::kList) {
+    if (range.next >= range.records.size()) return false;
+    *record = range.records[range.next++];
+    ++use->scanPos;
+    return true;
+  }
+  if (use->scanPos == UINT32_MAX) return false;
+  *record = ++use->scanPos;
+  const uint32_t limit = range.mode == RangeMode::kRowNumbers ? range.rowLimit : UINT32_MAX;
+  return *record <= limit && (use->recordLimit == 0 || *record <= use->recordLimit);
+}
 
 void selRangeUnlock(DbfStatement*) {}
+
+void selRangeFree(DbfTableUse* use) {
+  delete use->range;
+  use->range = nullptr;
+}

@@ -1,6 +1,8 @@
 // The executor's door to index ranges: before a table use is scanned, the WHERE may choose an
-// index range (or a list of record numbers) for it, and the scan then takes record numbers from
-// that list. Without index support every answer is "no range" and scans read every record.
+// index range (or a span of record numbers) for it, and the scan then takes record numbers from
+// the range. The first setup of a use analyses the WHERE once (which tag, which comparisons); every
+// setup evaluates the bounds anew (they may read tables scanned further out, or parameters) and
+// collects the record list.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +14,11 @@ struct DbfTableUse;
 constexpr uint16_t kRangeLockedInner = 0x0001;  // reader locks taken for a use that is not first
 constexpr uint16_t kRangeLocked = 0x0002;       // index reader locks were taken
 
-// Chooses a range or record list for a use about to be scanned.
+// Chooses a range or record list for a use about to be scanned, and resets its scan to the start.
 uint16_t selRangeSetup(DbfStatement* statement, DbfTableUse* use);
-// The next record number of the use's list at its scan position; false at the end.
+// The next record number of the use's scan; false at the end.
 bool selRangeNext(DbfTableUse* use, uint32_t* record);
 // Releases the index reader locks the ranges of the statement's uses took.
 void selRangeUnlock(DbfStatement* statement);
+// Frees the use's range (the statement lets the use go).
+void selRangeFree(DbfTableUse* use);

@@ -394,6 +394,7 @@ void readRecordBytes(DbfTableUse* use, uint32_t record, uint32_t offset) {
 int32_t dbfReadRecord(DbfTableUse* use, int32_t record) {
   const uint32_t offset = dbfCheckedRecordOffset(use->table, record);
   readRecordBytes(use, static_cast<uint32_t>(record), offset);
+  ++use->table->recordReads;
   uint8_t* buffer = use->recordBuffer;
   if (buffer[0] == dbf::kEndOfFile) buffer[0] = dbf::kLiveFlag;
   use->stateFlags &= static_cast<uint8_t>(~kStateDeleted);

@@ -87,6 +87,7 @@ struct DbfTable {
   uint16_t headerLength;
   uint8_t anyNames;         // opened by a full path that need not follow DOS name rules
   DbfField* fields;         // fieldCount entries
+  uint32_t recordReads;     // records read by dbfReadRecord (statistics for tests and benchmarks)
 };
 
 // Formats of the tables the driver creates (a connection's setting).

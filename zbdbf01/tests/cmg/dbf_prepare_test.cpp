@@ -4,6 +4,7 @@
 // checked through its record (columns, types, table uses, flags). Names outside the data folder
 // are refused as a missing table is; long Linux names open by their long name or their alias.
 // This binary links only libzmutl01.so: the driver is loaded by name.
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -74,8 +75,26 @@ class DbfPrepare : public DbfCmgTest {
     for (int i = 0; i < 8; ++i) {
       writeDbf(data() / ("X" + std::to_string(i) + ".DBF"), {{{"A", 'N', 5}}, {}});
     }
-    std::ofstream(data() / "EMPNAME.NDX") << "index";
+    writeNameIndex(data() / "EMPNAME.NDX", "NAME", 10);
     std::ofstream(folder_ / "outside" / "X.NDX") << "index";
+  }
+
+  // An empty dBASE III index on a character field of EMP: its header and an empty root leaf.
+  static void writeNameIndex(const std::filesystem::path& path, const char* key, uint16_t keyLength) {
+    std::string file(1024, '\0');
+    const auto put16 = [&](size_t at, uint16_t v) {
+      file[at] = static_cast<char>(v & 0xFF);
+      file[at + 1] = static_cast<char>(v >> 8);
+    };
+    const auto entry = static_cast<uint16_t>((keyLength + 11) & ~3);
+    file[0] = 1;  // root page
+    file[4] = 2;  // pages in the file
+    put16(12, keyLength);
+    put16(14, static_cast<uint16_t>(504 / entry));
+    put16(18, entry);
+    file[9] = 'C';
+    file.replace(24, std::strlen(key), key);
+    std::ofstream(path, std::ios::binary) << file;
   }
 
   void saveCurrentDirectory() {
@@ -259,7 +278,7 @@ TEST_F(DbfPrepare, TableOptionsSetTheUseAndTheStatement) {
   EXPECT_STREQ(u->alias, "X");
 
   // Options and an index list in one pair of parentheses, or in two.
-  for (const char* sql : {"SELECT * FROM EMP (RECORDS=DELETED, EMPNAME, /DEPT) E",
+  for (const char* sql : {"SELECT * FROM EMP (RECORDS=DELETED, EMPNAME, /EMPNAME) E",
                           "SELECT * FROM EMP (RECORDS=DELETED) (EMPNAME/USE) E"}) {
     SCOPED_TRACE(sql);
     const Prepared c = prepare(sql);
@@ -444,7 +463,7 @@ TEST_F(DbfPrepare, MutatedTextsArePreparedOrRefusedWithAMessage) {
       "SELECT E.NAME, D.CITY FROM EMP E, DEPT D WHERE E.ID = D.ID",
       "SELECT B, COUNT(*), SUM(A) FROM T GROUP BY B HAVING COUNT(*) > 1",
       "SELECT A FROM T UNION ALL (SELECT C FROM U WHERE B IN (SELECT B FROM T)) ORDER BY 1",
-      "SELECT * FROM EMP (CHARSET=ANSI, EMPNAME, /DEPT) E FOR UPDATE OF NAME",
+      "SELECT * FROM EMP (CHARSET=ANSI, EMPNAME, /EMPNAME) E FOR UPDATE OF NAME",
       "SELECT DISTINCT NAME FROM EMP WHERE HIRED > [d '1992-03-05 00:00:00.000000']",
       "SELECT * FROM T WHERE A BETWEEN ? AND 5 AND EXISTS (SELECT * FROM U WHERE U.C = T.A)",
   };
