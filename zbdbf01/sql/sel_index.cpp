@@ -1,8 +1,10 @@
-// Indexes of a FROM list, checked as files until the index layer reads them (see sel_index.h).
+// Indexes of a FROM list, opened through the index layer (see sel_index.h).
 #include "zbdbf01/sql/sel_index.h"
 
+#include <cstring>
 #include <string>
 
+#include "zbdbf01/index/idx_file.h"
 #include "zbdbf01/sql/dbf_error_list.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/storage/dbf_table.h"
@@ -13,15 +15,11 @@
 
 namespace {
 
-// 0 when the file opens for reading, else the open's message id.
-uint16_t checkOpens(const std::string& name) {
-  char buffer[kUtlPathSize] = {};
-  if (name.size() > kUtlPathMax) return kUtlMsgCannotOpenFile;
-  name.copy(buffer, name.size());
-  dos::Handle handle = 0;
-  const uint16_t error = utlOpenFile(buffer, 0, &handle);
-  if (error == 0) utlCloseFile(handle);
-  return error;
+// Posts the warnings of an index open on the statement (a tag whose key does not compile).
+void postWarnings(DbfStatement* statement, const IdxWarnings& warnings) {
+  for (const IdxWarning& w : warnings) {
+    dbfPostError(statement->connection, statement, kSeverityWarning, w.id, w.detail.c_str());
+  }
 }
 
 }  // namespace
@@ -35,13 +33,22 @@ void selOpenProductionIndex(DbfStatement* statement, DbfTableUse* use) {
   const bool marked = (use->table->flags & kTableMdx) != 0;
   const bool workCopy = table.size() > dot + 2 && table[dot + 2] == '$';
   if (!marked && (workCopy || utlFileExists(mdx.c_str()) == 0)) return;
-  if (const uint16_t error = checkOpens(mdx)) {
-    dbfPostError(statement->connection, statement, kSeverityWarning, error, mdx.c_str());
+  IdxWarnings warnings;
+  // A production index that does not open leaves the table readable: a warning, not a failure.
+  if (utlCatch([&] { idxOpen(&warnings, use, mdx.c_str(), 0); })) {
+    warnings.push_back({utlPendingErrorId(), mdx});
+    utlClearPendingError();
   }
+  postWarnings(statement, warnings);
 }
 
 void selOpenIndexFile(DbfStatement*, DbfTableUse*, const char* fullName) {
-  if (const uint16_t error = checkOpens(fullName)) utlRaiseError(error, fullName);
+  char buffer[kUtlPathSize] = {};
+  std::strncpy(buffer, fullName, kUtlPathMax);
+  dos::Handle handle = 0;
+  const uint16_t error = utlOpenFile(buffer, 0, &handle);
+  if (error != 0) utlRaiseError(error, fullName);
+  utlCloseFile(handle);
 }
 
 void selSetControllingIndex(DbfTableUse*, std::string_view) {}

@@ -1,8 +1,8 @@
 // The indexes a FROM list names for a table use: the production index beside the table, index
-// files of the list, and the controlling index ("/name", "file.MDX/tag", "file/USE"). The index
-// files themselves belong to the index layer; until it reads them, an index named here is checked
-// as a file (it must exist and open: else the open's message with the name), and the choice of the
-// controlling index is accepted without ordering anything.
+// files of the list, and the controlling index ("/name", "file.MDX/tag", "file/USE"). The production
+// index is opened through the index layer, so that every change of the table keeps it in step; an
+// index file of the list is still only checked as a file (it must exist and open), and the choice
+// of the controlling index is accepted without ordering anything.
 #pragma once
 
 #include <string_view>
@@ -14,7 +14,7 @@ struct DbfTableUse;
 // table's base name and the extension MDX exists (not for PACK's work copies, whose extension has
 // "$" second). A failure is posted on the statement as a warning and the statement goes on.
 void selOpenProductionIndex(DbfStatement* statement, DbfTableUse* use);
-// Opens an index file (a complete name) for the use. Raises the open's message with the name.
+// Checks that an index file (a complete name) opens. Raises the open's message with the name.
 void selOpenIndexFile(DbfStatement* statement, DbfTableUse* use, const char* fullName);
 // Makes the named index or tag the use's controlling index.
 void selSetControllingIndex(DbfTableUse* use, std::string_view name);
