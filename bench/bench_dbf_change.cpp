@@ -83,9 +83,17 @@ std::string insertOf(const char* table, int64_t i) {
          std::to_string(i % 997) + "', " + std::to_string(i % 10000) + ".25, " + std::to_string(i % 10) + ")";
 }
 
+// Inserts per second with 0, 1 and 5 tags of the production index kept in step.
 void BM_Insert(benchmark::State& state) {
   const DrvConnHandle c = connectDriver();
+  std::filesystem::remove(benchFolder() / "INS.MDX");
   freshTable(c, "INS");
+  const char* const kTags[] = {"CREATE INDEX /BYID ON INS (ID)", "CREATE INDEX /BYNAME ON INS (NAME)",
+                               "CREATE INDEX /BYAMT ON INS (AMOUNT)", "CREATE INDEX /BYGRP ON INS (GRP)",
+                               "CREATE INDEX /BYBOTH ON INS (NAME + STR(GRP, 2))"};
+  for (int64_t t = 0; t < state.range(0); ++t) {
+    if (exec(c, kTags[t]) != 0) state.SkipWithError("CREATE INDEX failed");
+  }
   int64_t i = 0;
   for (auto _ : state) {
     if (exec(c, insertOf("INS", ++i)) != 1) state.SkipWithError("INSERT failed");
@@ -93,7 +101,7 @@ void BM_Insert(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   DBCLOSE(c);
 }
-BENCHMARK(BM_Insert)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Insert)->Arg(0)->Arg(1)->Arg(5)->Unit(benchmark::kMicrosecond);
 
 // Fills a table made by CREATE TABLE with rows written straight into its file (as another program
 // would), so that a large table is made in seconds: ID, NAME, AMOUNT, GRP = ID mod 10.

@@ -100,8 +100,6 @@ ZB_EXPORT int32_t DBCOUNT(DrvStmtHandle handle) noexcept {
 ZB_EXPORT int16_t DBEXECUTE(DrvStmtHandle handle) noexcept {
   DbfStatement* statement = statementOf(handle);
   if (statement == nullptr) return kDrvNullHandle;
-  // Index files are created and dropped by the index layer, which this build does not hold yet.
-  if (statement->kind == kStmtCreateIndex || statement->kind == kStmtDropIndex) return kDrvNotSupported;
   if (statement->kind >= kStmtCreateTable) {
     dbfFreeErrors(statement->connection, statement);
     return dbfEntry(statement->connection, statement, [&] { dbfExecuteStatement(statement); });

@@ -133,6 +133,7 @@ std::string idxCompleteIndexName(const char* name, bool withTag) {
 }
 
 bool idxFileOpenIn(const IdxConnectionInfo& connection, const std::string& name) {
+  dbfCloseUnusedTables(connection.tables);
   for (const DbfTable* t = *connection.tables; t != nullptr; t = t->next) {
     for (const IdxFile* f = t->indexes; f != nullptr; f = f->next) {
       if (name == f->fileName) return true;

@@ -44,7 +44,8 @@ idx::Kind idxKindOfName(const DbfTable* table, const char* name);
 // An index file name made upper case, given the extension MDX (with a tag) or NDX when it has
 // none, checked (NTX 1261, others than NDX and MDX 1219) and made absolute.
 std::string idxCompleteIndexName(const char* name, bool withTag);
-// True when a table of the connection has the index file open.
+// True when a table of the connection has the index file open; tables only the cache of open
+// files keeps are closed first and do not count.
 bool idxFileOpenIn(const IdxConnectionInfo& connection, const std::string& name);
 // The text in the form the files hold (OEM for an IBM PC use), and back.
 std::string idxToFileForm(const DbfTableUse* use, std::string text);

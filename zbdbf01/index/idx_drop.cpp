@@ -106,6 +106,9 @@ void dbfDropTable(const IdxConnectionInfo& connection, const char* tableName) {
   dbfBuildFileName(full, nullptr, tableName, "DBF");
   if (full[0] == '\0') utlRaiseError(kUtlMsgCannotOpenFile, tableName);
   const std::string name = full;
+  // Only a table: the memo and index files named after it go with it, never another file's.
+  if (withExtension(name, "DBF") != name) utlRaiseError(kMsgIdxBadExtension, name.c_str());
+  dbfCloseUnusedTables(connection.tables);
   if (tableOpenIn(connection, name)) utlRaiseError(kMsgIdxDeleteOpen, name.c_str());
   if (!utlFileExists(name.c_str())) utlRaiseError(kMsgIdxCannotDelete, name.c_str());
   for (const char* ext : {"DBF", "DBT", "MDX"}) {

@@ -19,6 +19,7 @@ constexpr uint16_t kMsgIdxProcessing = 1214;        // maintenance that failed
 constexpr uint16_t kMsgIdxKeyNotFound = 1215;
 constexpr uint16_t kMsgIdxNotOpen = 1216;
 constexpr uint16_t kMsgIdxBadName = 1219;
+constexpr uint16_t kMsgIdxBadExtension = 1220;    // DROP TABLE of a file that is no table
 constexpr uint16_t kMsgIdxDeleteOpen = 1226;
 constexpr uint16_t kMsgIdxTooManyReaders = 1250;
 constexpr uint16_t kMsgIdxInvalidClipper = 1260;

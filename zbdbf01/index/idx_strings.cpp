@@ -19,6 +19,7 @@ constexpr win::StringResource kIdxStrings[] = {
     {kMsgIdxKeyNotFound, "Record being deleted not found in index file"},
     {kMsgIdxNotOpen, "Attempt to use an index that hasn't been opened: "},
     {kMsgIdxBadName, "Invalid dBASE index file name: "},
+    {kMsgIdxBadExtension, "Invalid file name extension: "},
     {kMsgIdxDeleteOpen, "You cannot delete a file that is already open: "},
     {kMsgIdxTooManyReaders, "Too many readers, could not lock for reading."},
     {kMsgIdxInvalidClipper, "Not a valid Clipper index file:"},

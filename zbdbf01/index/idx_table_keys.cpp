@@ -88,6 +88,11 @@ void idxUndoRecordKeys(DbfTableUse* use) {
   });
 }
 
+void idxAppendWithKeys(DbfTableUse* use, const std::function<void()>& finish) {
+  idxInsertRecordKeys(use);
+  if (utlCatch(finish)) idxUndoRecordKeys(use);
+}
+
 void idxChangeField(DbfTableUse* use, uint16_t field, const std::function<void()>& change) {
   const uint16_t field1 = static_cast<uint16_t>(field + 1);
   idxCheckWritable(use->table, field1);

@@ -25,6 +25,11 @@ void idxInsertRecordKeys(DbfTableUse* use);
 // raises again the error being raised.
 [[noreturn]] void idxUndoRecordKeys(DbfTableUse* use);
 
+// Completes an append: inserts the keys of the use's current record (the new one) into every tag,
+// then writes the record through finish(); when that fails the keys come out again and the
+// failure is raised.
+void idxAppendWithKeys(DbfTableUse* use, const std::function<void()>& finish);
+
 // Changes a field of the use's current record through change(), with the keys of the tags whose
 // key uses the field out before and in after. On failure the record buffer and the keys are put
 // back as they were and the failure is raised.

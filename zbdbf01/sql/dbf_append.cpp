@@ -43,8 +43,7 @@ void dbfAppendRecord(DbfStatement* statement, int32_t* position) {
   const bool counted = statement->flags & kStmtCountedScan;
   dbfStartAppend(use, counted);
   setBoundFields(statement, use, false);
-  idxInsertRecordKeys(use);
-  if (utlCatch([&] { dbfFinishAppend(use, counted); })) idxUndoRecordKeys(use);
+  idxAppendWithKeys(use, [&] { dbfFinishAppend(use, counted); });
   // The row map takes the new row here once it is kept; the counters follow the new row.
   const uint32_t limit = use->table->recordCount;
   if (position != nullptr && (*position < 0 || static_cast<uint32_t>(*position) > limit)) *position = 0;

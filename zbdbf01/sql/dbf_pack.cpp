@@ -3,6 +3,7 @@
 #include "zbdbf01/index/idx_create.h"
 #include "zbdbf01/index/idx_table_keys.h"
 #include "zbdbf01/sql/dbf_connection.h"
+#include "zbdbf01/sql/dbf_index_info.h"
 #include "zbdbf01/sql/dbf_row_change.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/storage/dbf_table.h"
@@ -12,8 +13,5 @@ void dbfPackTable(DbfConnection* connection, DbfStatement* packStatement, DbfTab
   idxCheckWritable(use->table, 0);
   const uint32_t kept = dbfPackTableFiles(use);
   packStatement->rowsAffected += static_cast<int32_t>(kept);
-  const IdxConnectionInfo info{&connection->tables, (connection->flags & kConnOem) != 0,
-                               (connection->flags & kConnReadOnly) != 0, (connection->flags & kConnFileLocking) != 0,
-                               (connection->flags & kConnRecordLocking) != 0};
-  idxRebuildAfterPack(info, use);
+  idxRebuildAfterPack(dbfIndexConnection(connection), use);
 }

@@ -48,14 +48,9 @@ void dbfReleaseTable(DbfConnection* connection, DbfTable* table) {
 }
 
 bool dbfIsFileOpen(DbfConnection* connection, const char* fullName) {
-  for (DbfTable* t = connection->tables; t != nullptr;) {
-    DbfTable* next = t->next;
-    if (t->useMask == 0 && !(t->openFlags & kOpenHeld)) {
-      dbfCloseTable(&connection->tables, t);
-    } else if (std::strcmp(t->fileName, fullName) == 0) {
-      return true;
-    }
-    t = next;
+  dbfCloseUnusedTables(&connection->tables);
+  for (const DbfTable* t = connection->tables; t != nullptr; t = t->next) {
+    if (std::strcmp(t->fileName, fullName) == 0) return true;
   }
   return false;
 }

@@ -4,6 +4,7 @@
 // Every run starts the inner SELECT afresh, so a statement can be executed again.
 #include <cstring>
 
+#include "zbdbf01/index/idx_table_keys.h"
 #include "zbdbf01/sql/dbf_row_change.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/sql/sel_fetch.h"
@@ -68,7 +69,7 @@ void executeInsert(DbfStatement* statement, DbfStatement* inner) {
   } else {
     dbfStartAppend(use, false);
     for (uint16_t i = 1; i <= n; ++i) transfer(inner, i, static_cast<uint16_t>(n + i), false);
-    dbfFinishAppend(use, false);
+    idxAppendWithKeys(use, [&] { dbfFinishAppend(use, false); });
     dbfFlush(use->table);
   }
   unlock.disarm();

@@ -3,6 +3,8 @@
 // tables, never a file of another kind that a statement names.
 #include <string>
 
+#include "zbdbf01/index/idx_create.h"
+#include "zbdbf01/sql/dbf_index_info.h"
 #include "zbdbf01/sql/dbf_row_change.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/sql/sel_file_name.h"
@@ -20,10 +22,6 @@
 
 namespace {
 
-std::string withExtension(const std::string& name, const char* extension) {
-  return name.substr(0, name.size() - 3) + extension;
-}
-
 void executeCreateTable(DbfStatement* statement) {
   const DbfChange* change = statement->change;
   DbfConnection* connection = statement->connection;
@@ -34,6 +32,39 @@ void executeCreateTable(DbfStatement* statement) {
   if (utlFileExists(change->tableName)) utlRaiseError(kMsgFileExists, change->tableName);
   dbfCreateTable(connection->newFileFormat, change->tableName, change->oem != 0,
                  {change->columns, change->columnCount});
+}
+
+std::string withExtension(const std::string& name, const char* extension) {
+  return name.substr(0, name.size() - 3) + extension;
+}
+
+// The index file a CREATE or DROP INDEX names, inside the data folder (beside its table when it
+// names no folder): MDX by default with a tag, NDX without; none named: the table's production
+// index. table is empty when the statement names none.
+std::string indexPath(const DbfStatement* statement, const std::string& table) {
+  const DbfChange* change = statement->change;
+  if (change->indexName == nullptr) return withExtension(table, "MDX");
+  const std::string folder = table.substr(0, table.find_last_of('\\') + 1);
+  return selFileName(statement->connection, change->indexName, folder.empty() ? nullptr : folder.c_str(),
+                     change->tagName != nullptr ? "MDX" : "NDX").path;
+}
+
+void executeCreateIndex(DbfStatement* statement) {
+  const DbfChange* change = statement->change;
+  const std::string table = stmtTablePath(statement->connection, change->tableName);
+  uint16_t flags = 0;
+  if (change->indexFlags & kIndexUnique) flags |= kIdxCreateUnique;
+  if (change->indexFlags & kIndexDescending) flags |= kIdxCreateDescending;
+  idxCreate(dbfIndexConnection(statement->connection), nullptr, table.c_str(), indexPath(statement, table).c_str(),
+            change->tagName, change->keyText, flags);
+}
+
+void executeDropIndex(DbfStatement* statement) {
+  const DbfChange* change = statement->change;
+  const std::string named = change->tableName != nullptr ? stmtTablePath(statement->connection, change->tableName) : "";
+  const std::string index = indexPath(statement, named);
+  const std::string table = named.empty() ? withExtension(index, "DBF") : named;
+  idxDropIndex(dbfIndexConnection(statement->connection), table.c_str(), index.c_str(), change->tagName);
 }
 
 void executeDropTable(DbfStatement* statement) {
@@ -51,13 +82,7 @@ void executePack(DbfStatement* statement) {
 }  // namespace
 
 void stmtDropTable(DbfConnection* connection, const std::string& tableName) {
-  const std::string name = stmtTablePath(connection, tableName);
-  if (dbfIsFileOpen(connection, name.c_str())) utlRaiseError(kMsgCannotDeleteOpenFile, name.c_str());
-  if (!utlFileExists(name.c_str())) utlRaiseError(kUtlMsgCannotDeleteFile, name.c_str());
-  for (const std::string& file : {name, withExtension(name, "DBT"), withExtension(name, "MDX")}) {
-    if (file != name && !utlFileExists(file.c_str())) continue;
-    if (dbf::deleteFile(file.c_str(), false) != 0) utlRaiseError(kUtlMsgCannotDeleteFile, file.c_str());
-  }
+  dbfDropTable(dbfIndexConnection(connection), stmtTablePath(connection, tableName).c_str());
 }
 
 void dbfExecuteStatement(DbfStatement* statement) {
@@ -67,7 +92,9 @@ void dbfExecuteStatement(DbfStatement* statement) {
     case kStmtUpdate:
     case kStmtDelete: stmtExecuteChange(statement); break;
     case kStmtCreateTable: executeCreateTable(statement); break;
+    case kStmtCreateIndex: executeCreateIndex(statement); break;
     case kStmtDropTable: executeDropTable(statement); break;
+    case kStmtDropIndex: executeDropIndex(statement); break;
     case kStmtPack: executePack(statement); break;
     default: break;
   }

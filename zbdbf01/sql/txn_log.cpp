@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "zbdbf01/index/idx_table_keys.h"
 #include "zbdbf01/sql/dbf_connection.h"
 #include "zbdbf01/storage/dbf_bytes.h"
 #include "zbdbf01/storage/dbf_io.h"
@@ -300,8 +301,11 @@ void replayField(ReplayUse& replay, PendingMemos& memos, const Entry& e) {
   if (e.data.size() != f.width) utlRaise(kMsgRecordReadError);
   settleOtherRecords(replay, memos, e.record, false);
   readForChange(replay, e.record);
-  std::memcpy(use->recordBuffer + f.offset, e.data.data(), f.width);
-  memos.applyTo(use);
+  // The keys of the tags on the field follow the change, as a direct write's would.
+  idxChangeField(use, e.field, [&] {
+    std::memcpy(use->recordBuffer + f.offset, e.data.data(), f.width);
+    memos.applyTo(use);
+  });
   writeChanged(replay);
 }
 
@@ -319,7 +323,7 @@ void replayAppend(ReplayUse& replay, PendingMemos& memos, const Entry& e) {
   dbfStartAppend(use, false);
   std::memcpy(use->recordBuffer, e.data.data(), use->table->recordLength);
   memos.applyTo(use);
-  dbfFinishAppend(use, false);
+  idxAppendWithKeys(use, [&] { dbfFinishAppend(use, false); });
   if (replay.locked()) lockReleaseTableFiles(use);
 }
 

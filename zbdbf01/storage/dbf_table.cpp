@@ -300,6 +300,14 @@ void dbfCloseTable(DbfTable** tables, DbfTable* table) {
   MEMTERM(table->pool);
 }
 
+void dbfCloseUnusedTables(DbfTable** tables) {
+  for (DbfTable* t = *tables; t != nullptr;) {
+    DbfTable* next = t->next;
+    if (t->useMask == 0 && !(t->openFlags & kOpenHeld)) dbfCloseTable(tables, t);
+    t = next;
+  }
+}
+
 namespace {
 
 uint32_t readCount(DbfTable* table) {

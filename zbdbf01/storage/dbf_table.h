@@ -114,6 +114,9 @@ DbfTable* dbfOpenTablePath(DbfTable** tables, const char* path, DbfOpenMode mode
 // Closes a table for good: writes the last-update date when it was modified, closes its files,
 // unlinks it from the list, ends its pool.
 void dbfCloseTable(DbfTable** tables, DbfTable* table);
+// Closes the tables that only the connection's cache of open files keeps (no use, not held by a
+// transaction's log): a file about to be dropped, replaced or rebuilt must not stay open unseen.
+void dbfCloseUnusedTables(DbfTable** tables);
 // Writes today's date as the last-update date when the table was modified (failures ignored): at
 // the close, and when the last use of a table the connection keeps open ends.
 void dbfStampUpdateDate(DbfTable* table);

@@ -8,11 +8,15 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "dbf_test_support.h"
+#include "zbdbf01/index/idx_check.h"
+#include "zbdbf01/index/idx_file.h"
+#include "zbdbf01/index/idx_messages.h"
 #include "zbdbf01/sql/stmt_messages.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/dbf_results.h"
@@ -186,14 +190,26 @@ TEST_F(DbfChange, CompilerRefusals) {
     EXPECT_EQ(r.error, k.error);
   }
   EXPECT_FALSE(std::filesystem::exists(onT("T.DBF")));
-  // Index statements compile; until the index layer runs them they are not done, never reported done.
-  for (const char* sql : {"CREATE UNIQUE INDEX X ON EMP (NAME DESC)", "CREATE INDEX /CITY ON EMP (NAME)",
-                          "DROP INDEX /CITY ON EMP", "DROP INDEX NAMES"}) {
-    SCOPED_TRACE(sql);
-    const Run r = run(c, sql);
+  // Index statements run through the index code: its refusals reach the statement.
+  const struct {
+    const char* sql;
+    int16_t executed;
+    int32_t error;
+  } kIndexCases[] = {
+      {"CREATE UNIQUE INDEX X ON EMP (NAME DESC)", 3, kMsgIdxNdxDescending},
+      {"CREATE INDEX /CITY ON EMP (NAME)", 0, 0},
+      {"DROP INDEX /CITY ON EMP", 0, 0},
+      {"DROP INDEX NAMES", 3, kUtlMsgCannotOpenFile},
+  };
+  for (const auto& k : kIndexCases) {
+    SCOPED_TRACE(k.sql);
+    const Run r = run(c, k.sql);
     EXPECT_EQ(r.prepared, 0);
-    EXPECT_EQ(r.executed, kDrvNotSupported);
+    EXPECT_EQ(r.executed, k.executed);
+    EXPECT_EQ(r.error, k.error);
   }
+  EXPECT_FALSE(std::filesystem::exists(onT("EMP.MDX")));
+  EXPECT_FALSE(std::filesystem::exists(onT("X.NDX")));
   script(c, {{"CREATE TABLE T (A NUMERIC(19,2));", 0}});
   DbfTableUse* u = use(c, "T.DBF");
   ASSERT_NE(u, nullptr);
@@ -370,8 +386,10 @@ TEST_F(DbfChange, RowOptionsChangeTheFetchedRow) {
   EXPECT_FALSE(std::filesystem::exists(onT("R.DBF")));
 }
 
-// A seeded random sequence of INSERT, UPDATE, DELETE and PACK on a table with memos, partly inside
-// transactions that commit or roll back, checked after each step against an in-memory model.
+// A seeded random sequence of INSERT, UPDATE, DELETE and PACK on a table with memos and two index
+// tags, partly inside transactions that commit or roll back, checked after each step against an
+// in-memory model: the records, and each tag's structure and key order (what a rebuild gives:
+// every record, deleted ones too, by key and then by record number).
 TEST_F(DbfChange, RandomChangesMatchAModel) {
   struct Row {
     int id;
@@ -382,7 +400,9 @@ TEST_F(DbfChange, RandomChangesMatchAModel) {
   std::mt19937 random(20261217);
   DbfConnection* c = connect();
   ASSERT_EQ(DBSETOPTION(handle(c), 0, 0x4032, 1), 0);
-  script(c, {{"CREATE TABLE R (ID NUMERIC(6), NAME CHAR(10), NOTE MEMO)", 0}});
+  script(c, {{"CREATE TABLE R (ID NUMERIC(6), NAME CHAR(10), NOTE MEMO)", 0},
+             {"CREATE INDEX /BYID ON R (ID)", 0},
+             {"CREATE INDEX /BYNAME ON R (NAME)", 0}});
   auto text = [&](size_t most) {
     std::string t(random() % (most + 1), ' ');
     for (char& ch : t) ch = static_cast<char>('a' + random() % 26);
@@ -402,6 +422,25 @@ TEST_F(DbfChange, RandomChangesMatchAModel) {
       EXPECT_EQ(note, m.note) << "step " << step << " record " << r;
       EXPECT_EQ((u->stateFlags & kStateDeleted) != 0, m.deleted) << "step " << step;
     }
+    IdxFile* mdx = nullptr;
+    ASSERT_EQ(dbftest::raisedId([&] { mdx = idxOpen(nullptr, u, dos("R.MDX").c_str(), 0); }), 0) << "step " << step;
+    std::vector<int32_t> byId(model.size()), byName(model.size());
+    std::iota(byId.begin(), byId.end(), 1);
+    std::iota(byName.begin(), byName.end(), 1);
+    std::stable_sort(byId.begin(), byId.end(), [&](int32_t a, int32_t b) { return model[a - 1].id < model[b - 1].id; });
+    std::stable_sort(byName.begin(), byName.end(),
+                     [&](int32_t a, int32_t b) { return model[a - 1].name < model[b - 1].name; });
+    for (uint16_t t = 0; t < mdx->tagCount; ++t) {
+      const std::string tag = mdx->tags[t].tagName;
+      const IdxCheckResult structure = idxCheckTag(u, mdx, t);
+      EXPECT_TRUE(structure.ok()) << structure.problem << " in " << tag << " step " << step;
+      std::vector<int32_t> walked;
+      idxSetControlling(u, mdx, t);
+      for (int32_t r = idxNextKey(u); r != 0; r = idxNextKey(u)) walked.push_back(r);
+      idxSetControlling(u, nullptr, 0);
+      EXPECT_EQ(walked, tag == "BYID" ? byId : byName) << tag << " step " << step;
+    }
+    EXPECT_EQ(mdx->tagCount, 2) << "step " << step;
     dbfEndStatement(dbftest::statementOf(u));
   };
   int nextId = 1;

@@ -1,8 +1,11 @@
 // The changing statements through the connection manager: "LOGN=dBASEFile" on a fresh folder, a
 // client creates a table, inserts, updates, deletes, packs and drops it, outside and inside a
-// transaction, and a peer reader (python3-dbfread) agrees with every step. This binary links only
-// libzmutl01.so: the driver is loaded by name.
+// transaction, and peer readers agree with every step: python3-dbfread on the rows, the Perl
+// XBase reader on the order of the character tag of the two-tag production index (what a rebuild
+// gives; the other tag, on a number, is checked against a rebuild by the in-process tests). This
+// binary links only libzmutl01.so: the driver is loaded by name.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +76,21 @@ class DbfChangeCmg : public CmgDriverTest {
     return out;
   }
 
+  // The record numbers of an MDX tag in key order as the Perl reader walks it, space-separated.
+  std::string peerTag(const std::string& mdx, const char* tag, const char* type) const {
+    const std::string command = "perl '" + std::string(ZB_FIXTURES_DIR) + "/peers/perl_index_dump.pl' '" +
+                                (data() / mdx).string() + "' " + tag + " " + type + " 2>&1";
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe.get()) != nullptr) {
+      const std::string line = buffer;
+      const size_t tab = line.rfind('\t');
+      if (tab != std::string::npos) out += (out.empty() ? "" : " ") + std::to_string(std::atoi(line.c_str() + tab + 1));
+    }
+    return out;
+  }
+
   CmgConnection* conn_ = nullptr;
   uint8_t savedDrive_ = 2;
   std::string savedDirectory_;
@@ -81,15 +99,19 @@ class DbfChangeCmg : public CmgDriverTest {
 struct Step {
   const char* sql;
   int32_t count;
-  const char* rows;  // what the peer reads after the step (after the commit inside a transaction)
+  const char* rows;    // what the peer reads after the step (after the commit inside a transaction)
+  const char* byName;  // the records of tag BYNAME in key order; null: not checked yet
 };
 
 const Step kSteps[] = {
-    {"CREATE TABLE EMP (ID NUMERIC(3), NAME CHAR(6), NOTE MEMO)", 0, " / "},
-    {"INSERT INTO EMP VALUES (1, 'ANN', 'a memo')", 1, "1|ANN|a memo / "},
-    {"INSERT INTO EMP (ID, NAME) VALUES (2, 'BOB')", 1, "1|ANN|a memo;2|BOB|None / "},
-    {"UPDATE EMP SET ID = ID * 10, NOTE = 'new'", 2, "10|ANN|new;20|BOB|new / "},
-    {"DELETE FROM EMP WHERE ID = 10", 1, "20|BOB|new / 10|ANN|new"},
+    {"CREATE TABLE EMP (ID NUMERIC(3), NAME CHAR(6), NOTE MEMO)", 0, " / ", nullptr},
+    {"CREATE INDEX /BYID ON EMP (ID)", 0, " / ", nullptr},
+    {"CREATE INDEX /BYNAME ON EMP (NAME)", 0, " / ", ""},
+    {"INSERT INTO EMP VALUES (1, 'ANN', 'a memo')", 1, "1|ANN|a memo / ", "1"},
+    {"INSERT INTO EMP (ID, NAME) VALUES (2, 'BOB')", 1, "1|ANN|a memo;2|BOB|None / ", "1 2"},
+    {"UPDATE EMP SET ID = 30 - ID * 10, NOTE = 'new'", 2, "20|ANN|new;10|BOB|new / ", "1 2"},
+    {"UPDATE EMP SET NAME = 'AL' WHERE ID = 10", 1, "20|ANN|new;10|AL|new / ", "2 1"},
+    {"DELETE FROM EMP WHERE ID = 20", 1, "10|AL|new / 20|ANN|new", "2 1"},
 };
 
 TEST_F(DbfChangeCmg, AClientChangesATableAndPeersAgreeWithEveryStep) {
@@ -100,7 +122,7 @@ TEST_F(DbfChangeCmg, AClientChangesATableAndPeersAgreeWithEveryStep) {
     }
     for (const Step& step : kSteps) {
       SCOPED_TRACE(step.sql);
-      // CREATE TABLE is not part of a transaction's log: the table exists before it begins.
+      // CREATE is not part of a transaction's log: the table and its index exist before it begins.
       const bool logged = transaction && std::string(step.sql).rfind("CREATE", 0) != 0;
       if (logged) {
         ASSERT_EQ(DBCONTEXT(conn_->driver, nullptr, -1, 0, 1), 0);
@@ -110,12 +132,16 @@ TEST_F(DbfChangeCmg, AClientChangesATableAndPeersAgreeWithEveryStep) {
         ASSERT_EQ(DBTRANSACT(conn_->driver, 1), 0);
       }
       EXPECT_EQ(peerRows("EMP.DBF"), step.rows);
+      if (step.byName != nullptr) {
+        EXPECT_EQ(peerTag("EMP.MDX", "BYNAME", "char"), step.byName);
+      }
     }
     EXPECT_EQ(run("PACK EMP"), 1);
-    EXPECT_EQ(peerRows("EMP.DBF"), "20|BOB|new / ");
+    EXPECT_EQ(peerRows("EMP.DBF"), "10|AL|new / ");
+    EXPECT_EQ(peerTag("EMP.MDX", "BYNAME", "char"), "1");
     EXPECT_EQ(run("DROP TABLE EMP"), 0);
     EXPECT_EQ(peerRows("EMP.DBF"), "gone");
-    EXPECT_FALSE(std::filesystem::exists(data() / "EMP.DBT"));
+    for (const char* gone : {"EMP.DBT", "EMP.MDX"}) EXPECT_FALSE(std::filesystem::exists(data() / gone)) << gone;
   }
 }
 
