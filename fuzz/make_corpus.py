@@ -273,6 +273,69 @@ def table_seeds(fixtures, options_list):
     return seeds
 
 
+SQL_TEXTS = [
+    b"SELECT * FROM EMP",
+    b"SELECT ID, NAME, BIRTH, SALARY, ACTIVE, NOTES FROM EMP WHERE NAME LIKE 'A%' ORDER BY SALARY DESC",
+    b"SELECT E.NAME, D.DNAME FROM EMP E, DEPT D WHERE E.DNO = D.DNO ORDER BY 2, 1",
+    b"SELECT E.NAME, D.DNAME FROM EMP E LEFT OUTER JOIN DEPT D ON E.DNO = D.DNO",
+    b"SELECT DNO, COUNT(*), SUM(SALARY), AVG(SALARY), MIN(BIRTH), MAX(NAME) FROM EMP GROUP BY DNO "
+    b"HAVING COUNT(*) > 0",
+    b"SELECT NAME FROM EMP UNION SELECT DNAME FROM DEPT UNION ALL SELECT PNO FROM PROJ",
+    b"SELECT NAME FROM EMP WHERE DNO IN (SELECT DNO FROM DEPT WHERE BOSS > 0)",
+    b"SELECT * FROM DEPT D WHERE EXISTS (SELECT * FROM EMP E WHERE E.DNO = D.DNO)",
+    b"SELECT NAME FROM EMP WHERE SALARY > ALL (SELECT BUDGET FROM PROJ) OR SALARY < ANY "
+    b"(SELECT BUDGET FROM PROJ)",
+    b"SELECT DISTINCT UPPER(NAME) + 'X', STR(ID, 6), DTOC(BIRTH), SUBSTR(NAME, 2, 2) FROM EMP "
+    b"WHERE BIRTH BETWEEN {01/01/1980} AND {ts '2001-01-01 00:00:00'} AND NOTES IS NOT NULL",
+    b"SELECT P.PNO, E.NAME FROM PROJ P, EMP E, DEPT D WHERE P.DNO = D.DNO AND D.BOSS = E.ID",
+    b"SELECT * FROM EMP FOR UPDATE OF SALARY",
+    b"INSERT INTO EMP (ID, NAME, BIRTH, NOTES) VALUES (9, 'NEW', {d '2020-02-29'}, 'memo text')",
+    b"INSERT INTO PROJ SELECT 'P9', DNO, 1.5, {01/01/2030} FROM DEPT",
+    b"UPDATE EMP SET SALARY = SALARY * 2, NOTES = NAME + ' again' WHERE ID >= 2",
+    b"DELETE FROM EMP WHERE NAME = 'BOB'",
+    b"CREATE TABLE NEWT (A CHAR(5), B NUMERIC(6,2), C DATE, D LOGICAL, E MEMO)",
+    b"CREATE UNIQUE INDEX BYID ON EMP (ID DESC)",
+    b"DROP INDEX EMP.EMPNAME",
+    b"DROP TABLE PROJ",
+    b"SELECT {fn UCASE(NAME)}, ? FROM EMP WHERE ID = :host",
+]
+
+
+def prepare_seeds():
+    """fuzz_prepare: the DBGETDATA buffer size less one, then the SQL text."""
+    seeds = {}
+    for i, text in enumerate(SQL_TEXTS):
+        for size in (0xFF, 0x07):
+            seeds["q%02d_%02x" % (i, size)] = bytes([size]) + text
+    return seeds
+
+
+INDEX_FILES = [  # (file below the fixtures, kind: 0 NDX, 1 MDX, 2 NTX)
+    ("peer-generated/tdbf_l3/ID.NDX", 0),
+    ("peer-generated/tdbf_l3/NAME.NDX", 0),
+    ("NDbfReaderEx/NDbfReaderEx_Test/test_ix.NDX", 0),
+    ("peer-generated/tdbf_l4/PEOPLE.mdx", 1),
+    ("XSharpPublic/src/Samples/BYOR/CUSTNAME.NTX", 2),
+    ("XSharpPublic/src/Samples/BYOR/CUSTNUM.NTX", 2),
+    ("peer-generated/harbour/NTXBIRTH.ntx", 2),
+    ("peer-generated/harbour/NTXID.ntx", 2),
+    ("peer-generated/harbour/NTXNAME.ntx", 2),
+    ("peer-generated/harbour/NTXSALD.ntx", 2),
+    ("peer-generated/harbour/NTXUPNM.ntx", 2),
+]
+
+
+def index_seeds(fixtures):
+    """fuzz_index: a byte choosing the kind, then the index file (read in place)."""
+    seeds = {}
+    for path, kind in INDEX_FILES:
+        full = os.path.join(fixtures, path)
+        if os.path.exists(full):
+            with open(full, "rb") as f:
+                seeds[os.path.basename(path).lower()] = bytes([kind]) + f.read()
+    return seeds
+
+
 TARGETS = {
     "fuzz_token": lambda fixtures: token_seeds(),
     "fuzz_mask": lambda fixtures: mask_seeds(),
@@ -280,6 +343,8 @@ TARGETS = {
     "fuzz_listcache": lambda fixtures: listcache_seeds(),
     "fuzz_dbf": lambda fixtures: table_seeds(fixtures, (0x00, 0x01, 0x0C)),
     "fuzz_pack": lambda fixtures: table_seeds(fixtures, (0x00, 0x09)),
+    "fuzz_prepare": lambda fixtures: prepare_seeds(),
+    "fuzz_index": index_seeds,
 }
 
 
