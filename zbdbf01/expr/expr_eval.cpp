@@ -408,7 +408,7 @@ int16_t Evaluator::deliver(uint8_t* out) const {
   if (v.isUndecided()) return kExprUndecided;
   switch (v.kind) {
     case EXK_STRING:
-      std::memcpy(out, v.text, v.length);
+      if (v.length != 0) std::memcpy(out, v.text, v.length);  // an empty text may have no bytes
       out[v.length] = '\0';
       return static_cast<int16_t>(v.length);
     case EXK_LOGICAL:

@@ -43,7 +43,6 @@ struct IdxRange {
 namespace {
 
 constexpr size_t kValueRoom = 2048;
-constexpr size_t kKeyRoom = 600;
 
 // The value of a bound's code now: its bytes, none for NULL or an undecided value.
 std::optional<std::string> evaluate(DbfStatement* statement, const SelKeyTerm& term) {
