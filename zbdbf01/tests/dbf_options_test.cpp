@@ -115,9 +115,10 @@ TEST_F(DbfOptions, StatementOptionsAnswerFromItsTables) {
   char* names = nullptr;
   DrvColumnNamesRecord r{2, &names};
   ASSERT_EQ(DBSETOPTION(handle(c), stmt(s), 0x4026, reinterpret_cast<DrvOptionValue>(&r)), 0);
-  std::string all(names, 40);
+  // The block holds the names and the final empty one, no more.
+  std::string all(names, 35);
   utlFreeLockedGlobal(names);
-  EXPECT_EQ(all.substr(0, 40), std::string("ID\0NAME\0BIRTH\0SALARY\0ACTIVE\0NOTES\0\0", 35) + all.substr(35, 5));
+  EXPECT_EQ(all, std::string("ID\0NAME\0BIRTH\0SALARY\0ACTIVE\0NOTES\0\0", 35));
   DrvColumnNamesRecord none{3, &names};
   EXPECT_EQ(DBSETOPTION(handle(c), stmt(s), 0x4026, reinterpret_cast<DrvOptionValue>(&none)), 3);
   EXPECT_EQ(firstError(c, s), kMsgInvalidParameter);
