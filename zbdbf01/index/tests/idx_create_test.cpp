@@ -191,7 +191,8 @@ TEST_F(IdxCreate, ChecksGiveTheirMessages) {
 }
 
 TEST_F(IdxCreate, AnMdxTakesFortySevenTagsReplacesOneByNameAndDropsThemAgain) {
-  DbfConnection* c = connect("CHARSET=ANSI");
+  // Dropping here comes after the statement has put cached tables away, as DROP does: none kept.
+  DbfConnection* c = connect("CHARSET=ANSI;FILEOPENCACHE=0");
   people(c, 30);
   std::vector<std::string> names;
   std::mt19937 rng(5);
@@ -272,7 +273,8 @@ TEST_F(IdxCreate, ABuildThatFailsLeavesTheOldIndexWhole) {
 }
 
 TEST_F(IdxCreate, DropTableTakesItsMemoAndProductionIndexAlong) {
-  DbfConnection* c = connect("CHARSET=ANSI");
+  // Dropping here comes after the statement has put cached tables away, as DROP does: none kept.
+  DbfConnection* c = connect("CHARSET=ANSI;FILEOPENCACHE=0");
   people(c, 10);
   ASSERT_EQ(create(c, "PEOPLE.MDX", "BYID", "ID"), 0);
   ASSERT_EQ(create(c, "NAME.NDX", nullptr, "NAME"), 0);
