@@ -191,8 +191,7 @@ TEST_F(IdxCreate, ChecksGiveTheirMessages) {
 }
 
 TEST_F(IdxCreate, AnMdxTakesFortySevenTagsReplacesOneByNameAndDropsThemAgain) {
-  // Dropping here comes after the statement has put cached tables away, as DROP does: none kept.
-  DbfConnection* c = connect("CHARSET=ANSI;FILEOPENCACHE=0");
+  DbfConnection* c = connect("CHARSET=ANSI");
   people(c, 30);
   std::vector<std::string> names;
   std::mt19937 rng(5);
@@ -273,8 +272,7 @@ TEST_F(IdxCreate, ABuildThatFailsLeavesTheOldIndexWhole) {
 }
 
 TEST_F(IdxCreate, DropTableTakesItsMemoAndProductionIndexAlong) {
-  // Dropping here comes after the statement has put cached tables away, as DROP does: none kept.
-  DbfConnection* c = connect("CHARSET=ANSI;FILEOPENCACHE=0");
+  DbfConnection* c = connect("CHARSET=ANSI");
   people(c, 10);
   ASSERT_EQ(create(c, "PEOPLE.MDX", "BYID", "ID"), 0);
   ASSERT_EQ(create(c, "NAME.NDX", nullptr, "NAME"), 0);
