@@ -1,6 +1,7 @@
 // CREATE INDEX, the rebuild after PACK, DROP INDEX and DROP TABLE: the files we write are read
 // back by an independent reader in the order of our own walk; the checks give their messages; a
 // build that fails leaves the old file as it was.
+#include <filesystem>
 #include <fstream>
 #include <random>
 
@@ -74,6 +75,8 @@ class IdxCreate : public IndexTest {
 };
 
 TEST_F(IdxCreate, IndexesWeWriteAreReadBackByAnIndependentReader) {
+  const std::filesystem::path reader = fixturesRoot() / "peers" / "perl_index_dump.pl";
+  if (!std::filesystem::exists(reader)) GTEST_SKIP() << "no peer index reader at " << reader;
   ASSERT_EQ(std::system("perl -MXBase::Index -e 1 > /dev/null 2>&1"), 0)
       << "the Perl XBase module is not installed: run tools/install-deps.sh";
   DbfConnection* c = connect("CHARSET=ANSI");

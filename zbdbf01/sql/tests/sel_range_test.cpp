@@ -228,6 +228,7 @@ TEST_F(SelRange, ConcatenatedKeysNarrowByTheirParts) {
 // character and numeric keys, and an MDX with a character, a unique (never used for a range) and
 // a descending numeric tag.
 TEST_F(SelRange, FixtureIndexesGiveTheRowsOfAFullScan) {
+  if (!std::filesystem::exists(fixtures() / "INVENTORY.md")) GTEST_SKIP() << "no fixtures at " << fixtures();
   DbfConnection* c = connect("CHARSET=ANSI");
   const std::vector<Case> common = {{"NAME >= 'M' AND NAME < 'P'", true},
                                     {"NAME LIKE '\xC5%'", true},
