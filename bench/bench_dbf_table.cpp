@@ -45,24 +45,8 @@ void generateTable() {
   DbfConnection* c = connectDriver("CHARSET=ANSI;LOCKING=NONE");
   dbfbench::createPeopleShape("Y:\\PEOPLE.DBF");
   DbfTableUse* u = openUse(dbfNewStatement(c, kStmtSelect), "Y:\\PEOPLE.DBF", false);
-  const char* names[] = {"SMITH", "JONES", "GARCIA", "MILLER", "NGUYEN", "TAYLOR"};
-  const char* cities[] = {"ATLANTA", "BOSTON", "CHICAGO", "DALLAS", "DENVER", "DETROIT"};
-  std::mt19937 random(1);
-  // The count first: records are written only inside it.
-  u->table->recordCount = kRows;
-  for (uint32_t n = 1; n <= kRows; ++n) {
-    char record[67];
-    std::snprintf(record, sizeof record, " %9u%-20s%-15s%9u.%02u%04u%02u%02u%c", n,
-                  names[random() % 6], cities[random() % 6], static_cast<unsigned>(random() % 1000000),
-                  static_cast<unsigned>(random() % 100), 1950 + static_cast<unsigned>(random() % 50),
-                  1 + static_cast<unsigned>(random() % 12), 1 + static_cast<unsigned>(random() % 28),
-                  random() % 2 ? 'T' : 'F');
-    std::memcpy(u->recordBuffer, record, 66);
-    u->currentRecord = static_cast<int32_t>(n);
-    u->stateFlags |= kStateChanged;
-    dbfWriteRecord(u, n == kRows ? 1 : 0);
-  }
-  dbfWriteCount(u->table);
+  const char* const cities[] = {"ATLANTA", "BOSTON", "CHICAGO", "DALLAS", "DENVER", "DETROIT"};
+  dbfbench::writePeopleRecords(u, kRows, cities);
   DBCLOSE(reinterpret_cast<DrvConnHandle>(c));
 }
 

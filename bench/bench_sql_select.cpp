@@ -25,6 +25,8 @@
 #include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/foundation/utl_error.h"
 
+#include "bench/dbf_bench_support.h"
+
 namespace {
 
 constexpr uint32_t kRows = 1000000;
@@ -44,54 +46,18 @@ std::filesystem::path tableFolder() {
   return folder;
 }
 
-DbfConnection* connectDriver() {
-  const win::HGLOBAL block = win::GlobalAlloc(win::GHND, sizeof(DrvConnectBlock));
-  DBCONNECT(block, 1, "CHARSET=ANSI;LOCKING=NONE", -1, 0, 0, 0, 0);
-  auto* b = static_cast<DrvConnectBlock*>(win::GlobalLock(block));
-  auto* c = reinterpret_cast<DbfConnection*>(b->driverConnection);
-  win::GlobalUnlock(block);
-  win::GlobalFree(block);
-  return c;
-}
+DbfConnection* connectDriver() { return dbfbench::connectDriver("CHARSET=ANSI;LOCKING=NONE"); }
 
 // Writes a table of the peers' shape with raw records, once.
 void generateTable(const std::filesystem::path& folder) {
   if (std::filesystem::exists(folder / "people.dbf")) return;
   DbfConnection* c = connectDriver();
-  DbfNewField fields[6] = {};
-  const struct {
-    const char* name;
-    char type;
-    uint8_t width, decimals;
-  } shape[] = {{"ID", 'N', 9, 0}, {"NAME", 'C', 20, 0}, {"CITY", 'C', 15, 0},
-               {"AMOUNT", 'N', 12, 2}, {"BDATE", 'D', 8, 0}, {"FLAG", 'C', 1, 0}};
-  for (int i = 0; i < 6; ++i) {
-    std::strcpy(fields[i].name, shape[i].name);
-    fields[i].type = shape[i].type;
-    fields[i].width = shape[i].width;
-    fields[i].decimals = shape[i].decimals;
-  }
   const std::string name = (folder / "people.dbf").string();
-  dbfCreateTable(kFormatDbase3, name.c_str(), false, fields);
+  dbfbench::createPeopleShape(name.c_str());
   DbfStatement* s = dbfNewStatement(c, kStmtSelect);
   DbfTableUse* u = dbfAttachTableUse(s, dbfOpenTablePath(&c->tables, name.c_str(), {}));
-  const char* names[] = {"SMITH", "JONES", "GARCIA", "MILLER", "NGUYEN", "TAYLOR"};
-  const char* cities[] = {"BOSTON", "DALLAS", "DENVER", "SEATTLE", "MIAMI", "CHICAGO"};
-  std::mt19937 random(1);
-  for (uint32_t n = 1; n <= kRows; ++n) {
-    char record[80];
-    std::snprintf(record, sizeof record, " %9u%-20s%-15s%9u.%02u%04u%02u%02u%c", n,
-                  names[random() % 6], cities[random() % 6], static_cast<unsigned>(random() % 1000000),
-                  static_cast<unsigned>(random() % 100), 1950 + static_cast<unsigned>(random() % 50),
-                  1 + static_cast<unsigned>(random() % 12), 1 + static_cast<unsigned>(random() % 28),
-                  random() % 2 ? 'T' : 'F');
-    std::memcpy(u->recordBuffer, record, 66);
-    u->currentRecord = static_cast<int32_t>(n);
-    u->stateFlags |= kStateChanged;
-    dbfWriteRecord(u, n == kRows ? 1 : 0);
-  }
-  u->table->recordCount = kRows;
-  dbfWriteCount(u->table);
+  const char* const cities[] = {"BOSTON", "DALLAS", "DENVER", "SEATTLE", "MIAMI", "CHICAGO"};
+  dbfbench::writePeopleRecords(u, kRows, cities);
   DBCLOSE(reinterpret_cast<DrvConnHandle>(c));
 }
 

@@ -2,9 +2,11 @@
 // directory inside it, connections made through DBCONNECT, and tables of the peers' shape.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "platform/dos_file.h"
@@ -12,6 +14,7 @@
 #include "zbdbf01/dbf_connect.h"
 #include "zbdbf01/dbf_exports.h"
 #include "zbdbf01/storage/dbf_table.h"
+#include "zbdbf01/storage/dbf_use.h"
 
 namespace dbfbench {
 
@@ -55,6 +58,28 @@ inline void createPeopleShape(const char* name) {
     fields[i].decimals = shape[i].decimals;
   }
   dbfCreateTable(kFormatDbase3, name, false, fields);
+}
+
+// Fills an empty table of the people shape with rows generated from seed 1 (the cities include
+// DENVER, which the filter benchmarks look for), then writes the count and the end mark.
+inline void writePeopleRecords(DbfTableUse* u, uint32_t rows, const char* const (&cities)[6]) {
+  const char* names[] = {"SMITH", "JONES", "GARCIA", "MILLER", "NGUYEN", "TAYLOR"};
+  std::mt19937 random(1);
+  // The count first: records are written only inside it.
+  u->table->recordCount = rows;
+  for (uint32_t n = 1; n <= rows; ++n) {
+    char record[67];
+    std::snprintf(record, sizeof record, " %9u%-20s%-15s%9u.%02u%04u%02u%02u%c", n,
+                  names[random() % 6], cities[random() % 6], static_cast<unsigned>(random() % 1000000),
+                  static_cast<unsigned>(random() % 100), 1950 + static_cast<unsigned>(random() % 50),
+                  1 + static_cast<unsigned>(random() % 12), 1 + static_cast<unsigned>(random() % 28),
+                  random() % 2 ? 'T' : 'F');
+    std::memcpy(u->recordBuffer, record, 66);
+    u->currentRecord = static_cast<int32_t>(n);
+    u->stateFlags |= kStateChanged;
+    dbfWriteRecord(u, n == rows ? 1 : 0);
+  }
+  dbfWriteCount(u->table);
 }
 
 }  // namespace dbfbench
