@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/dos_file.h"
-#include "platform/win_memory.h"
+#include "platform/dos/file.h"
+#include "platform/kernel/memory.h"
 #include "zbdbf01/dbf_connect.h"
 #include "zbdbf01/dbf_exports.h"
 #include "zbdbf01/dbf_results.h"

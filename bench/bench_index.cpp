@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bench/dbf_bench_support.h"
-#include "platform/dos_file.h"
-#include "platform/win_memory.h"
+#include "platform/dos/file.h"
+#include "platform/kernel/memory.h"
 #include "zbdbf01/dbf_connect.h"
 #include "zbdbf01/dbf_exports.h"
 #include "zbdbf01/dbf_results.h"

@@ -1,11 +1,11 @@
 // Everything the libraries use of Windows and MS-DOS, in one include.
 #pragma once
 
-#include "platform/dos_file.h"
-#include "platform/win_keyboard.h"
-#include "platform/win_memory.h"
-#include "platform/win_module.h"
-#include "platform/win_profile.h"
-#include "platform/win_resource.h"
-#include "platform/win_task.h"
-#include "platform/win_types.h"
+#include "platform/dos/file.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/kernel/memory.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/profile.h"
+#include "platform/kernel/resource.h"
+#include "platform/kernel/task.h"
+#include "platform/kernel/types.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/win_keyboard.h"
-#include "platform/win_memory.h"
-#include "platform/win_profile.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/kernel/memory.h"
+#include "platform/kernel/profile.h"
 #include "zbdbf01/dbf_error.h"
 #include "zbdbf01/dbf_exports.h"
 #include "zbdbf01/index/idx_library.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/win_types.h"
+#include "platform/kernel/types.h"
 #include "zmutl01/include/zb_driver.h"
 
 ZB_EXPORT int16_t DBCONNECT(uint32_t connectBlock, uint16_t mode, const char* connectString,

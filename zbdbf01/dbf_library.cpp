@@ -2,7 +2,7 @@
 // its instance, registers its string table and its exports, and reads the collation setting.
 #include <type_traits>
 
-#include "platform/win_module.h"
+#include "platform/kernel/module.h"
 #include "zbdbf01/dbf_connect.h"
 #include "zbdbf01/dbf_exports.h"
 #include "zbdbf01/dbf_results.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/win_types.h"
+#include "platform/kernel/types.h"
 #include "zmutl01/include/zb_driver.h"
 
 ZB_EXPORT int16_t DBFETCH(DrvStmtHandle handle, uint16_t orientation, int32_t rowsetSize,

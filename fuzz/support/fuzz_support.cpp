@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/win_memory.h"
+#include "platform/kernel/memory.h"
 
 namespace zbfuzz {
 namespace {

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "fuzz/support/fuzz_support.h"
-#include "platform/dos_file.h"
+#include "platform/dos/file.h"
 #include "zmutl01/include/zb_cmg.h"
 
 namespace {

@@ -16,7 +16,7 @@
 
 #include "fuzz/support/fuzz_driver.h"
 #include "fuzz/support/fuzz_table.h"
-#include "platform/dos_file.h"
+#include "platform/dos/file.h"
 #include "zbdbf01/index/idx_create.h"
 #include "zbdbf01/index/idx_library.h"
 #include "zbdbf01/sql/dbf_connection.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/dos_file.h"
+#include "platform/dos/file.h"
 #include "platform/tests/test_environment.h"
 
 class DosFolderTest : public ::testing::Test {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/gdi_font.h"
+#include "platform/gdi/font.h"
 
 namespace {
 

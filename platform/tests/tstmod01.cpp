@@ -2,8 +2,8 @@
 // string table and a custom resource registered at load, as every library of the system does.
 #include <span>
 
-#include "platform/win_module.h"
-#include "platform/win_resource.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/resource.h"
 
 extern "C" __attribute__((visibility("default"))) int TstAdd(int a, int b) { return a + b; }
 extern "C" __attribute__((visibility("default"))) int TSTMUL(int a, int b) { return a * b; }

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/win_keyboard.h"
+#include "platform/keyboard/keyboard.h"
 
 namespace win {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/win_keyboard.h"
-#include "platform/win_task.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/kernel/task.h"
 
 namespace win {
 namespace {

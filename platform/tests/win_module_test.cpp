@@ -1,4 +1,4 @@
-#include "platform/win_module.h"
+#include "platform/kernel/module.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -9,10 +9,10 @@
 #include <fstream>
 #include <string>
 
-#include "platform/dos_file.h"
-#include "platform/win_keyboard.h"
-#include "platform/win_memory.h"
-#include "platform/win_resource.h"
+#include "platform/dos/file.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/kernel/memory.h"
+#include "platform/kernel/resource.h"
 
 namespace win {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/win_profile.h"
+#include "platform/kernel/profile.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/dos_file.h"
+#include "platform/dos/file.h"
 #include "platform/tests/test_environment.h"
 
 namespace win {

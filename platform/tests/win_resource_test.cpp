@@ -1,11 +1,11 @@
-#include "platform/win_resource.h"
+#include "platform/kernel/resource.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "platform/win_memory.h"
-#include "platform/win_module.h"
+#include "platform/kernel/memory.h"
+#include "platform/kernel/module.h"
 
 namespace win {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/win_task.h"
+#include "platform/kernel/task.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -3,7 +3,7 @@
 // logicals, and M memo texts read into the value area (at most 512 characters).
 #include <cstring>
 
-#include "platform/win_keyboard.h"
+#include "platform/keyboard/keyboard.h"
 #include "zbdbf01/storage/dbf_library_state.h"
 #include "zbdbf01/expr/expr_date.h"
 #include "zbdbf01/expr/expr_evaluator.h"

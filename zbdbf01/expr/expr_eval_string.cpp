@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/win_keyboard.h"
+#include "platform/keyboard/keyboard.h"
 #include "zbdbf01/expr/expr_date.h"
 #include "zbdbf01/expr/expr_evaluator.h"
 #include "zbdbf01/storage/dbf_messages.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/win_resource.h"
+#include "platform/kernel/resource.h"
 
 constexpr uint16_t kMsgDecimalFormat = 1244;         // "Unsupported decimal format."
 constexpr uint16_t kMsgExtraCharacters = 3902;       // "Extra characters at end of query: "

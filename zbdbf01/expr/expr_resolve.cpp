@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/win_keyboard.h"
+#include "platform/keyboard/keyboard.h"
 #include "zbdbf01/expr/expr_compiler.h"
 #include "zbdbf01/expr/expr_messages.h"
 #include "zbdbf01/expr/expr_records.h"

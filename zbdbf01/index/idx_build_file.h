@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/dos_file.h"
+#include "platform/dos/file.h"
 
 class IdxBuildFile {
  public:

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win_keyboard.h"
+#include "platform/keyboard/keyboard.h"
 #include "zbdbf01/index/idx_build.h"
 #include "zbdbf01/index/idx_build_file.h"
 #include "zbdbf01/index/idx_create_support.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "platform/win_keyboard.h"
+#include "platform/keyboard/keyboard.h"
 #include "zbdbf01/index/idx_build.h"
 #include "zbdbf01/index/idx_build_file.h"
 #include "zbdbf01/index/idx_file.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_file.h"
+#include "platform/dos/file.h"
 #include "zbdbf01/index/idx_format.h"
 #include "zbdbf01/index/idx_key.h"
 #include "zbdbf01/index/idx_page.h"

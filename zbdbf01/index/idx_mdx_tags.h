@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/dos_file.h"
+#include "platform/dos/file.h"
 #include "zbdbf01/index/idx_format.h"
 
 namespace idx {

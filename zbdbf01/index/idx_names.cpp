@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/win_keyboard.h"
+#include "platform/keyboard/keyboard.h"
 #include "zbdbf01/index/idx_file.h"
 #include "zbdbf01/index/idx_mdx_tags.h"
 #include "zbdbf01/index/idx_messages.h"

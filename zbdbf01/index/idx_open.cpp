@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win_keyboard.h"
+#include "platform/keyboard/keyboard.h"
 #include "zbdbf01/index/idx_create_support.h"
 #include "zbdbf01/index/idx_file.h"
 #include "zbdbf01/index/idx_key_engine.h"

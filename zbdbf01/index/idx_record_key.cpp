@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/win_keyboard.h"
+#include "platform/keyboard/keyboard.h"
 #include "zbdbf01/index/idx_file.h"
 #include "zbdbf01/index/idx_key_engine.h"
 #include "zbdbf01/index/idx_messages.h"

@@ -1,7 +1,7 @@
 // The texts of the index code's messages, registered with the driver's string table.
 #include "zbdbf01/index/idx_strings.h"
 
-#include "platform/win_resource.h"
+#include "platform/kernel/resource.h"
 #include "zbdbf01/index/idx_messages.h"
 
 namespace {

@@ -2,6 +2,6 @@
 // an instance.
 #pragma once
 
-#include "platform/win_types.h"
+#include "platform/kernel/types.h"
 
 void dbfRegisterStrings(win::HINSTANCE instance);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/dos_file.h"
+#include "platform/dos/file.h"
 #include "zmutl01/include/zb_mem.h"
 
 struct DbfError;

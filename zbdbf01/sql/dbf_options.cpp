@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win_keyboard.h"
-#include "platform/win_profile.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/kernel/profile.h"
 #include "zbdbf01/sql/dbf_from_text.h"
 #include "zbdbf01/sql/dbf_restriction.h"
 #include "zbdbf01/sql/dbf_row_options.h"

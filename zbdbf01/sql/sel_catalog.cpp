@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win_keyboard.h"
+#include "platform/keyboard/keyboard.h"
 #include "zbdbf01/sql/dbf_connection.h"
 #include "zbdbf01/storage/dbf_library_state.h"
 #include "zbdbf01/storage/dbf_messages.h"

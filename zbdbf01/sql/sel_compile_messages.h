@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/win_resource.h"
+#include "platform/kernel/resource.h"
 
 constexpr uint16_t kMsgUnknownOption = 1224;          // "Unknown option: " + name
 constexpr uint16_t kMsgOnlySelectSupported = 3800;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/win_keyboard.h"
+#include "platform/keyboard/keyboard.h"
 #include "zbdbf01/sql/dbf_connection.h"
 #include "zbdbf01/storage/dbf_library_state.h"
 #include "zbdbf01/storage/dbf_messages.h"

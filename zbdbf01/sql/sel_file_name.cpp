@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "platform/dos_file.h"
-#include "platform/win_keyboard.h"
+#include "platform/dos/file.h"
+#include "platform/keyboard/keyboard.h"
 #include "zbdbf01/sql/dbf_connection.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_file_util.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/win_resource.h"
+#include "platform/kernel/resource.h"
 
 constexpr uint16_t kMsgCannotSaveOpenFile = 1217;   // "... already open: " + name
 constexpr uint16_t kMsgBadExtension = 1220;         // "Invalid file name extension: " + name

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos_file.h"
-#include "platform/win_keyboard.h"
+#include "platform/dos/file.h"
+#include "platform/keyboard/keyboard.h"
 #include "zbdbf01/storage/dbf_global_block.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_table.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/win_memory.h"
+#include "platform/kernel/memory.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zmutl01/foundation/utl_error.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/win_keyboard.h"
-#include "platform/win_task.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/kernel/task.h"
 #include "zbdbf01/storage/utl_delay.h"
 #include "zmutl01/foundation/utl_dos.h"
 #include "zmutl01/foundation/utl_error.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/dos_file.h"
+#include "platform/dos/file.h"
 
 namespace dbf {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/win_task.h"
+#include "platform/kernel/task.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_file_util.h"
 #include "zbdbf01/storage/dbf_index_hooks.h"

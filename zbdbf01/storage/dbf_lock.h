@@ -31,7 +31,7 @@
 
 #include <cstdint>
 
-#include "platform/dos_file.h"
+#include "platform/dos/file.h"
 
 struct DbfTable;
 struct DbfTableUse;

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos_file.h"
+#include "platform/dos/file.h"
 
 struct DbfTable;
 struct DbfTableUse;

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/dos_file.h"
+#include "platform/dos/file.h"
 
 namespace dbf {
 

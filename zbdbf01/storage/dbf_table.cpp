@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win_keyboard.h"
+#include "platform/keyboard/keyboard.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_use.h"
 #include "zbdbf01/storage/dbf_bytes.h"

@@ -13,7 +13,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/dos_file.h"
+#include "platform/dos/file.h"
 #include "zbdbf01/storage/dbf_format.h"
 #include "zmutl01/include/zb_mem.h"
 

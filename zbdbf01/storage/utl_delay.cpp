@@ -1,7 +1,7 @@
 // The busy wait between lock attempts (see utl_delay.h).
 #include "zbdbf01/storage/utl_delay.h"
 
-#include "platform/win_task.h"
+#include "platform/kernel/task.h"
 
 void utlDelay(uint16_t milliseconds) {
   const win::DWORD start = win::GetTickCount();

@@ -1,6 +1,6 @@
 // Completing names, numbers in fixed-width fields, growing global text buffers, the wait between
 // lock attempts.
-#include "platform/win_task.h"
+#include "platform/kernel/task.h"
 #include "zbdbf01/storage/dbf_file_util.h"
 #include "zbdbf01/storage/dbf_format.h"
 #include "zbdbf01/storage/memo_format.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "dbf_test_support.h"
-#include "platform/win_memory.h"
+#include "platform/kernel/memory.h"
 #include "zbdbf01/sql/dbf_options.h"
 #include "zbdbf01/sql/stmt_messages.h"
 #include "zbdbf01/storage/dbf_library_state.h"

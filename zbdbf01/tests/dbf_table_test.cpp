@@ -2,7 +2,7 @@
 // counts, pack, and the refusals of malformed files.
 #include <random>
 
-#include "platform/win_task.h"
+#include "platform/kernel/task.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_bytes.h"
 #include "zbdbf01/storage/dbf_memo.h"

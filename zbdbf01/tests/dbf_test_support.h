@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_file.h"
-#include "platform/win_memory.h"
-#include "platform/win_profile.h"
+#include "platform/dos/file.h"
+#include "platform/kernel/memory.h"
+#include "platform/kernel/profile.h"
 #include "zbdbf01/dbf_connect.h"
 #include "zbdbf01/dbf_error.h"
 #include "zbdbf01/dbf_exports.h"

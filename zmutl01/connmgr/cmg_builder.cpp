@@ -1,7 +1,7 @@
 // The query builder launch: the builder library is loaded from the folder of ZMUTL01 for each
 // call, its entry called with the caller's arguments unchanged, and freed when it returns, so its
 // library-level state starts afresh each time.
-#include "platform/win_module.h"
+#include "platform/kernel/module.h"
 #include "zmutl01/connmgr/cmg_context.h"
 #include "zmutl01/connmgr/cmg_messages.h"
 #include "zmutl01/connmgr/drv_library.h"

@@ -3,7 +3,7 @@
 // type list; text and spreadsheet sources describe the result of "SELECT * FROM" the table.
 #include <cstring>
 
-#include "platform/win_memory.h"
+#include "platform/kernel/memory.h"
 #include "zmutl01/connmgr/cmg_context.h"
 #include "zmutl01/connmgr/cmg_rows.h"
 #include "zmutl01/foundation/utl_global.h"

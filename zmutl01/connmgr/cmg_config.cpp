@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "platform/win_keyboard.h"
-#include "platform/win_module.h"
-#include "platform/win_profile.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/profile.h"
 #include "zmutl01/connmgr/cmg_ask.h"
 #include "zmutl01/connmgr/cmg_connstr.h"
 #include "zmutl01/connmgr/cmg_context.h"

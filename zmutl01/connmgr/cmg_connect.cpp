@@ -6,8 +6,8 @@
 #include <cstring>
 #include <span>
 
-#include "platform/win_keyboard.h"
-#include "platform/win_profile.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/kernel/profile.h"
 #include "zmutl01/connmgr/cmg_config.h"
 #include "zmutl01/connmgr/cmg_connstr.h"
 #include "zmutl01/connmgr/cmg_context.h"

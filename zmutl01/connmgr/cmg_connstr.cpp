@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/win_keyboard.h"
+#include "platform/keyboard/keyboard.h"
 #include "zmutl01/foundation/tok_token.h"
 #include "zmutl01/foundation/utl_string.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "platform/win_memory.h"
-#include "platform/win_profile.h"
+#include "platform/kernel/memory.h"
+#include "platform/kernel/profile.h"
 #include "zmutl01/connmgr/cmg_connstr.h"
 #include "zmutl01/connmgr/cmg_listbox.h"
 #include "zmutl01/connmgr/cmg_messages.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/win_keyboard.h"
-#include "platform/win_profile.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/kernel/profile.h"
 #include "zmutl01/connmgr/cmg_connect.h"
 #include "zmutl01/connmgr/cmg_context.h"
 #include "zmutl01/connmgr/cmg_messages.h"

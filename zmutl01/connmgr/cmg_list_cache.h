@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "platform/dos_file.h"
+#include "platform/dos/file.h"
 #include "zmutl01/include/zb_mem.h"
 
 constexpr uint32_t kCacheHeaderSize = 175;

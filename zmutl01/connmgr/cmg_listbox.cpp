@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "platform/dos_file.h"
-#include "platform/win_keyboard.h"
+#include "platform/dos/file.h"
+#include "platform/keyboard/keyboard.h"
 #include "zmutl01/connmgr/cmg_context.h"
 #include "zmutl01/connmgr/cmg_messages.h"
 #include "zmutl01/foundation/utl_string.h"

@@ -2,7 +2,7 @@
 // options out of the connection string, reusing connections, and the client's current connection.
 #include <cstring>
 
-#include "platform/win_profile.h"
+#include "platform/kernel/profile.h"
 #include "zmutl01/connmgr/cmg_connect.h"
 #include "zmutl01/connmgr/cmg_connstr.h"
 #include "zmutl01/connmgr/cmg_context.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/win_keyboard.h"
-#include "platform/win_resource.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/kernel/resource.h"
 #include "zmutl01/connmgr/cmg_connstr.h"
 #include "zmutl01/connmgr/cmg_context.h"
 #include "zmutl01/foundation/tok_token.h"

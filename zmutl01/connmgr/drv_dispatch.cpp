@@ -2,7 +2,7 @@
 // entry of the connection's driver with the driver's own handles, and return the driver's result.
 // An empty slot answers -101 without a call (a statement maker then also hands out no statement);
 // a null record answers -6. Forwarders record no error: the caller decides what a result means.
-#include "platform/win_types.h"
+#include "platform/kernel/types.h"
 #include "zmutl01/include/zb_cmg.h"
 
 namespace {

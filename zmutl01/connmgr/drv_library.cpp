@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "platform/win_keyboard.h"
-#include "platform/win_module.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/kernel/module.h"
 #include "zmutl01/foundation/utl_system.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/win_types.h"
+#include "platform/kernel/types.h"
 #include "zmutl01/include/zb_cmg.h"
 
 constexpr uint16_t kCmgBaseNameMax = 6;

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <type_traits>
 
-#include "platform/win_keyboard.h"
-#include "platform/win_memory.h"
-#include "platform/win_module.h"
-#include "platform/win_profile.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/kernel/memory.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/profile.h"
 #include "zmutl01/connmgr/cmg_connstr.h"
 #include "zmutl01/connmgr/cmg_context.h"
 #include "zmutl01/connmgr/cmg_messages.h"

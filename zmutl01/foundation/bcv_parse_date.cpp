@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win_keyboard.h"
+#include "platform/keyboard/keyboard.h"
 #include "zmutl01/foundation/bcv_date.h"
 #include "zmutl01/foundation/bcv_parse_read.h"
 #include "zmutl01/foundation/utl_system.h"

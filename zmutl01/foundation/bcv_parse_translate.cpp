@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/win_keyboard.h"
+#include "platform/keyboard/keyboard.h"
 #include "zmutl01/foundation/bcv_parse_read.h"
 #include "zmutl01/foundation/intl_settings.h"
 #include "zmutl01/include/zb_bcv.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/win_types.h"
+#include "platform/kernel/types.h"
 
 constexpr uint16_t kBeuSlotCountStart = 5;   // slots 1 to 4 exist from the start, empty
 constexpr uint16_t kBeuSlotCountMax = 50;    // slots 1 to 49

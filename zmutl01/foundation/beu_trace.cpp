@@ -8,7 +8,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "platform/win_memory.h"
+#include "platform/kernel/memory.h"
 #include "zmutl01/foundation/utl_file.h"
 #include "zmutl01/include/zb_beu.h"
 

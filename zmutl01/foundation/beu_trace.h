@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "platform/dos_file.h"
+#include "platform/dos/file.h"
 
 constexpr uint16_t kBeuTracePathSize = 80;  // 79 characters and a terminator
 

@@ -3,7 +3,7 @@
 // one after another in one name buffer; the lists point into it.
 #include <cstring>
 
-#include "platform/win_resource.h"
+#include "platform/kernel/resource.h"
 #include "zmutl01/foundation/intl_names.h"
 #include "zmutl01/foundation/intl_settings.h"
 #include "zmutl01/foundation/lib_startup.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/win_types.h"
+#include "platform/kernel/types.h"
 
 constexpr uint16_t kStrMonthAbbreviations = 22300;     // 12 three-letter abbreviations, packed
 constexpr uint16_t kStrAltMonthAbbreviations = 22301;

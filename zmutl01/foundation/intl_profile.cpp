@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/win_keyboard.h"
-#include "platform/win_profile.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/kernel/profile.h"
 #include "zmutl01/foundation/bcv_parse_form.h"
 #include "zmutl01/foundation/intl_settings.h"
 #include "zmutl01/include/zb_bcv_parse.h"

@@ -3,7 +3,7 @@
 // library's own module as instance.
 #include "zmutl01/foundation/lib_startup.h"
 
-#include "platform/win_module.h"
+#include "platform/kernel/module.h"
 #include "zmutl01/include/zb_bcv_parse.h"
 #include "zmutl01/resources/resources.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/win_types.h"
+#include "platform/kernel/types.h"
 
 // Returns 1. Only the first call does anything.
 int16_t LibMain(win::HINSTANCE instance, uint16_t dataSegment, uint16_t heapSize, const char* commandLine) noexcept;

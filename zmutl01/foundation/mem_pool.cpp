@@ -17,7 +17,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/win_memory.h"
+#include "platform/kernel/memory.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "platform/win_types.h"
+#include "platform/kernel/types.h"
 #include "zmutl01/include/zb_mem.h"
 
 struct MemChunk;  // a chunk header; only ever used through its address

@@ -1,6 +1,6 @@
 // DDE-shareable global blocks for client programs that pass memory to other programs: thin wrappers
 // that keep the block locked between calls and hand out its handle and address together.
-#include "platform/win_memory.h"
+#include "platform/kernel/memory.h"
 #include "zmutl01/include/zb_mem.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/gdi_font.h"
-#include "platform/win_keyboard.h"
+#include "platform/gdi/font.h"
+#include "platform/keyboard/keyboard.h"
 #include "zmutl01/foundation/bcv_date.h"
 #include "zmutl01/foundation/bcv_parse_mask.h"
 #include "zmutl01/include/zb_bcv.h"

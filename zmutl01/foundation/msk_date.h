@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/gdi_font.h"
+#include "platform/gdi/font.h"
 #include "zmutl01/foundation/intl_settings.h"
 #include "zmutl01/foundation/msk_text.h"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/gdi_font.h"
+#include "platform/gdi/font.h"
 #include "zmutl01/foundation/bcv_digits.h"
 #include "zmutl01/foundation/msk_compile.h"
 #include "zmutl01/foundation/msk_date.h"

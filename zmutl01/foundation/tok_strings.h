@@ -4,6 +4,6 @@
 
 #include <span>
 
-#include "platform/win_resource.h"
+#include "platform/kernel/resource.h"
 
 std::span<const win::StringResource> tokStringTable();

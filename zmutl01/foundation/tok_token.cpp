@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "platform/win_keyboard.h"
+#include "platform/keyboard/keyboard.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/foundation/utl_string.h"
 #include "zmutl01/include/zb_mem.h"

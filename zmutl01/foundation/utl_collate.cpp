@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/win_keyboard.h"
-#include "platform/win_profile.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/kernel/profile.h"
 #include "zmutl01/foundation/utl_string.h"
 
 namespace {

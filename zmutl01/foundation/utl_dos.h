@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/dos_file.h"
+#include "platform/dos/file.h"
 
 constexpr uint16_t kUtlDosRead = 0;
 constexpr uint16_t kUtlDosReadWrite = 2;

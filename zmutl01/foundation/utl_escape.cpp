@@ -1,7 +1,7 @@
 // The Esc poll.
 #include "zmutl01/foundation/utl_escape.h"
 
-#include "platform/win_keyboard.h"
+#include "platform/keyboard/keyboard.h"
 
 int16_t utlCheckEscape() {
   win::MSG msg{};

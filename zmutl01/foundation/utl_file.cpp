@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/win_keyboard.h"
+#include "platform/keyboard/keyboard.h"
 #include "zmutl01/foundation/utl_dos.h"
 #include "zmutl01/foundation/utl_messages.h"
 #include "zmutl01/foundation/utl_path.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/dos_file.h"
+#include "platform/dos/file.h"
 
 constexpr uint16_t kUtlOpenCreate = 0x01;
 constexpr uint16_t kUtlOpenReadWrite = 0x02;

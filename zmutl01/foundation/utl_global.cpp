@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/win_memory.h"
+#include "platform/kernel/memory.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/win_module.h"
+#include "platform/kernel/module.h"
 #include "zmutl01/foundation/utl_path.h"
 #include "zmutl01/foundation/utl_system.h"
 

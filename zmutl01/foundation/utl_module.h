@@ -1,7 +1,7 @@
 // Loading the system's other libraries from the folder of the library this copy is linked into.
 #pragma once
 
-#include "platform/win_types.h"
+#include "platform/kernel/types.h"
 
 // Loads "<base>01.DLL" from the folder of this library's own module file. The base name must be 1
 // to 6 letters or digits (so the file name stays an 8.3 name in that folder, never elsewhere).

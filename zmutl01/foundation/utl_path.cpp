@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/dos_file.h"
-#include "platform/win_keyboard.h"
+#include "platform/dos/file.h"
+#include "platform/keyboard/keyboard.h"
 #include "zmutl01/foundation/utl_dos.h"
 #include "zmutl01/foundation/utl_messages.h"
 #include "zmutl01/foundation/utl_string.h"

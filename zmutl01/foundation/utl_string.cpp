@@ -2,7 +2,7 @@
 // and copy has exactly the order and bounds documented in the header.
 #include "zmutl01/foundation/utl_string.h"
 
-#include "platform/win_keyboard.h"
+#include "platform/keyboard/keyboard.h"
 
 namespace {
 

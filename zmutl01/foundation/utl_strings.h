@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "platform/win_resource.h"
+#include "platform/kernel/resource.h"
 
 extern const win::StringResource kUtlStrings[];
 std::span<const win::StringResource> utlStringTable();

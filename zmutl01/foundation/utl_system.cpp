@@ -1,10 +1,10 @@
 // Task, clock, environment and string-table services.
 #include "zmutl01/foundation/utl_system.h"
 
-#include "platform/dos_file.h"
-#include "platform/win_module.h"
-#include "platform/win_resource.h"
-#include "platform/win_task.h"
+#include "platform/dos/file.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/resource.h"
+#include "platform/kernel/task.h"
 
 namespace {
 // An object of this copy: its address tells which library the copy is linked into.

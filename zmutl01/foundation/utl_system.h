@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/win_types.h"
+#include "platform/kernel/types.h"
 
 // Day (1-31), month (1-12), four-digit year, hour (0-23), minute, second.
 struct DateTimeParts {

@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "platform/win_types.h"
+#include "platform/kernel/types.h"
 
 using ValueType = uint16_t;
 

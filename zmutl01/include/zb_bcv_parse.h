@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/win_types.h"
+#include "platform/kernel/types.h"
 
 struct BcvMask;
 

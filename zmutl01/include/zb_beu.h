@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/win_types.h"
+#include "platform/kernel/types.h"
 
 // Ordinal 13. The calling task's last error: *id (0 without a slot) and its text in buffer (empty
 // when none). 0, or -1 when the text was cut to fit size - 1 characters.

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/gdi_font.h"
+#include "platform/gdi/font.h"
 #include "zmutl01/include/zb_mem.h"
 
 // Style flags of a font.

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/win_types.h"
+#include "platform/kernel/types.h"
 #include "zmutl01/include/zb_driver.h"
 #include "zmutl01/include/zb_mem.h"
 

@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "platform/win_types.h"
+#include "platform/kernel/types.h"
 
 // ---------------------------------------------------------------------------------------------
 // Handles and values

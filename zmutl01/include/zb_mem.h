@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/win_types.h"
+#include "platform/kernel/types.h"
 
 struct MemBlock;
 // A pool: the address of its first block; null is the null pool.

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "platform/gdi_font.h"
-#include "platform/win_types.h"
+#include "platform/gdi/font.h"
+#include "platform/kernel/types.h"
 
 // BcvMask (fields in this order, widths as shown):
 //   sectionFlags   4 x 16 bits   one word per section (flags in bcv_parse_mask.h)

@@ -16,8 +16,8 @@
 
 #include <cstdint>
 
-#include "platform/dos_file.h"
-#include "platform/win_types.h"
+#include "platform/dos/file.h"
+#include "platform/kernel/types.h"
 #include "zmutl01/include/zb_mem.h"
 
 constexpr uint32_t kTmpPageSize = 2048;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/win_resource.h"
+#include "platform/kernel/resource.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <span>
 
-#include "platform/win_module.h"
-#include "platform/win_resource.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/resource.h"
 
 std::span<const win::StringResource> bcvStringTable();
 std::span<const win::StringResource> cmgStringTable();

@@ -1,7 +1,7 @@
 // Texts of the value conversions' messages.
 #include "zmutl01/resources/resources.h"
 
-#include "platform/win_resource.h"
+#include "platform/kernel/resource.h"
 
 namespace {
 

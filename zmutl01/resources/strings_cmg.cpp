@@ -4,7 +4,7 @@
 
 #include <iterator>
 
-#include "platform/win_resource.h"
+#include "platform/kernel/resource.h"
 
 namespace {
 

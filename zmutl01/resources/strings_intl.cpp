@@ -3,7 +3,7 @@
 // add the alternative lists (22301, 22303, 22305, 22307), such as genitive month names.
 #include "zmutl01/resources/resources.h"
 
-#include "platform/win_resource.h"
+#include "platform/kernel/resource.h"
 #include "zmutl01/foundation/intl_names.h"
 #include "zmutl01/include/zb_bcv_parse.h"
 

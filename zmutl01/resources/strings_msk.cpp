@@ -2,7 +2,7 @@
 // offending character appended.
 #include "zmutl01/resources/resources.h"
 
-#include "platform/win_resource.h"
+#include "platform/kernel/resource.h"
 #include "zmutl01/include/zb_msk.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/win_resource.h"
+#include "platform/kernel/resource.h"
 #include "zmutl01/foundation/bcv_date.h"
 #include "zmutl01/foundation/intl_names.h"
 #include "zmutl01/foundation/intl_settings.h"

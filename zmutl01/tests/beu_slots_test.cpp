@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "platform/win_memory.h"
-#include "platform/win_module.h"
-#include "platform/win_resource.h"
-#include "platform/win_task.h"
+#include "platform/kernel/memory.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/resource.h"
+#include "platform/kernel/task.h"
 #include "zmutl01/foundation/beu_slots.h"
 #include "zmutl01/include/zb_beu.h"
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/win_memory.h"
+#include "platform/kernel/memory.h"
 #include "zmutl01/foundation/beu_trace.h"
 #include "zmutl01/include/zb_beu.h"
 #include "zmutl01/tests/utl_test_folder.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/win_memory.h"
+#include "platform/kernel/memory.h"
 #include "zmutl01/include/zb_bft.h"
 
 namespace {

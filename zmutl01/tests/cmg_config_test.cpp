@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/win_profile.h"
+#include "platform/kernel/profile.h"
 #include "zmutl01/connmgr/cmg_ask.h"
 #include "zmutl01/include/zb_cmg.h"
 #include "zmutl01/resources/resources.h"

@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "platform/dos_file.h"
-#include "platform/win_module.h"
+#include "platform/dos/file.h"
+#include "platform/kernel/module.h"
 #include "zmutl01/include/zb_mem.h"
 #include "zmutl01/resources/resources.h"
 

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/win_resource.h"
-#include "platform/win_task.h"
+#include "platform/kernel/resource.h"
+#include "platform/kernel/task.h"
 #include "zmutl01/foundation/bcv_parse_mask.h"
 #include "zmutl01/foundation/intl_names.h"
 #include "zmutl01/resources/resources.h"

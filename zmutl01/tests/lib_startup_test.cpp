@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos_file.h"
-#include "platform/win_module.h"
+#include "platform/dos/file.h"
+#include "platform/kernel/module.h"
 #include "zmutl01/foundation/bcv_parse_mask.h"
 #include "zmutl01/foundation/intl_settings.h"
 #include "zmutl01/foundation/lib_startup.h"

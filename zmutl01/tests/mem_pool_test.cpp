@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win_memory.h"
+#include "platform/kernel/memory.h"
 #include "zmutl01/foundation/mem_pool.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // (the platform's text metrics are fixed: the system font is 8 pixels a character and 15 high).
 #include <vector>
 
-#include "platform/gdi_font.h"
+#include "platform/gdi/font.h"
 #include "zmutl01/foundation/bcv_digits.h"
 #include "zmutl01/tests/intl_test_support.h"
 

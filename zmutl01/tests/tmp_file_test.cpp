@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_file.h"
+#include "platform/dos/file.h"
 #include "platform/tests/test_environment.h"
-#include "platform/win_memory.h"
+#include "platform/kernel/memory.h"
 #include "zmutl01/foundation/tmp_file.h"
 #include "zmutl01/foundation/utl_messages.h"
 #include "zmutl01/include/zb_tmp.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win_memory.h"
+#include "platform/kernel/memory.h"
 #include "zmutl01/foundation/tok_token.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/include/zb_mem.h"

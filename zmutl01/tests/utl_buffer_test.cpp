@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/win_memory.h"
+#include "platform/kernel/memory.h"
 #include "zmutl01/foundation/utl_messages.h"
 
 namespace {

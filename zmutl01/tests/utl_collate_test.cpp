@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/win_profile.h"
+#include "platform/kernel/profile.h"
 #include "zmutl01/tests/utl_test_folder.h"
 
 namespace {

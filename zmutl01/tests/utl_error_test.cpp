@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/win_memory.h"
+#include "platform/kernel/memory.h"
 #include "zmutl01/foundation/utl_error.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos_file.h"
-#include "platform/win_task.h"
+#include "platform/dos/file.h"
+#include "platform/kernel/task.h"
 #include "zmutl01/foundation/utl_messages.h"
 #include "zmutl01/foundation/utl_path.h"
 #include "zmutl01/foundation/utl_system.h"

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "platform/win_keyboard.h"
-#include "platform/win_memory.h"
-#include "platform/win_module.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/kernel/memory.h"
+#include "platform/kernel/module.h"
 #include "zmutl01/foundation/utl_escape.h"
 #include "zmutl01/foundation/utl_module.h"
 

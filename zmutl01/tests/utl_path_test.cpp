@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos_file.h"
+#include "platform/dos/file.h"
 #include "zmutl01/foundation/utl_messages.h"
 #include "zmutl01/foundation/utl_system.h"
 #include "zmutl01/tests/utl_test_folder.h"

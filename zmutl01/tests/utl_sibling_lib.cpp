@@ -1,4 +1,4 @@
 // A library with one entry, loaded by the sibling loader's test.
-#include "platform/win_types.h"
+#include "platform/kernel/types.h"
 
 ZB_EXPORT int ZBSIBANSWER() noexcept { return 42; }

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/win_task.h"
+#include "platform/kernel/task.h"
 #include "zmutl01/foundation/utl_system.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_file.h"
+#include "platform/dos/file.h"
 #include "zbdbf01/expr/expr_compile.h"
 #include "zbdbf01/expr/expr_date.h"
 #include "zbdbf01/expr/expr_eval.h"

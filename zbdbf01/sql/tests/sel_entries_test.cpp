@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win_keyboard.h"
+#include "platform/keyboard/keyboard.h"
 #include "zbdbf01/dbf_exports.h"
 #include "zbdbf01/dbf_results.h"
 #include "zbdbf01/expr/expr_messages.h"

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/dos_file.h"
+#include "platform/dos/file.h"
 #include "zbdbf01/sql/sel_messages.h"
 #include "zbdbf01/sql/tests/sel_test_support.h"
 #include "zmutl01/foundation/utl_messages.h"

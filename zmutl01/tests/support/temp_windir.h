@@ -11,7 +11,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/win_profile.h"
+#include "platform/kernel/profile.h"
 
 namespace zbtest {
 

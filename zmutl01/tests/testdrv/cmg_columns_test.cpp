@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win_memory.h"
+#include "platform/kernel/memory.h"
 #include "zmutl01/tests/testdrv/cmg_fixture.h"
 
 namespace {

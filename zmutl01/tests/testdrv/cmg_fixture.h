@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "platform/dos_file.h"
-#include "platform/win_module.h"
-#include "platform/win_profile.h"
+#include "platform/dos/file.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/profile.h"
 #include "zmutl01/include/zb_cmg.h"
 #include "zmutl01/tests/support/temp_windir.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/win_profile.h"
+#include "platform/kernel/profile.h"
 #include "zmutl01/include/zb_cmg.h"
 
 extern "C" __attribute__((visibility("default"))) int16_t ZBSQLBLD(

@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win_memory.h"
-#include "platform/win_profile.h"
+#include "platform/kernel/memory.h"
+#include "platform/kernel/profile.h"
 #include "zmutl01/include/zb_driver.h"
 
 #ifndef TESTDRV_SECTION

@@ -13,7 +13,7 @@
 // Every device has 96 pixels per inch on both axes. The calls never throw.
 #pragma once
 
-#include "platform/win_types.h"
+#include "platform/kernel/types.h"
 
 namespace win {
 

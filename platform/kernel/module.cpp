@@ -4,7 +4,7 @@
 // A module record is keyed by the resolved path of its file and lives as long as the process;
 // a library that asks for its own handle (ModuleOfAddress) during its start-up gets the same
 // record that LoadLibrary then returns.
-#include "platform/win_module.h"
+#include "platform/kernel/module.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -19,10 +19,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/dos_file.h"
-#include "platform/win_ansi_internal.h"
-#include "platform/win_keyboard.h"
-#include "platform/win_module_private.h"
+#include "platform/dos/file.h"
+#include "platform/keyboard/ansi_internal.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/kernel/module_private.h"
 
 namespace win {
 namespace {

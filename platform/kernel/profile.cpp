@@ -4,7 +4,7 @@
 // win; a value in matching quotes loses them. Files are read with LF or CR LF line ends and
 // written with CR LF; a write goes to a new file that then replaces the old one, so a failure
 // never leaves half a file behind.
-#include "platform/win_profile.h"
+#include "platform/kernel/profile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_file.h"
-#include "platform/win_ansi_internal.h"
+#include "platform/dos/file.h"
+#include "platform/keyboard/ansi_internal.h"
 
 namespace win {
 namespace {

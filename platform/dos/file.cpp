@@ -24,7 +24,7 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/dos_internal.h"
+#include "platform/dos/internal.h"
 
 namespace dos {
 namespace {

@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/dos_internal.h"
+#include "platform/dos/internal.h"
 
 namespace dos {
 namespace {

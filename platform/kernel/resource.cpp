@@ -1,13 +1,13 @@
 // String tables and custom resources, registered by each library under its own module handle.
 // A loaded resource is a copy in a global block of its own, so that callers may lock, read and
 // free it as a Windows resource, whatever happens to the library afterwards.
-#include "platform/win_resource.h"
+#include "platform/kernel/resource.h"
 
 #include <cstring>
 
-#include "platform/win_ansi_internal.h"
-#include "platform/win_memory.h"
-#include "platform/win_module_private.h"
+#include "platform/keyboard/ansi_internal.h"
+#include "platform/kernel/memory.h"
+#include "platform/kernel/module_private.h"
 
 namespace win {
 namespace {

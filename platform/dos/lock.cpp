@@ -20,7 +20,7 @@
 #include <cerrno>
 #include <iterator>
 
-#include "platform/dos_internal.h"
+#include "platform/dos/internal.h"
 
 namespace dos {
 namespace {

@@ -5,7 +5,7 @@
 // and '|' for box drawing, '_' when nothing fits.
 #include <cstdint>
 
-#include "platform/win_keyboard.h"
+#include "platform/keyboard/keyboard.h"
 
 namespace win {
 namespace {

@@ -3,7 +3,7 @@
 // locale), the national comparison, and the task's key queue that long operations poll for Esc.
 #pragma once
 
-#include "platform/win_types.h"
+#include "platform/kernel/types.h"
 
 namespace win {
 

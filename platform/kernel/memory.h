@@ -14,7 +14,7 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-#include "platform/win_types.h"
+#include "platform/kernel/types.h"
 
 namespace win {
 

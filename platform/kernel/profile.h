@@ -5,7 +5,7 @@
 // a folder lives in the Windows directory; one with a folder is a DOS path.
 #pragma once
 
-#include "platform/win_types.h"
+#include "platform/kernel/types.h"
 
 namespace win {
 

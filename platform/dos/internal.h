@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_file.h"
+#include "platform/dos/file.h"
 
 namespace dos::detail {
 

@@ -1,7 +1,7 @@
 // Font objects and memory device contexts. Fonts live in one table of the platform, shared by
 // every library as GDI's objects are; handles count up from 0x100 and are not reused while the
 // process lives, so a stale handle is never taken for a newer font.
-#include "platform/gdi_font.h"
+#include "platform/gdi/font.h"
 
 #include <cstring>
 #include <map>

@@ -18,7 +18,7 @@
 #include <cstring>
 #include <map>
 
-#include "platform/dos_internal.h"
+#include "platform/dos/internal.h"
 
 namespace dos {
 namespace {

@@ -2,7 +2,7 @@
 // by switching the current task id. The DOS date and time can be frozen for tests.
 #pragma once
 
-#include "platform/win_types.h"
+#include "platform/kernel/types.h"
 
 namespace win {
 

@@ -7,8 +7,8 @@
 // before upper). A later level decides only when the earlier ones found the texts equal.
 #include <array>
 
-#include "platform/win_ansi_internal.h"
-#include "platform/win_keyboard.h"
+#include "platform/keyboard/ansi_internal.h"
+#include "platform/keyboard/keyboard.h"
 
 namespace win {
 namespace {

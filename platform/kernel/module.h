@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "platform/win_types.h"
+#include "platform/kernel/types.h"
 
 namespace win {
 

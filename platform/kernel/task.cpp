@@ -1,6 +1,6 @@
 // Task identity and time. The process's own task id is derived from its process id once, and
 // again in a child after fork (a child is another task). The DOS clock can be frozen for tests.
-#include "platform/win_task.h"
+#include "platform/kernel/task.h"
 
 #include <pthread.h>
 #include <time.h>

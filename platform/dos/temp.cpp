@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos_internal.h"
+#include "platform/dos/internal.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <map>
 #include <set>
 
-#include "platform/dos_internal.h"
+#include "platform/dos/internal.h"
 
 namespace dos::detail {
 namespace {

@@ -8,7 +8,7 @@
 // For the memory checker, the bytes past a block's size up to the next 64 KB boundary (the whole
 // reservation of a small block) are poisoned, and so is a freed block kept for reuse; bytes are
 // unpoisoned before this file writes them and before their pages go back to the system.
-#include "platform/win_memory.h"
+#include "platform/kernel/memory.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

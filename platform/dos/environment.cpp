@@ -1,7 +1,7 @@
 // The DOS environment of the program: the process's own environment strings.
 #include <unistd.h>
 
-#include "platform/dos_file.h"
+#include "platform/dos/file.h"
 
 namespace dos {
 

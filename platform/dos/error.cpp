@@ -3,7 +3,7 @@
 #include <array>
 #include <cerrno>
 
-#include "platform/dos_internal.h"
+#include "platform/dos/internal.h"
 
 namespace dos {
 namespace {

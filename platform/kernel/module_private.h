@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win_module.h"
-#include "platform/win_resource.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/resource.h"
 
 namespace win {
 

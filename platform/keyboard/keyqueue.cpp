@@ -3,8 +3,8 @@
 #include <deque>
 #include <map>
 
-#include "platform/win_keyboard.h"
-#include "platform/win_task.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/kernel/task.h"
 
 namespace win {
 namespace {
