@@ -1,9 +1,9 @@
 // The changing statements through the connection manager: "LOGN=dBASEFile" on a fresh folder, a
 // client creates a table, inserts, updates, deletes, packs and drops it, outside and inside a
 // transaction, and peer readers agree with every step: python3-dbfread on the rows, the Perl
-// XBase reader on the order of the character tag of the two-tag production index (what a rebuild
-// gives; the other tag, on a number, is checked against a rebuild by the in-process tests). This
-// binary links only libzmutl01.so: the driver is loaded by name.
+// XBase reader on the order of both tags of the two-tag production index (what a rebuild gives).
+// This binary links only libzmutl01.so: the driver is loaded by name.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -83,16 +83,20 @@ class DbfChangeCmg : public CmgDriverTest {
   }
 
   // The record numbers of an MDX tag in key order as the Perl reader walks it, space-separated.
+  // The reader prints a numeric key's raw decimal bytes, NULs among them: lines are read whole.
   std::string peerTag(const std::string& mdx, const char* tag, const char* type) const {
     const std::string command = "perl '" + std::string(ZB_FIXTURES_DIR) + "/peers/perl_index_dump.pl' '" +
                                 (data() / mdx).string() + "' " + tag + " " + type + " 2>&1";
-    std::string out;
+    std::string all;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe.get()) != nullptr) {
-      const std::string line = buffer;
-      const size_t tab = line.rfind('\t');
-      if (tab != std::string::npos) out += (out.empty() ? "" : " ") + std::to_string(std::atoi(line.c_str() + tab + 1));
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) all.append(buffer, n);
+    std::string out;
+    for (size_t start = 0, end; start < all.size(); start = end + 1) {
+      end = std::min(all.find('\n', start), all.size());
+      const size_t tab = all.rfind('\t', end);
+      if (tab == std::string::npos || tab < start) continue;
+      out += (out.empty() ? "" : " ") + std::to_string(std::atoi(all.c_str() + tab + 1));
     }
     return out;
   }
@@ -107,17 +111,18 @@ struct Step {
   int32_t count;
   const char* rows;    // what the peer reads after the step (after the commit inside a transaction)
   const char* byName;  // the records of tag BYNAME in key order; null: not checked yet
+  const char* byId;    // the records of tag BYID, likewise
 };
 
 const Step kSteps[] = {
-    {"CREATE TABLE EMP (ID NUMERIC(3), NAME CHAR(6), NOTE MEMO)", 0, " / ", nullptr},
-    {"CREATE INDEX /BYID ON EMP (ID)", 0, " / ", nullptr},
-    {"CREATE INDEX /BYNAME ON EMP (NAME)", 0, " / ", ""},
-    {"INSERT INTO EMP VALUES (1, 'ANN', 'a memo')", 1, "1|ANN|a memo / ", "1"},
-    {"INSERT INTO EMP (ID, NAME) VALUES (2, 'BOB')", 1, "1|ANN|a memo;2|BOB|None / ", "1 2"},
-    {"UPDATE EMP SET ID = 30 - ID * 10, NOTE = 'new'", 2, "20|ANN|new;10|BOB|new / ", "1 2"},
-    {"UPDATE EMP SET NAME = 'AL' WHERE ID = 10", 1, "20|ANN|new;10|AL|new / ", "2 1"},
-    {"DELETE FROM EMP WHERE ID = 20", 1, "10|AL|new / 20|ANN|new", "2 1"},
+    {"CREATE TABLE EMP (ID NUMERIC(3), NAME CHAR(6), NOTE MEMO)", 0, " / ", nullptr, nullptr},
+    {"CREATE INDEX /BYID ON EMP (ID)", 0, " / ", nullptr, ""},
+    {"CREATE INDEX /BYNAME ON EMP (NAME)", 0, " / ", "", ""},
+    {"INSERT INTO EMP VALUES (1, 'ANN', 'a memo')", 1, "1|ANN|a memo / ", "1", "1"},
+    {"INSERT INTO EMP (ID, NAME) VALUES (2, 'BOB')", 1, "1|ANN|a memo;2|BOB|None / ", "1 2", "1 2"},
+    {"UPDATE EMP SET ID = 30 - ID * 10, NOTE = 'new'", 2, "20|ANN|new;10|BOB|new / ", "1 2", "2 1"},
+    {"UPDATE EMP SET NAME = 'AL' WHERE ID = 10", 1, "20|ANN|new;10|AL|new / ", "2 1", "2 1"},
+    {"DELETE FROM EMP WHERE ID = 20", 1, "10|AL|new / 20|ANN|new", "2 1", "2 1"},
 };
 
 TEST_F(DbfChangeCmg, AClientChangesATableAndPeersAgreeWithEveryStep) {
@@ -141,11 +146,15 @@ TEST_F(DbfChangeCmg, AClientChangesATableAndPeersAgreeWithEveryStep) {
       if (step.byName != nullptr && havePeerIndexReader()) {
         EXPECT_EQ(peerTag("EMP.MDX", "BYNAME", "char"), step.byName);
       }
+      if (step.byId != nullptr && havePeerIndexReader()) {
+        EXPECT_EQ(peerTag("EMP.MDX", "BYID", "num"), step.byId);
+      }
     }
     EXPECT_EQ(run("PACK EMP"), 1);
     EXPECT_EQ(peerRows("EMP.DBF"), "10|AL|new / ");
     if (havePeerIndexReader()) {
       EXPECT_EQ(peerTag("EMP.MDX", "BYNAME", "char"), "1");
+      EXPECT_EQ(peerTag("EMP.MDX", "BYID", "num"), "1");
     }
     EXPECT_EQ(run("DROP TABLE EMP"), 0);
     EXPECT_EQ(peerRows("EMP.DBF"), "gone");
