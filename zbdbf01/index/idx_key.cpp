@@ -115,6 +115,19 @@ int compareKeys(const KeyOrder& order, std::span<const uint8_t> entry, std::span
   return order.descending ? -r : r;
 }
 
+uint8_t highestTextByte() {
+  if (!utlCollationIsNational()) return 0xFF;
+  static const uint8_t highest = [] {
+    uint8_t best = 0xFF;
+    for (unsigned b = 1; b < 0x100; ++b) {
+      const auto c = static_cast<uint8_t>(b);
+      if (utlMemCompareCollate(&c, &best, 1) > 0) best = c;
+    }
+    return best;
+  }();
+  return highest;
+}
+
 bool keysByteComparable(const KeyOrder& order) {
   if (order.kind == Kind::kNtx) return false;
   if (order.keyType == 'C') return !utlCollationIsNational();

@@ -38,6 +38,11 @@ int compareKeys(const KeyOrder& order, std::span<const uint8_t> entry, std::span
 // keys in plain byte order and the doubles of NDX and MDX keys (not the MDX numbers, NTX keys or
 // the national string order). A descending tag's form is the complement of the ascending one.
 bool keysByteComparable(const KeyOrder& order);
+
+// The byte that orders after every other in character keys (0xFF in byte order; the highest
+// letter of the national string order otherwise): a bound's text followed by it ends a range of
+// keys beginning with that text. The zero byte ends a text and so orders it first in either order.
+uint8_t highestTextByte();
 void toComparable(const KeyOrder& order, std::span<const uint8_t> key, std::span<uint8_t> out);
 void fromComparable(const KeyOrder& order, std::span<const uint8_t> comparable, std::span<uint8_t> key);
 

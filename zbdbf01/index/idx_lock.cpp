@@ -43,6 +43,42 @@ std::vector<uint8_t> readHeader(const IdxFile* f, uint32_t offset, size_t size) 
   return b;
 }
 
+// What a tag's header says now: its root, and the file's next free page (NDX, NTX) or the tag's
+// blocks taken (MDX).
+struct HeaderNow {
+  uint32_t root;
+  uint32_t nextFree;  // 0 for MDX: the file header has it
+  uint32_t blocksTaken;
+};
+
+HeaderNow readTagHeader(const IdxFile* f, const IdxTag& tag) {
+  HeaderNow h{};
+  switch (idxKind(f)) {
+    case idx::Kind::kNdx2: {
+      const auto b = readHeader(f, 0, idx::kNdx2HeaderRead);
+      h = {dbf::readLe16(b, 2), dbf::readLe16(b, 4), 0};
+      break;
+    }
+    case idx::Kind::kNdx3: {
+      const auto b = readHeader(f, 0, idx::kNdx3HeaderRead);
+      h = {dbf::readLe32(b, 0), dbf::readLe32(b, 4), 0};
+      break;
+    }
+    case idx::Kind::kMdx: {
+      const auto b = readHeader(f, tag.headerOffset, idx::kTagHeaderRead);
+      h = {dbf::readLe32(b, 0), 0, dbf::readLe32(b, 4)};
+      break;
+    }
+    case idx::Kind::kNtx: {
+      const auto b = readHeader(f, 0, idx::kNtxHeaderRead);
+      h = {dbf::readLe32(b, 4), dbf::readLe32(b, 8), 0};
+      break;
+    }
+  }
+  if ((h.root >> 16) >= 0x200 || (h.nextFree >> 16) >= 0x200) idxRaiseInvalid(f);
+  return h;
+}
+
 // Takes the tag's writer region and re-reads what another writer may have changed: root, next
 // free page, blocks taken.
 void takeWriter(IdxFile* f, IdxTag& tag) {
@@ -50,39 +86,24 @@ void takeWriter(IdxFile* f, IdxTag& tag) {
     lockWaiting(f, {kMdxWriterByte, 1});
     f->writerState |= kWriterMdxByteHeld;
     f->nextFreePage = dbf::readLe32(readHeader(f, 0, idx::kMdxHeaderRead), 32);
+    if ((f->nextFreePage >> 16) >= 0x200) idxRaiseInvalid(f);
   }
   lockWaiting(f, writerRegion(f, tag));
   tag.tagFlags |= kTagWriterHeld;
-  switch (idxKind(f)) {
-    case idx::Kind::kNdx2: {
-      const auto b = readHeader(f, 0, idx::kNdx2HeaderRead);
-      tag.root = dbf::readLe16(b, 2);
-      f->nextFreePage = dbf::readLe16(b, 4);
-      break;
-    }
-    case idx::Kind::kNdx3: {
-      const auto b = readHeader(f, 0, idx::kNdx3HeaderRead);
-      tag.root = dbf::readLe32(b, 0);
-      f->nextFreePage = dbf::readLe32(b, 4);
-      break;
-    }
-    case idx::Kind::kMdx: {
-      const auto b = readHeader(f, tag.headerOffset, idx::kTagHeaderRead);
-      tag.root = dbf::readLe32(b, 0);
-      tag.blocksTaken = dbf::readLe32(b, 4);
-      break;
-    }
-    case idx::Kind::kNtx: {
-      const auto b = readHeader(f, 0, idx::kNtxHeaderRead);
-      tag.root = dbf::readLe32(b, 4);
-      f->nextFreePage = dbf::readLe32(b, 8);
-      break;
-    }
+  const HeaderNow h = readTagHeader(f, tag);
+  tag.root = h.root;
+  if (idxKind(f) == idx::Kind::kMdx) {
+    tag.blocksTaken = h.blocksTaken;
+  } else {
+    f->nextFreePage = h.nextFree;
   }
-  if ((tag.root >> 16) >= 0x200 || (f->nextFreePage >> 16) >= 0x200) idxRaiseInvalid(f);
   // Pages cached before may have been changed by the writer before us.
   idxForgetPages(tag);
 }
+
+// The bytes a reader of a tag takes one of: the writer's region (NTX: its one byte, so that
+// readers exclude each other there).
+Region readerRegion(const IdxFile* f, const IdxTag& tag) { return writerRegion(f, tag); }
 
 bool keyUsesField(const IdxTag& tag, uint16_t field1) {
   if (field1 == 0) return true;
@@ -117,4 +138,30 @@ void idxReleaseHeaders(DbfTableUse* use) {
       idxForgetPages(tag);
     }
   }
+}
+
+uint32_t idxLockReader(DbfTableUse* use) {
+  IdxFile* f = use->index;
+  IdxTag& tag = idxControllingTag(use);
+  // Our own writer region keeps every other writer out already, and the root we hold is newer
+  // than the header's.
+  if (tag.tagFlags & kTagWriterHeld) return 0;
+  const Region region = readerRegion(f, tag);
+  const uint32_t slot = lockFirstFreeByte(f->handle, region.offset, region.length);
+  struct Undo {  // a failed read gives the slot back
+    const IdxFile* f;
+    uint32_t slot;
+    ~Undo() {
+      if (slot != 0) lockReleaseRegion(f->handle, slot, 1);
+    }
+  } undo{f, slot};
+  tag.root = readTagHeader(f, tag).root;
+  idxForgetPages(tag);
+  undo.slot = 0;
+  return slot;
+}
+
+void idxReleaseReader(IdxFile* file, uint16_t tagNumber, uint32_t slot) {
+  if (slot != 0) lockReleaseRegion(file->handle, slot, 1);
+  if (tagNumber < file->tagCount) idxForgetPages(file->tags[tagNumber]);
 }

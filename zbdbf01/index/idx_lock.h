@@ -3,14 +3,27 @@
 // block); of an NTX file the byte at 1,000,000,000. A region is had only when no reader holds a
 // byte of it. Taking one re-reads the headers another writer may have changed and drops the
 // cached pages; waiting backs off and gives up with 1512 once the lock wait limit has passed.
+//
+// A reader walking a tag for a key range holds one byte of that region (NTX: the one byte), so
+// that no writer changes the tag between collecting the range and reading its records.
 #pragma once
 
 #include <cstdint>
 
 struct DbfTableUse;
+struct IdxFile;
 
 // Takes the writer regions of every tag of every index file of the use's table not yet held
 // (with field1, the field number + 1, only of the tags whose key uses that field).
 void idxLockHeaders(DbfTableUse* use, uint16_t field1);
 // Releases every writer region held on the index files of the use's table.
 void idxReleaseHeaders(DbfTableUse* use);
+
+// Takes a reader slot of the use's controlling tag and re-reads the tag's root, which another
+// writer may have moved; cached pages are dropped. Answers the slot's offset, 0 when none could be
+// had (every slot held, or this program holds the tag's writer region); the root is re-read then
+// too unless we are its writer.
+uint32_t idxLockReader(DbfTableUse* use);
+// Gives a reader slot back (0: none) and drops the tag's cached pages, so that they are read
+// again once another writer may have changed them.
+void idxReleaseReader(IdxFile* file, uint16_t tagNumber, uint32_t slot);

@@ -1,8 +1,6 @@
 // Walking the controlling tag between two bounds (see idx_range.h).
 #include "zbdbf01/index/idx_range.h"
 
-#include <algorithm>
-
 #include "zbdbf01/index/idx_file.h"
 #include "zbdbf01/index/idx_messages.h"
 #include "zbdbf01/storage/dbf_library_state.h"
@@ -17,14 +15,11 @@ constexpr uint16_t kMsgAborted = 1227;
 // Esc is looked at once per this many record numbers.
 constexpr size_t kEscInterval = 64;
 
-// Whether the entry at the top of the stack orders past the stop bound, comparing only the
-// bound's bytes (a character key's prefix).
+// Whether the entry at the top of the stack orders past the stop bound, in the tag's order.
 bool pastStop(DbfTableUse* use, std::span<const uint8_t> stop) {
   if (stop.empty()) return false;
-  idx::KeyOrder order = idxKeyOrder(use->index, idxControllingTag(use));
-  order.keyLength = static_cast<uint16_t>(std::min<size_t>(stop.size(), order.keyLength));
-  const std::span<const uint8_t> entry = idxCurrentKey(use).first(order.keyLength);
-  return idx::compareKeys(order, entry, stop.first(order.keyLength)) > 0;
+  const idx::KeyOrder order = idxKeyOrder(use->index, idxControllingTag(use));
+  return idx::compareKeys(order, idxCurrentKey(use), stop) > 0;
 }
 
 struct ReleaseStack {

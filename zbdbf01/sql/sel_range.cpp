@@ -12,6 +12,7 @@
 #include "zbdbf01/index/idx_expr_engine.h"
 #include "zbdbf01/index/idx_file.h"
 #include "zbdbf01/index/idx_key_engine.h"
+#include "zbdbf01/index/idx_lock.h"
 #include "zbdbf01/index/idx_range.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/sql/sel_eval.h"
@@ -38,6 +39,9 @@ struct IdxRange {
   std::vector<uint32_t> records;    // kList: the record numbers, in key order
   size_t next = 0;
   uint32_t rowLimit = UINT32_MAX;   // kRowNumbers: the last record
+  uint32_t readerLock = 0;          // the reader slot byte held while the list is read, 0 = none
+  IdxFile* lockedFile = nullptr;    // ... of this file and tag
+  uint16_t lockedTag = 0;
 };
 
 namespace {
@@ -168,23 +172,14 @@ std::optional<std::string> textBound(DbfStatement* statement, const std::optiona
   return v;
 }
 
-// A whole key for the seek: the text in stored form, the rest filled with the byte that orders
-// before (ascending) or after (descending) every byte a key may hold there.
-std::vector<uint8_t> startKey(DbfTableUse* use, const std::string& text, const IdxTag& tag) {
+// A whole key for a bound: the text in stored form, the rest filled with the given byte.
+std::vector<uint8_t> textKey(DbfTableUse* use, const std::string& text, const IdxTag& tag, uint8_t fill) {
   std::vector<uint8_t> key(std::max<size_t>(tag.keyLength, text.size()) + 1);
   std::memcpy(key.data(), text.data(), text.size());
   const auto n = static_cast<uint16_t>(std::min<size_t>(text.size(), tag.keyLength));
   idxBuildKey(use, key.data(), n, 'C', tag.keyLength);
-  const uint8_t fill = (tag.tagFlags & kTagDescending) ? 0xFF : 0x00;
   std::fill(key.begin() + n, key.begin() + tag.keyLength, fill);
   key.resize(tag.keyLength);
-  return key;
-}
-
-// The stop bound of a character key: the text's bytes in stored form (a prefix of the key).
-std::vector<uint8_t> stopKey(DbfTableUse* use, const std::string& text, const IdxTag& tag) {
-  std::vector<uint8_t> key = startKey(use, text, tag);
-  key.resize(std::min<size_t>(text.size(), tag.keyLength));
   return key;
 }
 
@@ -209,9 +204,10 @@ BuiltBounds characterBounds(DbfStatement* statement, DbfTableUse* use, const Idx
   }
   if (!low && !prefix.empty()) low = prefix;
   if (!high && !prefix.empty()) high = prefix;
+  // A lower bound orders before every key beginning with its text, an upper one after them all.
   BuiltBounds b;
-  if (low) b.low = (tag.tagFlags & kTagDescending) ? stopKey(use, *low, tag) : startKey(use, *low, tag);
-  if (high) b.high = (tag.tagFlags & kTagDescending) ? startKey(use, *high, tag) : stopKey(use, *high, tag);
+  if (low) b.low = textKey(use, *low, tag, 0x00);
+  if (high) b.high = textKey(use, *high, tag, idx::highestTextByte());
   return b;
 }
 
@@ -266,26 +262,47 @@ void rowNumbers(DbfStatement* statement, DbfTableUse* use, IdxRange& range) {
   }
 }
 
+// Under RECORD locking a reader slot keeps other writers out of the tag from the collecting until
+// the scan has read the records; taking it re-reads the root another writer may have moved.
+uint16_t lockReader(const DbfStatement* statement, DbfTableUse* use, IdxRange& range) {
+  if (!(use->stateFlags & kStateRecordLocking) || range.readerLock != 0) return 0;
+  range.readerLock = idxLockReader(use);
+  if (range.readerLock == 0) return 0;
+  range.lockedFile = use->index;
+  range.lockedTag = use->indexTag;
+  return use == statement->tableUses ? kRangeLocked : kRangeLocked | kRangeLockedInner;
+}
+
+void unlockReader(IdxRange& range) {
+  if (range.readerLock == 0) return;
+  const uint32_t slot = range.readerLock;
+  range.readerLock = 0;
+  idxReleaseReader(range.lockedFile, range.lockedTag, slot);
+}
+
 }  // namespace
 
 uint16_t selRangeSetup(DbfStatement* statement, DbfTableUse* use) {
   use->scanPos = 0;
-  bool fresh = false;
   if (use->range == nullptr) {
     auto range = std::make_unique<IdxRange>();
     analyse(statement, use, *range);
     use->range = range.release();
-    fresh = true;
   }
+  uint16_t locks = 0;
   try {
     IdxRange& range = *use->range;
     if (range.mode == RangeMode::kRowNumbers) rowNumbers(statement, use, range);
-    if (range.mode == RangeMode::kList) collect(statement, use, range);
+    if (range.mode == RangeMode::kList) {
+      locks = lockReader(statement, use, range);
+      collect(statement, use, range);
+    }
   } catch (...) {
-    if (fresh) selRangeFree(use);
+    selRangeUnlock(statement);
+    selRangeFree(use);
     throw;
   }
-  return 0;
+  return locks;
 }
 
 bool selRangeNext(DbfTableUse* use, uint32_t* record) {
@@ -302,9 +319,15 @@ bool selRangeNext(DbfTableUse* use, uint32_t* record) {
   return *record <= limit && (use->recordLimit == 0 || *record <= use->recordLimit);
 }
 
-void selRangeUnlock(DbfStatement*) {}
+void selRangeUnlock(DbfStatement* statement) {
+  for (DbfTableUse* use = statement->tableUses; use != nullptr; use = use->next) {
+    if (use->range != nullptr) unlockReader(*use->range);
+  }
+}
 
 void selRangeFree(DbfTableUse* use) {
-  delete use->range;
+  if (use->range == nullptr) return;
+  std::unique_ptr<IdxRange> range(use->range);
   use->range = nullptr;
+  unlockReader(*range);
 }

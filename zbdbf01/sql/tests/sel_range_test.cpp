@@ -14,16 +14,24 @@
 #include <vector>
 
 #include "platform/dos/file.h"
+#include "platform/keyboard/keyboard.h"
 #include "zbdbf01/dbf_exports.h"
 #include "zbdbf01/dbf_results.h"
 #include "zbdbf01/index/idx_create.h"
 #include "zbdbf01/index/idx_file.h"
 #include "zbdbf01/sql/dbf_connection.h"
 #include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/sql/sel_range.h"
 #include "zbdbf01/sql/tests/sel_rows.h"
 #include "zbdbf01/sql/tests/sel_test_support.h"
+#include "zbdbf01/storage/dbf_io.h"
+#include "zbdbf01/storage/dbf_library_state.h"
+#include "zbdbf01/storage/dbf_lock.h"
 #include "zbdbf01/storage/dbf_table.h"
+#include "zbdbf01/tests/dbf_process_support.h"
 #include "zbdbf01/tests/dbf_test_support.h"
+#include "zmutl01/foundation/utl_collate.h"
+#include "zmutl01/foundation/utl_escape.h"
 
 namespace {
 
@@ -116,6 +124,28 @@ class SelRange : public dbftest::DbfTest, protected seltest::TempFolder {
     return scan;
   }
 
+  // T.DBF: ID N(7) of records 1 .. rows, with tag ID of T.MDX and TID.NDX on ID.
+  void numbered(DbfConnection* c, int rows) {
+    const DbfNewField fields[] = {newField("ID", 'N', 7)};
+    ASSERT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos("T.DBF").c_str(), false, fields); }), 0);
+    DbfTableUse* u = use(c, "T.DBF");
+    for (int i = 1; i <= rows; ++i) append(u, {std::to_string(i)});
+    dbfEndStatement(dbftest::statementOf(u));
+    index(c, "T.DBF", "T.MDX", "ID", "ID");
+    index(c, "T.DBF", "TID.NDX", nullptr, "ID");
+  }
+
+  // Whether another process can take a region of an index file now (a writer's region).
+  bool otherCanLock(const std::string& file, uint32_t offset, uint32_t length) {
+    const std::string name = onT(file).string();
+    const pid_t child = dbftest::spawn([&] {
+      dos::Handle h = 0;
+      if (dbf::openFile(name.c_str(), true, dbf::OpenAccess::kRead, dbf::OpenShare::kDenyNone, &h) != 0) return 2;
+      return lockRegion(h, offset, length) ? 1 : 0;
+    });
+    return dbftest::waitFor(child) == 1;
+  }
+
   // Each condition against its unnarrowable twin.
   void compare(DbfConnection* c, const std::string& from, const std::vector<Case>& cases) {
     for (const Case& k : cases) {
@@ -204,6 +234,41 @@ TEST_F(SelRange, MdxAndDescendingTagsGiveTheRowsOfAFullScan) {
   compare(c, "PD", kPeopleCases);
 }
 
+// Under the national string order 0xFF is not the highest byte ("SMZ" orders after "SM\xFF\xFF"),
+// and an entry's leading bytes may order apart from the whole entry ("Ab\xFF" after "AB" in the
+// whole, before it in two bytes): upper bounds filled with 0xFF, or stops on leading bytes, miss
+// rows of ascending and descending tags.
+TEST_F(SelRange, NationalOrderRangesGiveTheRowsOfAFullScan) {
+  utlSetCollationForTesting(true);
+  struct Restore {
+    ~Restore() {
+      utlResetCollationForTesting();
+      utlInitCollation();
+    }
+  } restore;
+  DbfConnection* c = connect("CHARSET=ANSI");
+  const std::vector<Case> cases = {{"NAME LIKE 'SM%'", true},     {"NAME >= 'SM' AND NAME <= 'SMZ'", true},
+                                   {"NAME LIKE 'a%'", true},      {"NAME > 'AB' AND NAME < 'B'", true},
+                                   {"NAME = 'AB\xFF'", true},     {"NAME <= 'A'", true},
+                                   {"NAME >= '\xC4' AND NAME < 'B'", true},      {"NAME = 'ss'", true}};
+  const std::vector<std::string> names = {"SM",  "sm",     "Sm",   "SMZ", "SMz", "SM\xFF", "S-M", "SMITH", "ab",
+                                          "AB",  "Ab\xFF", "\xC4" "B", "AE",  "\xC6", "ss",     "\xDF", "SS",    "Z"};
+  for (const bool descending : {false, true}) {
+    SCOPED_TRACE(descending ? "descending" : "ascending");
+    const std::string table = descending ? "ND.DBF" : "NA.DBF";
+    const DbfNewField fields[] = {newField("ID", 'N', 5), newField("NAME", 'C', 6)};
+    ASSERT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos(table).c_str(), false, fields); }), 0);
+    DbfTableUse* u = use(c, table);
+    for (int i = 1; i <= 400; ++i) {
+      append(u, {std::to_string(i), i % 2 ? names[static_cast<size_t>(i / 2) % names.size()] : "R" + std::to_string(i)});
+    }
+    dbfEndStatement(dbftest::statementOf(u));
+    const std::string mdx = descending ? "ND.MDX" : "NA.MDX";
+    index(c, table, mdx, "NAME", "NAME", descending ? kIdxCreateDescending : 0);
+    compare(c, table.substr(0, 2), cases);
+  }
+}
+
 // A key of two fields: in ANSI mode an equality on the first, padded to its width, lets a
 // condition on the second narrow the range further.
 TEST_F(SelRange, ConcatenatedKeysNarrowByTheirParts) {
@@ -281,10 +346,129 @@ TEST_F(SelRange, SelectReadsTheMatchingRowsThroughTheIndex) {
   const Scan named = run(c, "SELECT ID FROM BIG (BIGNAME.NDX) WHERE NAME = 'N1234 '");
   EXPECT_EQ(named.rows.size(), 1u);
   EXPECT_EQ(named.records, 1u);
-  // Joined on an outer table's value: the inner scan is narrowed for every outer row.
+  // Joined on an outer table's value: the inner scan is narrowed for every outer row (3 + 3
+  // records). Its reader locks make the scan run ahead to the end at the first fetch, and each
+  // fetched row is then loaded again from the row map (2 records a row).
   const Scan join = run(c, "SELECT A.ID FROM BIG A, BIG B WHERE A.ID <= 3 AND B.ID = A.ID");
   EXPECT_EQ(join.rows.size(), 3u);
-  EXPECT_EQ(join.records, 6u);
+  EXPECT_EQ(join.records, 6u + 6u);
+}
+
+// Under RECORD locking a range holds a reader slot of its tag from the collecting until the
+// statement lets it go: another program's writer cannot have the tag's region meanwhile. The
+// result bits tell a reader slot taken (and a use that is not the first).
+TEST_F(SelRange, ARangeHoldsAReaderSlotUntilUnlocked) {
+  DbfConnection* c = connect("CHARSET=ANSI;LOCKING=RECORD");
+  numbered(c, 100);
+  struct Kind {
+    const char* from;
+    std::string file;
+    uint32_t region;  // the writer's region: 64 bytes
+  };
+  DbfTableUse* u = use(c, "T.DBF");
+  const IdxFile* f = idxOpen(nullptr, u, dos("T.MDX").c_str(), 0);
+  const uint32_t tagRegion = f->tags[0].headerOffset + kIndexOpenSlotFirst;
+  dbfEndStatement(dbftest::statementOf(u));
+  for (const Kind& k : {Kind{"T", "T.MDX", tagRegion}, Kind{"T (TID.NDX)", "TID.NDX", kNdxWriterOffset}}) {
+    SCOPED_TRACE(k.from);
+    const std::string from = k.from;
+    DrvStmtHandle h = 0;
+    const std::string sql = "SELECT A.ID FROM " + from + " A, " + from + " B WHERE A.ID >= 98 AND B.ID >= 99";
+    ASSERT_LE(DBPREPARE(reinterpret_cast<DrvConnHandle>(c), sql.c_str(), -1, &h), 1);
+    auto* s = reinterpret_cast<DbfStatement*>(h);
+    EXPECT_TRUE(otherCanLock(k.file, k.region, kIndexSlotLength));
+    EXPECT_EQ(selRangeSetup(s, s->tableUses), kRangeLocked);
+    EXPECT_EQ(selRangeSetup(s, s->tableUses->next), kRangeLocked | kRangeLockedInner);
+    EXPECT_FALSE(otherCanLock(k.file, k.region, kIndexSlotLength));
+    selRangeUnlock(s);
+    EXPECT_TRUE(otherCanLock(k.file, k.region, kIndexSlotLength));
+    // Fetching takes and gives back the slots by itself.
+    EXPECT_EQ(ids(h), (std::vector<Row>{{"98.00"}, {"98.00"}, {"99.00"}, {"99.00"}, {"100.00"}, {"100.00"}}));
+    EXPECT_TRUE(otherCanLock(k.file, k.region, kIndexSlotLength));
+    DBENDSTMT(h, kEndStmtDrop);
+  }
+}
+
+// Another program inserts through the same tags while this one keeps the table and its indexes
+// open with pages cached: the next range re-reads the root and the pages and finds every row.
+TEST_F(SelRange, ARangeSeesWhatAnotherProgramWroteMeanwhile) {
+  DbfConnection* c = connect("CHARSET=ANSI;LOCKING=RECORD");
+  numbered(c, 100);
+  DrvStmtHandle keep = 0;
+  ASSERT_LE(DBPREPARE(reinterpret_cast<DrvConnHandle>(c), "SELECT ID FROM T (TID.NDX) WHERE ID > 0", -1, &keep), 1);
+  int32_t fetched = 0;
+  ASSERT_EQ(DBFETCH(keep, kFetchNext, 1, 0, &fetched), 0);
+  for (const char* from : {"T", "T (TID.NDX)"}) {
+    EXPECT_EQ(run(c, std::string("SELECT ID FROM ") + from + " WHERE ID >= 50").rows.size(), 51u) << from;
+  }
+  // The child keeps both indexes: an INSERT statement opens only the production index.
+  const pid_t child = dbftest::spawn([&] {
+    DbfConnection* mine = connect("CHARSET=ANSI;LOCKING=RECORD");
+    DbfTableUse* u = use(mine, "T.DBF");
+    idxOpen(nullptr, u, dos("T.MDX").c_str(), 0);
+    idxOpen(nullptr, u, dos("TID.NDX").c_str(), 0);
+    for (int i = 101; i <= 1100; ++i) {
+      lockTableFiles(u);
+      append(u, {std::to_string(i)});
+      lockReleaseTableFiles(u);
+    }
+    return 0;
+  });
+  ASSERT_EQ(dbftest::waitFor(child), 0);
+  for (const char* from : {"T", "T (TID.NDX)"}) {
+    const Scan after = run(c, std::string("SELECT ID FROM ") + from + " WHERE ID >= 50");
+    EXPECT_EQ(after.rows.size(), 1051u) << from;
+    EXPECT_EQ(after.records, 1051u) << from;
+  }
+  DBENDSTMT(keep, kEndStmtDrop);
+}
+
+// Collecting a range looks at the keyboard every 64 records: Esc ends the fetch with 1227 and
+// lets the slot and the range go; an index that names a record past the table's end gives 1204.
+TEST_F(SelRange, EscAndAStaleIndexEndTheCollecting) {
+  DbfConnection* c = connect("CHARSET=ANSI;LOCKING=RECORD");
+  numbered(c, 300);
+  const auto fail = [&c](const std::string& sql) {
+    DrvStmtHandle h = 0;
+    EXPECT_LE(DBPREPARE(reinterpret_cast<DrvConnHandle>(c), sql.c_str(), -1, &h), 1);
+    auto* s = reinterpret_cast<DbfStatement*>(h);
+    dbfLibrary().defaults |= kDefaultEscRunning;
+    const uint16_t id = raisedId([&] { selRangeSetup(s, s->tableUses); });
+    dbfLibrary().defaults &= static_cast<uint8_t>(~kDefaultEscRunning);
+    if (id != 0) {
+      EXPECT_EQ(s->tableUses->range, nullptr);  // a failed setup lets its range go
+    }
+    DBENDSTMT(h, kEndStmtDrop);
+    return id;
+  };
+  win::PostAppMessage(0, win::WM_KEYDOWN, win::VK_ESCAPE, 0);
+  EXPECT_EQ(fail("SELECT ID FROM T WHERE ID >= 10 AND ID < 80"), 1227);
+  EXPECT_TRUE(otherCanLock("TID.NDX", kNdxWriterOffset, kIndexSlotLength));
+  win::PostAppMessage(0, win::WM_KEYDOWN, win::VK_ESCAPE, 0);
+  EXPECT_EQ(fail("SELECT ID FROM T WHERE ID >= 10 AND ID < 70"), 0);  // 60 records: no look
+  utlCheckEscape();                                                     // (the key is still queued)
+  // Through the entries: the fetch is aborted, and the next one runs the statement again.
+  DrvStmtHandle h = 0;
+  ASSERT_LE(DBPREPARE(reinterpret_cast<DrvConnHandle>(c), "SELECT ID FROM T WHERE ID > 100", -1, &h), 1);
+  win::PostAppMessage(0, win::WM_KEYDOWN, win::VK_ESCAPE, 0);
+  int32_t fetched = 0;
+  EXPECT_EQ(DBFETCH(h, kFetchNext, 1, 0, &fetched), kDrvAborted);
+  int rows = 0;
+  while (DBFETCH(h, kFetchNext, 1, 0, &fetched) == 0) ++rows;
+  EXPECT_EQ(rows, 200);
+  DBENDSTMT(h, kEndStmtDrop);
+  // The table loses its last 100 records behind the indexes' back.
+  close(c);
+  std::string dbf = readFile("T.DBF");
+  const auto word = [&](size_t at) { return static_cast<uint8_t>(dbf[at]) | static_cast<uint8_t>(dbf[at + 1]) << 8; };
+  const uint32_t kept = 200;
+  std::memcpy(dbf.data() + 4, &kept, sizeof kept);
+  dbf.resize(word(8) + kept * word(10));
+  writeFile("T.DBF", dbf);
+  c = connect("CHARSET=ANSI;LOCKING=RECORD");
+  for (const char* from : {"T", "T (TID.NDX)"}) {
+    EXPECT_EQ(fail(std::string("SELECT ID FROM ") + from + " WHERE ID > 150"), 1204) << from;
+  }
 }
 
 }  // namespace
