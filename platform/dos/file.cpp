@@ -196,15 +196,7 @@ uint16_t Close(Handle handle) {
 namespace {
 
 // A read or write of `count` bytes moved the position on by as much.
-void advance(detail::OpenFile& file, uint32_t count) {
-  if (file.description->position >= 0) file.description->position += count;
-}
-
-// After a failed call the kernel's position is not known for certain.
-uint16_t forgetPosition(detail::OpenFile& file, uint16_t error) {
-  file.description->position = -1;
-  return error;
-}
+void advance(detail::OpenFile& file, uint32_t count) { file.description->position += count; }
 
 }  // namespace
 
@@ -216,10 +208,11 @@ uint16_t Read(Handle handle, void* buffer, uint32_t count, uint32_t* done) {
   if (uint16_t error = detail::injectedFailure(FailPoint::kRead)) return error;
   auto* bytes = static_cast<char*>(buffer);
   uint32_t total = 0;
+  const int64_t at = file->description->position;
   while (total < count) {
-    ssize_t n = read(file->fd, bytes + total, count - total);
+    ssize_t n = pread(file->fd, bytes + total, count - total, at + total);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return forgetPosition(*file, ErrorFromErrno(errno));
+    if (n < 0) return ErrorFromErrno(errno);
     if (n == 0) break;  // end of file: a short read is no error
     total += static_cast<uint32_t>(n);
   }
@@ -236,18 +229,18 @@ uint16_t Write(Handle handle, const void* buffer, uint32_t count, uint32_t* done
   if (uint16_t error = detail::injectedFailure(FailPoint::kWrite)) {
     return error == kErrDiskFull ? 0 : error;  // a full disk shows in DOS as a short write
   }
+  const int64_t at = file->description->position;
   if (count == 0) {
-    off_t position = lseek(file->fd, 0, SEEK_CUR);
-    if (position < 0 || ftruncate(file->fd, position) != 0) return ErrorFromErrno(errno);
+    if (ftruncate(file->fd, at) != 0) return ErrorFromErrno(errno);
     return 0;
   }
   const auto* bytes = static_cast<const char*>(buffer);
   uint32_t total = 0;
   while (total < count) {
-    ssize_t n = write(file->fd, bytes + total, count - total);
+    ssize_t n = pwrite(file->fd, bytes + total, count - total, at + total);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && isDiskFull(errno)) break;  // DOS reports a full disk by the count alone
-    if (n < 0) return forgetPosition(*file, ErrorFromErrno(errno));
+    if (n < 0) return ErrorFromErrno(errno);
     total += static_cast<uint32_t>(n);
   }
   advance(*file, total);
@@ -264,8 +257,7 @@ uint16_t Seek(Handle handle, int32_t offset, uint8_t origin, uint32_t* position)
   int64_t base = 0;
   int64_t move = origin == kSeekSet ? int64_t{static_cast<uint32_t>(offset)} : int64_t{offset};
   if (origin == kSeekCur) {
-    const int64_t known = file->description->position;
-    base = known >= 0 ? known : lseek(file->fd, 0, SEEK_CUR);
+    base = file->description->position;
   } else if (origin == kSeekEnd) {
     struct stat st;
     base = fstat(file->fd, &st) == 0 ? st.st_size : -1;
@@ -273,11 +265,7 @@ uint16_t Seek(Handle handle, int32_t offset, uint8_t origin, uint32_t* position)
   if (base < 0) return ErrorFromErrno(errno);
   int64_t target = base + move;
   if (target < 0 || target > int64_t{UINT32_MAX}) return kErrInvalidFunction;
-  int64_t& known = file->description->position;
-  if (known != target) {
-    if (lseek(file->fd, target, SEEK_SET) < 0) return forgetPosition(*file, ErrorFromErrno(errno));
-    known = target;
-  }
+  file->description->position = target;
   if (position) *position = static_cast<uint32_t>(target);
   return 0;
 }

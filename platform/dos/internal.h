@@ -37,11 +37,10 @@ using RegionMap = std::map<uint32_t, uint32_t>;
 // share it, as they share the Linux open file description and with it the region locks.
 struct OpenDescription {
   RegionMap regions;  // held by this description, never overlapping
-  // The file position as this process last set it, or -1 when unknown. Reads of records one after
-  // another seek to where the file already stands: that seek then costs no system call. Kept here
-  // because duplicates share the position as they share the description. (A forked process that
-  // moves an inherited descriptor would not be seen; the system never does that.)
-  int64_t position = -1;
+  // The DOS file position. Reads and writes go to it with positioned calls, so a seek costs no
+  // system call and the kernel's own offset is never used (nor shared with a forked process).
+  // Kept here because duplicates share the position as they share the description.
+  int64_t position = 0;
 };
 
 struct OpenFile {
