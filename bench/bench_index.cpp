@@ -166,7 +166,8 @@ void BM_CreateIndex(benchmark::State& state) {
   const long before = peakRssKb();
   for (auto _ : state) {
     if (utlCatch([&] { idxCreate(infoOf(c), nullptr, table.c_str(), "Y:\\BIGNAME.NDX", nullptr, "NAME", 0); })) {
-      state.SkipWithError("CREATE INDEX failed");
+      state.SkipWithError(("CREATE INDEX failed: " + std::to_string(utlPendingErrorId())).c_str());
+      utlClearPendingError();
       break;
     }
   }
@@ -265,7 +266,8 @@ struct SqlTable {
   bool anyPath;
 };
 
-SqlTable sqlTable() {
+// locking: the connection's Locking setting (RECORD takes a reader slot for every range).
+SqlTable sqlTable(const char* locking = "NONE") {
   folder();
   bool anyPath = false;
   const std::string name = bigTable(&anyPath);
@@ -277,7 +279,7 @@ SqlTable sqlTable() {
   }
   dos::SetCurrentDrive(anyPath ? 'X' - 'A' : 'Y' - 'A');
   dos::ChangeDirectory(anyPath ? "X:\\" : "Y:\\");
-  DbfConnection* c = connectDriver("CHARSET=ANSI;LOCKING=NONE");
+  DbfConnection* c = connectDriver((std::string("CHARSET=ANSI;LOCKING=") + locking).c_str());
   const std::string table = tableText(c, name, anyPath);
   const std::filesystem::path indexes =
       anyPath ? std::filesystem::path(std::getenv("ZB_BENCH_PEOPLE")).parent_path() : folder();
@@ -307,10 +309,10 @@ size_t runSelect(DbfConnection* c, const std::string& sql, uint64_t* records, ui
 }
 
 // An equality through SELECT on the NAME index: prepare, fetch the matching rows, drop (target:
-// under 10 page reads and 100 microseconds). The connection keeps the table open (as a client
-// with other statements on it does), so the index file and its page buffers stay between SELECTs.
+// under 10 page reads and 100 microseconds), with Locking NONE (arg 0) and RECORD (arg 1). The
+// connection keeps the table open (as a client with other statements on it does).
 void BM_SelectIndexedEquality(benchmark::State& state) {
-  const SqlTable t = sqlTable();
+  const SqlTable t = sqlTable(state.range(0) != 0 ? "RECORD" : "NONE");
   DbfTableUse* u = openUse(t.connection, t.path, t.anyPath);
   std::vector<std::string> names;
   std::mt19937 random(9);
@@ -329,7 +331,7 @@ void BM_SelectIndexedEquality(benchmark::State& state) {
   state.counters["rows_per_lookup"] = static_cast<double>(rows) / n;
   DBCLOSE(reinterpret_cast<DrvConnHandle>(t.connection));
 }
-BENCHMARK(BM_SelectIndexedEquality)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SelectIndexedEquality)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // 1% of the rows (10,000 consecutive IDs) through the ID index (arg 1) and by a full scan that
 // the same condition cannot narrow (arg 0).
