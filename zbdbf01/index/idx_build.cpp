@@ -32,11 +32,11 @@ void IdxTreeBuilder::flushPages() {
 }
 
 void IdxTreeBuilder::add(std::span<const uint8_t> key, uint32_t record) {
-  if ((tag_.tagFlags & kTagUnique) && havePrevious_ && std::equal(previousKey_.begin(), previousKey_.end(), key.begin())) {
-    return;
+  if (tag_.tagFlags & kTagUnique) {
+    if (havePrevious_ && std::equal(previousKey_.begin(), previousKey_.end(), key.begin())) return;
+    previousKey_.assign(key.begin(), key.begin() + tag_.keyLength);
+    havePrevious_ = true;
   }
-  previousKey_.assign(key.begin(), key.begin() + tag_.keyLength);
-  havePrevious_ = true;
   addLeaf(key, record);
 }
 
@@ -45,19 +45,20 @@ void IdxTreeBuilder::addLeaf(std::span<const uint8_t> key, uint32_t record) {
   Level& leaf = levels_[0];
   if (leaf.bytes.empty()) leaf.bytes.assign(file_->pageSize + 16, 0);
   EntryPage page(kind, std::span(leaf.bytes.data(), file_->pageSize), tag_.entrySize, tag_.keyLength);
-  if (page.count() == tag_.maxKeys) {
+  uint32_t n = page.count();
+  if (n == tag_.maxKeys) {
     if (kind == idx::Kind::kMdx) page.setLink(lastLeaf_);
     writePage(leaf);
     lastLeaf_ = leaf.page;
+    leaf.lastKey.assign(page.key(n - 1).begin(), page.key(n - 1).end());
     const std::vector<uint8_t> highest = leaf.lastKey;
     std::fill(leaf.bytes.begin(), leaf.bytes.end(), 0);
     addChild(1, lastLeaf_, highest);
+    n = 0;
   }
-  EntryPage fresh(kind, std::span(levels_[0].bytes.data(), file_->pageSize), tag_.entrySize, tag_.keyLength);
-  const uint32_t n = fresh.count();
-  fresh.setEntry(n, 0, record, key);
-  fresh.setCount(n + 1);
-  levels_[0].lastKey.assign(key.begin(), key.begin() + tag_.keyLength);
+  // The leaf's highest key is its last entry's, taken when the leaf is done.
+  page.setEntry(n, 0, record, key);
+  page.setCount(n + 1);
 }
 
 void IdxTreeBuilder::addChild(size_t index, uint32_t child, std::span<const uint8_t> key) {
@@ -106,6 +107,10 @@ uint32_t IdxTreeBuilder::closeLevel(size_t index) {
 }
 
 void IdxTreeBuilder::finish() {
+  if (!levels_[0].bytes.empty()) {
+    const EntryPage leaf(idxKind(file_), std::span(levels_[0].bytes.data(), file_->pageSize), tag_.entrySize, tag_.keyLength);
+    if (leaf.count() > 0) levels_[0].lastKey.assign(leaf.key(leaf.count() - 1).begin(), leaf.key(leaf.count() - 1).end());
+  }
   uint32_t root = 0;
   for (size_t index = 0; index < levels_.size(); ++index) {
     const uint32_t page = closeLevel(index);

@@ -3,6 +3,7 @@
 #include "zbdbf01/index/idx_sort.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <queue>
 
@@ -17,24 +18,119 @@ namespace {
 
 constexpr size_t kRunBuffer = 60000;  // bytes read from a run at a time (a DOS read is 16-bit)
 
-// An item's first 16 bytes as two big-endian numbers, and its place in the buffer.
-struct Prefixed {
-  uint64_t high, low;
-  uint32_t index;
-};
+// Buckets of at most this many items are finished by insertion.
+constexpr size_t kSmallBucket = 32;
 
-// Least significant byte first, a stable counting pass per byte of the high number.
-void radixSortHigh(std::vector<Prefixed>& items) {
-  std::vector<Prefixed> other(items.size());
-  for (int shift = 0; shift < 64; shift += 8) {
-    size_t counts[257] = {};
-    for (const Prefixed& p : items) ++counts[((p.high >> shift) & 0xFF) + 1];
-    if (counts[((items.empty() ? 0 : items[0].high) >> shift & 0xFF) + 1] == items.size()) continue;
-    for (int b = 0; b < 256; ++b) counts[b + 1] += counts[b];
-    for (const Prefixed& p : items) other[counts[(p.high >> shift) & 0xFF]++] = p;
-    items.swap(other);
-  }
+// Items are short: copied and compared eight bytes at a time, in line, rather than by calls.
+uint64_t word(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
 }
+
+void copyItem(uint8_t* to, const uint8_t* from, size_t size) {
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) std::memcpy(to + i, from + i, 8);
+  for (; i < size; ++i) to[i] = from[i];
+}
+
+// Bytes from..size of two items as unsigned bytes: -1, 0 or 1.
+int compareItems(const uint8_t* a, const uint8_t* b, size_t from, size_t size) {
+  size_t i = from;
+  for (; i + 8 <= size; i += 8) {
+    const uint64_t x = word(a + i), y = word(b + i);
+    if (x == y) continue;
+    if constexpr (std::endian::native == std::endian::little) {
+      return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+    } else {
+      return x < y ? -1 : 1;
+    }
+  }
+  for (; i < size; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+// Items of one size in a buffer, compared from a byte on (the bytes before are equal).
+class ItemSort {
+ public:
+  ItemSort(uint8_t* base, size_t size) : base_(base), size_(size) {}
+
+  // Most significant byte first, in place: each pass puts the items of a range in the buckets of
+  // one byte (a pass whose items all share the byte only moves on to the next), and small
+  // buckets are sorted by insertion.
+  void sort(size_t from, size_t count, size_t depth) {
+    for (;;) {
+      if (count <= kSmallBucket) return insertion(from, count, depth);
+      if (depth >= size_) return;  // equal items
+      size_t counts[256] = {};
+      unsigned low = 255, high = 0;  // the bytes present: only their buckets are visited
+      for (size_t i = from; i < from + count; ++i) {
+        const uint8_t b = at(i)[depth];
+        ++counts[b];
+        low = std::min<unsigned>(low, b);
+        high = std::max<unsigned>(high, b);
+      }
+      if (low == high) {
+        ++depth;
+        continue;
+      }
+      size_t ends[256];
+      distribute(from, counts, depth, low, high, ends);
+      for (size_t b = low, start = from; b <= high; start = ends[b++]) {
+        if (ends[b] - start > 1) sort(start, ends[b] - start, depth + 1);
+      }
+      return;
+    }
+  }
+
+ private:
+  uint8_t* at(size_t i) const { return base_ + i * size_; }
+
+  void swapItems(size_t a, size_t b) const {
+    uint8_t held[idx::kNtxMaxKeyLength + 8];
+    copyItem(held, at(a), size_);
+    copyItem(at(a), at(b), size_);
+    copyItem(at(b), held, size_);
+  }
+
+  // Moves every item of the range into its bucket of byte depth (bytes low to high); ends[b] is
+// where bucket b ends.
+  void distribute(size_t from, const size_t (&counts)[256], size_t depth, unsigned low, unsigned high,
+                  size_t (&ends)[256]) const {
+    size_t next[256];
+    for (size_t b = low, start = from; b <= high; ++b) {
+      next[b] = start;
+      start += counts[b];
+      ends[b] = start;
+    }
+    for (size_t b = low; b <= high; ++b) {
+      while (next[b] < ends[b]) {
+        const uint8_t v = at(next[b])[depth];
+        if (v == b) {
+          ++next[b];
+        } else {
+          swapItems(next[b], next[v]++);
+        }
+      }
+    }
+  }
+
+  void insertion(size_t from, size_t count, size_t depth) const {
+    uint8_t held[idx::kNtxMaxKeyLength + 8];
+    for (size_t i = from + 1; i < from + count; ++i) {
+      if (compareItems(at(i - 1), at(i), depth, size_) <= 0) continue;
+      copyItem(held, at(i), size_);
+      size_t j = i;
+      for (; j > from && compareItems(at(j - 1), held, depth, size_) > 0; --j) copyItem(at(j), at(j - 1), size_);
+      copyItem(at(j), held, size_);
+    }
+  }
+
+  uint8_t* base_;
+  size_t size_;
+};
 
 }  // namespace
 
@@ -87,12 +183,14 @@ IdxKeySorter::IdxKeySorter(const idx::KeyOrder& order, size_t budget)
       bytes_(idx::keysByteComparable(order)),
       keyLength_(order.keyLength),
       itemSize_(static_cast<uint16_t>(order.keyLength + 4)),
-      budgetItems_(std::max<size_t>(budget / (order.keyLength + 4u + 24u), 16)) {}
+      // A radix sort needs no room beside the items; a sort through the tag's comparison needs an
+      // index and a sorted copy.
+      budgetItems_(std::max<size_t>(budget / (bytes_ ? itemSize_ : 2u * itemSize_ + 4u), 16)) {}
 
 IdxKeySorter::~IdxKeySorter() = default;
 
 bool IdxKeySorter::before(const uint8_t* a, const uint8_t* b) const {
-  if (bytes_) return std::memcmp(a, b, itemSize_) < 0;
+  if (bytes_) return compareItems(a, b, 0, itemSize_) < 0;
   const int c = idx::compareKeys(order_, {a, keyLength_}, {b, keyLength_});
   if (c != 0) return c < 0;
   const uint32_t ra = dbf::readLe32({a + keyLength_, 4}, 0), rb = dbf::readLe32({b + keyLength_, 4}, 0);
@@ -100,10 +198,11 @@ bool IdxKeySorter::before(const uint8_t* a, const uint8_t* b) const {
 }
 
 void IdxKeySorter::add(std::span<const uint8_t> key, uint32_t record) {
-  if (buffer_.size() / itemSize_ >= budgetItems_) spill();
-  const size_t at = buffer_.size();
-  buffer_.resize(at + itemSize_);
-  const std::span<uint8_t> item(buffer_.data() + at, itemSize_);
+  if (used_ / itemSize_ >= budgetItems_) spill();
+  // Room for the whole budget at once, never filled in advance: pages are taken as items come.
+  if (buffer_ == nullptr) buffer_.reset(new uint8_t[budgetItems_ * itemSize_]);
+  const std::span<uint8_t> item(buffer_.get() + used_, itemSize_);
+  used_ += itemSize_;
   if (!bytes_) {
     std::memcpy(item.data(), key.data(), keyLength_);
     dbf::writeLe32(item, keyLength_, record);
@@ -124,51 +223,29 @@ void IdxKeySorter::emit(const uint8_t* item, const Sink& sink) const {
   sink({key, keyLength_}, order_.descending ? ~record : record);
 }
 
-void IdxKeySorter::sortBuffer(std::vector<uint32_t>& order) const {
-  const size_t n = buffer_.size() / itemSize_;
-  const uint8_t* base = buffer_.data();
-  order.resize(n);
-  if (!bytes_) {
-    for (uint32_t i = 0; i < n; ++i) order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](uint32_t a, uint32_t b) { return before(base + size_t{a} * itemSize_, base + size_t{b} * itemSize_); });
+void IdxKeySorter::sortBuffer() {
+  const size_t n = used_ / itemSize_;
+  if (bytes_) {
+    // Items in their comparable form order as bytes: sorted where they stand.
+    ItemSort(buffer_.get(), itemSize_).sort(0, n, 0);
     return;
   }
-  // The first 16 bytes as two numbers: a radix sort over the first orders most items without
-  // comparing them, and only items equal in it are compared further.
-  std::vector<Prefixed> prefixed(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint8_t* item = base + size_t{i} * itemSize_;
-    uint64_t words[2] = {0, 0};
-    for (size_t k = 0; k < 16; ++k) words[k / 8] = (words[k / 8] << 8) | (k < itemSize_ ? item[k] : 0);
-    prefixed[i] = {words[0], words[1], i};
-  }
-  radixSortHigh(prefixed);
-  auto less = [&](const Prefixed& a, const Prefixed& b) {
-    if (a.low != b.low) return a.low < b.low;
-    return itemSize_ > 16 && std::memcmp(base + size_t{a.index} * itemSize_ + 16, base + size_t{b.index} * itemSize_ + 16,
-                                         itemSize_ - 16u) < 0;
-  };
-  for (size_t from = 0; from < n;) {
-    size_t to = from + 1;
-    while (to < n && prefixed[to].high == prefixed[from].high) ++to;
-    if (to - from > 1) std::sort(prefixed.begin() + static_cast<ptrdiff_t>(from), prefixed.begin() + static_cast<ptrdiff_t>(to), less);
-    from = to;
-  }
-  for (uint32_t i = 0; i < n; ++i) order[i] = prefixed[i].index;
+  const uint8_t* base = buffer_.get();
+  std::vector<uint32_t> order(n);
+  for (uint32_t i = 0; i < n; ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return before(base + size_t{a} * itemSize_, base + size_t{b} * itemSize_); });
+  std::unique_ptr<uint8_t[]> sorted(new uint8_t[budgetItems_ * itemSize_]);
+  for (size_t i = 0; i < n; ++i) std::memcpy(sorted.get() + i * itemSize_, base + size_t{order[i]} * itemSize_, itemSize_);
+  buffer_.swap(sorted);
 }
 
 void IdxKeySorter::spill() {
-  std::vector<uint32_t> order;
-  sortBuffer(order);
+  sortBuffer();
   auto run = std::make_unique<Run>(itemSize_);
-  std::vector<uint8_t> sorted(buffer_.size());
-  for (size_t i = 0; i < order.size(); ++i) {
-    std::memcpy(sorted.data() + i * itemSize_, buffer_.data() + size_t{order[i]} * itemSize_, itemSize_);
-  }
-  run->write(sorted);
+  run->write(std::span(buffer_.get(), used_));
   runs_.push_back(std::move(run));
-  buffer_.clear();
+  used_ = 0;
 }
 
 void IdxKeySorter::mergeRuns(const Sink& sink) {
@@ -188,13 +265,12 @@ void IdxKeySorter::mergeRuns(const Sink& sink) {
 
 void IdxKeySorter::finish(const Sink& sink) {
   if (runs_.empty()) {
-    std::vector<uint32_t> order;
-    sortBuffer(order);
-    for (uint32_t i : order) emit(buffer_.data() + size_t{i} * itemSize_, sink);
-    buffer_.clear();
+    sortBuffer();
+    for (size_t at = 0; at < used_; at += itemSize_) emit(buffer_.get() + at, sink);
+    used_ = 0;
     return;
   }
-  if (!buffer_.empty()) spill();
-  buffer_.shrink_to_fit();
+  if (used_ > 0) spill();
+  buffer_.reset();
   mergeRuns(sink);
 }

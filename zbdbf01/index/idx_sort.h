@@ -6,7 +6,7 @@
 //
 // Where the tag's order is a byte order once keys are put in their comparable form
 // (idx_key.h), items hold that form and the record big-endian (inverted for a descending tag), so
-// one byte comparison orders them and the sort orders 8-byte prefixes first; other orders compare
+// one byte comparison orders them and a radix sort orders them in place; other orders compare
 // through the tag's comparison.
 #pragma once
 
@@ -37,7 +37,7 @@ class IdxKeySorter {
  private:
   struct Run;
   bool before(const uint8_t* a, const uint8_t* b) const;
-  void sortBuffer(std::vector<uint32_t>& order) const;
+  void sortBuffer();
   void emit(const uint8_t* item, const Sink& sink) const;
   void spill();
   void mergeRuns(const Sink& sink);
@@ -47,6 +47,7 @@ class IdxKeySorter {
   uint16_t keyLength_;
   uint16_t itemSize_;
   size_t budgetItems_;
-  std::vector<uint8_t> buffer_;
+  std::unique_ptr<uint8_t[]> buffer_;  // room for the budget's items, used_ bytes of it
+  size_t used_ = 0;
   std::vector<std::unique_ptr<Run>> runs_;
 };

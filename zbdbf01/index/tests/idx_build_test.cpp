@@ -1,9 +1,15 @@
 // Bulk building a tag from a table equals building it key by key: the same walk, both passing
-// the structure check; the sort spills to runs when its budget is small.
+// the structure check; the sort spills to runs when its budget is small, and orders keys as a
+// plain sort does.
+#include <algorithm>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "zbdbf01/index/idx_build.h"
 #include "zbdbf01/index/idx_check.h"
+#include "zbdbf01/index/idx_sort.h"
 #include "zbdbf01/index/tests/index_test_support.h"
 
 namespace {
@@ -76,6 +82,35 @@ TEST_P(IdxBuild, BulkBuildEqualsIncrementalBuild) {
   EXPECT_EQ(built, walked(u, step));
   if (!(c.flags & idx::kKeyUnique)) {
     EXPECT_EQ(built.size(), static_cast<size_t>(c.operations));
+  }
+}
+
+// The sort hands keys back in byte order, equal keys by record, in memory and through runs:
+// keys of lengths that are and are not multiples of eight, with long shared prefixes and many
+// repeats (deep buckets) and few distinct bytes.
+TEST(IdxKeySort, KeysComeBackInOrderInMemoryAndThroughRuns) {
+  struct Case {
+    uint16_t keyLength;
+    size_t keys;
+    size_t budget;
+  };
+  for (const Case c : {Case{13, 5000, size_t{1} << 20}, Case{13, 5000, 8 << 10}, Case{20, 20000, 64 << 10},
+                       Case{4, 3000, 4 << 10}, Case{100, 700, 16 << 10}}) {
+    SCOPED_TRACE(std::to_string(c.keyLength) + " " + std::to_string(c.budget));
+    std::mt19937 rng(c.keyLength);
+    std::vector<std::pair<std::string, uint32_t>> expected;
+    IdxKeySorter sorter({Kind::kNdx3, 'C', c.keyLength, false}, c.budget);
+    for (uint32_t r = 1; r <= c.keys; ++r) {
+      std::string key(c.keyLength, 'S');
+      for (size_t i = rng() % c.keyLength; i < c.keyLength; ++i) key[i] = static_cast<char>("AB\xFF "[rng() % 4]);
+      sorter.add({reinterpret_cast<const uint8_t*>(key.data()), key.size()}, r);
+      expected.emplace_back(key, r);
+    }
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::pair<std::string, uint32_t>> got;
+    sorter.finish([&](std::span<const uint8_t> k, uint32_t r) { got.emplace_back(std::string(k.begin(), k.end()), r); });
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(sorter.runCount() > 0, c.budget < c.keys * (c.keyLength + 4u));
   }
 }
 
