@@ -58,8 +58,7 @@ class ItemSort {
   ItemSort(uint8_t* base, size_t size) : base_(base), size_(size) {}
 
   // Most significant byte first, in place: each pass puts the items of a range in the buckets of
-  // one byte (a pass whose items all share the byte only moves on to the next), and small
-  // buckets are sorted by insertion.
+  // one byte (bytes all items share are passed over), and small buckets are sorted by insertion.
   void sort(size_t from, size_t count, size_t depth) {
     for (;;) {
       if (count <= kSmallBucket) return insertion(from, count, depth);
@@ -72,8 +71,8 @@ class ItemSort {
         low = std::min<unsigned>(low, b);
         high = std::max<unsigned>(high, b);
       }
-      if (low == high) {
-        ++depth;
+      if (low == high) {  // a byte all share, and often more after it: skipped in one pass
+        depth = sharedUpTo(from, count, depth + 1);
         continue;
       }
       size_t ends[256];
@@ -93,6 +92,20 @@ class ItemSort {
     copyItem(held, at(a), size_);
     copyItem(at(a), at(b), size_);
     copyItem(at(b), held, size_);
+  }
+
+  // The first byte from depth on where the items of the range differ (the item size if none).
+  size_t sharedUpTo(size_t from, size_t count, size_t depth) const {
+    size_t limit = size_;
+    const uint8_t* first = at(from);
+    for (size_t i = from + 1; i < from + count && limit > depth; ++i) {
+      const uint8_t* item = at(i);
+      size_t k = depth;
+      while (k + 8 <= limit && word(first + k) == word(item + k)) k += 8;
+      while (k < limit && first[k] == item[k]) ++k;
+      limit = k;
+    }
+    return limit;
   }
 
   // Moves every item of the range into its bucket of byte depth (bytes low to high); ends[b] is
