@@ -50,12 +50,13 @@ DbfConnection* connectDriver() { return dbfbench::connectDriver("CHARSET=ANSI;LO
 
 // Writes a table of the peers' shape with raw records, once.
 void generateTable(const std::filesystem::path& folder) {
-  if (std::filesystem::exists(folder / "people.dbf")) return;
+  if (std::filesystem::exists(folder / "people.dbf") || std::filesystem::exists(folder / "PEOPLE.DBF")) return;
   DbfConnection* c = connectDriver();
-  const std::string name = (folder / "people.dbf").string();
-  dbfbench::createPeopleShape(name.c_str());
+  // Creating takes a DOS name: the folder is drive Y (see Session).
+  dos::SetDriveRoot('Y', folder.c_str());
+  dbfbench::createPeopleShape("Y:\\PEOPLE.DBF");
   DbfStatement* s = dbfNewStatement(c, kStmtSelect);
-  DbfTableUse* u = dbfAttachTableUse(s, dbfOpenTablePath(&c->tables, name.c_str(), {}));
+  DbfTableUse* u = dbfAttachTableUse(s, dbfOpenTable(&c->tables, "Y:\\PEOPLE.DBF", {}));
   const char* const cities[] = {"BOSTON", "DALLAS", "DENVER", "SEATTLE", "MIAMI", "CHICAGO"};
   dbfbench::writePeopleRecords(u, kRows, cities);
   DBCLOSE(reinterpret_cast<DrvConnHandle>(c));
@@ -67,7 +68,10 @@ struct Session {
   Session() {
     const auto folder = tableFolder();
     if (std::getenv("ZB_BENCH_PEOPLE") == nullptr) generateTable(folder);
-    dos::ChangeDirectory(folder.c_str());
+    // The folder's own name may be too long for a DOS name: a drive of its own, made current.
+    dos::SetDriveRoot('Y', folder.c_str());
+    dos::SetCurrentDrive('Y' - 'A');
+    dos::ChangeDirectory("Y:\\");
     connection = connectDriver();
   }
   ~Session() { DBCLOSE(reinterpret_cast<DrvConnHandle>(connection)); }
