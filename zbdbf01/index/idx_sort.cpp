@@ -230,9 +230,13 @@ void IdxKeySorter::emit(const uint8_t* item, const Sink& sink) const {
     sink({item, keyLength_}, dbf::readLe32({item + keyLength_, 4}, 0));
     return;
   }
+  const uint32_t record = dbf::readBe32({item + keyLength_, 4}, 0);
+  if (order_.keyType == 'C' && !order_.descending) {  // the text is its own comparable form
+    sink({item, keyLength_}, record);
+    return;
+  }
   uint8_t key[idx::kNtxMaxKeyLength];
   idx::fromComparable(order_, {item, keyLength_}, key);
-  const uint32_t record = dbf::readBe32({item + keyLength_, 4}, 0);
   sink({key, keyLength_}, order_.descending ? ~record : record);
 }
 
