@@ -105,6 +105,12 @@ TEST_F(DbfIndexOptions, AStatementOpensNamesChoosesAndClosesIndexes) {
   ASSERT_EQ(set(c, s, 0x400E, &byId), 0);
   EXPECT_EQ(names(s), "BOB CAROL ALICE ");
   EXPECT_EQ(fromText(c, s), "T:\\R.DBF (R.MDX/BYID, NAMES)");
+  // The text names the same tables with the same indexes again.
+  DrvStmtHandle again = 0;
+  ASSERT_EQ(DBPREPARE(handle(c), ("SELECT * FROM " + fromText(c, s)).c_str(), -1, &again), 0);
+  EXPECT_EQ(names(again), "BOB CAROL ALICE ");
+  EXPECT_EQ(fromText(c, again), fromText(c, s));
+  DBENDSTMT(again, 4);
 
   // Closing the controlling index's file runs the query again in file order.
   DbfIndexNameRecord closeMdx{1, "R.MDX"};
