@@ -206,6 +206,7 @@ TEST_F(DbfIndexOptions, IndexFilesWithoutAStatementRefuseWhatTheyCannotDo) {
   DbfCreateIndexRecord overOpen{"R", "NAMES", nullptr, "ID", 0};
   DbfCreateIndexRecord noTable{nullptr, "X", nullptr, "ID", 0};
   DbfDropIndexRecord dropOpen{"R", "NAMES", nullptr};
+  DbfCreateIndexRecord notATable{"R.TXT", nullptr, "BYNAME", "NAME", 0};
   DbfDropIndexRecord dropOutside{"R", outsideNames.c_str(), nullptr};
   DbfDropIndexRecord dropOpenTag{"R", "R.MDX", "BYID"};
   char tags[565];
@@ -215,12 +216,16 @@ TEST_F(DbfIndexOptions, IndexFilesWithoutAStatementRefuseWhatTheyCannotDo) {
     uint16_t option;
     void* record;
     int32_t error;
+    const char* text = nullptr;  // the message text, when checked
   } kCases[] = {
       {"create for a table outside", 0x4023, &outsideTable, kUtlMsgCannotOpenFile},
       {"create an index outside", 0x4023, &outsideIndex, kUtlMsgCannotOpenFile},
       {"create over an open index", 0x4023, &overOpen, kMsgIdxCreateOpen},
       {"create without a table", 0x4023, &noTable, kMsgInvalidParameter},
-      {"drop an open index", 0x4024, &dropOpen, kMsgIdxDeleteOpen},
+      {"drop an open index", 0x4024, &dropOpen, kMsgIdxDeleteOpen,
+       "You cannot delete a file that is already open: T:\\NAMES.NDX"},
+      {"create for a file that is no table", 0x4023, &notATable, kMsgBadExtension,
+       "Invalid file name extension: R.TXT"},
       {"drop an index outside", 0x4024, &dropOutside, kUtlMsgCannotOpenFile},
       {"drop a tag of an open index", 0x4024, &dropOpenTag, kMsgIdxDeleteOpen},
       {"list outside", 0x4021, &listOutside, kUtlMsgCannotOpenFile},
@@ -228,7 +233,15 @@ TEST_F(DbfIndexOptions, IndexFilesWithoutAStatementRefuseWhatTheyCannotDo) {
   for (const auto& k : kCases) {
     SCOPED_TRACE(k.name);
     EXPECT_EQ(DBSETOPTION(handle(c), 0, k.option, reinterpret_cast<DrvOptionValue>(k.record)), 3);
-    EXPECT_EQ(firstError(c, 0), k.error);
+    int16_t kind = 0;
+    int32_t native = 0;
+    char text[300];
+    uint16_t length = sizeof text - 1;
+    ASSERT_EQ(DBERROR(handle(c), 0, &kind, &native, text, &length), 0);
+    EXPECT_EQ(native, k.error);
+    if (k.text != nullptr) {
+      EXPECT_EQ(std::string(text, length), k.text);
+    }
   }
   EXPECT_EQ(readFile("NAMES.NDX"), names);
   EXPECT_EQ(outsideFiles(), before);
