@@ -12,7 +12,6 @@
 #include "zbdbf01/sql/dbf_index_info.h"
 #include "zbdbf01/sql/dbf_options.h"
 #include "zbdbf01/sql/dbf_statement.h"
-#include "zbdbf01/sql/sel_fetch.h"
 #include "zbdbf01/sql/sel_file_name.h"
 #include "zbdbf01/sql/sel_index.h"
 #include "zbdbf01/sql/stmt_compile_internal.h"

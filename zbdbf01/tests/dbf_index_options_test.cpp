@@ -120,6 +120,21 @@ TEST_F(DbfIndexOptions, AStatementOpensNamesChoosesAndClosesIndexes) {
   DBENDSTMT(s, 4);
 }
 
+// A restriction put in place of one the index narrowed gets a range of its own.
+TEST_F(DbfIndexOptions, AReplacedRestrictionIsNarrowedAfresh) {
+  DbfConnection* c = table();
+  DrvStmtHandle s = 0;
+  ASSERT_EQ(DBPREPARE(handle(c), "SELECT * FROM R WHERE ID = 3", -1, &s), 0);
+  EXPECT_EQ(names(s), "ALICE ");
+  char other[] = "ID = 1";
+  ASSERT_EQ(DBSETOPTION(handle(c), s, 0x4005, reinterpret_cast<DrvOptionValue>(other)), 0);
+  EXPECT_EQ(names(s), "BOB ");
+  char more[] = "NAME > 'A'";
+  ASSERT_EQ(DBSETOPTION(handle(c), s, 0x4006, reinterpret_cast<DrvOptionValue>(more)), 0);
+  EXPECT_EQ(names(s), "BOB ");
+  DBENDSTMT(s, 4);
+}
+
 TEST_F(DbfIndexOptions, StatementIndexOptionsRefuseWhatTheyCannotDo) {
   DbfConnection* c = table();
   DrvStmtHandle s = 0;
