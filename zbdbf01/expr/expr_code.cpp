@@ -1,6 +1,7 @@
 // The opcode table and the code walkers (see expr_code.h).
 #include "zbdbf01/expr/expr_code.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -70,10 +71,10 @@ constexpr ExprOpInfo kExprOps[kExprOpcodeCount] = {
     {EXOP_EXISTS, "EXISTS", O::kWord, P},
     {EXOP_ANY, "ANY", O::kWordByte, L},
     {EXOP_ALL, "ALL", O::kWordByte, L},
-    {EXOP_SUBQUERY, "SUBQUERY", O::kWord, 0},
+    {EXOP_SUBQUERY, "SUBQUERY", O::kWord, P},
     {EXOP_PARAM, "PARAM", O::kWord, P},
     {EXOP_OUTERREF, "OUTERREF", O::kOuterRef, P},
-    {EXOP_SUBQUERYVALUE, "SUBQUERYVALUE", O::kNone, P},
+    {EXOP_SUBQUERYVALUE, "SUBQUERYVALUE", O::kNone, 0},
     {EXOP_CURRENTOF, "CURRENTOF", O::kCounted, 0},
 };
 
@@ -96,6 +97,15 @@ constexpr std::array<int8_t, kExprOpcodeCount> arityColumn() {
 }  // namespace
 
 constexpr std::array<int8_t, kExprOpcodeCount> ExprArityTable = arityColumn();
+
+size_t exprMergedBy(const uint8_t* at) {
+  const int8_t arity = ExprArityTable[*at];
+  if (arity == kArityPush) return 0;
+  if (arity == kArityCounted) return at[1] > 0 ? at[1] - 1u : 0;
+  // A list of count 0 is a subquery's: its one value stands on the stack.
+  if (arity == kArityList) return std::max<size_t>(exprWord(at + 1), 1);
+  return static_cast<size_t>(arity);
+}
 
 namespace {
 
@@ -170,9 +180,7 @@ int16_t exprRefsTable(std::span<const uint8_t> code, uint16_t tableUse) {
       flags[depth++] = ours ? 1 : 0;
       continue;
     }
-    size_t merge = static_cast<size_t>(arity);
-    if (arity == kArityCounted) merge = p[1] > 0 ? p[1] - 1u : 0;
-    if (arity == kArityList) merge = exprWord(p + 1);
+    size_t merge = exprMergedBy(p);
     if (merge >= depth) merge = depth > 0 ? depth - 1 : 0;
     for (size_t i = 0; i < merge; ++i) flags[depth - 2 - i] |= flags[depth - 1 - i];
     depth -= merge;

@@ -24,13 +24,14 @@
 //   44   EXOP_KEYSEG        u16 key width so far                     1 -> 0
 //   50   EXOP_ROWID         u16 table use                            push
 //   51   EXOP_AGGREGATE     u16 aggregate slot                       push
-//   52   EXOP_IN            u16 item count (0: a subquery list)
+//   52   EXOP_IN            u16 item count (0: a subquery's list)
 //   53   EXOP_EXISTS        u16 subquery (index among the statement's subqueries)   push
 //   54   EXOP_ANY           u16 item count, u8 comparison opcode (17-22); 55 EXOP_ALL alike
-//   56   EXOP_SUBQUERY      u16 subquery
+//   56   EXOP_SUBQUERY      u16 subquery                             push (its value or list)
 //   57   EXOP_PARAM         u16 parameter (0-based)                  push
 //   58   EXOP_OUTERREF      u16 levels out (1: the enclosing statement), then a whole
 //                           EXOP_FIELD or EXOP_ROWID naming a use of that statement
+//   59   EXOP_SUBQUERYVALUE none: after EXOP_SUBQUERY, the subquery is the whole expression
 //   60   EXOP_CURRENTOF     u16 name length, then the name's characters (no NUL)
 //
 // Invariant kept by every walker here: no instruction is read past the span it is given; code
@@ -137,9 +138,12 @@ enum class ExprOperands : uint8_t {
 };
 
 // Arity of an instruction for the code walkers: how many value-stack entries it merges into one.
+// The walkers see EXOP_SUBQUERY push the subquery (its value, or its list of values), which the
+// next instruction takes: EXOP_SUBQUERYVALUE leaves it as the result, a comparison, or IN, ANY
+// or ALL of count 0, merge it with the value before it. (The evaluator runs the two as one.)
 constexpr int8_t kArityPush = -1;     // pushes one value, merges nothing
 constexpr int8_t kArityCounted = 0x7F;  // merges (the count byte - 1) entries
-constexpr int8_t kArityList = 0x7E;     // merges as many entries as the 16-bit count
+constexpr int8_t kArityList = 0x7E;     // merges as many entries as the 16-bit count, 1 for 0
 
 struct ExprOpInfo {
   uint8_t code;
@@ -153,6 +157,9 @@ struct ExprOpInfo {
 extern const ExprOpInfo kExprOps[kExprOpcodeCount];
 // The arity column of kExprOps, by opcode, for the walkers of other parts of the driver.
 extern const std::array<int8_t, kExprOpcodeCount> ExprArityTable;
+// The entries the instruction at `at` merges into the one on top, by the arity table (0 for a
+// push, whose effect is the push itself).
+size_t exprMergedBy(const uint8_t* at);
 
 // The number of stack entries a value list or nested code may need at the most: the evaluator's
 // value stack and the walkers' flag stacks hold this many.

@@ -54,3 +54,11 @@ int16_t exprEvaluate(const ExprContext& context, const uint8_t* code, uint8_t* o
 // fields give C). Returns the length, 0 for NULL (ansiNull blank fields), -1 for undecided
 // (the use is before its first record); EXK_OUTERNULL for the blank outer-join row also gives 0.
 int16_t exprFieldValue(DbfTableUse* use, uint16_t field, bool ansiNull, uint8_t* out, char* type);
+
+// A numeric field's text (width bytes) made right-justified, as the field stores it: trailing
+// white space moves to the front as blanks, in place.
+void exprRightJustify(char* text, uint8_t width);
+// A numeric field's text read, right-justified, through the general number mask into a packed
+// decimal of the field's precision and scale (width / 2 + 1 bytes at most); 3950 with the
+// converter's text when it does not read.
+void exprFieldTextToPacked(const char* text, uint8_t width, uint8_t decimals, void* packed, int32_t* length);

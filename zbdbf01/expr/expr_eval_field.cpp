@@ -10,6 +10,7 @@
 #include "zbdbf01/expr/expr_messages.h"
 #include "zbdbf01/expr/expr_records.h"
 #include "zmutl01/foundation/utl_error.h"
+#include "zmutl01/foundation/utl_string.h"
 #include "zmutl01/include/zb_beu.h"
 #include "zmutl01/include/zb_bcv.h"
 #include "zmutl01/include/zb_bcv_parse.h"
@@ -72,30 +73,25 @@ void Evaluator::pushField(DbfTableUse* use, uint16_t field) {
 
 namespace {
 
-// Numeric text whose point is not where the decimals begin: right-justified and read through a
-// general number mask into a packed decimal of the field's precision and scale.
+uint32_t fieldPrecision(uint8_t width, uint8_t decimals) {
+  return bcvMakePrecision(static_cast<uint16_t>(decimals > 0 ? width - 1 : width), static_cast<int8_t>(decimals), true);
+}
+
+[[noreturn]] void raiseConversion() {
+  uint16_t id = 0;
+  char detail[513] = {};
+  BEUERGET(&id, detail, sizeof detail);
+  utlRaiseError(kMsgDataConversion, detail);
+}
+
+// Numeric text whose point is not where the decimals begin: read through the general number
+// mask, as a packed decimal of the field's precision and scale.
 double convertFieldNumber(const char* text, uint8_t width, uint8_t decimals) {
-  char justified[256];
-  std::memcpy(justified, text, width);
-  for (int shifts = 0; shifts < width && width > 0 && justified[width - 1] == ' '; ++shifts) {
-    std::memmove(justified + 1, justified, width - 1u);
-    justified[0] = ' ';
-  }
-  const uint16_t precision = static_cast<uint16_t>(decimals > 0 ? width - 1 : width);
-  const uint32_t precisionArg = bcvMakePrecision(precision, static_cast<int8_t>(decimals), true);
-  BcvMask mask;
   uint8_t packed[160];
   int32_t length = 0;
+  exprFieldTextToPacked(text, width, decimals, packed, &length);
   double value = 0;
-  uint16_t rc = BCVMSKCP(&mask, "G[US]", kValueDecimal, precisionArg, 0, 0, 0);
-  if (rc == 0) rc = static_cast<uint16_t>(BCVCHRTO(packed, &length, justified, width, &mask));
-  if (rc == 0) rc = BCVTOF64(&value, packed, length, kValueDecimal, precisionArg);
-  if (rc != 0) {
-    uint16_t id = 0;
-    char detail[513] = {};
-    BEUERGET(&id, detail, sizeof detail);
-    utlRaiseError(kMsgDataConversion, detail);
-  }
+  if (BCVTOF64(&value, packed, length, kValueDecimal, fieldPrecision(width, decimals)) != 0) raiseConversion();
   return value;
 }
 
@@ -168,3 +164,20 @@ void Evaluator::pushMemo(DbfTableUse* use, const char* fieldText) {
 }
 
 }  // namespace expr
+
+void exprRightJustify(char* text, uint8_t width) {
+  for (uint8_t n = 0; n < width && utlIsBlank(text[width - 1]); ++n) {
+    std::memmove(text + 1, text, width - 1u);
+    text[0] = ' ';
+  }
+}
+
+void exprFieldTextToPacked(const char* text, uint8_t width, uint8_t decimals, void* packed, int32_t* length) {
+  char justified[256];
+  std::memcpy(justified, text, width);
+  exprRightJustify(justified, width);
+  BcvMask mask{};
+  uint16_t rc = BCVMSKCP(&mask, "G[US]", kValueDecimal, expr::fieldPrecision(width, decimals), 0, 0, 0);
+  if (rc == 0) rc = static_cast<uint16_t>(BCVCHRTO(packed, length, justified, width, &mask));
+  if (rc != 0) expr::raiseConversion();
+}

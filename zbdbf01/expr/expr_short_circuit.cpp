@@ -9,14 +9,6 @@
 
 namespace {
 
-// Entries an instruction merges into one, as the arity table gives them.
-size_t mergedBy(const uint8_t* p) {
-  const int8_t arity = ExprArityTable[*p];
-  if (arity == kArityCounted) return p[1] > 0 ? p[1] - 1u : 0;
-  if (arity == kArityList) return exprWord(p + 1);
-  return static_cast<size_t>(arity);
-}
-
 bool unplannable(uint8_t op) {
   return op >= kExprOpcodeCount || op == EXOP_OUTERLEFT || op == EXOP_OUTERRIGHT || op == EXOP_KEYSEG;
 }
@@ -39,22 +31,10 @@ std::vector<ExprSkip> exprShortCircuits(std::span<const uint8_t> code) {
     const auto offset = static_cast<uint16_t>(p - base);
     const uint8_t* next = exprNextOp(code, p);
     if (next == nullptr) return {};
-    if (op == EXOP_SUBQUERY) {
-      // Runs together with the instruction that uses it: a bare subquery value pushes, IN, ANY,
-      // ALL and a comparison replace the operand on top.
-      if (next >= end) return {};
-      if (*next == EXOP_SUBQUERYVALUE) {
-        starts.push_back(offset);
-      } else if (starts.empty()) {
-        return {};
-      }
-      p = exprNextOp(code, next);
-      continue;
-    }
     if (ExprArityTable[op] == kArityPush) {
       starts.push_back(offset);
     } else if (op != EXOP_CURRENTOF) {
-      const size_t merged = mergedBy(p);
+      const size_t merged = exprMergedBy(p);
       if (starts.size() < merged + 1) return {};
       if (op == EXOP_AND || op == EXOP_OR) {
         skips.push_back({starts.back(), static_cast<uint16_t>(offset + 1)});

@@ -4,6 +4,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "zbdbf01/index/idx_file.h"
 
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/sql/stmt_change.h"
@@ -25,7 +28,45 @@ uint8_t defaultLockingState(uint8_t defaults) {
   return 0;
 }
 
-// The options of one use, each written when asked for all or when it differs from the default.
+std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('\\') + 1); }
+
+std::string withoutExtension(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  return dot == std::string::npos || dot < path.rfind('\\') ? path : path.substr(0, dot);
+}
+
+// An index file the use has open as the index list names it: without folder when it lies beside
+// its table, an NDX without its extension (the list's default), and "/tag" or "/USE" when it is
+// the controlling index chosen by name.
+std::string indexItem(const DbfTableUse* use, const IdxFile* f) {
+  const std::string table = use->table->fileName;
+  std::string name = f->fileName;
+  if (folderOf(name) == folderOf(table)) name = name.substr(folderOf(name).size());
+  const size_t dot = name.rfind('.');
+  if (idxKind(f) != idx::Kind::kMdx && idxKind(f) != idx::Kind::kNtx && dot != std::string::npos &&
+      name.compare(dot, std::string::npos, ".NDX") == 0) {
+    name.resize(dot);
+  }
+  if (use->index != f || use->indexChosen != 0) return name;
+  if (idxKind(f) != idx::Kind::kMdx) return name + "/USE";
+  return name + "/" + f->tags[use->indexTag].tagName;
+}
+
+// The index files the use has open, in the order they were opened (the table's list is newest
+// first); the production index only when it controls the use.
+std::vector<std::string> indexItems(const DbfTableUse* use) {
+  const std::string production = withoutExtension(use->table->fileName) + ".MDX";
+  std::vector<std::string> items;
+  for (const IdxFile* f = use->table->indexes; f != nullptr; f = f->next) {
+    if (!(f->useMask & use->useBit)) continue;
+    if (production == f->fileName && use->index != f) continue;
+    items.insert(items.begin(), indexItem(use, f));
+  }
+  return items;
+}
+
+// The options of one use, each written when asked for all or when it differs from the default,
+// then its index files.
 std::string useOptions(const DbfStatement* s, const DbfTableUse* use, bool first, bool all) {
   const uint8_t defaults = dbfLibrary().defaults;
   std::string options;
@@ -41,6 +82,7 @@ std::string useOptions(const DbfStatement* s, const DbfTableUse* use, bool first
   if (use->selectFlags & kUseWantDeleted) {
     add((use->selectFlags & kUseWantLive) ? "Records=ALL" : "Records=DELETED");
   }
+  for (const std::string& item : indexItems(use)) add(item);
   if (!options.empty()) options += ")";
   return options;
 }

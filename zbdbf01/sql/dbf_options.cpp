@@ -8,7 +8,9 @@
 
 #include "platform/keyboard/keyboard.h"
 #include "platform/kernel/profile.h"
+#include "zbdbf01/index/idx_file.h"
 #include "zbdbf01/sql/dbf_from_text.h"
+#include "zbdbf01/sql/dbf_options_index.h"
 #include "zbdbf01/sql/dbf_restriction.h"
 #include "zbdbf01/sql/dbf_row_options.h"
 #include "zbdbf01/sql/dbf_statement.h"
@@ -16,6 +18,7 @@
 #include "zbdbf01/sql/stmt_compile_internal.h"
 #include "zbdbf01/sql/sel_date_escape.h"
 #include "zbdbf01/sql/sel_fetch.h"
+#include "zbdbf01/sql/sel_range.h"
 #include "zbdbf01/sql/stmt_messages.h"
 #include "zbdbf01/storage/dbf_file_util.h"
 #include "zbdbf01/storage/dbf_global_block.h"
@@ -152,7 +155,7 @@ void setRecordSelection(DbfStatement& s, uintptr_t value) {
   for (DbfTableUse* use = s.tableUses; use != nullptr; use = use->next) {
     use->selectFlags = static_cast<uint8_t>((use->selectFlags & ~(kUseWantLive | kUseWantDeleted)) | wanted);
   }
-  selResetResults(&s);
+  dbfResetStatement(&s);
 }
 
 void setOrder(DbfStatement& s, const char* text) {
@@ -163,7 +166,7 @@ void setOrder(DbfStatement& s, const char* text) {
     if (s.orderText == nullptr) utlRaise(kMsgNotEnoughMemory);
     std::memcpy(s.orderText, text, n);
   }
-  selResetResults(&s);
+  dbfResetStatement(&s);
 }
 
 void answerReadOnly(DbfStatement& s, DrvColumnAnswerRecord* r) {
@@ -204,6 +207,18 @@ void setCountKept(DbfStatement& s, uintptr_t value) {
   }
   use->table->recordCount = 0;
   s.flags |= kStmtCountedScan;
+}
+
+// Reads every table of the statement and its UNION members afresh: what other programs wrote,
+// and their record counts. Reset first, so that a failed open leaves the statement pending.
+void refresh(DbfStatement& s) {
+  dbfResetStatement(&s);
+  for (DbfStatement* part = &s; part != nullptr; part = part->nextPart) {
+    for (DbfTableUse* use = part->tableUses; use != nullptr; use = use->next) {
+      dbfReopenTable(use->table);
+      dbfReadCount(use);
+    }
+  }
 }
 
 void toggleDistinct(DbfStatement& s) {
@@ -257,6 +272,26 @@ void deleteListOption(DbfStatement& s, uintptr_t value) {
 
 }  // namespace
 
+void dbfResetStatement(DbfStatement* statement) {
+  for (DbfStatement* part = statement; part != nullptr; part = part->nextPart) {
+    for (DbfTableUse* use = part->tableUses; use != nullptr; use = use->next) {
+      use->currentRecord = 0;
+      use->recordLimit = 0;
+      use->scanPos = 0;
+      selRangeFree(use);
+      if (use->index == nullptr) continue;
+      // An index the range analysis chose goes with the range; one chosen by name stays.
+      if (use->indexChosen != 0) {
+        idxSetControlling(use, nullptr, 0);
+        use->indexChosen = 0;
+      } else {
+        idxSetControlling(use, use->index, use->indexTag);
+      }
+    }
+  }
+  selResetResults(statement);
+}
+
 uint16_t utlIsTrueText(char* text) {
   win::AnsiUpper(text);
   return text[0] == '1' || text[0] == 'T' || (text[0] == 'O' && text[1] == 'N') ? 1 : 0;
@@ -275,11 +310,21 @@ void dbfSetOption(DbfConnection* c, DbfStatement* statement, uint16_t option, ui
     case 0x4004: setOrder(needStatement(statement), static_cast<const char*>(record)); break;
     case 0x4005:
     case 0x4006: dbfSetRestriction(&needStatement(statement), static_cast<const char*>(record), option == 0x4006); break;
+    case 0x4007: refresh(needStatement(statement)); break;
     case 0x4009: {
       auto* r = static_cast<DrvFromClauseRecord*>(record);
       *r->text = dbfFromTextBlock(&needStatement(statement), r->word != 0);
       break;
     }
+    case 0x400C:
+    case 0x400D:
+    case 0x400E:
+    case 0x400F:
+    case 0x4010:
+    case 0x4021:
+    case 0x4022:
+    case 0x4023:
+    case 0x4024: dbfIndexOption(c, statement, option, record); break;
     case 0x4030: dbfLockRow(&needStatement(statement)); break;
     case 0x400A: dbfSetRowField(&needStatement(statement), *static_cast<const DrvColumnValueRecord*>(record)); break;
     case 0x400B: dbfWriteRow(&needStatement(statement)); break;

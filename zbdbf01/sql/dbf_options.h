@@ -15,6 +15,11 @@ void dbfSetOption(DbfConnection* connection, DbfStatement* statement, uint16_t o
 // The DBGETOPTION answer (0 for options no row knows); never raises.
 int32_t dbfGetOption(DbfConnection* connection, DbfStatement* statement, uint16_t option);
 
+// Makes a statement and its UNION members run afresh on the next fetch: every table use loses
+// its position and key range (and an index the range chose), an index chosen by name is chosen
+// again.
+void dbfResetStatement(DbfStatement* statement);
+
 // The record of option 0x4015: up to three option texts (null or empty: the default) and the
 // dialog kind they belong to.
 struct DbfDialogTexts {

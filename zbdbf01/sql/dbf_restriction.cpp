@@ -8,6 +8,7 @@
 #include <string>
 
 #include "zbdbf01/expr/expr_code.h"
+#include "zbdbf01/sql/dbf_options.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/sql/sel_conditions.h"
 #include "zbdbf01/sql/sel_fetch.h"
@@ -53,7 +54,7 @@ void dbfSetRestriction(DbfStatement* s, const char* text, bool add) {
     *c.length = 0;
     s->clauseFlags &= static_cast<uint16_t>(~c.flag);
     if (text != nullptr) compileInto(s, c.flag, text);
-    selResetResults(s);
+    dbfResetStatement(s);
     return;
   }
   if (text == nullptr) return;
@@ -71,5 +72,5 @@ void dbfSetRestriction(DbfStatement* s, const char* text, bool add) {
   joined[first + second + 1] = EXOP_END;
   *c.code = joined;
   *c.length = static_cast<uint16_t>(total);
-  selResetResults(s);
+  dbfResetStatement(s);
 }

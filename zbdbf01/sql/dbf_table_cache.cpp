@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "zbdbf01/index/idx_file.h"
 #include "zbdbf01/sql/dbf_connection.h"
 #include "zbdbf01/storage/dbf_table.h"
 
@@ -51,6 +52,9 @@ bool dbfIsFileOpen(DbfConnection* connection, const char* fullName) {
   dbfCloseUnusedTables(&connection->tables);
   for (const DbfTable* t = connection->tables; t != nullptr; t = t->next) {
     if (std::strcmp(t->fileName, fullName) == 0) return true;
+    for (const IdxFile* f = t->indexes; f != nullptr; f = f->next) {
+      if (std::strcmp(f->fileName, fullName) == 0) return true;
+    }
   }
   return false;
 }

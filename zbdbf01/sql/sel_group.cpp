@@ -122,6 +122,15 @@ void resetCounts(DbfStatement* statement) {
 // Aggregates without GROUP BY and without DISTINCT: one scan, accumulating every row.
 void aggregateScan(DbfStatement* statement) {
   resetCounts(statement);
+  // A result of aggregates alone needs no row of the scan again: nothing goes into the row map.
+  struct CountedScan {
+    DbfStatement* s;
+    bool on;
+    ~CountedScan() {
+      if (on) s->flags &= static_cast<uint16_t>(~kStmtCountedScan);
+    }
+  } counted{statement, allAggregateColumns(statement) && !(statement->flags & kStmtCountedScan)};
+  if (counted.on) statement->flags |= kStmtCountedScan;
   const bool ansi = (statement->flags & kStmtAnsiSql) != 0;
   uint8_t value[2048];
   uint32_t rows = 0;

@@ -207,7 +207,8 @@ int16_t produceRows(DbfStatement* statement, uint32_t n) {
   }
   // A scan that ran ahead stopped past row n (or at the end): back to row n from the map.
   if (statement->rowsDelivered < n) return 0;
-  selLoadRow(statement, n, kLoadRead);
+  // A counted scan keeps no map: its uses still stand on the row it found.
+  if (!(statement->flags & kStmtCountedScan)) selLoadRow(statement, n, kLoadRead);
   statement->currentRow = n;
   return 1;
 }

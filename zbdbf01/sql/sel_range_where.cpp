@@ -24,11 +24,7 @@ struct Tree {
 };
 
 size_t operandCount(const uint8_t* p) {
-  const int8_t arity = ExprArityTable[*p];
-  if (arity == kArityPush) return 0;
-  if (arity == kArityCounted) return p[1] > 0 ? p[1] : 1u;
-  if (arity == kArityList) return exprWord(p + 1) + 1u;
-  return static_cast<size_t>(arity) + 1;
+  return ExprArityTable[*p] == kArityPush ? 0 : exprMergedBy(p) + 1;
 }
 
 // The operand tree of code up to its end byte; invalid when the code is cut or unbalanced.

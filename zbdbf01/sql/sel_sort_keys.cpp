@@ -1,20 +1,17 @@
-// Sort keys of ORDER BY and GROUP BY lists and their checks at prepare time (see sel_sort_keys.h).
+// The checks of ORDER BY and GROUP BY lists at prepare time (see sel_sort_keys.h).
 #include "zbdbf01/sql/sel_sort_keys.h"
 
 #include <span>
 #include <string>
 
-#include "zbdbf01/expr/expr_compile.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/sql/sel_code_match.h"
 #include "zbdbf01/sql/sel_compile_messages.h"
-#include "zbdbf01/sql/sel_expr_hooks.h"
+#include "zbdbf01/sql/sel_sort_plan.h"
 #include "zbdbf01/sql/sel_text.h"
 #include "zmutl01/foundation/utl_error.h"
 
 namespace {
-
-constexpr size_t kMaxClauseKeys = 63;
 
 std::span<const uint8_t> withoutEnd(const std::vector<uint8_t>& code) {
   return std::span<const uint8_t>(code).first(code.empty() ? 0 : code.size() - 1);
@@ -43,37 +40,15 @@ bool onlyPositions(const char* list) {
 
 }  // namespace
 
-std::vector<SelSortKey> selCompileSortKeys(DbfStatement* statement) {
-  const bool grouping = (statement->flags & kStmtGroupKeys) != 0;
-  const char* position = grouping ? statement->groupText : statement->orderText;
-  const uint16_t flags = grouping ? (EXF_GROUPITEM | EXF_ORDERITEM) : EXF_ORDERITEM;
-  SelText text(&position);
-  std::vector<SelSortKey> keys;
-  for (;;) {
-    if (keys.size() == kMaxClauseKeys) utlRaise(kMsgTooManySortKeys);
-    ExprCodeBuffer code;
-    char type = 0;
-    uint16_t length = 0;
-    exprCompile(selExprContext(statement), &position, code, &type, &length, kExprSqlDialect, flags);
-    SelSortKey& key = keys.emplace_back();
-    key.code.assign(code.data(), code.data() + code.size());
-    std::string token(text.next());
-    if (token == "DESC" || token == "ASC") {
-      key.descending = token == "DESC";
-      token = text.next();
-    }
-    if (token.empty()) return keys;
-    if (token != ",") utlRaiseError(kMsgOrderBySyntax, token.c_str());
-  }
-}
-
 void selCheckGroupBy(DbfStatement* statement) {
-  statement->flags |= kStmtGroupKeys;
   statement->flags &= static_cast<uint16_t>(~kStmtGrouped);
-  std::vector<SelSortKey> keys = selCompileSortKeys(statement);
-  statement->flags &= static_cast<uint16_t>(~kStmtGroupKeys);
-  std::vector<std::vector<uint8_t>> codes;
-  for (SelSortKey& key : keys) codes.push_back(std::move(key.code));
+  // The keys compile as grouping keys, as the grouping pass compiles them.
+  struct GroupKeys {
+    DbfStatement* s;
+    explicit GroupKeys(DbfStatement* statement) : s(statement) { s->flags |= kStmtGroupKeys; }
+    ~GroupKeys() { s->flags &= static_cast<uint16_t>(~kStmtGroupKeys); }
+  } groupKeys(statement);
+  const std::vector<std::vector<uint8_t>> codes = SelSortPlan(statement, true).clauseKeyCodes();
   for (uint16_t c = 0; c < statement->columnCount; ++c) {
     const std::vector<uint8_t> column = selColumnCode(statement, statement->columns[c]);
     if (selCodeHasOp(column, EXOP_AGGREGATE)) continue;
@@ -85,7 +60,7 @@ void selCheckOrderBy(DbfStatement* statement) {
   if (statement->nextPart != nullptr && !onlyPositions(statement->orderText)) {
     utlRaise(kMsgOrderByPosition);
   }
-  const std::vector<SelSortKey> keys = selCompileSortKeys(statement);
+  const std::vector<std::vector<uint8_t>> keys = SelSortPlan(statement, false).clauseKeyCodes();
   if (!(statement->flags & kStmtDistinct)) return;
   std::vector<std::vector<uint8_t>> columns;
   for (uint16_t c = 0; c < statement->columnCount; ++c) {
@@ -93,7 +68,7 @@ void selCheckOrderBy(DbfStatement* statement) {
     code.push_back(EXOP_END);
     columns.push_back(std::move(code));
   }
-  for (const SelSortKey& key : keys) {
-    if (!foundIn(withoutEnd(key.code), columns)) utlRaise(kMsgDistinctOrderBy);
+  for (const std::vector<uint8_t>& key : keys) {
+    if (!foundIn(withoutEnd(key), columns)) utlRaise(kMsgDistinctOrderBy);
   }
 }

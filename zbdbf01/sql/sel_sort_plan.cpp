@@ -36,17 +36,23 @@ SelCompareFn textCompare(char type) {
   return text && utlCollationIsNational() ? utlMemCompareCollate : utlMemCompare;
 }
 
-// The word after a key: DESC, ASC, "," or the end; 3906 for anything else.
-bool readDirection(const char** text) {
+struct Direction {
+  bool descending = false;
+  bool more = false;  // a comma: another key follows
+};
+
+// The words after a key: DESC or ASC, then "," or the end; 3906 for anything else.
+Direction readDirection(const char** text) {
   TokenBuffer token;
   tokNextToken(token, text, kTokModeSql);
-  bool descending = false;
+  Direction d;
   if (utlStrCmpI(token, "DESC") == 0 || utlStrCmpI(token, "ASC") == 0) {
-    descending = token[0] == 'D' || token[0] == 'd';
+    d.descending = token[0] == 'D' || token[0] == 'd';
     tokNextToken(token, text, kTokModeSql);
   }
   if (token[0] != 0 && std::strcmp(token, ",") != 0) utlRaiseError(kMsgOrderBySyntax, token);
-  return descending;
+  d.more = token[0] != 0;
+  return d;
 }
 
 }  // namespace
@@ -62,8 +68,10 @@ SelSortPlan::SelSortPlan(DbfStatement* statement, bool grouping)
 uint16_t SelSortPlan::segment(DbfStatement* part, const char** text, uint16_t flags, char* type,
                               uint16_t* length) {
   if (code_.size() > kKeyCodeLimit) utlRaise(kMsgStringTooLong);
+  const size_t codeStart = code_.size();
   exprCompile(selContext(part), text, code_, type, length, kExprSqlDialect, flags);
   code_.truncate(code_.size() - 1);  // the end byte gives way to the key segment
+  lastKeyCode_ = {codeStart, code_.size()};
   const uint16_t start = width_;
   uint32_t end = width_ + segmentWidth(*type, *length);
   if (forced_) {
@@ -87,22 +95,33 @@ void SelSortPlan::compileClause(DbfStatement* part, const char* text) {
   const bool firstTime = clauseFlags_.empty();
   const uint16_t ansi = (statement_->flags & kStmtAnsiSql) ? kSelKeyAnsiNull : 0;
   const uint16_t flags = grouping_ ? EXF_ORDERITEM | EXF_GROUPITEM : EXF_ORDERITEM;
+  keyCodes_.clear();
   uint16_t k = 0;
-  while (text != nullptr && *text != 0) {
+  // A comma always has a key after it: "A," is compiled up to the missing key, which raises.
+  for (bool more = text != nullptr && *text != 0; more; ++k) {
     if (k == kSelMaxClauseKeys) utlRaise(kMsgSortStackOverflow);
     char type = 0;
     uint16_t length = 0;
     const uint16_t start = segment(part, &text, flags, &type, &length);
+    keyCodes_.push_back(lastKeyCode_);
+    const Direction direction = readDirection(&text);
     const uint16_t keyFlags =
-        firstTime ? static_cast<uint16_t>((readDirection(&text) ? kSelKeyDescending : 0) | ansi)
+        firstTime ? static_cast<uint16_t>((direction.descending ? kSelKeyDescending : 0) | ansi)
                   : clauseFlags_[k];
-    if (!firstTime) readDirection(&text);
     if (firstTime) clauseFlags_.push_back(static_cast<uint8_t>(keyFlags));
     keys_.add(keyFlags, start, static_cast<uint16_t>(width_ - start), textCompare(type));
-    ++k;
-    while (*text == ' ') ++text;
+    more = direction.more;
   }
   clauseEnd_ = width_;
+}
+
+std::vector<std::vector<uint8_t>> SelSortPlan::clauseKeyCodes() const {
+  std::vector<std::vector<uint8_t>> codes;
+  for (const auto& [start, end] : keyCodes_) {
+    std::vector<uint8_t>& code = codes.emplace_back(code_.data() + start, code_.data() + end);
+    code.push_back(EXOP_END);
+  }
+  return codes;
 }
 
 uint16_t SelSortPlan::compileColumns(DbfStatement* part) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "zbdbf01/expr/expr_compile.h"
@@ -25,6 +26,10 @@ class SelSortPlan {
   // Compiles the clause keys of the statement (GROUP BY ones when grouping). Raises 3906, 3945,
   // 30100 and the compiler's messages.
   SelSortPlan(DbfStatement* statement, bool grouping);
+
+  // The code of each ORDER BY (GROUP BY) key, its end byte included: what the checks of a
+  // statement's lists compare when it is prepared.
+  std::vector<std::vector<uint8_t>> clauseKeyCodes() const;
 
   // Adds the aggregate arguments, the DISTINCT or UNION keys and the tail.
   void completeLayout();
@@ -70,4 +75,6 @@ class SelSortPlan {
   std::vector<uint16_t> segmentEnds_;   // the first part's key segments
   bool forced_ = false;
   size_t segment_ = 0;
+  std::pair<size_t, size_t> lastKeyCode_;              // code_ range of the last segment's code
+  std::vector<std::pair<size_t, size_t>> keyCodes_;    // code_ ranges of the clause keys
 };

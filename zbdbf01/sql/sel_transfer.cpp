@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "zbdbf01/expr/expr_eval.h"
 #include "zbdbf01/sql/dbf_connection.h"
 #include "zbdbf01/storage/dbf_library_state.h"
 #include "zbdbf01/sql/dbf_statement.h"
@@ -59,14 +60,6 @@ void dateValue(const uint8_t* field, Value& out) {
   out.length = kDateTimeLength;
 }
 
-// Shifts the field's text right over trailing white space, as it is stored right-justified.
-void rightJustify(uint8_t* field, uint8_t width) {
-  for (uint8_t n = 0; n < width && utlIsBlank(static_cast<char>(field[width - 1])); ++n) {
-    std::memmove(field + 1, field, width - 1u);
-    field[0] = ' ';
-  }
-}
-
 // Packs the field text digit by digit. False when the decimal point is not where the field's
 // decimals begin (the caller then parses the text through a mask).
 bool packNumber(const uint8_t* field, uint8_t width, uint8_t decimals, Value& out) {
@@ -107,10 +100,9 @@ void numberValue(DbfTableUse* use, const DbfField& field, Value& out) {
   uint8_t text[256];
   std::memcpy(text, use->recordBuffer + field.offset, field.width);
   if (allBlank(text, field.width)) return;
-  rightJustify(text, field.width);
+  exprRightJustify(reinterpret_cast<char*>(text), field.width);
   if (packNumber(text, field.width, field.decimals, out)) return;
-  selConvertNumber(reinterpret_cast<const char*>(text), field.width, field.width, field.decimals,
-                   out.bytes, &out.length);
+  exprFieldTextToPacked(reinterpret_cast<const char*>(text), field.width, field.decimals, out.bytes, &out.length);
 }
 
 // A field column's value, except memos, which are read straight into the caller's buffer.
@@ -184,20 +176,6 @@ void selDateTimeText(uint16_t year, uint16_t month, uint16_t day, char* out) {
     if (k < 2) *p++ = '-';
   }
   std::memcpy(p, kDateTimeTail, sizeof kDateTimeTail - 1);
-}
-
-void selConvertNumber(const char* text, uint16_t textLength, uint8_t width, uint8_t decimals,
-                      void* buffer, int32_t* length) {
-  BcvMask mask{};
-  const uint32_t precision = (decimals > 0 ? width - 1u : width) |
-                             (static_cast<uint32_t>(decimals) << 16) | 0x80000000u;
-  uint16_t id = BCVMSKCP(&mask, "G[US]", kValueDecimal, precision, 0, 0, 0);
-  if (id == 0) id = static_cast<uint16_t>(BCVCHRTO(buffer, length, text, textLength, &mask));
-  if (id == 0) return;
-  char detail[513] = {};
-  uint16_t slotId = 0;
-  BEUERGET(&slotId, detail, sizeof detail);
-  utlRaiseError(kMsgDataConversion, detail);
 }
 
 void selColumnValue(DbfStatement* statement, uint16_t column, uint16_t size, uint16_t offset,

@@ -27,10 +27,5 @@ constexpr uint16_t kDateTimeLength = 26;
 void selColumnValue(DbfStatement* statement, uint16_t column, uint16_t size, uint16_t offset,
                     void* buffer, int32_t* length);
 
-// Parses a numeric field text into a packed decimal of the field's precision and scale through
-// a format mask; 3950 with the conversion's text when it does not parse.
-void selConvertNumber(const char* text, uint16_t textLength, uint8_t width, uint8_t decimals,
-                      void* buffer, int32_t* length);
-
 // Writes "YYYY-MM-DD 00:00:00.000000" for a date's year, month and day.
 void selDateTimeText(uint16_t year, uint16_t month, uint16_t day, char* out);

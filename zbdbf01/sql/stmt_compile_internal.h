@@ -15,6 +15,11 @@ void stmtCompileDrop(DbfStatement* statement, SelText& text);
 // raises 1220 with the name.
 char* stmtTableFile(DbfStatement* statement, const std::string& name);
 std::string stmtTablePath(const DbfConnection* connection, const std::string& name);
+// The index file a CREATE or DROP INDEX names, inside the data folder (beside its table when it
+// names no folder): MDX by default with a tag, NDX without; none named: the table's production
+// index. table is empty when the statement names none.
+std::string stmtIndexPath(const DbfConnection* connection, const char* indexName, const char* tagName,
+                          const std::string& table);
 // DROP TABLE: the table file, its memo file and its production index; refused while the table is
 // open in the connection (1226) and for a missing file (1502).
 void stmtDropTable(DbfConnection* connection, const std::string& name);

@@ -38,15 +38,9 @@ std::string withExtension(const std::string& name, const char* extension) {
   return name.substr(0, name.size() - 3) + extension;
 }
 
-// The index file a CREATE or DROP INDEX names, inside the data folder (beside its table when it
-// names no folder): MDX by default with a tag, NDX without; none named: the table's production
-// index. table is empty when the statement names none.
 std::string indexPath(const DbfStatement* statement, const std::string& table) {
   const DbfChange* change = statement->change;
-  if (change->indexName == nullptr) return withExtension(table, "MDX");
-  const std::string folder = table.substr(0, table.find_last_of('\\') + 1);
-  return selFileName(statement->connection, change->indexName, folder.empty() ? nullptr : folder.c_str(),
-                     change->tagName != nullptr ? "MDX" : "NDX").path;
+  return stmtIndexPath(statement->connection, change->indexName, change->tagName, table);
 }
 
 void executeCreateIndex(DbfStatement* statement) {
@@ -80,6 +74,14 @@ void executePack(DbfStatement* statement) {
 }
 
 }  // namespace
+
+std::string stmtIndexPath(const DbfConnection* connection, const char* indexName, const char* tagName,
+                          const std::string& table) {
+  if (indexName == nullptr) return withExtension(table, "MDX");
+  const std::string folder = table.substr(0, table.find_last_of('\\') + 1);
+  return selFileName(connection, indexName, folder.empty() ? nullptr : folder.c_str(),
+                     tagName != nullptr ? "MDX" : "NDX").path;
+}
 
 void stmtDropTable(DbfConnection* connection, const std::string& tableName) {
   dbfDropTable(dbfIndexConnection(connection), stmtTablePath(connection, tableName).c_str());

@@ -5,9 +5,12 @@
 #include <span>
 
 #include "platform/kernel/resource.h"
+#include "zbdbf01/index/idx_messages.h"
 
 constexpr uint16_t kMsgCannotSaveOpenFile = 1217;   // "... already open: " + name
-constexpr uint16_t kMsgBadExtension = 1220;         // "Invalid file name extension: " + name
+// Shared with the index code, which registers their texts: DROP TABLE raises them there.
+constexpr uint16_t kMsgBadExtension = kMsgIdxBadExtension;             // 1220, + the name
+constexpr uint16_t kMsgCannotDeleteOpenFile = kMsgIdxDeleteOpen;       // 1226, + the name
 constexpr uint16_t kMsgInvalidParameter = 1225;
 constexpr uint16_t kMsgFileExists = 1240;           // "File already exists: " + name
 constexpr uint16_t kMsgRecordChanged = 3959;
@@ -22,7 +25,6 @@ constexpr uint16_t kMsgDbase3Float = 1206;
 constexpr uint16_t kMsgCharWidth = 1221;
 constexpr uint16_t kMsgNumericWidth = 1222;
 constexpr uint16_t kMsgNumericDecimals = 1223;
-constexpr uint16_t kMsgCannotDeleteOpenFile = 1226;
 constexpr uint16_t kMsgCreateWhat = 3801;
 constexpr uint16_t kMsgDropWhat = 3802;
 constexpr uint16_t kMsgTextAtEnd = 3803;

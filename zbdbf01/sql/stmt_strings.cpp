@@ -5,7 +5,6 @@ namespace {
 
 constexpr win::StringResource kStrings[] = {
     {kMsgCannotSaveOpenFile, "You cannot save to a file that is already open: "},
-    {kMsgBadExtension, "Invalid file name extension: "},
     {kMsgInvalidParameter, "Invalid parameter"},
     {kMsgFileExists, "File already exists: "},
     {kMsgRecordChanged, "The record to be locked has been deleted or changed."},
@@ -18,7 +17,6 @@ constexpr win::StringResource kStrings[] = {
     {kMsgCharWidth, "Character width must be between 1 and 254: "},
     {kMsgNumericWidth, "A numeric column's width must be between 1 and 20 (19 if column has a decimal): "},
     {kMsgNumericDecimals, "A numeric column's decimal must be less than it's width: "},
-    {kMsgCannotDeleteOpenFile, "You cannot delete a file that is already open: "},
     {kMsgCreateWhat, "CREATE must be followed by TABLE or INDEX"},
     {kMsgDropWhat, "DROP must be followed by TABLE or INDEX"},
     {kMsgTextAtEnd, "Unexpected text at end of SQL statement: "},

@@ -300,6 +300,22 @@ void dbfCloseTable(DbfTable** tables, DbfTable* table) {
   MEMTERM(table->pool);
 }
 
+void dbfReopenTable(DbfTable* table) {
+  dbf::forgetAllBlocks(table);  // records read before are read again
+  // Closing the handle would drop the locks it holds; an exclusive table nobody else changes.
+  if (table->recordLockCount != 0 ||
+      (table->openFlags & (kOpenHeaderLock | kOpenMemoLock | kOpenExclusive))) {
+    return;
+  }
+  const auto access = (table->flags & kTableReadOnly) ? dbf::OpenAccess::kRead : dbf::OpenAccess::kReadWrite;
+  dos::Handle handle = 0;
+  // The new handle first: a failed open leaves the table on its old one.
+  const uint16_t error = dbf::openFile(table->fileName, table->anyNames, access, dbf::OpenShare::kDenyNone, &handle);
+  if (error != 0) utlRaiseError(error, table->fileName);
+  dbf::closeFile(table->dbfHandle);
+  table->dbfHandle = handle;
+}
+
 void dbfCloseUnusedTables(DbfTable** tables) {
   for (DbfTable* t = *tables; t != nullptr;) {
     DbfTable* next = t->next;

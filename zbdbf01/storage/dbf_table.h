@@ -114,6 +114,10 @@ DbfTable* dbfOpenTablePath(DbfTable** tables, const char* path, DbfOpenMode mode
 // Closes a table for good: writes the last-update date when it was modified, closes its files,
 // unlinks it from the list, ends its pool.
 void dbfCloseTable(DbfTable** tables, DbfTable* table);
+// Opens the table's DBF file again as it was opened (read-only or read and write), so that a file
+// another program replaced is seen; the record count is not read. A table holding locks, or open
+// exclusively, keeps its handle. Raises the open's message with the file name.
+void dbfReopenTable(DbfTable* table);
 // Closes the tables that only the connection's cache of open files keeps (no use, not held by a
 // transaction's log): a file about to be dropped, replaced or rebuilt must not stay open unseen.
 void dbfCloseUnusedTables(DbfTable** tables);

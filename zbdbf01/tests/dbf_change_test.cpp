@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "dbf_test_support.h"
+#include "dbf_process_support.h"
+#include "dbf_sql_support.h"
 #include "zbdbf01/index/idx_check.h"
 #include "zbdbf01/index/idx_file.h"
 #include "zbdbf01/index/idx_messages.h"
@@ -24,59 +25,8 @@
 
 namespace {
 
-class DbfChange : public dbftest::DbfTest {
+class DbfChange : public dbftest::DbfSqlTest {
  protected:
-  void SetUp() override {
-    DbfTest::SetUp();
-    savedDrive_ = dos::GetCurrentDrive();
-    ASSERT_EQ(dos::SetCurrentDrive('T' - 'A'), 0);  // the connection is made on T:
-  }
-  void TearDown() override {
-    DbfTest::TearDown();
-    dos::SetCurrentDrive(savedDrive_);
-  }
-  static DrvConnHandle handle(DbfConnection* c) { return reinterpret_cast<DrvConnHandle>(c); }
-
-  struct Run {
-    int16_t prepared = 0;
-    int16_t executed = 0;
-    int32_t count = 0;
-    int32_t error = 0;  // the first error's message id
-  };
-  // Prepares, executes, counts and ends one statement.
-  static Run run(DbfConnection* c, const std::string& sql) {
-    Run r;
-    DrvStmtHandle s = 0;
-    r.prepared = DBPREPARE(handle(c), sql.c_str(), -1, &s);
-    if (s == 0) {
-      r.error = firstError(c, 0);
-      return r;
-    }
-    r.executed = DBEXECUTE(s);
-    r.count = DBCOUNT(s);
-    if (r.executed == 3) r.error = firstError(c, s);
-    DBENDSTMT(s, 4);
-    return r;
-  }
-  static int32_t firstError(DbfConnection* c, DrvStmtHandle s) {
-    int16_t kind = 0;
-    int32_t native = 0;
-    char text[300];
-    uint16_t length = sizeof text - 1;
-    if (DBERROR(handle(c), s, &kind, &native, text, &length) != 0) return 0;
-    return native;
-  }
-  // Runs each statement and checks it succeeded with the rows-affected count given.
-  static void script(DbfConnection* c, const std::vector<std::pair<std::string, int32_t>>& steps) {
-    for (const auto& [sql, count] : steps) {
-      SCOPED_TRACE(sql);
-      const Run r = run(c, sql);
-      EXPECT_EQ(r.prepared, 0) << r.error;
-      EXPECT_EQ(r.executed, 0) << r.error;
-      EXPECT_EQ(r.count, count);
-    }
-  }
-
   // The rows of a table as python3-dbfread reads them, one line per record: deleted records are
   // marked, values by field name in order.
   std::string peerRows(const std::string& name) const {
@@ -96,7 +46,6 @@ class DbfChange : public dbftest::DbfTest {
     return readFile(base + ".DBF") + "|" + readFile(base + ".DBT");
   }
 
-  uint8_t savedDrive_ = 2;
 };
 
 const std::vector<std::pair<std::string, int32_t>> kScript = {
@@ -542,6 +491,50 @@ TEST_F(DbfChange, RestrictionsFilterAPreparedSelect) {
   EXPECT_EQ(rows(), 10);
   char bad[] = "X +";
   EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4006, reinterpret_cast<DrvOptionValue>(bad)), 3);
+  DBENDSTMT(s, 4);
+}
+
+// A refresh sees the rows another process appended and a file another program put in the
+// table's place; a file that cannot be opened again is named
+// and the statement runs again on the next fetch.
+TEST_F(DbfChange, RefreshSeesWhatOtherProgramsWrote) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE G (X NUMERIC(3))", 0}, {"INSERT INTO G VALUES (1)", 1}});
+  DrvStmtHandle s = 0;
+  ASSERT_EQ(DBPREPARE(handle(c), "SELECT * FROM G", -1, &s), 0);
+  auto rows = [&] {
+    int32_t n = 0, fetched = 0;
+    for (int16_t r = DBFETCH(s, kFetchFirst, 1, 0, &fetched); r == 0; r = DBFETCH(s, kFetchNext, 1, 0, &fetched)) ++n;
+    return n;
+  };
+  EXPECT_EQ(rows(), 1);
+  const pid_t child = dbftest::spawn([&] {
+    DbfConnection* own = connect();
+    const Run a = run(own, "INSERT INTO G VALUES (2)");
+    const Run b = run(own, "INSERT INTO G VALUES (3)");
+    return a.executed == 0 && b.executed == 0 ? 0 : 1;
+  });
+  ASSERT_EQ(dbftest::waitFor(child), 0);
+  EXPECT_EQ(rows(), 1) << "the rows found before stay until the refresh";
+  ASSERT_EQ(DBSETOPTION(handle(c), s, 0x4007, 0), 0);
+  EXPECT_EQ(rows(), 3);
+  // Another program puts a new file in its place: the refresh reads the new one.
+  script(c, {{"CREATE TABLE H (X NUMERIC(3))", 0}, {"INSERT INTO H VALUES (7)", 1}});
+  std::filesystem::rename(onT("H.DBF"), onT("G.DBF"));
+  ASSERT_EQ(DBSETOPTION(handle(c), s, 0x4007, 0), 0);
+  EXPECT_EQ(rows(), 1);
+
+  dos::SetFailureForTesting(dos::FailPoint::kOpen, dos::kErrAccessDenied);
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x4007, 0), 3);
+  dos::ClearFailuresForTesting();
+  int16_t kind = 0;
+  int32_t native = 0;
+  char text[300];
+  uint16_t length = sizeof text - 1;
+  ASSERT_EQ(DBERROR(handle(c), s, &kind, &native, text, &length), 0);
+  EXPECT_NE(std::string(text, length).find("G.DBF"), std::string::npos) << std::string(text, length);
+  EXPECT_TRUE(reinterpret_cast<DbfStatement*>(s)->flags & kStmtExecutePending);
+  EXPECT_EQ(rows(), 1) << "the table keeps its file";
   DBENDSTMT(s, 4);
 }
 

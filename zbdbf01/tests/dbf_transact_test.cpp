@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dbf_process_support.h"
 #include "dbf_test_support.h"
 #include "zbdbf01/sql/dbf_transact.h"
 #include "zbdbf01/sql/stmt_messages.h"
@@ -275,6 +276,51 @@ TEST_F(DbfTransact, AFailedTableDoesNotKeepTheOthersFromTheirChanges) {
   EXPECT_NE(errors[1].second.find("A.DBF"), std::string::npos);
   EXPECT_EQ(dbfReadCount(a), 0u);
   EXPECT_EQ(dbfReadCount(b), 1u);
+}
+
+// The read locks statements took inside the transaction, on records of the logged table, hold
+// another process off until the transaction ends, and then all go together, as do the locks the
+// commit's replay took.
+TEST_F(DbfTransact, ReadLocksOfTheTransactionGoTogetherAtItsEnd) {
+  for (const uint16_t operation : {kTransCommit, kTransRollback}) {
+    SCOPED_TRACE(operation == kTransCommit ? "commit" : "rollback");
+    DbfConnection* c = transactional();
+    createPeople(c);
+    DbfTableUse* u = use(c, "PEOPLE.DBF");
+    seed(u);
+    begin(c);
+    std::vector<DbfTableUse*> readers;
+    for (int32_t record : {1, 2}) {
+      DbfTableUse* r = use(c, "PEOPLE.DBF");
+      r->stateFlags |= kStateRecordLocking;
+      dbfReadRecord(r, record);
+      lockRecord(r, kLockRead);
+      readers.push_back(r);
+    }
+    u->stateFlags |= kStateRecordLocking;
+    updateText(u, 3, 1, "CYRIL");
+    // In another process: how many of the records cannot be locked for writing.
+    auto lockedElsewhere = [&] {
+      return dbftest::waitFor(dbftest::spawn([&] {
+        DbfTableUse* other = use(connect(), "PEOPLE.DBF");
+        int locked = 0;
+        for (int32_t record = 1; record <= 3; ++record) {
+          dbfReadRecord(other, record);
+          if (raisedId([&] { lockRecord(other, kLockWrite); }) == kMsgRecordLocked) ++locked;
+          lockReleaseStatement(other, kLockWrite);
+        }
+        return locked;
+      }));
+    };
+    EXPECT_EQ(lockedElsewhere(), 2);
+    EXPECT_EQ(DBTRANSACT(handle(c), operation), 0);
+    EXPECT_EQ(lockedElsewhere(), 0);
+    for (DbfTableUse* r : readers) dbfEndStatement(statementOf(r));
+    dbfEndStatement(statementOf(u));
+    close(c);
+    std::filesystem::remove(onT("PEOPLE.DBF"));
+    std::filesystem::remove(onT("PEOPLE.DBT"));
+  }
 }
 
 }  // namespace

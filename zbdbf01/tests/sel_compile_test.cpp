@@ -2,8 +2,11 @@
 // itself, and a table of another program whose Linux name is no DOS name, read in place.
 #include "zbdbf01/sql/sel_compile.h"
 
+#include <string>
+
 #include <filesystem>
 
+#include "zbdbf01/sql/sel_compile_messages.h"
 #include "zbdbf01/tests/dbf_test_support.h"
 
 namespace {
@@ -53,6 +56,43 @@ TEST_F(SelCompile, APackScanNeedsTheTableToItself) {
             kStateFileLocking);
   EXPECT_NE(scan->tableUses->table->openFlags & kOpenExclusive, 0);
   dbfEndStatement(scan);
+}
+
+// The ORDER BY and GROUP BY lists are checked when the statement is prepared.
+TEST_F(SelCompile, SortListsAreCheckedWhenPrepared) {
+  DbfConnection* c = connectOn('T', "T:\\");
+  createPeople(c);
+  std::string keys63 = "SELECT NAME FROM PEOPLE ORDER BY ID";
+  for (int i = 1; i < 63; ++i) keys63 += ", ID";
+  const std::string keys64 = keys63 + ", ID";
+  const struct {
+    std::string sql;
+    uint16_t error;  // 0: prepared; 1: any compiler message
+  } kCases[] = {
+      {"SELECT NAME, COUNT(*) FROM PEOPLE GROUP BY NAME", 0},
+      {"SELECT NAME, ID FROM PEOPLE GROUP BY NAME", kMsgGroupByMissingField},
+      {"SELECT NAME, ID FROM PEOPLE GROUP BY ID, NAME", 0},
+      {"SELECT DISTINCT NAME FROM PEOPLE ORDER BY NAME DESC", 0},
+      {"SELECT DISTINCT NAME FROM PEOPLE ORDER BY ID", kMsgDistinctOrderBy},
+      {"SELECT NAME FROM PEOPLE ORDER BY ID ASC, NAME", 0},
+      {"SELECT NAME FROM PEOPLE ORDER BY NAME UP", kMsgOrderBySyntax},
+      {"SELECT NAME FROM PEOPLE ORDER BY NAME,", 1},
+      {keys63, 0},
+      {keys64, kMsgTooManySortKeys},
+      {"SELECT NAME FROM PEOPLE UNION SELECT NAME FROM PEOPLE ORDER BY 1", 0},
+      {"SELECT NAME FROM PEOPLE UNION SELECT NAME FROM PEOPLE ORDER BY NAME", kMsgOrderByPosition},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.sql.substr(0, 80));
+    DbfStatement* s = nullptr;
+    const uint16_t id = dbftest::raisedId([&] { s = compile(c, k.sql.c_str(), kPartWhole); });
+    if (k.error == 1) {
+      EXPECT_NE(id, 0);
+    } else {
+      EXPECT_EQ(id, k.error);
+    }
+    if (s != nullptr) dbfEndStatement(s);
+  }
 }
 
 // The folder and the table have long names; the memo file is found by the alias the table's

@@ -1,6 +1,9 @@
 // Memory and string routines. Kept as plain loops over unsigned bytes so that every comparison
-// and copy has exactly the order and bounds documented in the header.
+// and copy has exactly the order and bounds documented in the header; the block comparison is
+// memcmp's, which orders unsigned bytes the same way.
 #include "zmutl01/foundation/utl_string.h"
+
+#include <cstring>
 
 #include "platform/keyboard/keyboard.h"
 
@@ -31,10 +34,8 @@ void utlMemMoveUp(void* destination, const void* source, uint16_t count) {
 }
 
 int16_t utlMemCompare(const void* a, const void* b, uint16_t count) {
-  for (uint16_t i = 0; i < count; ++i) {
-    if (byteAt(a, i) != byteAt(b, i)) return sign(byteAt(a, i) - byteAt(b, i));
-  }
-  return 0;
+  // memcmp orders unsigned bytes as the loop did, and sorts call this for every key.
+  return count == 0 ? 0 : sign(std::memcmp(a, b, count));
 }
 
 size_t utlStrLen(const char* text) {

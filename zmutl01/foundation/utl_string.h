@@ -9,7 +9,7 @@
 void utlMemMove(void* destination, const void* source, uint16_t count);
 // Copies from the last byte backwards: safe for an overlapping move to a higher address.
 void utlMemMoveUp(void* destination, const void* source, uint16_t count);
-// -1, 0 or 1 by the first differing byte.
+// -1, 0 or 1 by the first differing byte, compared unsigned (memcmp's order).
 int16_t utlMemCompare(const void* a, const void* b, uint16_t count);
 
 // Space, tab, line feed, vertical tab, form feed or carriage return.

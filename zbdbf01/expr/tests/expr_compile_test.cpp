@@ -256,6 +256,11 @@ TEST_F(ExprCompile, NamesInTwoTablesNeedTheirQualifier) {
       compileText(exprtest::contextOf(statement_), "OK AND PEOPLE.QTY =* U.X", 0, &type, &length);
   EXPECT_EQ(exprRefsTable(right, 0), 1);
   EXPECT_EQ(exprRefsTable(right, 1), 0);
+  // A subquery compared inside an operand takes the value before it, and nothing else.
+  const std::vector<uint8_t> nested = compileText(
+      exprtest::contextOf(statement_), "U.X =* IIF(PEOPLE.QTY = (SELECT X FROM U), 1, 2)", 0, &type, &length);
+  EXPECT_EQ(exprRefsTable(nested, 1), 1);
+  EXPECT_EQ(exprRefsTable(nested, 0), 0);
 }
 
 TEST_F(ExprCompile, WalkersStepOverWholeInstructionsOnly) {

@@ -13,6 +13,7 @@
 
 #include "zbdbf01/dbf_results.h"
 #include "zbdbf01/sql/sel_materialize.h"
+#include "zbdbf01/sql/sel_rowmap.h"
 #include "zbdbf01/sql/sel_sort.h"
 #include "zbdbf01/sql/tests/sel_query_builder.h"
 #include "zbdbf01/sql/tests/sel_rows.h"
@@ -178,6 +179,18 @@ TEST_F(SelQuery, AggregatesWithoutGroupBy) {
   // A plain column beside an aggregate: every row, each with the total.
   const std::vector<Row> rows = run({.items = {"ID", "COUNT(*)"}, .where = "ID < 3"});
   EXPECT_EQ(rows, (std::vector<Row>{{"1.00", "2.00"}, {"2.00", "2.00"}}));
+}
+
+// Aggregates alone keep no map of the rows they counted: a thousand rows of a three-way join
+// would fill several chunks of it.
+TEST_F(SelQuery, AggregatesAloneKeepNoRowMap) {
+  seltest::Query q{.tables = {dos("EMP.DBF"), dos("EMP.DBF"), dos("EMP.DBF")}, .items = {"COUNT(*)"}};
+  DbfStatement* s = nullptr;
+  ASSERT_EQ(raisedId([&] { s = seltest::build(c_, q); }), 0);
+  EXPECT_EQ(allRows(s), (std::vector<Row>{{"1000.00"}}));
+  EXPECT_LE(s->rowMapPages, kRowMapChunkPages);
+  EXPECT_FALSE(s->flags & kStmtCountedScan);
+  dbfEndStatement(s);
 }
 
 TEST_F(SelQuery, UnionAndUnionAll) {

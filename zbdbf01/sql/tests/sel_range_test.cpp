@@ -471,4 +471,27 @@ TEST_F(SelRange, EscAndAStaleIndexEndTheCollecting) {
   }
 }
 
+// A subquery compared in another conjunct keeps the WHERE's shape: the key's own comparison
+// still narrows the scan.
+TEST_F(SelRange, ASubqueryComparisonBesideTheKeyKeepsTheRange) {
+  DbfConnection* c = connect("CHARSET=ANSI");
+  const DbfNewField fields[] = {newField("ID", 'N', 7), newField("NAME", 'C', 12)};
+  for (const char* table : {"BIG.DBF", "ONE.DBF"}) {
+    ASSERT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos(table).c_str(), false, fields); }), 0);
+  }
+  DbfTableUse* u = use(c, "BIG.DBF");
+  for (int i = 1; i <= 500; ++i) append(u, {std::to_string(i), "N" + std::to_string(i)});
+  dbfEndStatement(dbftest::statementOf(u));
+  u = use(c, "ONE.DBF");
+  append(u, {"1", "NONE"});
+  dbfEndStatement(dbftest::statementOf(u));
+  index(c, "BIG.DBF", "BIG.MDX", "ID", "ID");
+  for (const char* where : {"ID = 321 AND NAME <> (SELECT NAME FROM ONE)",
+                            "NAME <> (SELECT NAME FROM ONE) AND ID = 321"}) {
+    const Scan scan = run(c, std::string("SELECT ID FROM BIG WHERE ") + where);
+    EXPECT_EQ(scan.rows, (std::vector<Row>{{"321.00"}}));
+    EXPECT_EQ(scan.records, 1u);
+  }
+}
+
 }  // namespace
