@@ -17,7 +17,8 @@ namespace {
 constexpr uint32_t kDriverPiece = 512;
 constexpr uint32_t kLongHeader = 1 + 4;  // 0x7C and a 4-byte length
 
-// An open-ended reservation, given back down to what was used however the filling ends.
+// An open-ended reservation: given back down to the end of a kept value, or wholly when the
+// filling fails (a value half read is never referred to).
 class OpenReservation {
  public:
   explicit OpenReservation(TmpFile* log) : log_(log), start_(logReserveValue(log, kTmpOpenEnded)) {}
@@ -25,7 +26,7 @@ class OpenReservation {
   OpenReservation(const OpenReservation&) = delete;
   OpenReservation& operator=(const OpenReservation&) = delete;
   uint32_t start() const { return start_; }
-  void use(uint32_t end) { used_ = end; }
+  void keep(uint32_t end) { used_ = end; }
 
  private:
   TmpFile* log_;
@@ -46,20 +47,19 @@ void sqlLogLongFromDriver(CmgConnection* conn, uint16_t index, SqlColumn* column
   uint32_t length = first;
   uint8_t piece[kDriverPiece];
   for (;;) {
-    space.use(at);
     int32_t got = kDriverPiece;
     const int16_t rc = DBGETDATA(stmt, static_cast<uint16_t>(index + 1), piece, &got);
     if (rc != 0) cmgCheckDriverResult(conn, stmt, rc);
-    const uint32_t n = got == -1 ? kDriverPiece : got > 0 ? std::min<uint32_t>(got, kDriverPiece) : 0;
+    const uint32_t n = got == kDrvLengthTruncated ? kDriverPiece : got > 0 ? std::min<uint32_t>(got, kDriverPiece) : 0;
     sqlLogPutBytes(log, &at, piece, n);
     length += n;
-    if (got != -1) break;
+    if (got != kDrvLengthTruncated) break;
   }
-  space.use(at);
   uint8_t header[kLongHeader] = {kLogTagLong};
   rowlog::writeLe32(header + 1, length);
   uint32_t head = space.start();
   sqlLogPutBytes(log, &head, header, kLongHeader);
+  space.keep(at);
   column->length = static_cast<int32_t>(std::min<uint32_t>(length, 0x7FFFFFFF));
   column->longPos = space.start();
 }
@@ -70,11 +70,17 @@ void sqlLogRefetchRow(SqlCursor* cursor, DrvStatement* stmt) {
     col->length = col->width;
     const int16_t rc = DBGETDATA(stmt, static_cast<uint16_t>(i + 1), col->data, &col->length);
     if (rc != 0) cmgCheckDriverResult(cursor->conn, stmt, rc);
-    if (col->length == -1) sqlLogLongFromDriver(cursor->conn, i, col, stmt, cursor);
+    if (col->length == kDrvLengthTruncated) sqlLogLongFromDriver(cursor->conn, i, col, stmt, cursor);
   }
-  const uint32_t position = tmpReserve(cursor->log, sqlLogRowSize(cursor, 0));
-  if (const uint16_t rc = sqlRowIndexSet(cursor, cursor->currentRow, position); rc != 0) {
-    utlRaise(rc == kRowNotLogged ? kUtlMsgIoError : rc);
+  if (cursor->log == nullptr) return;
+  const uint32_t size = sqlLogRowSize(cursor, 0);
+  const uint32_t position = tmpReserve(cursor->log, size);
+  const uint16_t rc = sqlRowIndexSet(cursor, cursor->currentRow, position);
+  if (rc == kRowNotLogged) {
+    // A row the log never held keeps its new values in the buffers only.
+    tmpUnreserve(cursor->log, position, size);
+    return;
   }
+  if (rc != 0) utlRaise(rc);
   sqlLogWriteRow(cursor, position, 0);
 }

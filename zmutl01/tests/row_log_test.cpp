@@ -62,8 +62,9 @@ class RowLogTest : public ::testing::Test {
       c_.setValue(i, values[i] ? &v : nullptr);
     }
   }
+  // Logs the buffers as the next row, after putting values into them (nullptr: as they are).
   void append(const std::vector<std::string>* values) {
-    for (size_t i = 0; i < values->size(); ++i) {
+    for (size_t i = 0; values != nullptr && i < values->size(); ++i) {
       const std::string& v = (*values)[i];
       c_.setValue(i, v == "<NULL>" ? nullptr : &v);
     }
@@ -426,6 +427,143 @@ TEST_F(RowLogTest, ResetEmptiesEveryLevel) {
   EXPECT_EQ(level->rowCount, 0u);
   EXPECT_EQ(c_->rowCount, 7u);
   EXPECT_EQ(c_->currentRow, 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A stand-in driver statement serving scripted column values in pieces, as a driver's DBGETDATA
+// does: a value longer than the buffer fills it and reports -1, and the next call goes on after
+// it; NULL reports -2. Call number failAt (from 1) fails with a driver error instead.
+struct ScriptedValues {
+  std::vector<const std::string*> values;  // by column from 1; nullptr is NULL
+  std::vector<size_t> offsets;
+  int calls = 0;
+  int failAt = 0;
+};
+
+int16_t serveData(DrvStmtHandle stmt, uint16_t column, void* buffer, int32_t* length) noexcept {
+  auto* s = reinterpret_cast<ScriptedValues*>(stmt);
+  if (++s->calls == s->failAt) return kDrvError;
+  const std::string* v = s->values.at(column - 1u);
+  if (v == nullptr) {
+    *length = kDrvLengthNull;
+    return kDrvOk;
+  }
+  size_t& at = s->offsets.at(column - 1u);
+  const size_t left = v->size() - at;
+  const size_t n = std::min<size_t>(left, static_cast<size_t>(*length));
+  std::memcpy(buffer, v->data() + at, n);
+  at += n;
+  *length = left > n ? kDrvLengthTruncated : static_cast<int32_t>(n);
+  return kDrvOk;
+}
+
+class RowLogDriverTest : public RowLogTest {
+ protected:
+  void SetUp() override {
+    handle_.entries.getData = &serveData;
+    handle_.driverConnection = 1;
+    stmt_.handle = &handle_;
+    stmt_.driverStatement = reinterpret_cast<DrvStmtHandle>(&script_);
+    c_.conn().driver = &handle_;
+  }
+  void script(std::vector<const std::string*> values) {
+    script_.values = std::move(values);
+    script_.offsets.assign(script_.values.size(), 0);
+    script_.calls = 0;
+  }
+  // What a fetch does: each column's buffer from the driver, the rest of a long value into the log.
+  uint16_t fetchColumns() {
+    return zbtest::raisedId([&] {
+      for (uint16_t i = 0; i < c_->columnCount; ++i) {
+        SqlColumn& col = c_.column(i);
+        col.length = col.width;
+        ASSERT_EQ(DBGETDATA(&stmt_, static_cast<uint16_t>(i + 1), col.data, &col.length), kDrvOk);
+        if (col.length == kDrvLengthTruncated) sqlLogLongFromDriver(&c_.conn(), i, &col, &stmt_, c_.get());
+      }
+    });
+  }
+
+  ScriptedValues script_;
+  DrvHandle handle_{};
+  DrvStatement stmt_{};
+};
+
+// Long values of several sizes come in 512-byte pieces after the buffer's 255 bytes.
+TEST_F(RowLogDriverTest, LongValuesFromTheDriverAreLoggedWhole) {
+  c_.setColumns({10, 255});
+  c_->nextRow = 1;
+  const std::string key = "key";
+  const std::string s300 = filled(300, 'b'), s1000 = filled(1000, 'c'), s767 = filled(255 + 512, 'd'),
+                    s70000 = filled(70000, 'e');
+  std::vector<const std::string*> longs = {&s300, &s1000, &s767, &s70000};
+  for (const std::string* v : longs) {
+    SCOPED_TRACE(v->size());
+    script({&key, v});
+    ASSERT_EQ(fetchColumns(), 0);
+    const uint32_t at = c_.column(1).longPos;
+    EXPECT_EQ(c_.column(1).length, static_cast<int32_t>(v->size()));
+    EXPECT_EQ(c_.bytesAt(at, 5), cat({{0x7C}, le32(static_cast<uint32_t>(v->size()))}));
+    EXPECT_EQ(c_->log->endMark, at + 5 + v->size()) << "the rest of the reservation is given back";
+    append(nullptr);
+  }
+  for (uint32_t row = 1; row <= longs.size(); ++row) {
+    const std::string& v = *longs[row - 1];
+    ASSERT_TRUE(read(row));
+    EXPECT_EQ(c_.column(1).length, static_cast<int32_t>(v.size()));
+    EXPECT_EQ(c_.value(1), v.substr(0, 255));
+    std::string whole(v.size(), '\0');
+    EXPECT_EQ(sqlLogReadLongValue(c_.get(), 1, whole.data(), 0xFFFFFFFF), v.size());
+    EXPECT_EQ(whole, v);
+    std::string piece(100, '\0');
+    sqlLogReadBytes(piece.data(), 100, sqlLogValuePos(c_.get(), 1) + 200, c_.get());
+    EXPECT_EQ(piece, v.substr(200, 100));
+  }
+}
+
+// A driver failure halfway through a long value gives its space back and stores the error.
+TEST_F(RowLogDriverTest, FailingDriverLeavesNoHalfValue) {
+  c_.setColumns({255});
+  const std::string s2000 = filled(2000, 'f');
+  script({&s2000});
+  script_.failAt = 3;  // the buffer's read, one piece, then the failure
+  const uint32_t before = c_->log->endMark;
+  EXPECT_EQ(fetchColumns(), 0) << "raised with the error already stored";
+  EXPECT_EQ(c_.context().errorId, kDrvError);
+  EXPECT_EQ(c_.column(0).longPos, 0u);
+  EXPECT_LE(c_->log->endMark, before + 1) << "only the byte that keeps long values off position 0";
+  const uint32_t end = c_->log->endMark;
+  EXPECT_EQ(tmpReserve(c_->log, 10), end) << "the file still takes reservations at its end";
+}
+
+// Re-reading the current row replaces its record, with no change entry.
+TEST_F(RowLogDriverTest, RefetchReplacesTheCurrentRecord) {
+  c_.setColumns({10, 255});
+  c_->nextRow = 1;
+  const std::vector<std::string> first = {"old", "short"};
+  append(&first);
+  append(&first);
+  c_.conn().transactionMode = 2;
+  const std::string fresh = "new", s1000 = filled(1000, 'g');
+  script({&fresh, &s1000});
+  c_->currentRow = 1;
+  ASSERT_EQ(zbtest::raisedId([&] { sqlLogRefetchRow(c_.get(), &stmt_); }), 0);
+  EXPECT_EQ(c_->undoCount, 0);
+  c_.setValue(0, nullptr);
+  ASSERT_TRUE(read(2));
+  EXPECT_EQ(c_.value(0), "old");
+  ASSERT_TRUE(read(1));
+  EXPECT_EQ(c_.value(0), "new");
+  EXPECT_EQ(c_.column(1).length, 1000);
+  // A row the log never held: new values in the buffers, the log untouched.
+  script({&fresh, &fresh});
+  c_->currentRow = 9;
+  const uint32_t end = c_->log->endMark;
+  ASSERT_EQ(zbtest::raisedId([&] { sqlLogRefetchRow(c_.get(), &stmt_); }), 0);
+  EXPECT_EQ(c_.value(1), "new");
+  EXPECT_EQ(c_->log->endMark, end);
 }
 
 }  // namespace
