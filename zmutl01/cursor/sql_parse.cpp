@@ -299,7 +299,8 @@ uint16_t ClauseParser::rewrite(const Tok& stopper) {
   const size_t restAt = out.size();
   if (!stopper.empty()) {
     out += " ";
-    out += std::string(text_ + stopper.start);
+    out += stopper.text;
+    out += std::string(text_ + stopper.end);
   }
   const size_t old = std::strlen(text_);
   if (out.size() > old) return fail(kSqlMsgBadSelectList, text_);
@@ -435,7 +436,9 @@ uint16_t ClauseParser::clauses(Tok& t, bool plain) {
   int depth = 0;
   while (!t.empty()) {
     if (t.text[0] == '?') {
-      if (uint16_t rc = sqlAddParamMarker(pool_, rec_, t.text, t.start); rc != 0) return rc;
+      // The declared name as written, not as the tokenizer upper-cased it.
+      const std::string marker(text_ + t.start, t.end - t.start);
+      if (uint16_t rc = sqlAddParamMarker(pool_, rec_, marker.c_str(), t.start); rc != 0) return rc;
       ++rec_->paramCount;
     }
     if (t.is(")")) --depth;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "zmutl01/include/zb_bcv_parse.h"
 #include "zmutl01/tests/testdrv/sql_fixture.h"
 
 namespace {
@@ -119,7 +120,7 @@ TEST_F(SqlCursorRecords, AliasesAndSelectListNamesReachTheColumns) {
   EXPECT_STREQ(c->columns[0]->name, "A . B");
   EXPECT_STREQ(c->columns[1]->alias, "\"Quoted Name\"");
   EXPECT_EQ(c->columns[1]->flags & kSqlColComputed, kSqlColComputed);
-  EXPECT_EQ(calls("DBPREPARE").back(), "DBPREPARE SELECT a  .  b,c+d from t");
+  EXPECT_EQ(calls("DBPREPARE").back(), "DBPREPARE SELECT a  .  b,c+d FROM t");
 }
 
 TEST_F(SqlCursorRecords, StatementsWithoutColumnsAnswerTheDriversCount) {
@@ -249,6 +250,7 @@ TEST_F(SqlParams, NumbersIgnoreTheNationalDecimalSign) {
 }
 
 TEST_F(SqlParams, MarkersAreTheOnesTheParseCounted) {
+  ini("ZBTST", "Result", "Q:1:1:5,A:1:1:5");
   // The select list's "?" and the quoted one stay; the named markers share one value.
   SqlCursor* c = SQLOPEN(conn_, 0, "SELECT '?', a FROM t WHERE b = ?k AND c = '?' AND d = ?k",
                          kSqlOpenParse, 0, 0);

@@ -167,7 +167,7 @@ std::string generated(size_t n) {
   return v;
 }
 
-Cell scriptedCell(const std::string& s, uint16_t valueType) {
+[[maybe_unused]] Cell scriptedCell(const std::string& s, uint16_t valueType) {
   if (s == "~") return Cell{"", 0, 0, true};
   if (s.size() > 1 && s[0] == '*') return text(generated(std::strtoul(s.c_str() + 1, nullptr, 10)));
   if (valueType == 4) return num(s, 4);
