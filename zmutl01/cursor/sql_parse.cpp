@@ -95,7 +95,7 @@ class ClauseParser {
   uint16_t fromList(Tok& t);
   uint16_t clauses(Tok& t, bool plain);
   uint16_t closeClause(uint32_t end);
-  uint16_t openClause(ClauseSlot slot, const Tok& keyword, uint32_t startAt);
+  uint16_t openClause(ClauseSlot slot, uint32_t startAt);
   uint16_t selectKeyword(Tok& t, bool plain, bool& handled);
   char* copyRange(uint32_t start, uint32_t end);
   char** slotField(ClauseSlot slot);
@@ -380,12 +380,11 @@ uint16_t ClauseParser::closeClause(uint32_t end) {
   return *field == nullptr ? kSqlMsgNoMemory : 0;
 }
 
-uint16_t ClauseParser::openClause(ClauseSlot slot, const Tok& keyword, uint32_t startAt) {
+uint16_t ClauseParser::openClause(ClauseSlot slot, uint32_t startAt) {
   if (uint16_t rc = closeClause(lastEnd_); rc != 0) return rc;
   slot_ = slot;
   slotStart_ = startAt;
   lastEnd_ = startAt;
-  (void)keyword;
   return 0;
 }
 
@@ -394,18 +393,18 @@ uint16_t ClauseParser::selectKeyword(Tok& t, bool plain, bool& handled) {
   handled = true;
   Tok after;
   if (plain && !restBegun_) {
-    if (t.is("WHERE")) return openClause(ClauseSlot::kWhere, t, t.end);
+    if (t.is("WHERE")) return openClause(ClauseSlot::kWhere, t.end);
     if (t.is("GROUP") || t.is("ORDER")) {
       if (uint16_t rc = next(after); rc != 0) return fail(rc, after.text);
       if (!after.is("BY")) return fail(kSqlMsgMissingKeyword, "BY");
-      return openClause(t.is("GROUP") ? ClauseSlot::kGroupBy : ClauseSlot::kOrderBy, t, after.end);
+      return openClause(t.is("GROUP") ? ClauseSlot::kGroupBy : ClauseSlot::kOrderBy, after.end);
     }
-    if (t.is("HAVING")) return openClause(ClauseSlot::kHaving, t, t.end);
+    if (t.is("HAVING")) return openClause(ClauseSlot::kHaving, t.end);
     if (t.is("FOR")) {
       if (uint16_t rc = peek(after); rc != 0) return fail(rc, after.text);
       if (after.is("UPDATE")) {
         restBegun_ = true;
-        return openClause(ClauseSlot::kRest, t, t.start);
+        return openClause(ClauseSlot::kRest, t.start);
       }
     }
     const bool setOp = t.is("UNION") || (conn_->dialect == kDialectOracle && t.is("CONNECT")) ||
@@ -413,16 +412,16 @@ uint16_t ClauseParser::selectKeyword(Tok& t, bool plain, bool& handled) {
                         (t.is("MINUS") || t.is("EXCEPT") || t.is("INTERSECT")));
     if (setOp) {
       restBegun_ = true;
-      return openClause(ClauseSlot::kRest, t, t.start);
+      return openClause(ClauseSlot::kRest, t.start);
     }
   } else if (plain && t.is("ORDER")) {
     if (uint16_t rc = next(after); rc != 0) return fail(rc, after.text);
     if (!after.is("BY")) return fail(kSqlMsgMissingKeyword, "BY");
-    return openClause(ClauseSlot::kOrderBy, t, after.end);
+    return openClause(ClauseSlot::kOrderBy, after.end);
   }
   const bool compute = t.is("COMPUTE") && slot_ != ClauseSlot::kCompute && rec_->computeText == nullptr;
   if (compute || t.is("OPTIONS")) {
-    if (uint16_t rc = openClause(compute ? ClauseSlot::kCompute : ClauseSlot::kOptions, t, t.end); rc != 0)
+    if (uint16_t rc = openClause(compute ? ClauseSlot::kCompute : ClauseSlot::kOptions, t.end); rc != 0)
       return rc;
     text_[t.start] = '\0';  // the statement ends here
     return 0;
