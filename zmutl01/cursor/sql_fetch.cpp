@@ -9,10 +9,6 @@
 #include "zmutl01/cursor/sql_internal.h"
 #include "zmutl01/foundation/utl_escape.h"
 
-// TEMPORARY: weak until the row log's driver half is merged.
-__attribute__((weak)) void sqlLogLongFromDriver(CmgConnection* conn, uint16_t index, SqlColumn* column,
-                                                DrvStatement* stmt, SqlCursor* cursor);
-
 namespace {
 
 constexpr uint16_t kModeReplay = 4;
@@ -42,7 +38,7 @@ void readUnbound(SqlCursor* c) {
     const int16_t rc = DBGETDATA(c->stmt, static_cast<uint16_t>(i + 1), col->data, &col->length);
     if (rc != 0) cmgCheckDriverResult(c->conn, c->stmt, rc);
     if (col->length != kDrvLengthTruncated) continue;
-    if (sqlLogOn(c) && &sqlLogLongFromDriver != nullptr) sqlLogLongFromDriver(c->conn, i, col, c->stmt, c);
+    if (sqlLogOn(c)) sqlLogLongFromDriver(c->conn, i, col, c->stmt, c);
     else readLongIntoPool(c, i, col);
   }
 }
