@@ -66,6 +66,9 @@ void bindResult(SqlCursor* c, uint16_t n, char* text, SqlClauses* rec) {
 }
 
 void releaseClauses(SqlCursor* c, char* statement, SqlClauses* rec) {
+  // A statement without result columns still holds them in their first meaning.
+  if (c->whereText == statement) c->whereText = nullptr;
+  if (c->joinText == rec) c->joinText = nullptr;
   MEMFREE(c->pool, statement);
   if (rec != nullptr) {
     MEMFREE(c->pool, rec->aliasTexts);

@@ -101,8 +101,8 @@ void sqlBindColumns(SqlCursor* c) {
   uint16_t i = 0;
   for (; i < c->columnCount; ++i) {
     SqlColumn* col = c->columns[i];
-    const bool wide = (col->flags & (kSqlColShortChar | kSqlColLong)) != 0 &&
-                      sqlDecimalPrecision(col->displaySize) > kSqlShortValueMax;
+    const auto displayLow = static_cast<uint16_t>(static_cast<uint32_t>(col->displaySize) & 0xFFFFu);
+    const bool wide = (col->flags & (kSqlColShortChar | kSqlColLong)) != 0 && displayLow > kSqlShortValueMax;
     if (wide) break;
     const int32_t keep = col->length;
     col->length = col->width;

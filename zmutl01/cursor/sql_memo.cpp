@@ -29,17 +29,23 @@ void refetchCurrent(SqlCursor* c) {
   if (rc != 0 && rc != kDrvNoData) cmgCheckDriverResult(c->conn, c->stmt, rc);
 }
 
-// A piece of `total` bytes held in memory at `value`.
-int16_t pieceOfMemory(const char* value, uint32_t total, char* buffer, uint16_t* length, uint32_t offset) {
+// A piece of a value of `total` bytes from `offset`, bounded by the caller's length; read copies
+// n bytes from a position of the value.
+template <class Read>
+int16_t piece(uint32_t total, uint16_t* length, uint32_t offset, Read read) {
   if (offset >= total) {
     *length = 0;
     return kSqlMemoEnd;
   }
   const uint32_t n = std::min<uint32_t>(*length, total - offset);
-  std::memcpy(buffer, value + offset, n);
+  read(offset, n);
   const bool more = offset + *length < total;
   *length = static_cast<uint16_t>(n);
   return more ? kSqlMemoMore : kSqlMemoEnd;
+}
+
+int16_t pieceOfMemory(const char* value, uint32_t total, char* buffer, uint16_t* length, uint32_t offset) {
+  return piece(total, length, offset, [&](uint32_t at, uint32_t n) { std::memcpy(buffer, value + at, n); });
 }
 
 int16_t pieceFromLog(SqlCursor* c, uint16_t k, SqlColumn* col, char* buffer, uint16_t* length, uint32_t offset) {
@@ -47,15 +53,7 @@ int16_t pieceFromLog(SqlCursor* c, uint16_t k, SqlColumn* col, char* buffer, uin
   // A short value sits in the buffer; the caller's length bounds the copy.
   if (total <= kSqlShortValueMax) return pieceOfMemory(col->data, total, buffer, length, offset);
   if (offset == 0) c->memoPos = sqlLogValuePos(c, static_cast<uint16_t>(k - 1));
-  if (offset >= total) {
-    *length = 0;
-    return kSqlMemoEnd;
-  }
-  const uint32_t n = std::min<uint32_t>(*length, total - offset);
-  sqlLogReadBytes(buffer, n, c->memoPos + offset, c);
-  const bool more = offset + *length < total;
-  *length = static_cast<uint16_t>(n);
-  return more ? kSqlMemoMore : kSqlMemoEnd;
+  return piece(total, length, offset, [&](uint32_t at, uint32_t n) { sqlLogReadBytes(buffer, n, c->memoPos + at, c); });
 }
 
 int16_t pieceFromDriver(SqlCursor* c, uint16_t k, char* buffer, uint16_t* length, uint32_t offset) {

@@ -95,7 +95,7 @@ class ClauseParser {
   uint16_t fromList(Tok& t);
   uint16_t clauses(Tok& t, bool plain);
   uint16_t closeClause(uint32_t end);
-  uint16_t openClause(ClauseSlot slot, const Tok& keyword, uint32_t startAt);
+  uint16_t openClause(ClauseSlot slot, uint32_t startAt);
   uint16_t selectKeyword(Tok& t, bool plain, bool& handled);
   char* copyRange(uint32_t start, uint32_t end);
   char** slotField(ClauseSlot slot);
@@ -299,7 +299,8 @@ uint16_t ClauseParser::rewrite(const Tok& stopper) {
   const size_t restAt = out.size();
   if (!stopper.empty()) {
     out += " ";
-    out += std::string(text_ + stopper.start);
+    out += stopper.text;
+    out += std::string(text_ + stopper.end);
   }
   const size_t old = std::strlen(text_);
   if (out.size() > old) return fail(kSqlMsgBadSelectList, text_);
@@ -379,12 +380,11 @@ uint16_t ClauseParser::closeClause(uint32_t end) {
   return *field == nullptr ? kSqlMsgNoMemory : 0;
 }
 
-uint16_t ClauseParser::openClause(ClauseSlot slot, const Tok& keyword, uint32_t startAt) {
+uint16_t ClauseParser::openClause(ClauseSlot slot, uint32_t startAt) {
   if (uint16_t rc = closeClause(lastEnd_); rc != 0) return rc;
   slot_ = slot;
   slotStart_ = startAt;
   lastEnd_ = startAt;
-  (void)keyword;
   return 0;
 }
 
@@ -393,18 +393,18 @@ uint16_t ClauseParser::selectKeyword(Tok& t, bool plain, bool& handled) {
   handled = true;
   Tok after;
   if (plain && !restBegun_) {
-    if (t.is("WHERE")) return openClause(ClauseSlot::kWhere, t, t.end);
+    if (t.is("WHERE")) return openClause(ClauseSlot::kWhere, t.end);
     if (t.is("GROUP") || t.is("ORDER")) {
       if (uint16_t rc = next(after); rc != 0) return fail(rc, after.text);
       if (!after.is("BY")) return fail(kSqlMsgMissingKeyword, "BY");
-      return openClause(t.is("GROUP") ? ClauseSlot::kGroupBy : ClauseSlot::kOrderBy, t, after.end);
+      return openClause(t.is("GROUP") ? ClauseSlot::kGroupBy : ClauseSlot::kOrderBy, after.end);
     }
-    if (t.is("HAVING")) return openClause(ClauseSlot::kHaving, t, t.end);
+    if (t.is("HAVING")) return openClause(ClauseSlot::kHaving, t.end);
     if (t.is("FOR")) {
       if (uint16_t rc = peek(after); rc != 0) return fail(rc, after.text);
       if (after.is("UPDATE")) {
         restBegun_ = true;
-        return openClause(ClauseSlot::kRest, t, t.start);
+        return openClause(ClauseSlot::kRest, t.start);
       }
     }
     const bool setOp = t.is("UNION") || (conn_->dialect == kDialectOracle && t.is("CONNECT")) ||
@@ -412,16 +412,16 @@ uint16_t ClauseParser::selectKeyword(Tok& t, bool plain, bool& handled) {
                         (t.is("MINUS") || t.is("EXCEPT") || t.is("INTERSECT")));
     if (setOp) {
       restBegun_ = true;
-      return openClause(ClauseSlot::kRest, t, t.start);
+      return openClause(ClauseSlot::kRest, t.start);
     }
   } else if (plain && t.is("ORDER")) {
     if (uint16_t rc = next(after); rc != 0) return fail(rc, after.text);
     if (!after.is("BY")) return fail(kSqlMsgMissingKeyword, "BY");
-    return openClause(ClauseSlot::kOrderBy, t, after.end);
+    return openClause(ClauseSlot::kOrderBy, after.end);
   }
   const bool compute = t.is("COMPUTE") && slot_ != ClauseSlot::kCompute && rec_->computeText == nullptr;
   if (compute || t.is("OPTIONS")) {
-    if (uint16_t rc = openClause(compute ? ClauseSlot::kCompute : ClauseSlot::kOptions, t, t.end); rc != 0)
+    if (uint16_t rc = openClause(compute ? ClauseSlot::kCompute : ClauseSlot::kOptions, t.end); rc != 0)
       return rc;
     text_[t.start] = '\0';  // the statement ends here
     return 0;
@@ -435,7 +435,9 @@ uint16_t ClauseParser::clauses(Tok& t, bool plain) {
   int depth = 0;
   while (!t.empty()) {
     if (t.text[0] == '?') {
-      if (uint16_t rc = sqlAddParamMarker(pool_, rec_, t.text, t.start); rc != 0) return rc;
+      // The declared name as written, not as the tokenizer upper-cased it.
+      const std::string marker(text_ + t.start, t.end - t.start);
+      if (uint16_t rc = sqlAddParamMarker(pool_, rec_, marker.c_str(), t.start); rc != 0) return rc;
       ++rec_->paramCount;
     }
     if (t.is(")")) --depth;

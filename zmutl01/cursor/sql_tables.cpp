@@ -171,7 +171,6 @@ JoinTableArray* sqlTableColumnNames(SqlCursor* cursor) {
 }
 
 bool sqlFromListsSeveralTables(SqlCursor* cursor) {
-  const CmgConnection* conn = cursor->conn;
   const char* pos = cursor->fromText;
   TokenBuffer t;
   const uint16_t quiet = kTokReturnErrorsFlag | kTokCutFlag | kTokKeepCaseFlag;
@@ -184,7 +183,6 @@ bool sqlFromListsSeveralTables(SqlCursor* cursor) {
     }
     if (tokNextToken(t, &pos, static_cast<uint16_t>(kTokModeSqlName | quiet)) != 0) return false;
   }
-  (void)conn;
   if (t[0] != '\0' && std::strcmp(t, ",") != 0) {
     if (tokNextToken(t, &pos, static_cast<uint16_t>(kTokModeSqlName | quiet)) != 0) return false;
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "zmutl01/include/zb_bcv_parse.h"
 #include "zmutl01/tests/testdrv/sql_fixture.h"
 
 namespace {
@@ -119,7 +120,44 @@ TEST_F(SqlCursorRecords, AliasesAndSelectListNamesReachTheColumns) {
   EXPECT_STREQ(c->columns[0]->name, "A . B");
   EXPECT_STREQ(c->columns[1]->alias, "\"Quoted Name\"");
   EXPECT_EQ(c->columns[1]->flags & kSqlColComputed, kSqlColComputed);
-  EXPECT_EQ(calls("DBPREPARE").back(), "DBPREPARE SELECT a  .  b,c+d from t");
+  EXPECT_EQ(calls("DBPREPARE").back(), "DBPREPARE SELECT a  .  b,c+d FROM t");
+}
+
+TEST_F(SqlCursorRecords, SeveralTablesGiveQualifiedNamesTablesAndJoins) {
+  ini("ZBTST", "Extension", "DBF");
+  ini("ZBTST", "Names1", "K,X");
+  ini("ZBTST", "Names2", "K,W");
+  ini("ZBTST", "Result", "K:1:1:5,X:1:1:5,K:1:1:5,W:1:1:5");
+  ASSERT_NE(logon(), nullptr);
+  SqlCursor* c = run("SELECT * FROM a, b WHERE a.k = b.k AND x = 1");
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->columnCount, 4) << error(ctx_);
+  const char* names[] = {"A.K", "X", "B.K", "W"};
+  const uint16_t tables[] = {1, 1, 2, 2};
+  for (uint16_t i = 0; i < 4; ++i) {
+    EXPECT_STREQ(c->columns[i]->name, names[i]);
+    EXPECT_EQ(c->columns[i]->tableNumber, tables[i]) << names[i];
+  }
+  EXPECT_EQ(c->tableCount, 2);
+  EXPECT_STREQ(static_cast<const char*>(c->joinText), "a.k = b.k");
+  EXPECT_STREQ(c->whereText, "x = 1");
+  const JoinTableArray* list = SQLNAMES(c);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->tableCount, 2);
+  EXPECT_STREQ(list->tables[1].tableName, "B");
+  // The same table twice under one name is refused.
+  SqlCursor* twice = run("SELECT * FROM a, a");
+  EXPECT_EQ(ctx_->errorId, 4508);
+  EXPECT_EQ(error(ctx_), "Duplicate table names not allowed in FROM clause: A");
+  SQLCLOSE(twice);
+}
+
+TEST_F(SqlCursorRecords, OneTableKeepsItsWholeWhereClause) {
+  ini("ZBTST", "Result", "K:1:1:5");
+  ASSERT_NE(logon(), nullptr);
+  SqlCursor* c = run("SELECT k FROM a WHERE a.k = 1 AND k > 0");
+  EXPECT_EQ(c->joinText, nullptr);
+  EXPECT_STREQ(c->whereText, "a.k = 1 AND k > 0");
 }
 
 TEST_F(SqlCursorRecords, StatementsWithoutColumnsAnswerTheDriversCount) {
@@ -249,6 +287,7 @@ TEST_F(SqlParams, NumbersIgnoreTheNationalDecimalSign) {
 }
 
 TEST_F(SqlParams, MarkersAreTheOnesTheParseCounted) {
+  ini("ZBTST", "Result", "Q:1:1:5,A:1:1:5");
   // The select list's "?" and the quoted one stay; the named markers share one value.
   SqlCursor* c = SQLOPEN(conn_, 0, "SELECT '?', a FROM t WHERE b = ?k AND c = '?' AND d = ?k",
                          kSqlOpenParse, 0, 0);

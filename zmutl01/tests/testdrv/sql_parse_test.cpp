@@ -59,7 +59,7 @@ TEST_F(SqlParse, StatementsSplitIntoItemsAndClauses) {
       {"SELECT a INTO x FROM t", 0, "-", nullptr, ":8", "", "SELECT a INTO x FROM t", "-", "-", "-", "-|-|-|-", 1, 0},
       {"UPDATE t SET a = ? WHERE b = 'x?'", 0, "-", nullptr, ":8", "", "UPDATE t SET a = ? WHERE b = 'x?'", "-", "-", "-", "-|-|-|-", 1, 1},
       // Markers of the select list and of quoted texts are not counted.
-      {"SELECT ?, 'a?b' FROM t WHERE c = ? AND d = ?d", 0, "-", nullptr, "?:0|'a?b':1", "", "t", "c = ? AND d = ?d", "-", "-", "-|-|-|-", 0, 2},
+      {"SELECT ?, 'a?b' FROM t WHERE c = ? AND d = ?d", 0, "-", nullptr, "?:1|'a?b':1", "", "t", "c = ? AND d = ?d", "-", "-", "-|-|-|-", 0, 2},
       {"SELECT a /* x /* y */ FROM t", 0, "-", "SELECT a   FROM t", "a:0", "", "t", "-", "-", "-", "-|-|-|-", 0, 0},
       {"SELECT a FROM t x y", 4501, "Y", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
       {"SELECT a FROM t GROUP a", 4500, "BY", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
@@ -79,7 +79,9 @@ TEST_F(SqlParse, StatementsSplitIntoItemsAndClauses) {
     if (c.id != 0) {
       EXPECT_EQ(str(rec->restText), c.detail);
     } else {
-      if (c.sent != nullptr) EXPECT_EQ(std::string(text.c_str()), c.sent);
+      if (c.sent != nullptr) {
+        EXPECT_EQ(std::string(text.c_str()), c.sent);
+      }
       EXPECT_EQ(itemsOf(text.c_str(), rec), c.items);
       EXPECT_EQ(aliasesOf(rec), c.aliases);
       EXPECT_EQ(str(rec->fromText), c.from);

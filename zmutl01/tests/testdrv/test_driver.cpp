@@ -130,6 +130,7 @@ struct Statement {
   std::vector<size_t> served;  // per column: bytes of the current value already handed out
   std::vector<Binding> bindings;
   uint32_t orientations = 0x3F;
+  int16_t failFetch = 0;  // FailFETCH, read once: fetches are many
 };
 
 struct Connection {
@@ -167,7 +168,7 @@ std::string generated(size_t n) {
   return v;
 }
 
-Cell scriptedCell(const std::string& s, uint16_t valueType) {
+[[maybe_unused]] Cell scriptedCell(const std::string& s, uint16_t valueType) {
   if (s == "~") return Cell{"", 0, 0, true};
   if (s.size() > 1 && s[0] == '*') return text(generated(std::strtoul(s.c_str() + 1, nullptr, 10)));
   if (valueType == 4) return num(s, 4);
@@ -309,6 +310,7 @@ EXPORT int16_t DBPREPARE(DrvConnHandle h, const char* sql, int16_t, DrvStmtHandl
   s->served.assign(s->columns.size(), 0);
   s->bindings.assign(s->columns.size(), Binding{});
   s->orientations = static_cast<uint32_t>(number("Cap9.0", 0x3F));
+  s->failFetch = static_cast<int16_t>(number("FailFETCH", 0));
   const std::string script = setting("Rows");
   for (const std::string& row : split(script, ';')) {
     std::vector<std::string> f = split(row, '|');
@@ -418,7 +420,7 @@ EXPORT int16_t DBFETCH(DrvStmtHandle h, uint16_t orientation, int32_t, int32_t r
   Statement* s = stmt(h);
   journal("DBFETCH o=" + std::to_string(orientation) + " row=" + std::to_string(row));
   if (int16_t f = injected(s->conn, &s->errors); f != 0) return f;
-  if (int16_t f = failure("FETCH", &s->errors); f != 0) return f;
+  if (s->failFetch != 0) return failure("FETCH", &s->errors);
   if ((s->orientations & orientationFlag(orientation)) == 0) return kDrvBadOrientation;
   if (fetched != nullptr) *fetched = 0;
   const long to = target(s, orientation, row);
