@@ -164,13 +164,38 @@ uint16_t growRoot(SqlCursor* c, const uint8_t* left, const uint8_t* right, uint3
   return 0;
 }
 
-// Puts the node at level's slots (one more than before, the new one at `inserted`) in place: into
-// the node when they fit, else split in two, the right half going to a new position and into the
-// parent after the left half. Either way the entries above grow by one.
+// A node's slots split in two: the first keepLeft stay, the rest go to a new right node.
+struct Halves {
+  std::array<uint8_t, kRowIndexImageSize> left{};
+  std::array<uint8_t, kRowIndexImageSize> right{};
+  Node leftNode() { return Node{left.data()}; }
+  Node rightNode() { return Node{right.data()}; }
+};
+
+void splitItems(uint32_t kind, const Items& items, Halves& h) {
+  writeLe32(h.left.data() + kOffKind, kind);
+  writeLe32(h.right.data() + kOffKind, kind);
+  const uint32_t keep = h.leftNode().layout().keepLeft;
+  pack(h.leftNode(), items, 0, keep);
+  pack(h.rightNode(), items, keep, items.n);
+}
+
+// The parent's slots once its child on the path has split: the left half in the child's slot with
+// its new counts, the right half after it.
+void takeSplitChild(const Node& parent, Halves& h, uint32_t rightPos, Items& up) {
+  unpack(parent, up);
+  const uint32_t s = parent.slot();
+  up.at[s].entries = h.leftNode().entries();
+  up.at[s].children = h.leftNode().children();
+  up.insert(s + 1, Item{rightPos, h.rightNode().entries(), h.rightNode().children()});
+}
+
+// Puts the slots of the node at level (one more than it held) in place: into the node when they
+// fit, else split in two, the right half going to a new position and into the parent after the
+// left half, which may split the parent in turn. Either way the entries above grow by one.
 uint16_t placeItems(SqlCursor* c, uint32_t level, const Items& items) {
   Node node = image(c, level);
-  const Layout& l = node.layout();
-  if (items.n <= l.max) {
+  if (items.n <= node.layout().max) {
     pack(node, items, 0, items.n);
     return sqlRowIndexAddUp(c, level, 1, 0);
   }
@@ -179,29 +204,18 @@ uint16_t placeItems(SqlCursor* c, uint32_t level, const Items& items) {
     node = image(c, 0);
   }
   if (c->log == nullptr) return kUtlMsgIoError;
-  std::array<uint8_t, kRowIndexImageSize> rightBytes{};
-  std::array<uint8_t, kRowIndexImageSize> leftBytes{};
-  writeLe32(rightBytes.data() + kOffKind, readLe32(node.b + kOffKind));
-  writeLe32(leftBytes.data() + kOffKind, readLe32(node.b + kOffKind));
-  Node right{rightBytes.data()};
-  Node left{leftBytes.data()};
-  pack(right, items, l.keepLeft, items.n);
-  pack(left, items, 0, l.keepLeft);
+  Halves h;
+  splitItems(readLe32(node.b + kOffKind), items, h);
   const uint32_t rightPos = tmpReserve(c->log, kRowIndexNodeSize);
-  if (const uint16_t rc = writeNode(c, right.b, rightPos); rc != 0) return rc;
+  if (const uint16_t rc = writeNode(c, h.right.data(), rightPos); rc != 0) return rc;
   if (level == 0) {
-    std::memcpy(node.b, left.b, kRowIndexNodeSize);
-    return growRoot(c, node.b, right.b, rightPos);
+    std::memcpy(node.b, h.left.data(), kRowIndexNodeSize);
+    return growRoot(c, node.b, h.right.data(), rightPos);
   }
-  if (const uint16_t rc = writeNode(c, left.b, positionOf(c, level)); rc != 0) return rc;
-  std::memcpy(node.b, left.b, kRowIndexNodeSize);
-  const Node parent = image(c, level - 1);
+  if (const uint16_t rc = writeNode(c, h.left.data(), positionOf(c, level)); rc != 0) return rc;
+  std::memcpy(node.b, h.left.data(), kRowIndexNodeSize);
   Items up;
-  unpack(parent, up);
-  const uint32_t s = parent.slot();
-  up.at[s].entries = left.entries();
-  up.at[s].children = left.children();
-  up.insert(s + 1, Item{rightPos, right.entries(), right.children()});
+  takeSplitChild(image(c, level - 1), h, rightPos, up);
   return placeItems(c, level - 1, up);
 }
 
