@@ -216,6 +216,45 @@ TEST_F(RowLogTest, RowsAcrossPagesReadBackAsWritten) {
   }
 }
 
+// Damage anywhere in the file (records, long values, index nodes) gives a row back or the file
+// error, never a read outside a buffer: seeded byte flips, each row read after each round.
+TEST_F(RowLogTest, DamagedLogReadsOrFailsCleanly) {
+  constexpr uint32_t kSeed = 1105;
+  std::mt19937 random(kSeed);
+  c_.setColumns({12, 255, 255});
+  c_->nextRow = 1;
+  const std::string s700 = filled(700, 'L');
+  for (uint32_t row = 1; row <= 400; ++row) {
+    const std::vector<std::string> values = {filled(row % 13), filled(row % 250, 'A'), "<NULL>"};
+    if (row % 5 == 0) {
+      sqlLogLongValue(s700.data(), 700, &c_.column(2), c_.get());
+      c_.column(2).length = 700;
+    }
+    append(&values);
+  }
+  const uint32_t end = c_->log->endMark;
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(testing::Message() << "seed " << kSeed << " round " << round);
+    for (int flip = 0; flip < 8; ++flip) {
+      const uint32_t at = random() % end;
+      c_.putBytes(at, {static_cast<uint8_t>(random())});
+    }
+    c_->pathRow = kSqlPathRootOnly;
+    for (uint32_t row = 1; row <= 400; ++row) {
+      const uint16_t id = zbtest::raisedId([&] {
+        if (sqlReadRowFromLog(c_.get(), row)) {
+          std::string whole(1000, '\0');
+          sqlLogReadLongValue(c_.get(), 2, whole.data(), 1000);
+        }
+      });
+      ASSERT_TRUE(id == 0 || id == kUtlMsgIoError) << "row " << row << " raised " << id;
+      uint32_t position = 0;
+      const uint16_t rc = sqlRowIndexLookup(c_.get(), row, &position);
+      ASSERT_TRUE(rc == 0 || rc == kUtlMsgIoError) << "row " << row << " gave " << rc;
+    }
+  }
+}
+
 // A row the index does not hold is reported and nothing changes.
 TEST_F(RowLogTest, RowsNeverLoggedAreReportedNotRead) {
   c_.setColumns({10});
