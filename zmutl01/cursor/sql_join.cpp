@@ -50,6 +50,33 @@ std::vector<std::string> splitDots(const std::string& s) {
   return parts;
 }
 
+// Drops the removed bytes of text in place. Where a gap was, "(" directly followed by ")" goes
+// too; otherwise one blank keeps the neighbours apart unless a blank or a parenthesis already does.
+void compact(char* text, const std::vector<bool>& removed) {
+  const size_t length = removed.size();
+  std::string out;
+  for (size_t i = 0; i < length;) {
+    if (!removed[i]) {
+      out += text[i++];
+      continue;
+    }
+    while (i < length && removed[i]) ++i;
+    const char prev = out.empty() ? '\0' : out.back();
+    const char nextChar = i < length ? text[i] : '\0';
+    if (prev == '(' && nextChar == ')') {
+      out.pop_back();
+      ++i;
+    } else if (prev != '\0' && nextChar != '\0' && !utlIsBlank(nextChar) && nextChar != '(' && nextChar != ')' &&
+               !utlIsBlank(prev) && prev != '(') {
+      out += ' ';
+    }
+  }
+  while (!out.empty() && utlIsBlank(out.back())) out.pop_back();
+  size_t lead = 0;
+  while (lead < out.size() && utlIsBlank(out[lead])) ++lead;
+  std::memcpy(text, out.c_str() + lead, out.size() - lead + 1);
+}
+
 class JoinSplitter {
  public:
   JoinSplitter(CmgConnection* conn, char* where, const JoinTableArray* tables)
@@ -328,27 +355,7 @@ void JoinSplitter::cutOut(char* join) {
     removeRange(terms_[i].start, terms_[i].end);
   }
   std::memcpy(join, joins.c_str(), joins.size() + 1);
-  std::string out;
-  for (size_t i = 0; i < length;) {
-    if (!removed[i]) {
-      out += text_[i++];
-      continue;
-    }
-    while (i < length && removed[i]) ++i;
-    const char prev = out.empty() ? '\0' : out.back();
-    const char nextChar = i < length ? text_[i] : '\0';
-    if (prev == '(' && nextChar == ')') {
-      out.pop_back();
-      ++i;
-    } else if (prev != '\0' && nextChar != '\0' && !utlIsBlank(nextChar) && nextChar != '(' && nextChar != ')' &&
-               !utlIsBlank(prev) && prev != '(') {
-      out += ' ';
-    }
-  }
-  while (!out.empty() && utlIsBlank(out.back())) out.pop_back();
-  size_t lead = 0;
-  while (lead < out.size() && utlIsBlank(out[lead])) ++lead;
-  std::memcpy(text_, out.c_str() + lead, out.size() - lead + 1);
+  compact(text_, removed);
 }
 
 }  // namespace

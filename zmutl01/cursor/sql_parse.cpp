@@ -170,111 +170,114 @@ bool ClauseParser::endsItem(const Tok& t) const {
   return false;
 }
 
+
 bool isNameStart(const CmgConnection* conn, unsigned char c) {
   const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
                       (c >= 0xC0 && c != 0xD7 && c != 0xF7);
   return letter || c == '$' || c == '#' || c == '_' || (c != 0 && c == static_cast<unsigned char>(conn->nameQuote));
 }
 
-// One select item; stopper receives the token that ended it ("," or a clause word or empty).
-uint16_t ClauseParser::oneItem(Tok& stopper, bool& endOfList) {
+bool isCharOf(char c, char wanted) { return c != '\0' && c == wanted; }
+
+// What the tokens of one select item tell about it: its flags, its parenthesis depth, whether the
+// last token was an operand or a dot, and the alias found so far.
+struct ItemScan {
   enum class Alias { kNone, kTrailing, kLeading };
-  while (utlIsBlank(*pos_)) ++pos_;
-  uint32_t start = static_cast<uint32_t>(pos_ - text_);
-  uint16_t itemFlags = 0;
-  int depth = 0, index = 0, own = 0;  // own: tokens of the item proper (after a leading alias)
-  bool operand = false, afterDot = false;
+  uint16_t flags = 0;
+  int depth = 0;
+  int own = 0;  // tokens of the item proper (after a leading alias)
+  bool operand = false;
+  bool afterDot = false;
   Alias alias = Alias::kNone;
-  Tok candidate, first, t;
-  uint32_t end = start;
-  for (;; ++index, ++own) {
-    if (uint16_t rc = next(t); rc != 0) return fail(rc, t.text);
-    if (t.empty() || (depth == 0 && (t.is(",") || endsItem(t)))) break;
-    if (index == 0) first = t;
-    end = t.end;
+  Tok candidate;
+
+  // An operand that may be a trailing alias: a name, or a quoted text after an operand.
+  void aliasCandidate(const Tok& t, bool expressionOtherwise) {
+    if (operand && alias != Alias::kLeading) {
+      alias = Alias::kTrailing;
+      candidate = t;
+    } else if (expressionOtherwise) {
+      flags |= kSqlItemExpression;
+    }
+    operand = true;
+  }
+
+  void see(const CmgConnection* conn, const Tok& t) {
     const auto c = static_cast<unsigned char>(t.text[0]);
-    if (index == 1 && t.is("=")) {
-      alias = Alias::kLeading;
-      candidate = first;
-      while (utlIsBlank(*pos_)) ++pos_;
-      start = static_cast<uint32_t>(pos_ - text_);
-      operand = false;
-      own = -1;
-      continue;
-    }
-    if (t.is("(")) {
-      ++depth;
-      continue;
-    }
-    if (t.is(")")) {
-      if (--depth <= 0) {
-        depth = 0;
-        itemFlags |= kSqlItemExpression;
-        operand = true;
-      }
-      continue;
-    }
-    if (depth > 0) continue;
     const bool wasDot = afterDot;
     afterDot = false;
-    if (t.is(".")) {
-      itemFlags |= kSqlItemQualified;
+    if (t.is("(")) {
+      ++depth;
+    } else if (t.is(")")) {
+      depth = depth > 0 ? depth - 1 : 0;
+      if (depth == 0) {
+        flags |= kSqlItemExpression;
+        operand = true;
+      }
+    } else if (depth > 0) {
+      // Inside parentheses nothing more is looked at.
+    } else if (t.is(".")) {
+      flags |= kSqlItemQualified;
       afterDot = true;
       operand = false;
-      continue;
-    }
-    if (t.is("*") && (own == 0 || wasDot)) {
-      itemFlags |= kSqlItemWildcard;
+    } else if (t.is("*") && (own == 0 || wasDot)) {
+      flags |= kSqlItemWildcard;
       operand = true;
-      continue;
-    }
-    const bool candidateSpot = operand && alias != Alias::kLeading;
-    if (c != 0 && (c == static_cast<unsigned char>(conn_->literalQuote) ||
-                   c == static_cast<unsigned char>(conn_->identifierQuote))) {
-      if (candidateSpot) {
-        alias = Alias::kTrailing;
-        candidate = t;
-      } else {
-        itemFlags |= kSqlItemExpression;
-      }
+    } else if (isCharOf(t.text[0], conn->literalQuote) || isCharOf(t.text[0], conn->identifierQuote)) {
+      aliasCandidate(t, true);
+    } else if ((c >= '0' && c <= '9') || (c == '.' && t.text[1] >= '0' && t.text[1] <= '9') || t.is("NULL") ||
+               isCharOf(t.text[0], conn->escapeOpen) || isCharOf(t.text[0], conn->qualifierSeparator)) {
+      flags |= kSqlItemExpression;
       operand = true;
-      continue;
+    } else if (isNameStart(conn, c) && !t.is("AND") && !t.is("OR") && !t.is("NOT") && !t.is("LIKE")) {
+      aliasCandidate(t, false);
+    } else {
+      flags |= kSqlItemExpression;
+      if (alias == Alias::kTrailing) alias = Alias::kNone;
+      operand = false;
     }
-    const bool number = (c >= '0' && c <= '9') || (c == '.' && t.text[1] >= '0' && t.text[1] <= '9');
-    if (number || t.is("NULL") || (c != 0 && (c == static_cast<unsigned char>(conn_->escapeOpen) ||
-                                              c == static_cast<unsigned char>(conn_->qualifierSeparator)))) {
-      itemFlags |= kSqlItemExpression;
-      operand = true;
-      continue;
-    }
-    if (conn_->dialect == kDialectDb2 && t.is("CURRENT")) {
-      itemFlags |= kSqlItemExpression;
+  }
+};
+
+// One select item; stopper receives the token that ended it ("," or a clause word or empty).
+uint16_t ClauseParser::oneItem(Tok& stopper, bool& endOfList) {
+  while (utlIsBlank(*pos_)) ++pos_;
+  uint32_t start = static_cast<uint32_t>(pos_ - text_);
+  uint32_t end = start;
+  ItemScan scan;
+  Tok first, t;
+  for (int index = 0;; ++index, ++scan.own) {
+    if (uint16_t rc = next(t); rc != 0) return fail(rc, t.text);
+    if (t.empty() || (scan.depth == 0 && (t.is(",") || endsItem(t)))) break;
+    if (index == 0) first = t;
+    end = t.end;
+    if (index == 1 && t.is("=")) {
+      // The alias first: "alias = expression".
+      scan.alias = ItemScan::Alias::kLeading;
+      scan.candidate = first;
+      scan.operand = false;
+      scan.own = -1;
+      while (utlIsBlank(*pos_)) ++pos_;
+      start = static_cast<uint32_t>(pos_ - text_);
+    } else if (scan.depth == 0 && conn_->dialect == kDialectDb2 && t.is("CURRENT")) {
+      // DB2's CURRENT DATE and the like: one operand of two words.
       Tok more;
       if (uint16_t rc = next(more); rc != 0) return fail(rc, more.text);
       end = more.end;
-      operand = true;
-      continue;
+      scan.flags |= kSqlItemExpression;
+      scan.operand = true;
+    } else {
+      scan.see(conn_, t);
     }
-    if (isNameStart(conn_, c) && !t.is("AND") && !t.is("OR") && !t.is("NOT") && !t.is("LIKE")) {
-      if (candidateSpot) {
-        alias = Alias::kTrailing;
-        candidate = t;
-      }
-      operand = true;
-      continue;
-    }
-    itemFlags |= kSqlItemExpression;
-    if (alias == Alias::kTrailing) alias = Alias::kNone;
-    operand = false;
   }
   stopper = t;
   endOfList = !t.is(",");
-  if (alias == Alias::kTrailing) end = candidate.start;
-  if (alias != Alias::kNone) {
-    itemFlags |= kSqlItemAliased;
-    appendAlias(candidate);
+  if (scan.alias == ItemScan::Alias::kTrailing) end = scan.candidate.start;
+  if (scan.alias != ItemScan::Alias::kNone) {
+    scan.flags |= kSqlItemAliased;
+    appendAlias(scan.candidate);
   }
-  return addItem(start, end, itemFlags);
+  return addItem(start, end, scan.flags);
 }
 
 uint16_t ClauseParser::selectList(Tok& stopper) {

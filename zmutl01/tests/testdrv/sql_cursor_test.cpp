@@ -152,6 +152,23 @@ TEST_F(SqlCursorRecords, SeveralTablesGiveQualifiedNamesTablesAndJoins) {
   SQLCLOSE(twice);
 }
 
+TEST_F(SqlCursorRecords, ADatabaseSourceNamesTheColumnsOfItsTablesFromTheCatalog) {
+  ini("ZBTST", "Info1", "Ingres");
+  ini("ZBTST", "Columns", "K:1:5:0:1,V:1:5:0:1");
+  ini("ZBTST", "Result", "K:1:1:5,V:1:1:5,K:1:1:5,V:1:1:5");
+  ASSERT_NE(logon(), nullptr);
+  SqlCursor* c = run("SELECT * FROM own.a x, b");
+  ASSERT_EQ(c->columnCount, 4) << error(ctx_);
+  EXPECT_STREQ(c->columns[0]->name, "X.K");
+  EXPECT_STREQ(c->columns[3]->name, "B.V");
+  EXPECT_EQ(c->columns[3]->tableNumber, 2);
+  const auto catalog = calls("DBCOLUMNS");
+  ASSERT_EQ(catalog.size(), 2u);
+  EXPECT_EQ(catalog[0], "DBCOLUMNS OWN|A");
+  EXPECT_EQ(catalog[1], "DBCOLUMNS |B");
+  EXPECT_EQ(calls("DBENDSTMT 4 (columns)").size(), 2u);
+}
+
 TEST_F(SqlCursorRecords, OneTableKeepsItsWholeWhereClause) {
   ini("ZBTST", "Result", "K:1:1:5");
   ASSERT_NE(logon(), nullptr);
@@ -251,6 +268,10 @@ TEST_F(SqlParams, ValuesStandInTheSqlTheDriverReceives) {
       {kSqlParamNumber, "", "-7", "SELECT a FROM t WHERE b = -7"},
       {kSqlParamNumber, "", "abc", nullptr},
       {kSqlParamNumber, "", "", nullptr},
+      {kSqlParamDate, "", "1/31/2024", "SELECT a FROM t WHERE b = {d'2024-01-31 00:00:00.000000'}"},
+      {kSqlParamTime, "", "1/31/2024 13:45:10", "SELECT a FROM t WHERE b = {t'2024-01-31 13:45:10.000000'}"},
+      {kSqlParamDateTime, "", "1/31/2024 13:45", "SELECT a FROM t WHERE b = {dt'2024-01-31 13:45:00.000000'}"},
+      {kSqlParamDate, "", "no date", nullptr},
       {kSqlParamLogical, "", "Y", "SELECT a FROM t WHERE b = 1"},
       {kSqlParamLogical, "", "N", "SELECT a FROM t WHERE b = 0"},
       {kSqlParamLogical, "", "y", nullptr},

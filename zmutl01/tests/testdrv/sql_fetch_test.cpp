@@ -130,6 +130,39 @@ TEST_F(SqlFetch, ReadingToTheEndCountsTheRows) {
   EXPECT_EQ(empty->currentRow, 0u);
 }
 
+TEST_F(SqlFetch, TheCurrentRowIsReadAgainOnlyOnDbaseSources) {
+  ini("ZBTST", "Result", "C1:1:1:10");
+  ini("ZBTST", "ResultRows", "3");
+  for (bool file : {false, true}) {
+    SCOPED_TRACE(file ? "dBASE" : "Ingres");
+    configure({"scrolling", true, kSqlLogOff, file});
+    ASSERT_NE(logon(), nullptr);
+    SqlCursor* c = run("SELECT c1 FROM t");
+    SQLFETCH(c, 2);
+    const size_t from = journalLines();
+    SQLFETCH(c, 2);
+    EXPECT_EQ(fetches(from), file ? "5:2" : "");
+    EXPECT_EQ(c->currentRow, 2u);
+    SQLCLOSE(c);
+    CMGLOGOFF(conn_);
+    conn_ = nullptr;
+  }
+}
+
+TEST_F(SqlFetch, ResettingTheLogStartsItsRowsAgain) {
+  configure({"forward", false, kSqlLogOn, false});
+  ini("ZBTST", "Result", "C1:1:1:10");
+  ini("ZBTST", "ResultRows", "4");
+  ASSERT_NE(logon(), nullptr);
+  SqlCursor* c = run("SELECT c1 FROM t", kSqlLogOn);
+  SQLFETCH(c, 2);
+  EXPECT_EQ(c->loggedRows, 2u);
+  SQLLOGINIT(c);
+  EXPECT_EQ(c->loggedRows, 0u);
+  EXPECT_EQ(c->nextRow, 1u);
+  EXPECT_EQ(c->currentRow, 2u);
+}
+
 TEST_F(SqlFetch, NullsAndNumbersComeThroughBoundAndUnboundColumns) {
   configure({"forward", false, kSqlLogOn, false});
   ini("ZBTST", "Result", "N:4:4:10,S:1:1:5,T:1:1:300");
