@@ -12,8 +12,12 @@ namespace {
 
 constexpr uint32_t kWholeLongMax = 65534;
 
+// Column k (from 1); a number outside the result is refused as the driver refuses it.
 SqlColumn* columnOf(SqlCursor* c, uint16_t k) {
-  if (k == 0 || k > c->columnCount || c->columns == nullptr) utlRaise(kSqlMsgSelectList);
+  if (k == 0 || k > c->columnCount || c->columns == nullptr) {
+    cmgSetError(sqlManager(c), kDrvBadColumn, nullptr);
+    utlRaise(0);
+  }
   return c->columns[k - 1];
 }
 

@@ -300,6 +300,10 @@ TEST_F(SqlFetch, ShortValuesAreCopiedNoFurtherThanTheCallersBuffer) {
   EXPECT_EQ(buffer[10], '#');
   const Pieces p = readPieces(c, 1, 64);
   EXPECT_TRUE(sameText(p.text, generated(200)));
+  length = 10;
+  EXPECT_EQ(SQLGETSOMEMEMO(c, 2, buffer, &length, 0), kSqlMemoEnd);
+  EXPECT_EQ(ctx_->errorId, kDrvBadColumn);
+  EXPECT_EQ(length, 0);
 }
 
 TEST_F(SqlFetch, AFailingFetchLeavesTheCountersItReached) {
