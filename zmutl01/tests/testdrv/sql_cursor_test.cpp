@@ -209,6 +209,18 @@ TEST_F(SqlCursorRecords, DriverFailuresReachTheContext) {
   EXPECT_EQ(ctx_->flags & kCtxWarning, 0);
 }
 
+TEST_F(SqlCursorRecords, DriverWarningsLetExecutionGoOn) {
+  ini("ZBTST", "Result", "A:1:1:5");
+  ini("ZBTST", "FailAt", "1");  // the preparation
+  ini("ZBTST", "FailAtResult", "1");
+  ASSERT_NE(logon(), nullptr);
+  SqlCursor* c = run("SELECT a FROM t");
+  EXPECT_EQ(c->columnCount, 1);
+  EXPECT_EQ(ctx_->errorId, 9000);
+  EXPECT_EQ(ctx_->flags & kCtxWarning, kCtxWarning);
+  EXPECT_EQ(calls("DBEXECUTE").size(), 1u);
+}
+
 TEST_F(SqlCursorRecords, ProgressReadsSelectsReadOnly) {
   ini("ZBTST", "Info1", "Progress");
   ini("ZBTST", "Result", "A:1:1:5");

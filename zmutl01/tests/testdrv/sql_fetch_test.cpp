@@ -306,6 +306,28 @@ TEST_F(SqlFetch, ShortValuesAreCopiedNoFurtherThanTheCallersBuffer) {
   EXPECT_EQ(length, 0);
 }
 
+TEST_F(SqlFetch, AnAbortedFetchIsReportedAsAborted) {
+  ini("ZBTST", "Result", "C1:1:1:10");
+  ini("ZBTST", "ResultRows", "5");
+  ini("ZBTST", "FailAt", "5");  // prepare, execute, bind, row 1, then the fetch of row 2
+  ini("ZBTST", "FailAtResult", "2");
+  for (bool scrolls : {false, true}) {
+    SCOPED_TRACE(scrolls ? "scrolling" : "forward");
+    configure({"", scrolls, kSqlLogOff, false});
+    ASSERT_NE(logon(), nullptr);
+    SqlCursor* c = run("SELECT c1 FROM t");
+    SQLFETCH(c, 1);
+    SQLFETCH(c, 2);
+    EXPECT_EQ(ctx_->errorId, 4507);
+    EXPECT_EQ(error(ctx_), "Operation aborted!");
+    // A scrolling driver's abort leaves no current row.
+    EXPECT_EQ(c->currentRow, scrolls ? 0u : 1u);
+    SQLCLOSE(c);
+    CMGLOGOFF(conn_);
+    conn_ = nullptr;
+  }
+}
+
 TEST_F(SqlFetch, AFailingFetchLeavesTheCountersItReached) {
   configure({"forward", false, kSqlLogOn, false});
   ini("ZBTST", "Result", "C1:1:1:10");

@@ -24,7 +24,8 @@
 //   Names<t>         column names of table use t that option 0x4026 hands out: A,B
 //   FailAt, FailAtResult   the FailAt-th counted call of a connection (DBPREPARE, DBEXECUTE,
 //                    DBFETCH, DBGETDATA, DBBINDCOL, counted from connect) returns FailAtResult
-//                    (default 3) with the error queued
+//                    (default 3) with the error queued; a DBPREPARE told to warn (1) still
+//                    makes its statement
 //
 // A text value is handed out in pieces: DBGETDATA copies at most the caller's length, reports -1
 // while more follows, and the next DBGETDATA of the column continues there.
@@ -297,7 +298,8 @@ EXPORT int16_t DBPREPARE(DrvConnHandle h, const char* sql, int16_t, DrvStmtHandl
   journal(std::string("DBPREPARE ") + sql);
   *out = 0;
   if (int16_t f = failure("PREPARE", &conn(h)->errors); f != 0) return f;
-  if (int16_t f = injected(conn(h), &conn(h)->errors); f != 0) return f;
+  const int16_t warned = injected(conn(h), &conn(h)->errors);
+  if (warned != 0 && warned != kDrvWarning) return warned;
   Statement* s = newStatement(conn(h), sql);
   for (const std::string& c : split(setting("Result"), ',')) {
     std::vector<std::string> f = split(c, ':');
@@ -327,7 +329,7 @@ EXPORT int16_t DBPREPARE(DrvConnHandle h, const char* sql, int16_t, DrvStmtHandl
     s->rows.push_back(std::move(cells));
   }
   *out = reinterpret_cast<DrvStmtHandle>(s);
-  return 0;
+  return warned;
 }
 #endif
 
@@ -344,7 +346,8 @@ EXPORT int16_t DBEXECIMMEDIATE(DrvConnHandle h, const char* sql, int16_t,
 
 EXPORT int16_t DBEXECUTE(DrvStmtHandle h) noexcept {
   journal("DBEXECUTE " + stmt(h)->sql);
-  if (int16_t f = injected(stmt(h)->conn, &stmt(h)->errors); f != 0) return f;
+  const int16_t warned = injected(stmt(h)->conn, &stmt(h)->errors);
+  if (warned != 0) return warned;
   return failure("EXECUTE", &stmt(h)->errors);
 }
 
