@@ -98,6 +98,36 @@ TEST_F(SqlParse, StatementsSplitIntoItemsAndClauses) {
   }
 }
 
+// Dialects that read statements their own way: SQL Server keeps the case of words and has
+// HOLDLOCK after a table; a source with MINUS starts the rest there.
+TEST_F(SqlParse, DialectsKeepTheirOwnWords) {
+  ini("ZBTST", "Info1", "SQL Server");
+  ini("ZBTST", "Cap12.28", "1");
+  ASSERT_NE(logon(), nullptr);
+  struct Case {
+    const char* sql;
+    const char* sent;
+    const char* from;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"select Total = a + b from T holdlock where x = 1", "SELECT a + b from T holdlock where x = 1", "T holdlock", "-"},
+      {"select a from t minus select a from u", "select a from t minus select a from u", "t", "minus select a from u"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    MemPool pool = MEMINIT(0);
+    std::string text = c.sql;
+    SqlClauses* rec = nullptr;
+    EXPECT_EQ(SQLPARSE(conn_, pool, &rec, text.data()), 0);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(std::string(text.c_str()), c.sent);
+    EXPECT_EQ(str(rec->fromText), c.from);
+    EXPECT_EQ(str(rec->restText), c.rest);
+    MEMTERM(pool);
+  }
+}
+
 TEST_F(SqlParse, BlockCommentsNestWhereTheSourceSaysSo) {
   ini("ZBTST", "Cap12.9", "4");
   ASSERT_NE(logon(), nullptr);
