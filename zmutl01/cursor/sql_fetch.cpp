@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "zmutl01/connmgr/cmg_context.h"
+#include "zmutl01/cursor/row_index.h"
 #include "zmutl01/cursor/row_log.h"
 #include "zmutl01/cursor/sql_internal.h"
 #include "zmutl01/foundation/utl_escape.h"
@@ -31,14 +32,21 @@ void readLongIntoPool(SqlCursor* c, uint16_t i, SqlColumn* col) {
     utlRaise(kSqlMsgNoMemory2);
 }
 
+// The row the driver reads next goes into the log: the log is on and has every row before it
+// (a log switched on after rows were read keeps the cursor unlogged).
+bool nextRowLogged(const SqlCursor* c) {
+  return sqlLogOn(c) && c->nextRow - 1 == sqlRowIndexCount(c);
+}
+
 void readUnbound(SqlCursor* c) {
+  const bool logged = nextRowLogged(c);
   for (uint16_t i = c->firstUnbound; i < c->columnCount; ++i) {
     SqlColumn* col = c->columns[i];
     col->length = col->width;
     const int16_t rc = DBGETDATA(c->stmt, static_cast<uint16_t>(i + 1), col->data, &col->length);
     if (rc != 0) cmgCheckDriverResult(c->conn, c->stmt, rc);
     if (col->length != kDrvLengthTruncated) continue;
-    if (sqlLogOn(c)) sqlLogLongFromDriver(c->conn, i, col, c->stmt, c);
+    if (logged) sqlLogLongFromDriver(c->conn, i, col, c->stmt, c);
     else readLongIntoPool(c, i, col);
   }
 }

@@ -284,6 +284,23 @@ TEST_F(SqlFetch, LongValuesAreReadWholeAndInPiecesWithTheLogOnAndOff) {
   }
 }
 
+TEST_F(SqlFetch, ALogSwitchedOnLateLeavesTheCursorUnlogged) {
+  configure({"forward", false, kSqlLogOff, true});
+  ini("ZBTST", "Result", "ID:4:4:10,MEMO:101:1:65535");
+  ini("ZBTST", "Rows", "1|*300;2|*1000;3|*1000");
+  ASSERT_NE(logon(), nullptr);
+  SqlCursor* c = run("SELECT id, memo FROM t");
+  SQLFETCH(c, 2);
+  SQLLOGOPTIONS(c, kSqlLogOn);
+  SQLFETCH(c, 3);
+  EXPECT_EQ(ctx_->errorId, 0) << error(ctx_);
+  EXPECT_EQ(c->loggedRows, 0u);
+  EXPECT_TRUE(sameText(readPieces(c, 2, 300).text, generated(1000)));
+  SQLFETCH(c, 1);
+  EXPECT_EQ(ctx_->errorId, 4518);
+  EXPECT_EQ(c->currentRow, 3u);
+}
+
 TEST_F(SqlFetch, ShortValuesAreCopiedNoFurtherThanTheCallersBuffer) {
   configure({"forward", false, kSqlLogOn, true});
   ini("ZBTST", "Result", "MEMO:101:1:65535");
