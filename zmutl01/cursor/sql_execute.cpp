@@ -122,6 +122,10 @@ ZB_EXPORT int32_t SQLEXECUTE(SqlCursor* cursor) noexcept {
   CmgContext* ctx = sqlManager(cursor);
   CMGCLEARERROR(ctx);
   int32_t result = 0;
-  if (!sqlGuard(ctx, [&] { result = execute(cursor); })) return 0;
+  if (!sqlGuard(ctx, [&] { result = execute(cursor); })) {
+    // Columns may be half described: a failed cursor has no rows to fetch.
+    cursor->rowCount = 0;
+    return 0;
+  }
   return result;
 }

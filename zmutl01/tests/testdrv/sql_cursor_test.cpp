@@ -207,6 +207,9 @@ TEST_F(SqlCursorRecords, DriverFailuresReachTheContext) {
   EXPECT_EQ(error(ctx_), "injected failure");
   EXPECT_EQ(c->columnCount, 0);
   EXPECT_EQ(ctx_->flags & kCtxWarning, 0);
+  SQLFETCH(c, 1);
+  EXPECT_EQ(c->currentRow, 0u);
+  EXPECT_TRUE(calls("DBFETCH").empty());
 }
 
 TEST_F(SqlCursorRecords, DriverWarningsLetExecutionGoOn) {
