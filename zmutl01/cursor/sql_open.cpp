@@ -227,8 +227,8 @@ ZB_EXPORT SqlCursor* SQLOPEN(CmgConnection* conn, uint32_t breakChain, const cha
   c->firstUnbound = kSqlNotBound;
   const bool done = !utlCatch([&] {
     if ((flags & kSqlOpenParse) != 0 && text != nullptr) parseInto(c, text);
-    // Callers pass 0: a 32-bit value cannot carry a chain pointer here.
-    if (breakChain != 0) c->breakChain = nullptr;
+    // Every caller passes 0, and 32 bits cannot carry a chain pointer: the chain starts empty.
+    static_cast<void>(breakChain);
     c->openFlags = flags;
   });
   if (done) return c;
