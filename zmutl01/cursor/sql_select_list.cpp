@@ -188,8 +188,8 @@ void sqlAssignColumnTables(SqlCursor* cursor) {
     col->tableNumber = 0;
     if (col->name == nullptr) continue;
     for (const NameRef& ref : namesIn(cursor, col->name)) {
-      const uint16_t from = col->tableNumber > 0 ? col->tableNumber : 1;
-      for (uint16_t t = static_cast<uint16_t>(from - 1); t < list->tableCount; ++t) {
+      // Each name is looked for from the table after the last match on.
+      for (uint16_t t = col->tableNumber; t < list->tableCount; ++t) {
         const JoinTable& table = list->tables[t];
         const bool match = ref.qualifier.empty()
                                ? hasColumn(cursor->conn, table, ref.name.c_str())
