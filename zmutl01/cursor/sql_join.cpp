@@ -354,6 +354,9 @@ void JoinSplitter::cutOut(char* join) {
     joins.append(text_ + terms_[i].start, terms_[i].end - terms_[i].start);
     removeRange(terms_[i].start, terms_[i].end);
   }
+  // The caller's buffer holds as much as the WHERE text; separators can make the joins longer
+  // ("x AND(y)"): then nothing moves and the whole text stays the restriction.
+  if (joins.size() > length) return;
   std::memcpy(join, joins.c_str(), joins.size() + 1);
   compact(text_, removed);
 }

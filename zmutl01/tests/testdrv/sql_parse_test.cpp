@@ -168,13 +168,17 @@ TEST_F(SqlParse, WhereTextsSplitIntoJoinsAndRestriction) {
       {"a.x IN (SELECT k FROM z) AND a.k = b.k", "a.k = b.k", "a.x IN (SELECT k FROM z)"},
       // Every byte value may stand in a literal.
       {"a.n = '\xFF\xFF' AND a.k = b.k", "a.k = b.k", "a.n = '\xFF\xFF'"},
+      // Joins that would not fit the caller's buffer (as long as the WHERE text) stay where they are.
+      {"a.x=b.x AND(a.k=b.k)AND(a.n=b.w)", "", "a.x=b.x AND(a.k=b.k)AND(a.n=b.w)"},
   };
   for (const JoinCase& c : cases) {
     SCOPED_TRACE(c.where);
     std::string where = c.where;
-    std::string join(where.size() + 1, '#');
+    // The buffer as callers make it, with a guard byte behind.
+    std::string join(where.size() + 2, '#');
     char* detail = nullptr;
     EXPECT_EQ(SQLJOINEXPRESSIONS(nullptr, conn_, pool, where.data(), join.data(), &detail, tables), 0);
+    EXPECT_EQ(join.back(), '#');
     EXPECT_EQ(std::string(join.c_str()), c.join);
     EXPECT_EQ(std::string(where.c_str()), c.rest);
   }
