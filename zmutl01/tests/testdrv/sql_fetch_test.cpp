@@ -103,9 +103,7 @@ TEST_F(SqlFetch, EveryDriverClassLogModeAndSourceWalksTheSameRows) {
     // A database source's statement ends with its data when it is read forward.
     const bool ended = !m.source.scrolls && !m.source.file;
     EXPECT_EQ(c->stmt == nullptr, ended);
-    SQLCLOSE(c);
-    CMGLOGOFF(conn_);
-    conn_ = nullptr;
+    logoff();
     clearJournal();
   }
 }
@@ -143,9 +141,7 @@ TEST_F(SqlFetch, TheCurrentRowIsReadAgainOnlyOnDbaseSources) {
     SQLFETCH(c, 2);
     EXPECT_EQ(fetches(from), file ? "5:2" : "");
     EXPECT_EQ(c->currentRow, 2u);
-    SQLCLOSE(c);
-    CMGLOGOFF(conn_);
-    conn_ = nullptr;
+    logoff();
   }
 }
 
@@ -278,9 +274,7 @@ TEST_F(SqlFetch, LongValuesAreReadWholeAndInPiecesWithTheLogOnAndOff) {
     length = sizeof buffer;
     EXPECT_EQ(SQLGETSOMEMEMO(c, 2, buffer, &length, 0), kSqlMemoEnd);
     EXPECT_EQ(length, 0);
-    SQLCLOSE(c);
-    CMGLOGOFF(conn_);
-    conn_ = nullptr;
+    logoff();
   }
 }
 
@@ -339,9 +333,7 @@ TEST_F(SqlFetch, AnAbortedFetchIsReportedAsAborted) {
     EXPECT_EQ(error(ctx_), "Operation aborted!");
     // A scrolling driver's abort leaves no current row.
     EXPECT_EQ(c->currentRow, scrolls ? 0u : 1u);
-    SQLCLOSE(c);
-    CMGLOGOFF(conn_);
-    conn_ = nullptr;
+    logoff();
   }
 }
 

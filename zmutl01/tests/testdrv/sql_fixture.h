@@ -12,11 +12,16 @@
 class SqlDriverTest : public CmgDriverTest {
  protected:
   void TearDown() override {
-    if (conn_ != nullptr) {
-      while (conn_->cursors != nullptr) SQLCLOSE(conn_->cursors);
-      CMGLOGOFF(conn_);
-    }
+    logoff();
     CmgDriverTest::TearDown();
+  }
+
+  // Closes the connection's cursors and logs off (a test may log on again, set up otherwise).
+  void logoff() {
+    if (conn_ == nullptr) return;
+    while (conn_->cursors != nullptr) SQLCLOSE(conn_->cursors);
+    CMGLOGOFF(conn_);
+    conn_ = nullptr;
   }
 
   // Logs on after the test has written the driver's settings.
