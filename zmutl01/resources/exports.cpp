@@ -11,6 +11,7 @@
 #include "zmutl01/include/zb_cmg.h"
 #include "zmutl01/include/zb_mem.h"
 #include "zmutl01/include/zb_msk.h"
+#include "zmutl01/include/zb_sql.h"
 #include "zmutl01/include/zb_tmp.h"
 
 namespace {
@@ -135,6 +136,21 @@ std::span<const win::ExportEntry> zmutl01Exports() {
       {"DBINDEXES", 161, proc(&DBINDEXES)},
       {"CMGMAKEVALIDNAME", 162, proc(&CMGMAKEVALIDNAME)},
       {"CMGINIT2", 165, proc(&CMGINIT2)},
+      // The cursor engine binds by name only.
+      {"SQLOPEN", 0, proc(&SQLOPEN)},
+      {"SQLALLOCATERECORDBUF", 0, proc(&SQLALLOCATERECORDBUF)},
+      {"SQLLOGOPTIONS", 0, proc(&SQLLOGOPTIONS)},
+      {"SQLEXECUTE", 0, proc(&SQLEXECUTE)},
+      {"SQLSUBSTITUTE", 0, proc(&SQLSUBSTITUTE)},
+      {"SQLSETPARAM", 0, proc(&SQLSETPARAM)},
+      {"SQLLOGINIT", 0, proc(&SQLLOGINIT)},
+      {"SQLFETCH", 0, proc(&SQLFETCH)},
+      {"SQLGETMEMO", 0, proc(&SQLGETMEMO)},
+      {"SQLGETSOMEMEMO", 0, proc(&SQLGETSOMEMEMO)},
+      {"SQLCLOSE", 0, proc(&SQLCLOSE)},
+      {"SQLPARSE", 0, proc(&SQLPARSE)},
+      {"SQLJOINEXPRESSIONS", 0, proc(&SQLJOINEXPRESSIONS)},
+      {"SQLNAMES", 0, proc(&SQLNAMES)},
   };
   return kExports;
 }

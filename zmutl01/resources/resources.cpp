@@ -8,7 +8,7 @@
 void zmutl01RegisterResources(win::HINSTANCE instance) {
   for (std::span<const win::StringResource> table :
        {utlStringTable(), tokStringTable(), bcvStringTable(), cmgStringTable(), intlStringTable(),
-        mskStringTable()}) {
+        mskStringTable(), sqlStringTable()}) {
     win::RegisterStrings(instance, table);
   }
   win::RegisterResources(instance, cmgFunctionLists());

@@ -11,6 +11,7 @@ std::span<const win::StringResource> bcvStringTable();
 std::span<const win::StringResource> cmgStringTable();
 std::span<const win::StringResource> intlStringTable();
 std::span<const win::StringResource> mskStringTable();
+std::span<const win::StringResource> sqlStringTable();
 std::span<const win::CustomResource> cmgFunctionLists();
 std::span<const win::ExportEntry> zmutl01Exports();
 

@@ -63,4 +63,17 @@ TEST(Exports, TheLibraryAnswersByNameCaseBlindAndByOrdinal) {
   win::FreeLibrary(library);
 }
 
+// The cursor engine's functions are bound by name only: every one of them must be there.
+TEST(Exports, TheCursorEngineAnswersByName) {
+  const win::HINSTANCE library = loadLibraryUnderTest();
+  ASSERT_TRUE(win::IsValidInstance(library));
+  for (const char* name : {"SQLOPEN", "SQLALLOCATERECORDBUF", "SQLLOGOPTIONS", "SQLEXECUTE",
+                           "SQLSUBSTITUTE", "SQLSETPARAM", "SQLLOGINIT", "SQLFETCH", "SQLGETMEMO",
+                           "SQLGETSOMEMEMO", "SQLCLOSE", "SQLPARSE", "SQLJOINEXPRESSIONS",
+                           "SQLNAMES"}) {
+    EXPECT_NE(win::GetProcAddress(library, name), nullptr) << name;
+  }
+  win::FreeLibrary(library);
+}
+
 }  // namespace

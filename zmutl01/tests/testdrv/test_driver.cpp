@@ -14,11 +14,26 @@
 //   Columns          DBCOLUMNS rows: name:native:length:decimals:nullable,...
 //   Tables           DBTABLES rows: owner:name:type,...
 //   Databases        DBDATABASES rows: name,...
-//   Result           columns of a prepared statement: name:native:valuetype,... ; ResultRows n
+//   Result           columns of a prepared statement: name:native:valuetype[:display[:nullable]],...
+//   ResultRows n     n generated rows, cell "R<row>C<column>"
+//   Rows             scripted rows, ";" between rows and "|" between cells: "~" is NULL, "*<n>" a
+//                    generated value of n bytes (served in pieces like any long value), a cell of
+//                    a numeric column (value types 4 and 5) a number; Rows wins over ResultRows
+//   Cap9.0           fetch orientations (bits of kCap9...): 0x01 a forward-only driver
+//   ReadOnlyColumns  column numbers that option 0x4013 answers as not updatable: 2,3
+//   Names<t>         column names of table use t that option 0x4026 hands out: A,B
+//   FailAt, FailAtResult   the FailAt-th counted call of a connection (DBPREPARE, DBEXECUTE,
+//                    DBFETCH, DBGETDATA, DBBINDCOL, counted from connect) returns FailAtResult
+//                    (default 3) with the error queued; a DBPREPARE told to warn (1) still
+//                    makes its statement
+//
+// A text value is handed out in pieces: DBGETDATA copies at most the caller's length, reports -1
+// while more follows, and the next DBGETDATA of the column continues there.
 //
 // Every call is appended, one line each, to <Windows directory>/<section>.log (the journal), so
 // that tests can read what the manager sent even after the library was unloaded. Variants of the
 // library leave out entries (TESTDRV_NO_<ENTRY>) to show how the manager treats missing exports.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -87,12 +102,21 @@ struct Cell {
   std::string text;
   int width = 0;  // 0 text, else 1, 2 or 4 bytes of value
   long value = 0;
+  bool null = false;
 };
 
 struct Column {
   std::string name;
   uint16_t native;
   uint16_t valueType;
+  int32_t display = 12;
+  int16_t nullable = 1;
+};
+
+struct Binding {
+  void* buffer = nullptr;
+  int32_t* length = nullptr;
+  int32_t capacity = 0;
 };
 
 struct Connection;
@@ -104,12 +128,19 @@ struct Statement {
   std::vector<std::vector<Cell>> rows;
   long position = 0;  // 0 before the first row
   std::vector<Error> errors;
+  std::vector<size_t> served;  // per column: bytes of the current value already handed out
+  std::vector<Binding> bindings;
+  uint32_t orientations = 0x3F;
+  int16_t failFetch = 0;  // FailFETCH, read once: fetches are many
 };
 
 struct Connection {
   std::string connectString;
   std::vector<Error> errors;
   std::vector<std::unique_ptr<Statement>> statements;
+  long failAt = 0;  // 0: no injected failure
+  int16_t failAtResult = 3;
+  long calls = 0;
 };
 
 Connection* conn(DrvConnHandle h) { return reinterpret_cast<Connection*>(h); }
@@ -129,6 +160,29 @@ int16_t failure(const char* entry, std::vector<Error>* errors) {
 Cell text(const std::string& s) { return Cell{s, 0, 0}; }
 Cell num(const std::string& s, int width) {
   return Cell{"", width, std::strtol(s.c_str(), nullptr, 0)};
+}
+
+// A generated value of n bytes: letters cycling, so that pieces can be told apart.
+std::string generated(size_t n) {
+  std::string v(n, ' ');
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<char>('a' + (i % 26));
+  return v;
+}
+
+[[maybe_unused]] Cell scriptedCell(const std::string& s, uint16_t valueType) {
+  if (s == "~") return Cell{"", 0, 0, true};
+  if (s.size() > 1 && s[0] == '*') return text(generated(std::strtoul(s.c_str() + 1, nullptr, 10)));
+  if (valueType == 4) return num(s, 4);
+  if (valueType == 5) return num(s, 2);
+  return text(s);
+}
+
+// The counted call that is told to fail, with its error queued on the statement.
+int16_t injected(Connection* c, std::vector<Error>* errors) {
+  ++c->calls;
+  if (c->failAt == 0 || c->calls != c->failAt) return 0;
+  errors->push_back({9000, 0, "injected failure"});
+  return c->failAtResult;
 }
 
 Statement* newStatement(Connection* c, std::string sql) {
@@ -179,6 +233,8 @@ EXPORT int16_t DBCONNECT(uint32_t block, uint16_t mode, const char* text, int16_
   if (result == kDrvOk || result == kDrvWarning) {
     auto* c = new Connection;  // owned by the manager's handle until DBCLOSE
     c->connectString = text ? text : "";
+    c->failAt = number("FailAt", 0);
+    c->failAtResult = static_cast<int16_t>(number("FailAtResult", 3));
     b->driverConnection = reinterpret_cast<DrvConnHandle>(c);
   } else {
     b->errorCode = static_cast<int16_t>(number("ConnectErrorCode", 0));
@@ -242,13 +298,30 @@ EXPORT int16_t DBPREPARE(DrvConnHandle h, const char* sql, int16_t, DrvStmtHandl
   journal(std::string("DBPREPARE ") + sql);
   *out = 0;
   if (int16_t f = failure("PREPARE", &conn(h)->errors); f != 0) return f;
+  const int16_t warned = injected(conn(h), &conn(h)->errors);
+  if (warned != 0 && warned != kDrvWarning) return warned;
   Statement* s = newStatement(conn(h), sql);
   for (const std::string& c : split(setting("Result"), ',')) {
     std::vector<std::string> f = split(c, ':');
-    s->columns.push_back({f[0], static_cast<uint16_t>(f.size() > 1 ? std::stoi(f[1]) : 1),
-                          static_cast<uint16_t>(f.size() > 2 ? std::stoi(f[2]) : 1)});
+    Column col{f[0], static_cast<uint16_t>(f.size() > 1 ? std::stoi(f[1]) : 1),
+               static_cast<uint16_t>(f.size() > 2 ? std::stoi(f[2]) : 1)};
+    if (f.size() > 3) col.display = static_cast<int32_t>(std::stol(f[3], nullptr, 0));
+    if (f.size() > 4) col.nullable = static_cast<int16_t>(std::stoi(f[4]));
+    s->columns.push_back(col);
   }
-  const long rows = number("ResultRows", 0);
+  s->served.assign(s->columns.size(), 0);
+  s->bindings.assign(s->columns.size(), Binding{});
+  s->orientations = static_cast<uint32_t>(number("Cap9.0", 0x3F));
+  s->failFetch = static_cast<int16_t>(number("FailFETCH", 0));
+  const std::string script = setting("Rows");
+  for (const std::string& row : split(script, ';')) {
+    std::vector<std::string> f = split(row, '|');
+    std::vector<Cell> cells;
+    for (size_t c = 0; c < s->columns.size(); ++c)
+      cells.push_back(scriptedCell(c < f.size() ? f[c] : "~", s->columns[c].valueType));
+    s->rows.push_back(std::move(cells));
+  }
+  const long rows = script.empty() ? number("ResultRows", 0) : 0;
   for (long r = 1; r <= rows; ++r) {
     std::vector<Cell> cells;
     for (size_t c = 1; c <= s->columns.size(); ++c)
@@ -256,7 +329,7 @@ EXPORT int16_t DBPREPARE(DrvConnHandle h, const char* sql, int16_t, DrvStmtHandl
     s->rows.push_back(std::move(cells));
   }
   *out = reinterpret_cast<DrvStmtHandle>(s);
-  return 0;
+  return warned;
 }
 #endif
 
@@ -273,6 +346,8 @@ EXPORT int16_t DBEXECIMMEDIATE(DrvConnHandle h, const char* sql, int16_t,
 
 EXPORT int16_t DBEXECUTE(DrvStmtHandle h) noexcept {
   journal("DBEXECUTE " + stmt(h)->sql);
+  const int16_t warned = injected(stmt(h)->conn, &stmt(h)->errors);
+  if (warned != 0) return warned;
   return failure("EXECUTE", &stmt(h)->errors);
 }
 
@@ -292,41 +367,103 @@ EXPORT int16_t DBDESCRIBECOL(DrvStmtHandle h, uint16_t column, char* name, uint1
   *native = c.native;
   *precision = 10;
   *valueType = c.valueType;
-  *display = 12;
-  *nullable = 1;
+  *display = c.display;
+  *nullable = c.nullable;
   return 0;
 }
 
-EXPORT int16_t DBFETCH(DrvStmtHandle h, uint16_t orientation, int32_t, int32_t,
-                       int32_t* fetched) noexcept {
-  Statement* s = stmt(h);
-  if (int16_t f = failure("FETCH", &s->errors); f != 0) return f;
-  if (orientation != kFetchNext) return kDrvBadOrientation;
-  if (fetched != nullptr) *fetched = 0;
-  if (s->position >= static_cast<long>(s->rows.size())) return kDrvNoData;
-  ++s->position;
-  if (fetched != nullptr) *fetched = 1;
-  return 0;
-}
+namespace {
 
-EXPORT int16_t DBGETDATA(DrvStmtHandle h, uint16_t column, void* buffer, int32_t* length) noexcept {
-  Statement* s = stmt(h);
-  if (s->position < 1) return kDrvNoCurrentRow;
-  const std::vector<Cell>& row = s->rows[s->position - 1];
-  if (column < 1 || column > row.size()) return kDrvBadColumn;
-  const Cell& c = row[column - 1];
+// Copies the value of one cell into a caller's buffer of *length bytes, continuing where the last
+// copy of the same value stopped.
+void serve(const Cell& c, size_t& served, void* buffer, int32_t* length) {
+  if (c.null) {
+    *length = kDrvLengthNull;
+    return;
+  }
   if (c.width == 1) *static_cast<uint8_t*>(buffer) = static_cast<uint8_t>(c.value);
   if (c.width == 2) *static_cast<int16_t*>(buffer) = static_cast<int16_t>(c.value);
   if (c.width == 4) *static_cast<int32_t*>(buffer) = static_cast<int32_t>(c.value);
   if (c.width != 0) {
     *length = c.width;
-    return 0;
+    return;
   }
   const size_t capacity = *length > 0 ? static_cast<size_t>(*length) : 0;
-  const size_t n = c.text.size() + 1 <= capacity ? c.text.size() : (capacity ? capacity - 1 : 0);
-  std::memcpy(buffer, c.text.data(), n);
-  if (capacity != 0) static_cast<char*>(buffer)[n] = '\0';
-  *length = static_cast<int32_t>(n < c.text.size() ? kDrvLengthTruncated : n);
+  const size_t left = c.text.size() - std::min(served, c.text.size());
+  const size_t n = std::min(left, capacity);
+  std::memcpy(buffer, c.text.data() + served, n);
+  if (n < capacity) static_cast<char*>(buffer)[n] = '\0';
+  served += n;
+  *length = static_cast<int32_t>(n < left ? kDrvLengthTruncated : n);
+}
+
+// The row an orientation moves to; 0 when it is refused.
+long target(const Statement* s, uint16_t orientation, int32_t row) {
+  const long count = static_cast<long>(s->rows.size());
+  switch (orientation) {
+    case kFetchNext: return s->position + 1;
+    case kFetchFirst: return 1;
+    case kFetchLast: return count;
+    case kFetchPrior: return s->position - 1;
+    case kFetchAbsolute: return row;
+    case kFetchRelative: return s->position + row;
+    default: return 0;
+  }
+}
+
+uint32_t orientationFlag(uint16_t orientation) {
+  static const uint32_t kFlags[] = {0, kCap9Next, kCap9First, kCap9Last, kCap9Prior, kCap9Absolute, kCap9Relative};
+  return orientation < 7 ? kFlags[orientation] : 0;
+}
+
+}  // namespace
+
+EXPORT int16_t DBFETCH(DrvStmtHandle h, uint16_t orientation, int32_t, int32_t row,
+                       int32_t* fetched) noexcept {
+  Statement* s = stmt(h);
+  journal("DBFETCH o=" + std::to_string(orientation) + " row=" + std::to_string(row));
+  if (int16_t f = injected(s->conn, &s->errors); f != 0) return f;
+  if (s->failFetch != 0) return failure("FETCH", &s->errors);
+  if ((s->orientations & orientationFlag(orientation)) == 0) return kDrvBadOrientation;
+  if (fetched != nullptr) *fetched = 0;
+  const long to = target(s, orientation, row);
+  std::fill(s->served.begin(), s->served.end(), 0);
+  if (to < 1 || to > static_cast<long>(s->rows.size())) {
+    s->position = to < 1 ? 0 : static_cast<long>(s->rows.size()) + 1;
+    return kDrvNoData;
+  }
+  s->position = to;
+  if (fetched != nullptr) *fetched = 1;
+  for (size_t c = 0; c < s->bindings.size(); ++c) {
+    Binding& b = s->bindings[c];
+    if (b.buffer == nullptr) continue;
+    int32_t length = b.capacity;
+    size_t served = 0;
+    serve(s->rows[to - 1][c], served, b.buffer, &length);
+    *b.length = length;
+  }
+  return 0;
+}
+
+EXPORT int16_t DBBINDCOL(DrvStmtHandle h, uint16_t column, uint16_t, void* buffer, int32_t* length,
+                         uint16_t) noexcept {
+  Statement* s = stmt(h);
+  journal("DBBINDCOL c=" + std::to_string(column));
+  if (int16_t f = injected(s->conn, &s->errors); f != 0) return f;
+  if (column < 1 || column > s->bindings.size()) return kDrvBadColumn;
+  s->bindings[column - 1] = Binding{buffer, length, *length};
+  return 0;
+}
+
+EXPORT int16_t DBGETDATA(DrvStmtHandle h, uint16_t column, void* buffer, int32_t* length) noexcept {
+  Statement* s = stmt(h);
+  journal("DBGETDATA c=" + std::to_string(column) + " len=" + std::to_string(*length));
+  if (int16_t f = injected(s->conn, &s->errors); f != 0) return f;
+  if (s->position < 1 || s->position > static_cast<long>(s->rows.size())) return kDrvNoCurrentRow;
+  const std::vector<Cell>& row = s->rows[s->position - 1];
+  if (column < 1 || column > row.size()) return kDrvBadColumn;
+  if (s->served.size() < row.size()) s->served.resize(row.size(), 0);
+  serve(row[column - 1], s->served[column - 1], buffer, length);
   return 0;
 }
 
@@ -431,10 +568,30 @@ EXPORT int16_t DBSETOPTION(DrvConnHandle h, DrvStmtHandle sh, uint16_t option,
     std::memcpy(p + sizeof block, from.c_str(), from.size() + 1);
     *rec->text = p + sizeof block;
   }
+  if (option == kOptColumnReadOnly) {
+    auto* rec = reinterpret_cast<DrvColumnAnswerRecord*>(value);
+    for (const std::string& c : split(setting("ReadOnlyColumns"), ','))
+      if (std::stoi(c) == rec->column) rec->answer = 1;
+  }
+  if (option == kOptColumnNames) {
+    // The names of a table use, each ended by a NUL, in a handle block as above.
+    auto* rec = reinterpret_cast<DrvColumnNamesRecord*>(value);
+    std::string names;
+    for (const std::string& n : split(setting("Names" + std::to_string(rec->tableNumber)), ','))
+      names += n + '\0';
+    const win::HGLOBAL block = win::GlobalAlloc(
+        win::GMEM_MOVEABLE, static_cast<uint32_t>(sizeof block + names.size() + 1));
+    auto* p = static_cast<char*>(win::GlobalLock(block));
+    std::memcpy(p, &block, sizeof block);
+    std::memcpy(p + sizeof block, names.data(), names.size());
+    p[sizeof block + names.size()] = '\0';
+    *rec->text = p + sizeof block;
+  }
   return failure("SETOPTION", &conn(h)->errors);
 }
 
-EXPORT int16_t DBGETOPTION(DrvConnHandle, DrvStmtHandle, uint16_t, int32_t* answer) noexcept {
+EXPORT int16_t DBGETOPTION(DrvConnHandle, DrvStmtHandle sh, uint16_t option, int32_t* answer) noexcept {
   *answer = 0;
+  if (option == kOptRowEstimate && sh != 0) *answer = static_cast<int32_t>(stmt(sh)->rows.size());
   return 0;
 }

@@ -1,0 +1,95 @@
+// Ending a cursor, and bringing open cursors back into step with the database when a
+// transaction ends. While the deferred batch collects changes a close only marks the cursor,
+// because the batch still refers to it; the transaction's end closes it for real.
+#include "zmutl01/cursor/row_index.h"
+#include "zmutl01/cursor/row_log.h"
+#include "zmutl01/cursor/sql_internal.h"
+#include "zmutl01/include/zb_tmp.h"
+
+namespace {
+
+constexpr uint16_t kModeDeferred = 1;
+constexpr uint16_t kModeReplay = 4;
+
+void endStatement(DrvStatement*& stmt) {
+  if (stmt != nullptr) DBENDSTMT(stmt, kEndStmtDrop);
+  stmt = nullptr;
+}
+
+void unlink(SqlCursor* cursor) {
+  for (SqlCursor** p = &cursor->conn->cursors; *p != nullptr; p = &(*p)->nextCursor) {
+    if (*p == cursor) {
+      *p = cursor->nextCursor;
+      return;
+    }
+  }
+}
+
+// Undoes one change entry in the row log's index; false when the index failed.
+bool undoEntry(SqlCursor* c, const SqlUndoEntry& e) {
+  uint32_t position = 0;
+  switch (e.kind) {
+    case kSqlUndoInserted:
+      if (sqlRowIndexDelete(c, e.row, &position) != 0) return false;
+      if (c->rowCount != kSqlRowUnknown) --c->rowCount;
+      --c->loggedRows;
+      --c->nextRow;
+      return true;
+    case kSqlUndoUpdated:
+      return sqlRowIndexSet(c, e.row, e.position) == 0;
+    case kSqlUndoDeleted:
+      if (sqlRowIndexInsert(c, e.position, e.row - 1) != 0) return false;
+      if (c->rowCount != kSqlRowUnknown) ++c->rowCount;
+      ++c->nextRow;
+      ++c->loggedRows;
+      return true;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+void sqlCloseCursor(SqlCursor* cursor) {
+  const uint16_t mode = cursor->conn->transactionMode;
+  if ((cursor->state & kSqlStateClosePending) != 0 && mode != kModeReplay) return;
+  if (mode == kModeDeferred) {
+    cursor->state |= kSqlStateClosePending;
+    return;
+  }
+  endStatement(cursor->stmt);
+  endStatement(cursor->changeStmt);
+  if (cursor->log != nullptr) TMPCLOSE(cursor->log);
+  cursor->log = nullptr;
+  // Break levels are not built yet: a cursor never has any to drop.
+  unlink(cursor);
+  MEMTERM(cursor->pool);
+}
+
+void sqlCursorAfterCommit(SqlCursor* cursor) {
+  cursor->state &= static_cast<uint16_t>(~kSqlStateRowLocked);
+  endStatement(cursor->changeStmt);
+  sqlUndoFree(cursor);
+}
+
+void sqlCursorAfterRollback(SqlCursor* cursor) {
+  CmgConnection* conn = cursor->conn;
+  if (sqlFileSource(conn) && cursor->stmt != nullptr) {
+    DBSETOPTION(conn->driver, cursor->stmt, kOptCurrentRow, cursor->currentRow);
+    DBSETOPTION(conn->driver, cursor->stmt, kOptReleaseReadLocks, cursor->currentRow);
+  }
+  cursor->state &= static_cast<uint16_t>(~kSqlStateRowLocked);
+  cursor->currentRow = 0;
+  // Aggregates are not kept yet: there is nothing to reset.
+  endStatement(cursor->changeStmt);
+  for (uint16_t i = cursor->undoCount; i > 0; --i) {
+    if (!undoEntry(cursor, sqlUndoEntry(cursor, static_cast<uint16_t>(i - 1)))) break;
+  }
+  sqlUndoFree(cursor);
+}
+
+ZB_EXPORT void SQLCLOSE(SqlCursor* cursor) noexcept {
+  if (cursor == nullptr) return;
+  CMGCLEARERROR(sqlManager(cursor));
+  sqlCloseCursor(cursor);
+}

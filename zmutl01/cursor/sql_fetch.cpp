@@ -1,0 +1,182 @@
+// Moving a cursor to a row. A row comes from the row log when it has been read before and the
+// log is on, from the driver by absolute position when the driver scrolls, or else from the
+// driver's sequential fetch, row after row. A row the log turns out not to hold is read from the
+// driver instead.
+#include <cstring>
+
+#include "zmutl01/connmgr/cmg_context.h"
+#include "zmutl01/cursor/row_index.h"
+#include "zmutl01/cursor/row_log.h"
+#include "zmutl01/cursor/sql_internal.h"
+#include "zmutl01/foundation/utl_escape.h"
+
+namespace {
+
+constexpr uint16_t kModeReplay = 4;
+constexpr int32_t kLengthUnknownLong = 0x7FFFFFFF;  // a long value whose length the driver hides
+constexpr uint32_t kWholeLongMax = 65534;            // a long value kept whole with the log off
+constexpr uint32_t kPollEvery = 32;
+
+// Log off: the whole of a long value the driver reported as longer than the buffer, in longData.
+void readLongIntoPool(SqlCursor* c, uint16_t i, SqlColumn* col) {
+  MEMFREE(c->pool, col->longData);
+  col->longData = static_cast<char*>(sqlPoolAlloc(c->pool, kWholeLongMax + 1, kSqlMsgNoMemory2));
+  std::memcpy(col->longData, col->data, col->width);
+  int32_t more = static_cast<int32_t>(kWholeLongMax - col->width);
+  const int16_t rc = DBGETDATA(c->stmt, static_cast<uint16_t>(i + 1), col->longData + col->width, &more);
+  if (rc != 0) cmgCheckDriverResult(c->conn, c->stmt, rc);
+  col->length = more == kDrvLengthTruncated ? static_cast<int32_t>(kWholeLongMax)
+                                            : col->width + (more > 0 ? more : 0);
+  col->longData[col->length] = '\0';
+  if (memResize(c->pool, col->longData, static_cast<uint32_t>(col->length) + 1) == 0)
+    utlRaise(kSqlMsgNoMemory2);
+}
+
+// The row the driver reads next goes into the log: the log is on and has every row before it
+// (a log switched on after rows were read keeps the cursor unlogged).
+bool nextRowLogged(const SqlCursor* c) {
+  return sqlLogOn(c) && c->nextRow - 1 == sqlRowIndexCount(c);
+}
+
+void readUnbound(SqlCursor* c) {
+  const bool logged = nextRowLogged(c);
+  for (uint16_t i = c->firstUnbound; i < c->columnCount; ++i) {
+    SqlColumn* col = c->columns[i];
+    col->length = col->width;
+    const int16_t rc = DBGETDATA(c->stmt, static_cast<uint16_t>(i + 1), col->data, &col->length);
+    if (rc != 0) cmgCheckDriverResult(c->conn, c->stmt, rc);
+    if (col->length != kDrvLengthTruncated) continue;
+    if (logged) sqlLogLongFromDriver(c->conn, i, col, c->stmt, c);
+    else readLongIntoPool(c, i, col);
+  }
+}
+
+// The driver's row n by absolute position (transaction batches do not queue values yet, so the
+// driver's row is the cursor's row).
+void fetchAbsolute(SqlCursor* c, uint32_t n) {
+  int32_t fetched = 0;
+  int16_t rc = DBFETCH(c->stmt, kFetchAbsolute, 1, static_cast<int32_t>(n), &fetched);
+  if (rc == kDrvAborted) {
+    c->currentRow = 0;
+    utlRaise(kSqlMsgAborted);
+  }
+  if (rc == kDrvWarning) cmgCheckDriverResult(c->conn, c->stmt, rc);  // the row stands
+  else if (rc != 0) {
+    c->rowCount = static_cast<uint32_t>(DBCOUNT(c->stmt));
+    sqlMapRowCount(c, &c->rowCount);
+    n = c->rowCount;
+    if (rc != kDrvNoData) cmgCheckDriverResult(c->conn, c->stmt, rc);
+    if (n == 0) return;
+    rc = DBFETCH(c->stmt, kFetchAbsolute, 1, static_cast<int32_t>(n), &fetched);
+    if (rc != 0) cmgCheckDriverResult(c->conn, c->stmt, rc);
+  }
+  c->currentRow = n;
+  c->nextRow = n + 1;
+  c->state &= static_cast<uint16_t>(~kSqlStateRowLocked);
+  for (uint16_t i = c->firstUnbound; i < c->columnCount; ++i) {
+    SqlColumn* col = c->columns[i];
+    col->length = col->width;
+    rc = DBGETDATA(c->stmt, static_cast<uint16_t>(i + 1), col->data, &col->length);
+    if (rc != 0) {
+      c->rowCount = static_cast<uint32_t>(DBCOUNT(c->stmt));
+      if (c->rowCount != 0) --c->rowCount;
+      col->data[0] = '\0';
+      col->length = kSqlLengthNull;
+      cmgCheckDriverResult(c->conn, c->stmt, rc);
+    }
+    if (col->length == kDrvLengthTruncated) col->length = kLengthUnknownLong;
+  }
+}
+
+// Sequential reads until the cursor stands on n, the data ends or nothing moves.
+void readForward(SqlCursor* c, uint32_t n) {
+  while (c->currentRow < n && c->stmt != nullptr) {
+    if (c->currentRow >= c->rowCount) break;
+    if (c->currentRow % kPollEvery == 0) sqlPollEscape(c);
+    const uint32_t before = c->currentRow;
+    sqlFetchNextFromDriver(c);
+    if (c->currentRow == before) break;
+  }
+}
+
+}  // namespace
+
+void sqlPollEscape(SqlCursor* cursor) {
+  if ((cursor->conn->flags & kConnEscPolling) != 0 && utlCheckEscape() != 0) utlRaise(kSqlMsgAborted);
+}
+
+void sqlBindColumns(SqlCursor* c) {
+  uint16_t i = 0;
+  for (; i < c->columnCount; ++i) {
+    SqlColumn* col = c->columns[i];
+    const auto displayLow = static_cast<uint16_t>(static_cast<uint32_t>(col->displaySize) & 0xFFFFu);
+    const bool wide = (col->flags & (kSqlColShortChar | kSqlColLong)) != 0 && displayLow > kSqlShortValueMax;
+    if (wide) break;
+    const int32_t keep = col->length;
+    col->length = col->width;
+    const int16_t rc = DBBINDCOL(c->stmt, static_cast<uint16_t>(i + 1), 0, col->data, &col->length, 1);
+    col->length = keep;
+    if (rc != 0) cmgCheckDriverResult(c->conn, c->stmt, rc);
+  }
+  c->firstUnbound = i;
+}
+
+void sqlFetchNextFromDriver(SqlCursor* c) {
+  int32_t fetched = 0;
+  const int16_t rc = DBFETCH(c->stmt, kFetchNext, 1, 0, &fetched);
+  if (rc == kDrvAborted) utlRaise(kSqlMsgAborted);
+  if (rc == kDrvNoData) {
+    c->rowCount = sqlLogOn(c) ? c->loggedRows : c->currentRow;
+    if (!sqlFileSource(c->conn)) {
+      DBENDSTMT(c->stmt, kEndStmtDrop);
+      c->stmt = nullptr;
+    }
+    return;
+  }
+  if (rc != 0) cmgCheckDriverResult(c->conn, c->stmt, rc);
+  c->state &= static_cast<uint16_t>(~kSqlStateRowLocked);
+  readUnbound(c);
+  if (sqlLogOn(c)) {
+    sqlLogAppendRow(c);
+    return;
+  }
+  c->currentRow = c->nextRow++;
+}
+
+void sqlFetchRow(SqlCursor* c, uint32_t n) {
+  if (n % kPollEvery == 0) sqlPollEscape(c);
+  if (c->conn->transactionMode != kModeReplay && n > c->rowCount) return;
+  const bool logged = sqlLogOn(c) && n <= c->loggedRows;
+  if (logged && sqlReadRowFromLog(c, n)) return;
+  // A row the log does not hold comes from the driver.
+  if (sqlScrolls(c->conn) && c->stmt != nullptr) {
+    fetchAbsolute(c, n);
+    return;
+  }
+  if (n < c->currentRow || (logged && n <= c->currentRow)) {
+    cmgSetError(sqlManager(c), static_cast<int16_t>(kSqlMsgNoBackwards), nullptr);
+    return;
+  }
+  readForward(c, n);
+}
+
+ZB_EXPORT void SQLFETCH(SqlCursor* cursor, uint32_t row) noexcept {
+  if (cursor == nullptr) return;
+  CmgContext* ctx = sqlManager(cursor);
+  CMGCLEARERROR(ctx);
+  if (row > cursor->rowCount) {
+    if (cursor->rowCount == 0) return;
+    row = cursor->rowCount;
+  }
+  // Without aggregates or break levels the buffers already hold the current row, except on
+  // dBASE sources, whose rows are always read again.
+  if (row == cursor->currentRow && row <= cursor->aggRows && cursor->conn->dialect != kDialectDbase) return;
+  sqlGuard(ctx, [&] {
+    if (cursor->firstUnbound == kSqlNotBound) sqlBindColumns(cursor);
+    if (row == 1 || cursor->nextRow == 1) {
+      sqlFetchRow(cursor, 1);
+      if (row == 1) return;
+    }
+    sqlFetchRow(cursor, row);
+  });
+}

@@ -1,0 +1,31 @@
+// Texts of the cursor engine: its messages and the letters of logical parameter values.
+#include <iterator>
+
+#include "platform/kernel/resource.h"
+#include "zmutl01/resources/resources.h"
+
+namespace {
+
+const win::StringResource kSqlStrings[] = {
+    {4500, "Missing keyword: "},
+    {4501, "Unexpected text at end of SQL query: "},
+    {4502, "Empty SQL clause found"},
+    {4503, "Missing matching */ in comment"},
+    {4504, "Improper select list in SELECT statement: "},
+    {4505, "You did not give a SQL statement to execute"},
+    {4507, "Operation aborted!"},
+    {4508, "Duplicate table names not allowed in FROM clause: "},
+    {4512, "The value provided for a ? parameter is not in the proper format"},
+    {4513, "The number of parameters supplied does not match the number of parameter markers in "
+           "the statement"},
+    {4514, "The declared parameter names don't match the statement parameters"},
+    {4518, "You cannot read backwards without a logfile"},
+    {4519, "Unable to build select list."},
+    {23100, "FTNY01"},
+};
+
+}  // namespace
+
+std::span<const win::StringResource> sqlStringTable() {
+  return {std::begin(kSqlStrings), std::end(kSqlStrings)};
+}

@@ -1,0 +1,194 @@
+// Clause analysis through libzmutl01.so: statements split into select items, aliases and clause
+// texts, and WHERE texts split into join predicates and restriction.
+#include <cstring>
+#include <string>
+
+#include "zmutl01/tests/testdrv/sql_fixture.h"
+
+namespace {
+
+using SqlParse = SqlDriverTest;
+
+// Items as "text:flags|...", aliases joined by ",".
+std::string itemsOf(const char* text, const SqlClauses* rec) {
+  std::string out;
+  for (uint16_t i = 0; i < rec->itemCount; ++i) {
+    const SqlSelectItem& it = rec->items[i];
+    if (i > 0) out += "|";
+    out += std::string(text + it.offset, it.length) + ":" + std::to_string(it.flags);
+  }
+  return out;
+}
+std::string aliasesOf(const SqlClauses* rec) {
+  std::string out;
+  for (const char* p = rec->aliasTexts; p != nullptr && *p != '\0'; p += std::strlen(p) + 1)
+    out += (out.empty() ? "" : ",") + std::string(p);
+  return out;
+}
+std::string str(const char* p) { return p != nullptr ? p : "-"; }
+
+struct ParseCase {
+  const char* sql;
+  uint16_t id;
+  const char* detail;  // restText after a failure
+  const char* sent;    // the text as the parse leaves it
+  const char* items;
+  const char* aliases;
+  const char* from;
+  const char* where;
+  const char* rest;
+  const char* orderBy;
+  const char* other;   // GROUP BY / HAVING / COMPUTE / OPTIONS as "g|h|c|o"
+  uint16_t flags;
+  uint16_t params;
+};
+
+TEST_F(SqlParse, StatementsSplitIntoItemsAndClauses) {
+  ASSERT_NE(logon(), nullptr);
+  const ParseCase cases[] = {
+      {"select a x, b from t", 0, "-", "SELECT a,b FROM t", "a:4|b:0", "x", "t", "-", "-", "-", "-|-|-|-", 0, 0},
+      {"SELECT x = a + b FROM t", 0, "-", "SELECT a + b FROM t", "a + b:5", "x", "t", "-", "-", "-", "-|-|-|-", 0, 0},
+      {"SELECT a b c FROM t", 0, "-", "SELECT a b FROM t", "a b:4", "c", "t", "-", "-", "-", "-|-|-|-", 0, 0},
+      {"SELECT COUNT(*) n FROM t", 0, "-", "SELECT COUNT(*) FROM t", "COUNT(*):5", "n", "t", "-", "-", "-", "-|-|-|-", 0, 0},
+      {"SELECT t.a, t.* FROM t", 0, "-", "SELECT t.a, t.* FROM t", "t.a:2|t.*:10", "", "t", "-", "-", "-", "-|-|-|-", 0, 0},
+      {"SELECT a FROM t WHERE b = ';' ; DROP TABLE t", 0, "-", "SELECT a FROM t WHERE b = ';' ", "a:0", "", "t", "b = ';'", "-", "-", "-|-|-|-", 0, 0},
+      {"SELECT a FROM t UNION SELECT b FROM u ORDER BY 1", 0, "-", nullptr, "a:0", "", "t", "-", "UNION SELECT b FROM u", "1", "-|-|-|-", 0, 0},
+      {"SELECT a, SUM(b) FROM t, u x GROUP BY a HAVING SUM(b) > 1", 0, "-", nullptr, "a:0|SUM(b):1", "", "t, u x", "-", "-", "-", "a|SUM(b) > 1|-|-", 0, 0},
+      {"SELECT * FROM t -- note\nWHERE a = 1 COMPUTE SUM(a) OPTIONS x", 0, "-", "SELECT * FROM t \nWHERE a = 1 ", "*:8", "", "t", "a = 1", "-", "-", "-|-|SUM(a)|x", 0, 0},
+      {"SELECT DISTINCT a FROM t FOR UPDATE OF a", 0, "-", nullptr, "a:0", "", "t", "-", "FOR UPDATE OF a", "-", "-|-|-|-", 4, 0},
+      {"SELECT a INTO x FROM t", 0, "-", nullptr, ":8", "", "SELECT a INTO x FROM t", "-", "-", "-", "-|-|-|-", 1, 0},
+      {"UPDATE t SET a = ? WHERE b = 'x?'", 0, "-", nullptr, ":8", "", "UPDATE t SET a = ? WHERE b = 'x?'", "-", "-", "-", "-|-|-|-", 1, 1},
+      // Markers of the select list and of quoted texts are not counted.
+      {"SELECT ?, 'a?b' FROM t WHERE c = ? AND d = ?d", 0, "-", nullptr, "?:1|'a?b':1", "", "t", "c = ? AND d = ?d", "-", "-", "-|-|-|-", 0, 2},
+      {"SELECT a /* x /* y */ FROM t", 0, "-", "SELECT a   FROM t", "a:0", "", "t", "-", "-", "-", "-|-|-|-", 0, 0},
+      {"SELECT a FROM t x y", 4501, "Y", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
+      {"SELECT a FROM t GROUP a", 4500, "BY", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
+      {"SELECT a FROM t WHERE ORDER BY a", 4502, "-", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
+      {"SELECT a FROM t /* open", 4503, "-", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
+      {"SELECT a, FROM t", 4504, "SELECT a, FROM t", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
+      {"/* only a comment */ ", 4505, "-", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
+      {"SELECT a FROM t WHERE b = 'open", 2703, "'open", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
+  };
+  for (const ParseCase& c : cases) {
+    SCOPED_TRACE(c.sql);
+    MemPool pool = MEMINIT(0);
+    std::string text = c.sql;
+    SqlClauses* rec = nullptr;
+    EXPECT_EQ(SQLPARSE(conn_, pool, &rec, text.data()), c.id);
+    ASSERT_NE(rec, nullptr);
+    if (c.id != 0) {
+      EXPECT_EQ(str(rec->restText), c.detail);
+    } else {
+      if (c.sent != nullptr) {
+        EXPECT_EQ(std::string(text.c_str()), c.sent);
+      }
+      EXPECT_EQ(itemsOf(text.c_str(), rec), c.items);
+      EXPECT_EQ(aliasesOf(rec), c.aliases);
+      EXPECT_EQ(str(rec->fromText), c.from);
+      EXPECT_EQ(str(rec->whereText), c.where);
+      EXPECT_EQ(str(rec->restText), c.rest);
+      EXPECT_EQ(str(rec->orderByText), c.orderBy);
+      EXPECT_EQ(str(rec->groupByText) + "|" + str(rec->havingText) + "|" + str(rec->computeText) + "|" +
+                    str(rec->optionsText),
+                c.other);
+      EXPECT_EQ(rec->clauseFlags, c.flags);
+      EXPECT_EQ(rec->paramCount, c.params);
+    }
+    MEMTERM(pool);
+  }
+}
+
+// Dialects that read statements their own way: SQL Server keeps the case of words and has
+// HOLDLOCK after a table; a source with MINUS starts the rest there.
+TEST_F(SqlParse, DialectsKeepTheirOwnWords) {
+  ini("ZBTST", "Info1", "SQL Server");
+  ini("ZBTST", "Cap12.28", "1");
+  ASSERT_NE(logon(), nullptr);
+  struct Case {
+    const char* sql;
+    const char* sent;
+    const char* from;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"select Total = a + b from T holdlock where x = 1", "SELECT a + b from T holdlock where x = 1", "T holdlock", "-"},
+      {"select a from t minus select a from u", "select a from t minus select a from u", "t", "minus select a from u"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    MemPool pool = MEMINIT(0);
+    std::string text = c.sql;
+    SqlClauses* rec = nullptr;
+    EXPECT_EQ(SQLPARSE(conn_, pool, &rec, text.data()), 0);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(std::string(text.c_str()), c.sent);
+    EXPECT_EQ(str(rec->fromText), c.from);
+    EXPECT_EQ(str(rec->restText), c.rest);
+    MEMTERM(pool);
+  }
+}
+
+TEST_F(SqlParse, BlockCommentsNestWhereTheSourceSaysSo) {
+  ini("ZBTST", "Cap12.9", "4");
+  ASSERT_NE(logon(), nullptr);
+  MemPool pool = MEMINIT(0);
+  std::string text = "SELECT a /* x /* y */ still */ FROM t";
+  SqlClauses* rec = nullptr;
+  EXPECT_EQ(SQLPARSE(conn_, pool, &rec, text.data()), 0);
+  EXPECT_EQ(std::string(text.c_str()), "SELECT a   FROM t");
+  MEMTERM(pool);
+}
+
+// The query builder's way in: a table list of its own and a cursor stub.
+TEST_F(SqlParse, WhereTextsSplitIntoJoinsAndRestriction) {
+  ASSERT_NE(logon(), nullptr);
+  MemPool pool = MEMINIT(0);
+  auto* tables = static_cast<JoinTableArray*>(MEMALLOCZ(pool, sqlJoinTableArraySize(2)));
+  tables->tableCount = 2;
+  char aNames[] = "X\0Y\0K\0N\0";
+  char bNames[] = "X\0K\0W\0";
+  char aName[] = "A", bName[] = "B";
+  tables->tables[0] = {aName, nullptr, aNames};
+  tables->tables[1] = {bName, nullptr, bNames};
+  struct JoinCase {
+    const char* where;
+    const char* join;
+    const char* rest;
+  };
+  const JoinCase cases[] = {
+      {"a.x = b.x AND a.y = 1", "a.x = b.x", "a.y = 1"},
+      {"a.y = 1 AND a.x = b.x", "a.x = b.x", "a.y = 1"},
+      {"a.x = b.x OR a.y = 1", "", "a.x = b.x OR a.y = 1"},
+      {"x BETWEEN 1 AND 5 AND a.k = b.k", "a.k = b.k", "x BETWEEN 1 AND 5"},
+      {"(a.x = b.x) AND a.y = 1", "(a.x = b.x)", "a.y = 1"},
+      {"a.x = b.x AND a.k = b.k", "a.x = b.x AND\na.k = b.k", ""},
+      {"y = w AND n = 2", "y = w", "n = 2"},
+      // An unqualified name two tables have belongs to the first: a restriction of A.
+      {"k = 3 AND a.x = b.x", "a.x = b.x", "k = 3"},
+      {"a.x IN (SELECT k FROM z) AND a.k = b.k", "a.k = b.k", "a.x IN (SELECT k FROM z)"},
+      // Every byte value may stand in a literal.
+      {"a.n = '\xFF\xFF' AND a.k = b.k", "a.k = b.k", "a.n = '\xFF\xFF'"},
+      // Joins that would not fit the caller's buffer (as long as the WHERE text) stay where they are.
+      {"a.x=b.x AND(a.k=b.k)AND(a.n=b.w)", "", "a.x=b.x AND(a.k=b.k)AND(a.n=b.w)"},
+  };
+  for (const JoinCase& c : cases) {
+    SCOPED_TRACE(c.where);
+    std::string where = c.where;
+    // The buffer as callers make it, with a guard byte behind.
+    std::string join(where.size() + 2, '#');
+    char* detail = nullptr;
+    EXPECT_EQ(SQLJOINEXPRESSIONS(nullptr, conn_, pool, where.data(), join.data(), &detail, tables), 0);
+    EXPECT_EQ(join.back(), '#');
+    EXPECT_EQ(std::string(join.c_str()), c.join);
+    EXPECT_EQ(std::string(where.c_str()), c.rest);
+  }
+  std::string bad = "a.x = 'open";
+  std::string join(bad.size() + 1, '#');
+  char* detail = nullptr;
+  EXPECT_EQ(SQLJOINEXPRESSIONS(nullptr, conn_, pool, bad.data(), join.data(), &detail, tables), 2703);
+  EXPECT_EQ(str(detail), "'open");
+  EXPECT_EQ(bad, "a.x = 'open");
+  MEMTERM(pool);
+}
+
+}  // namespace
