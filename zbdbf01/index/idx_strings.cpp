@@ -43,4 +43,6 @@ constexpr win::StringResource kIdxStrings[] = {
 
 }  // namespace
 
+std::span<const win::StringResource> idxStringTable() { return kIdxStrings; }
+
 void idxRegisterStrings(win::HINSTANCE instance) { win::RegisterStrings(instance, kIdxStrings); }

@@ -1,6 +1,9 @@
 // Registers the texts of the index code's messages under the driver's instance.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include <span>
 
+#include "platform/kernel/resource.h"
+
+std::span<const win::StringResource> idxStringTable();
 void idxRegisterStrings(win::HINSTANCE instance);

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "zbdbf01/expr/expr_messages.h"
+#include "zbdbf01/index/idx_strings.h"
 #include "zbdbf01/sql/sel_compile_messages.h"
 #include "zbdbf01/sql/stmt_messages.h"
 #include "zbdbf01/resources/strings_sel.h"
@@ -40,11 +41,14 @@ constexpr win::StringResource kDbfStrings[] = {
 
 }  // namespace
 
+std::vector<std::span<const win::StringResource>> dbfStringTables() {
+  return {std::span<const win::StringResource>(kDbfStrings), exprStringTable(),
+          idxStringTable(), selCompileStringTable(), selStringTable(), stmtStringTable(),
+          utlStringTable(), tokStringTable()};
+}
+
 void dbfRegisterStrings(win::HINSTANCE instance) {
-  for (std::span<const win::StringResource> table :
-       {std::span<const win::StringResource>(kDbfStrings), exprStringTable(),
-        selCompileStringTable(), selStringTable(), stmtStringTable(), utlStringTable(),
-        tokStringTable()}) {
+  for (std::span<const win::StringResource> table : dbfStringTables()) {
     win::RegisterStrings(instance, table);
   }
 }

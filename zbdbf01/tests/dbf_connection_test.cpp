@@ -1,5 +1,9 @@
 // The driver's front door: settings from "ZBX.INI" and the connection string, the answers about
 // itself, the error list read through DBERROR, and closing with statements and tables open.
+#include <map>
+#include <string_view>
+
+#include "zbdbf01/resources/strings_dbf.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/tests/dbf_test_support.h"
 #include "zmutl01/foundation/tok_token.h"
@@ -187,6 +191,23 @@ TEST_F(DbfConnect, StringTableHoldsTheDriverUtilityAndTokenizerTexts) {
     EXPECT_EQ(utlLoadString(text, k.id), std::strlen(k.text));
     EXPECT_STREQ(text, k.text);
   }
+}
+
+// The tables are registered one after another under one instance, so an id used twice with two
+// texts silently gives the later text to both messages.
+TEST_F(DbfConnect, NoStringIdHasTwoTextsAcrossTheTables) {
+  std::map<uint16_t, std::string_view> seen;
+  for (std::span<const win::StringResource> table : dbfStringTables()) {
+    for (const win::StringResource& s : table) {
+      const auto [at, fresh] = seen.emplace(static_cast<uint16_t>(s.id), s.text);
+      if (!fresh) {
+        EXPECT_EQ(at->second, std::string_view(s.text)) << "id " << s.id;
+      }
+    }
+  }
+  char text[512];
+  utlLoadString(text, 4413);
+  EXPECT_STREQ(text, "Decimal value must be at least two less than the width");
 }
 
 TEST_F(DbfConnect, CloseEndsStatementsAndClosesTables) {
