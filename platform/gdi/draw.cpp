@@ -253,13 +253,7 @@ void fillPolygons(DcRec& d, Canvas& c, const std::vector<std::vector<IntPoint>>&
 
 }  // namespace
 
-DWORD MoveTo(HDC dc, int x, int y) {
-  DcRec* d = liveDc(dc);
-  if (d == nullptr) return 0;
-  const IntPoint before = d->state.position;
-  d->state.position = {x, y};
-  return packPoint(before);
-}
+DWORD MoveTo(HDC dc, int x, int y) { return swapPoint(dc, &DcState::position, x, y); }
 
 BOOL LineTo(HDC dc, int x, int y) {
   Target t = target(dc);

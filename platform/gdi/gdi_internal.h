@@ -158,6 +158,8 @@ HDC registerDc(std::unique_ptr<DcRec> dc);
 bool bitmapSelectedElsewhere(HBITMAP bitmap, const DcRec* except);
 // x in the low, y in the high 16 bits.
 DWORD packPoint(IntPoint p);
+// Sets a point of a live context's state; the point before, packed (0 for a dead context).
+DWORD swapPoint(HDC dc, IntPoint DcState::*field, int x, int y);
 // The device box of a logical rectangle, corners put in order.
 Box deviceBox(const DcState& s, int left, int top, int right, int bottom);
 
