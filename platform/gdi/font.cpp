@@ -34,7 +34,17 @@ LOGFONT deviceFontOf(const DcRec* d) {
 
 namespace gdi {
 
-std::shared_ptr<RealizedFont> fontOfDc(const DcRec* d) { return realizeFont(deviceFontOf(d)); }
+std::shared_ptr<RealizedFont> fontOfDc(const DcRec* d) {
+  // How much wider than tall a logical unit is on the device.
+  double stretch = 1.0;
+  if (d != nullptr) {
+    const DcState& s = d->state;
+    const double x = std::abs(static_cast<double>(s.viewportExt.x) / s.windowExt.x);
+    const double y = std::abs(static_cast<double>(s.viewportExt.y) / s.windowExt.y);
+    if (x > 0 && y > 0) stretch = x / y;
+  }
+  return realizeFont(deviceFontOf(d), stretch);
+}
 
 int textWidth(RealizedFont& font, const DcRec* d, std::string_view text) {
   const int extra = d != nullptr ? d->state.charExtra : 0;

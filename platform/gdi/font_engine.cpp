@@ -227,7 +227,7 @@ uint32_t unicodeOfAnsi(uint8_t ch) {
   return ch >= 0x80 && ch < 0xA0 ? kHigh[ch - 0x80] : ch;
 }
 
-std::shared_ptr<RealizedFont> realizeFont(const LOGFONT& f) {
+std::shared_ptr<RealizedFont> realizeFont(const LOGFONT& f, double stretch) {
   // The fonts in use stay; past this many the least recently used one is let go.
   constexpr size_t kCachedFonts = 48;
   using Key = std::tuple<std::string, int, int, bool>;
@@ -246,6 +246,8 @@ std::shared_ptr<RealizedFont> realizeFont(const LOGFONT& f) {
     natural.lfWidth = 0;
     const int average = std::max<int>(1, realizeFont(natural)->metrics().tmAveCharWidth);
     xEm = std::clamp(static_cast<int>(std::lround(static_cast<double>(em) * std::abs(f.lfWidth) / average)), 1, kMaxEm);
+  } else if (std::abs(stretch - 1.0) > 0.01) {
+    xEm = std::clamp(static_cast<int>(std::lround(em * stretch)), 1, kMaxEm);
   }
   auto& slot = cache[Key{path, em, xEm, fixed}];
   if (!slot.first) {

@@ -45,7 +45,9 @@ class RealizedFont {
 // fonts are drawn at that size). Never null. Held by shared pointer: the cache lets go of fonts
 // not used for a while, and a caller keeps its own alive.
 constexpr int kMaxEm = 1024;
-std::shared_ptr<RealizedFont> realizeFont(const LOGFONT& deviceFont);
+// `stretch` widens (above 1) or narrows the glyphs when lfWidth is 0: a mapping that scales the
+// axes apart scales the text with them.
+std::shared_ptr<RealizedFont> realizeFont(const LOGFONT& deviceFont, double stretch = 1.0);
 
 // The realized font selected in a context (the system font for none), and the width of a text in
 // it with the context's character spacing.
