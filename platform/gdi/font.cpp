@@ -1,135 +1,127 @@
-// Font objects and memory device contexts. Fonts live in one table of the platform, shared by
-// every library as GDI's objects are; handles count up from 0x100 and are not reused while the
-// process lives, so a stale handle is never taken for a newer font.
+// Font objects and text measuring.
 #include "platform/gdi/font.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <map>
-#include <memory>
+
+#include "platform/gdi/font_engine.h"
+#include "platform/gdi/gdi_internal.h"
 
 namespace win {
 
-struct DcRec {
-  HGDIOBJ font = 0;  // 0: the system font
-};
+using namespace gdi;
 
 namespace {
 
-constexpr HFONT kFirstFont = 0x100;
-constexpr int16_t kSystemCharHeight = 14;
-
-struct FontTable {
-  std::map<HFONT, LOGFONT> fonts;
-  uint32_t next = kFirstFont;
-};
-
-FontTable& fontTable() {
-  static FontTable table;
-  return table;
+const LOGFONT& logicalFontOf(const DcRec* d) {
+  const Font* f = d != nullptr ? find<Font>(d->state.font.get()) : nullptr;
+  return f != nullptr ? f->log : std::get<Font>(*findObject(stockObject(SYSTEM_FONT))).log;
 }
 
-const LOGFONT* findFont(HGDIOBJ font) {
-  const auto& fonts = fontTable().fonts;
-  const auto it = fonts.find(font);
-  return it == fonts.end() ? nullptr : &it->second;
-}
-
-LOGFONT systemFont() {
-  LOGFONT f{};
-  f.lfHeight = -kSystemCharHeight;
-  f.lfWeight = FW_BOLD;
-  f.lfPitchAndFamily = VARIABLE_PITCH;
-  std::memcpy(f.lfFaceName, "System", 7);
+// The logical font with its height in device pixels.
+LOGFONT deviceFontOf(const DcRec* d) {
+  LOGFONT f = logicalFontOf(d);
+  if (d != nullptr && f.lfHeight != 0) {
+    const int h = std::clamp(heightToDevice(d->state, std::abs(f.lfHeight)), 1, 0x7FFF);
+    f.lfHeight = static_cast<int16_t>(f.lfHeight < 0 ? -h : h);
+  }
+  if (d != nullptr && f.lfWidth != 0) f.lfWidth = static_cast<int16_t>(std::clamp(widthToDevice(d->state, std::abs(f.lfWidth)), 1, 0x7FFF));
   return f;
-}
-
-LOGFONT fontOf(HDC dc) {
-  const LOGFONT* f = dc != nullptr ? findFont(dc->font) : nullptr;
-  return f != nullptr ? *f : systemFont();
 }
 
 }  // namespace
 
+namespace gdi {
+
+std::shared_ptr<RealizedFont> fontOfDc(const DcRec* d) {
+  // How much wider than tall a logical unit is on the device.
+  double stretch = 1.0;
+  if (d != nullptr) {
+    const DcState& s = d->state;
+    const double x = std::abs(static_cast<double>(s.viewportExt.x) / s.windowExt.x);
+    const double y = std::abs(static_cast<double>(s.viewportExt.y) / s.windowExt.y);
+    if (x > 0 && y > 0) stretch = x / y;
+  }
+  return realizeFont(deviceFontOf(d), stretch);
+}
+
+int textWidth(RealizedFont& font, const DcRec* d, std::string_view text) {
+  const int extra = d != nullptr ? d->state.charExtra : 0;
+  int w = 0;
+  for (const char c : text) w += font.advance(static_cast<uint8_t>(c)) + extra;
+  return w;
+}
+
+}  // namespace gdi
+
 TEXTMETRIC TextMetricsOf(const LOGFONT& f) {
-  int ch = kSystemCharHeight;
-  if (f.lfHeight < 0) ch = -f.lfHeight;
-  if (f.lfHeight > 0) ch = f.lfHeight - f.lfHeight / 9;
-  TEXTMETRIC m{};
-  m.tmInternalLeading = static_cast<int16_t>(ch / 8);
-  m.tmHeight = static_cast<int16_t>(ch + m.tmInternalLeading);
-  m.tmAscent = static_cast<int16_t>(m.tmHeight * 4 / 5);
-  m.tmDescent = static_cast<int16_t>(m.tmHeight - m.tmAscent);
-  m.tmAveCharWidth = static_cast<int16_t>((ch + 1) / 2 + (f.lfWeight >= 600 ? 1 : 0));
-  const bool fixed = (f.lfPitchAndFamily & 0x03) == FIXED_PITCH;
-  m.tmMaxCharWidth = static_cast<int16_t>(fixed ? m.tmAveCharWidth : 2 * m.tmAveCharWidth);
+  TEXTMETRIC m = realizeFont(f)->metrics();
+  // The realized font is shared by every logical font of its face and size.
   m.tmWeight = f.lfWeight == 0 ? FW_NORMAL : f.lfWeight;
   m.tmItalic = f.lfItalic;
   m.tmUnderlined = f.lfUnderline;
   m.tmStruckOut = f.lfStrikeOut;
-  m.tmFirstChar = 0x20;
-  m.tmLastChar = 0xFF;
-  m.tmDefaultChar = 0x80;
-  m.tmBreakChar = 0x20;
-  // As GDI reports it: the low bit set means variable pitch.
-  m.tmPitchAndFamily = static_cast<uint8_t>((f.lfPitchAndFamily & 0xF0) | (fixed ? 0 : 1));
+  m.tmPitchAndFamily = static_cast<uint8_t>((f.lfPitchAndFamily & 0xF0) | (m.tmPitchAndFamily & 1));
   m.tmCharSet = f.lfCharSet;
-  m.tmDigitizedAspectX = kPixelsPerInch;
-  m.tmDigitizedAspectY = kPixelsPerInch;
   return m;
 }
 
 HFONT CreateFontIndirect(const LOGFONT* logFont) {
-  FontTable& table = fontTable();
-  if (logFont == nullptr || table.next > 0xFFFF) return 0;
-  LOGFONT copy = *logFont;
-  copy.lfFaceName[LF_FACESIZE - 1] = '\0';
-  const auto handle = static_cast<HFONT>(table.next++);
-  table.fonts[handle] = copy;
-  return handle;
+  if (logFont == nullptr) return 0;
+  Font f;
+  f.log = *logFont;
+  f.log.lfFaceName[LF_FACESIZE - 1] = '\0';
+  return addObject(f);
 }
 
-BOOL DeleteObject(HGDIOBJ object) { return fontTable().fonts.erase(object) != 0 ? TRUE : FALSE; }
-
-int GetObject(HGDIOBJ object, int size, void* buffer) {
-  const LOGFONT* f = findFont(object);
-  if (f == nullptr || buffer == nullptr || size <= 0) return 0;
-  const int n = size < static_cast<int>(sizeof(LOGFONT)) ? size : static_cast<int>(sizeof(LOGFONT));
-  std::memcpy(buffer, f, static_cast<size_t>(n));
-  return n;
-}
-
-HDC CreateCompatibleDC(HDC) { return std::make_unique<DcRec>().release(); }
-
-BOOL DeleteDC(HDC dc) {
-  if (dc == nullptr) return FALSE;
-  std::unique_ptr<DcRec> owned(dc);
-  return TRUE;
-}
-
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
-  if (dc == nullptr || findFont(object) == nullptr) return 0;
-  const HGDIOBJ before = dc->font;
-  dc->font = object;
-  return before;
-}
-
-int GetDeviceCaps(HDC, int index) {
-  return index == LOGPIXELSX || index == LOGPIXELSY ? kPixelsPerInch : 0;
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                 BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+                 BYTE pitchAndFamily, const char* faceName) {
+  LOGFONT f{static_cast<int16_t>(height), static_cast<int16_t>(width), static_cast<int16_t>(escapement),
+            static_cast<int16_t>(orientation), static_cast<int16_t>(weight), italic, underline, strikeOut, charSet,
+            outPrecision, clipPrecision, quality, pitchAndFamily, {}};
+  if (faceName != nullptr) std::strncpy(f.lfFaceName, faceName, LF_FACESIZE - 1);
+  return CreateFontIndirect(&f);
 }
 
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics) {
   if (metrics == nullptr) return FALSE;
-  *metrics = TextMetricsOf(fontOf(dc));
+  *metrics = TextMetricsOf(deviceFontOf(liveDc(dc)));
   return TRUE;
 }
 
 DWORD GetTextExtent(HDC dc, const char* text, int count) {
-  const TEXTMETRIC m = TextMetricsOf(fontOf(dc));
-  const int n = (text == nullptr || count < 0) ? 0 : count;
-  const DWORD width = static_cast<DWORD>(n) * static_cast<DWORD>(m.tmAveCharWidth);
-  return (width & 0xFFFF) | (static_cast<DWORD>(m.tmHeight) << 16);
+  SIZE size{};
+  GetTextExtentPoint(dc, text, count, &size);
+  return static_cast<uint16_t>(size.cx) | (static_cast<DWORD>(static_cast<uint16_t>(size.cy)) << 16);
 }
 
-size_t GdiFontCountForTesting() { return fontTable().fonts.size(); }
+BOOL GetTextExtentPoint(HDC dc, const char* text, int count, SIZE* size) {
+  if (size == nullptr) return FALSE;
+  const DcRec* d = liveDc(dc);
+  const auto font = fontOfDc(d);
+  const std::string_view s = (text == nullptr || count <= 0) ? std::string_view{} : std::string_view(text, static_cast<size_t>(count));
+  *size = SIZE{static_cast<int16_t>(textWidth(*font, d, s)), font->metrics().tmHeight};
+  return TRUE;
+}
+
+BOOL GetCharWidth(HDC dc, UINT first, UINT last, int16_t* widths) {
+  if (widths == nullptr || first > last || last > 0xFF) return FALSE;
+  const auto font = fontOfDc(liveDc(dc));
+  for (UINT c = first; c <= last; ++c) widths[c - first] = static_cast<int16_t>(font->advance(static_cast<uint8_t>(c)));
+  return TRUE;
+}
+
+int GetTextFace(HDC dc, int count, char* faceName) {
+  const LOGFONT& f = logicalFontOf(liveDc(dc));
+  if (faceName == nullptr || count <= 0) return 0;
+  const int n = std::min(static_cast<int>(std::strlen(f.lfFaceName)), count - 1);
+  std::memcpy(faceName, f.lfFaceName, static_cast<size_t>(n));
+  faceName[n] = '\0';
+  return n;
+}
+
+size_t GdiFontCountForTesting() { return liveObjectCount(OBJ_FONT); }
 
 }  // namespace win
