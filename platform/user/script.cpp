@@ -57,6 +57,25 @@ ModalStep StepEnd(int result) {
   return [=](HWND modal) { EndDialog(modal, result); };
 }
 
+void PumpMessages() {
+  // A bound, so a window that keeps posting to itself fails the test instead of hanging it.
+  constexpr int kMaxMessages = 100000;
+  MSG m{};
+  for (int i = 0; i < kMaxMessages; ++i) {
+    if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) return;
+    if (m.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      return;
+    }
+    WindowRec* w = Rec(m.hwnd);
+    WindowRec* top = w ? TopLevelOf(w) : nullptr;
+    if (top && EqualCaseBlind(top->cls->name, kDialogClass) && IsDialogMessage(top, &m)) continue;
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+  ReportScriptFailure("PumpMessages: the queue never empties");
+}
+
 void SetScriptFailureHandler(ScriptFailureHandler handler) { Script().onFailure = std::move(handler); }
 const std::string& LastScriptFailure() { return Script().lastFailure; }
 
