@@ -173,7 +173,8 @@ size_t LineEnd(const std::string& text, size_t at) {
 void KeyDown(HWND edit, EditState& st, UINT vk) {
   const bool shift = GetKeyState(VK_SHIFT) < 0, control = GetKeyState(VK_CONTROL) < 0;
   // A combo box's edit leaves the list keys to the combo box.
-  if (HWND parent = GetParent(edit); (vk == VK_UP || vk == VK_DOWN || vk == VK_F4 || vk == VK_PRIOR || vk == VK_NEXT) &&
+  if (HWND parent = GetParent(edit); (vk == VK_UP || vk == VK_DOWN || vk == VK_F4 || vk == VK_PRIOR || vk == VK_NEXT ||
+                                      vk == VK_RETURN || vk == VK_ESCAPE) &&
                                      parent && GetDlgCtrlID(edit) == kComboEditId) {
     SendMessage(parent, WM_KEYDOWN, vk, 0);
     return;

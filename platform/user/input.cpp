@@ -145,7 +145,10 @@ void TrackInputMessage(const MSG& msg) {
       msg.message != WM_RBUTTONUP) {
     WindowRec* w = Rec(msg.hwnd);
     WindowRec* top = w ? TopLevelOf(w) : nullptr;
-    if (top && State().active != top && IsWindowEnabled(top)) SetActiveWindow(top);
+    if (top && State().active != top && IsWindowEnabled(top) &&
+        SendMessage(msg.hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
+                    static_cast<LPARAM>(MAKELONG(HTCLIENT, static_cast<WORD>(msg.message)))) != MA_NOACTIVATE)
+      SetActiveWindow(top);
   }
 }
 
