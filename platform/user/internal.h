@@ -75,6 +75,8 @@ struct UserState {
   std::map<std::string, std::unique_ptr<ClassRec>, CaseBlindLess> globalClasses;
   std::map<std::pair<HINSTANCE, std::string>, std::unique_ptr<ClassRec>> localClasses;
   std::map<WindowRec*, std::unique_ptr<WindowRec>> windows;
+  // Destroyed windows whose procedures may still be running; freed when no message is being sent.
+  std::vector<std::unique_ptr<WindowRec>> graveyard;
   std::vector<WindowRec*> topLevel;  // z-order, topmost first
   HWND focus = nullptr, capture = nullptr, active = nullptr;
   std::map<HTASK, std::deque<MSG>> queues;
@@ -104,6 +106,9 @@ RECT ClientInWindow(const WindowRec* w);
 POINT WindowOrigin(const WindowRec* w);
 // Offset of the client origin from the top-level window's corner.
 POINT ClientOffsetInTopLevel(const WindowRec* w);
+
+// Frees destroyed windows once no window procedure can still be using them.
+void BuryDestroyedWindows();
 
 // Queue internals.
 DWORD Now();
