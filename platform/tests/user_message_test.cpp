@@ -389,3 +389,71 @@ TEST_F(UserMessages, ModalLoopWaitsOnTheDisplayWhenThereIsOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UserMessages, MenuBarOpensByClickOrMnemonicAndTellsTheHighlight) {
+  HMENU bar = CreateMenu();
+  HMENU file = CreatePopupMenu();
+  AppendMenu(file, MF_STRING, 31, "&New");
+  AppendMenu(file, MF_STRING, 32, "&Close");
+  AppendMenu(bar, MF_POPUP, reinterpret_cast<uintptr_t>(file), "&File");
+  AppendMenu(bar, MF_STRING, 33, "&Run");
+  HWND w = CreateWindow("TestWindow", "app", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, bar, nullptr, nullptr);
+  PumpMessages();
+  MessageLog log;
+  log.watch(w);
+  auto commands = [&] {
+    std::vector<WPARAM> out;
+    for (const LoggedMessage& m : log.messages)
+      if (m.message == WM_COMMAND) out.push_back(m.wParam);
+    return out;
+  };
+  // Alt+F opens File; Down and Enter choose Close.
+  PushModalStep([](HWND) {
+    InjectKey(VK_DOWN);
+    InjectKey(VK_DOWN);
+    InjectKey(VK_RETURN);
+  });
+  SetFocus(w);
+  InjectKey('F', kModAlt);
+  PumpMessages();
+  EXPECT_EQ(commands(), std::vector<WPARAM>{32});
+  EXPECT_EQ(log.of(w, {WM_INITMENU, WM_INITMENUPOPUP}), (std::vector<UINT>{WM_INITMENU, WM_INITMENUPOPUP}));
+  std::vector<WPARAM> highlighted;
+  for (const LoggedMessage& m : log.messages)
+    if (m.message == WM_MENUSELECT) highlighted.push_back(m.wParam & 0xFFFF);
+  EXPECT_EQ(highlighted, (std::vector<WPARAM>{31, 32, 0}));
+  // A click on the bar's plain item sends its command; the click came through non-client messages.
+  log.messages.clear();
+  // Items sit 6 pixels in, each as wide as its text in the system font and 12 more.
+  HDC dc = CreateCompatibleDC(nullptr);
+  int runLeft = 6 + LOWORD(GetTextExtent(dc, "&File", 5)) + 12;
+  DeleteDC(dc);
+  POINT origin{0, 0};
+  ClientToScreen(w, &origin);
+  POINT onRun{static_cast<int16_t>(origin.x + runLeft), static_cast<int16_t>(origin.y - 8)};
+  InjectMouse(WM_LBUTTONDOWN, onRun, MK_LBUTTON);
+  InjectMouse(WM_LBUTTONUP, onRun);
+  PumpMessages();
+  EXPECT_EQ(commands(), std::vector<WPARAM>{33});
+  EXPECT_EQ(log.of(w, {WM_NCLBUTTONDOWN, WM_NCLBUTTONUP, WM_LBUTTONDOWN}), (std::vector<UINT>{WM_NCLBUTTONDOWN, WM_NCLBUTTONUP}));
+  EXPECT_FALSE(log.of(w, {WM_SETCURSOR}).empty());
+}
+
+TEST_F(UserMessages, ActivationAcrossTasksTellsBothTasks) {
+  HWND ours = Make("ours");
+  SetCurrentTaskForTesting(503);
+  HWND theirs = Make("theirs");
+  SetCurrentTaskForTesting(0);
+  SetActiveWindow(ours);
+  MessageLog log;
+  log.watch(ours);
+  log.watch(theirs);
+  SetActiveWindow(theirs);
+  EXPECT_EQ(log.of(ours, {WM_ACTIVATE, WM_ACTIVATEAPP}), (std::vector<UINT>{WM_ACTIVATE, WM_ACTIVATEAPP}));
+  EXPECT_EQ(log.of(theirs, {WM_ACTIVATE, WM_ACTIVATEAPP}), (std::vector<UINT>{WM_ACTIVATEAPP, WM_ACTIVATE}));
+  DestroyWindow(theirs);
+}
+
+}  // namespace

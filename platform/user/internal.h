@@ -153,6 +153,10 @@ void NoteMessageBoxAnswer(int answer);
 void PaintFrame(WindowRec* w);
 // A scroll bar (a window's own or a control) with its arrows and thumb.
 void PaintScrollBar(HDC dc, const RECT& rect, bool vertical, const ScrollInfo& info, bool enabled);
+// The menu bar: its item under a screen point or with a mnemonic (-1: none), and opening one.
+int MenuBarItemAt(HWND window, POINT screen);
+int MenuBarItemOf(HWND window, char letter);
+void TrackMenuBarItem(HWND window, int index);
 // A window's menu bar in its frame.
 void PaintMenuBar(WindowRec* w, HDC dc, const RECT& rect);
 // The surface of the window's top-level window, sized to it.
