@@ -222,7 +222,9 @@ std::unique_ptr<Surface> surfaceOfPackedDib(std::span<const uint8_t> dib, UINT u
 using SpanSink = std::function<void(int y, int x0, int x1)>;
 void ellipseSpans(const Box& box, const SpanSink& span);
 std::optional<std::pair<int, int>> ellipseRowSpan(const Box& box, int y);
-void polygonSpans(const std::vector<std::vector<IntPoint>>& polygons, int fillMode, const SpanSink& span);
+// Rows outside `limit` (when given) are not visited.
+void polygonSpans(const std::vector<std::vector<IntPoint>>& polygons, int fillMode, const SpanSink& span,
+                  const Box* limit = nullptr);
 
 // Pixels to transfer from, top-down; `background` is the colour that turns white in a monochrome
 // destination.
