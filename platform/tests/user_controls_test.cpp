@@ -122,6 +122,11 @@ TEST_F(UserControl, EditFocusAndPicture) {
   PumpMessages();
   EXPECT_EQ(SendMessage(control_, EM_GETSEL, 0, 0), static_cast<LRESULT>(MAKELONG(0, 9)));
   EXPECT_EQ(notifications, (std::vector<UINT>{EN_UPDATE, EN_CHANGE, EN_KILLFOCUS, EN_SETFOCUS}));
+  // A border takes one pixel each side, whatever the control's own style bits.
+  RECT window, client;
+  GetWindowRect(control_, &window);
+  GetClientRect(control_, &client);
+  EXPECT_EQ(client.right, window.right - window.left - 2);
   EXPECT_TRUE(SaveWindowPng(host, ScreenshotPath("user_edit").c_str()));
 }
 

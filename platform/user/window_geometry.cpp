@@ -18,8 +18,9 @@ constexpr int kDefaultScreenWidth = 640;
 constexpr int kDefaultScreenHeight = 480;
 
 int FrameOf(DWORD style, DWORD exStyle) {
-  if ((style & WS_THICKFRAME) || (exStyle & WS_EX_DLGMODALFRAME) || (style & DS_MODALFRAME))
-    return kDialogFrame;
+  // The modal frame bit is a dialog style: in a control's style the same bit means something else.
+  const bool modalFrame = !(style & WS_CHILD) && (style & DS_MODALFRAME);
+  if ((style & WS_THICKFRAME) || (exStyle & WS_EX_DLGMODALFRAME) || modalFrame) return kDialogFrame;
   if ((style & WS_CAPTION) == WS_DLGFRAME) return kDialogFrame;
   if (style & WS_BORDER) return kBorder;
   return 0;
