@@ -266,3 +266,28 @@ TEST_F(UserDialog, PictureOfAMessageBoxAndOfStaticShapes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UserDialog, FocusedPushButtonLooksDefaultAndEnterPressesIt) {
+  auto looksDefault = [](HWND d, int id) {
+    return (GetWindowLong(GetDlgItem(d, id), GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON;
+  };
+  std::vector<std::pair<bool, bool>> looks;  // OK, Cancel
+  PushModalStep([](HWND) {
+    for (int i = 0; i < 4; ++i) InjectKey(VK_TAB);  // check box, edit, OK, Cancel
+  });
+  PushModalStep([&](HWND d) {
+    looks.push_back({looksDefault(d, IDOK), looksDefault(d, IDCANCEL)});
+    InjectKey(VK_TAB, kModShift);
+    InjectKey(VK_TAB, kModShift);  // back to the edit
+  });
+  PushModalStep([&](HWND d) {
+    looks.push_back({looksDefault(d, IDOK), looksDefault(d, IDCANCEL)});
+    InjectKey(VK_RETURN);
+  });
+  EXPECT_EQ(DialogBoxIndirect(nullptr, &kDialog, nullptr, SampleProc), IDOK);
+  EXPECT_EQ(looks, (std::vector<std::pair<bool, bool>>{{false, true}, {true, false}}));
+}
+
+}  // namespace

@@ -124,11 +124,24 @@ bool HandleChar(HWND dialog, MSG* msg) {
   return msg->message == WM_SYSCHAR;
 }
 
+// A push button with the focus looks like the default button; when the focus goes to another
+// kind of control, the dialog's default button looks so again.
+void ShowDefaultFor(HWND dialog, HWND control, LRESULT code) {
+  if (code & DLGC_DEFPUSHBUTTON) return;
+  HWND look = (code & DLGC_UNDEFPUSHBUTTON) ? control : GetDlgItem(dialog, DialogOf(dialog)->defId);
+  for (HWND c : Controls(dialog)) {
+    LRESULT cc = CodeOf(c, nullptr);
+    if ((cc & DLGC_DEFPUSHBUTTON) && c != look) SendMessage(c, BM_SETSTYLE, BS_PUSHBUTTON, 1);
+    if ((cc & DLGC_UNDEFPUSHBUTTON) && c == look) SendMessage(c, BM_SETSTYLE, BS_DEFPUSHBUTTON, 1);
+  }
+}
+
 }  // namespace
 
 void DlgSetFocus(HWND dialog, HWND control) {
-  (void)dialog;
-  if (CodeOf(control, nullptr) & DLGC_HASSETSEL) SendMessage(control, EM_SETSEL, 0, MAKELPARAM_POINT(0, -1));
+  LRESULT code = CodeOf(control, nullptr);
+  if (code & DLGC_HASSETSEL) SendMessage(control, EM_SETSEL, 0, MAKELPARAM_POINT(0, -1));
+  if (GetParent(control) == dialog) ShowDefaultFor(dialog, control, code);
   SetFocus(control);
 }
 
