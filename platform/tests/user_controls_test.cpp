@@ -12,10 +12,12 @@ constexpr int kControl = 100;
 
 std::vector<UINT> notifications;
 std::vector<UINT> scrolls;  // WM_HSCROLL codes
+int lastThumb = -1;         // the position of the last SB_THUMBPOSITION
 
 BOOL HostProc(HWND, UINT message, WPARAM wParam, LPARAM) {
   if (message == WM_COMMAND && GET_WM_COMMAND_ID(wParam) == kControl) notifications.push_back(GET_WM_COMMAND_CMD(wParam));
   if (message == WM_HSCROLL) scrolls.push_back(GET_WM_SCROLL_CODE(wParam));
+  if (message == WM_HSCROLL && GET_WM_SCROLL_CODE(wParam) == SB_THUMBPOSITION) lastThumb = GET_WM_SCROLL_POS(wParam);
   return message == WM_INITDIALOG ? FALSE : message == WM_COMMAND;
 }
 
@@ -184,6 +186,22 @@ TEST_F(UserControl, ListBoxAnswersClicksAndKeys) {
     EXPECT_EQ(notifications, c.notified);
     DestroyWindow(host);
   }
+}
+
+TEST_F(UserControl, ListBoxScrollsWithItsOwnScrollBar) {
+  HWND host = Host(kListBoxClass, WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 100, 30);
+  for (const char* item : {"1", "2", "3", "4", "5", "6", "7", "8", "9"}) SendMessage(control_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  RECT r;
+  GetWindowRect(control_, &r);
+  // The bar is inside the border at the right; its lower arrow is at the bottom.
+  InjectMouse(WM_LBUTTONDOWN, POINT{static_cast<int16_t>(r.right - 5), static_cast<int16_t>(r.bottom - 5)}, MK_LBUTTON);
+  InjectMouse(WM_LBUTTONUP, POINT{static_cast<int16_t>(r.right - 5), static_cast<int16_t>(r.bottom - 5)});
+  PumpMessages();
+  EXPECT_EQ(SendMessage(control_, LB_GETTOPINDEX, 0, 0), 1);
+  EXPECT_EQ(GetScrollPos(control_, SB_VERT), 1);
+  EXPECT_EQ(SendMessage(control_, LB_GETCURSEL, 0, 0), LB_ERR);  // scrolling selects nothing
+  EXPECT_TRUE(notifications.empty());
+  DestroyWindow(host);
 }
 
 TEST_F(UserControl, ListBoxKeepsSortedItemsAndFindsThem) {
@@ -364,6 +382,7 @@ struct ScrollCase {
   std::vector<UINT> codes;
 };
 
+
 TEST_F(UserControl, ScrollBarTellsItsParent) {
   auto at = [](HWND bar, int x) {
     POINT p{static_cast<int16_t>(x), 4};
@@ -375,6 +394,20 @@ TEST_F(UserControl, ScrollBarTellsItsParent) {
       {"track right of the thumb", [&](HWND b) { RECT r; GetClientRect(b, &r); at(b, r.right - 30); },
        {SB_PAGEDOWN, SB_ENDSCROLL}},
       {"keys", [](HWND) { InjectKey(VK_HOME); InjectKey(VK_NEXT); }, {SB_TOP, SB_ENDSCROLL, SB_PAGEDOWN, SB_ENDSCROLL}},
+      {"dragging the thumb tracks, then sets the position",
+       [](HWND b) {
+         RECT r;
+         GetClientRect(b, &r);
+         POINT thumb{static_cast<int16_t>(r.bottom + 2), 4};  // the thumb is as long as the bar is high
+         ClientToScreen(b, &thumb);
+         InjectMouse(WM_LBUTTONDOWN, thumb, MK_LBUTTON);
+         thumb.x = static_cast<int16_t>(thumb.x + 30);
+         InjectMouse(WM_MOUSEMOVE, thumb, MK_LBUTTON);
+         thumb.x = static_cast<int16_t>(thumb.x + 400);  // far past the end: the last position
+         InjectMouse(WM_MOUSEMOVE, thumb, MK_LBUTTON);
+         InjectMouse(WM_LBUTTONUP, thumb);
+       },
+       {SB_THUMBTRACK, SB_THUMBTRACK, SB_THUMBPOSITION, SB_ENDSCROLL}},
   };
   for (const ScrollCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -383,9 +416,14 @@ TEST_F(UserControl, ScrollBarTellsItsParent) {
     EXPECT_EQ(SetScrollPos(control_, SB_CTL, 20, TRUE), 0);
     EXPECT_EQ(GetScrollPos(control_, SB_CTL), 10);  // kept in the range
     SetScrollPos(control_, SB_CTL, 0, TRUE);
+    lastThumb = -1;
     c.input(control_);
     PumpMessages();
     EXPECT_EQ(scrolls, c.codes);
+    if (!c.codes.empty() && c.codes[c.codes.size() - 2] == SB_THUMBPOSITION) {
+      EXPECT_EQ(lastThumb, 10);
+    }
+    EXPECT_EQ(GetCapture(), nullptr);
     DestroyWindow(host);
   }
 }

@@ -17,7 +17,10 @@ LRESULT HitTest(HWND window, LPARAM lParam) {
   GetClientRect(window, &c);
   if (client.x >= 0 && client.y >= 0 && client.x < c.right && client.y < c.bottom) return HTCLIENT;
   RECT inner = ClientInWindow(w);
-  int y = p.y - r.top;
+  int x = p.x - r.left, y = p.y - r.top;
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  if ((w->style & WS_VSCROLL) && x >= inner.right && x < inner.right + bar && y >= inner.top && y < inner.bottom) return HTVSCROLL;
+  if ((w->style & WS_HSCROLL) && y >= inner.bottom && y < inner.bottom + bar && x >= inner.left && x < inner.right) return HTHSCROLL;
   if (w->menu && IsTopLevel(w) && y < inner.top && y >= inner.top - GetSystemMetrics(SM_CYMENU)) return HTMENU;
   return y < inner.top && (w->style & WS_CAPTION) == WS_CAPTION ? HTCAPTION : HTBORDER;
 }
@@ -62,10 +65,19 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return FALSE;
     }
     case WM_NCHITTEST: return HitTest(window, lParam);
-    case WM_NCLBUTTONDOWN:
-      if (wParam == static_cast<WPARAM>(HTMENU))
-        TrackMenuBarItem(window, MenuBarItemAt(window, MakePoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))));
+    case WM_NCLBUTTONDOWN: {
+      POINT screen = MakePoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      RECT r;
+      GetWindowRect(window, &r);
+      POINT inWindow = MakePoint(screen.x - r.left, screen.y - r.top);
+      switch (static_cast<LRESULT>(wParam)) {
+        case HTMENU: TrackMenuBarItem(window, MenuBarItemAt(window, screen)); break;
+        case HTVSCROLL: ClickWindowScrollBar(window, true, inWindow); break;
+        case HTHSCROLL: ClickWindowScrollBar(window, false, inWindow); break;
+        default: break;
+      }
       return 0;
+    }
     case WM_SYSCHAR: {
       // Alt and a letter open the menu bar item with that mnemonic, in the window or its top-level.
       HWND top = TopLevelOf(w);

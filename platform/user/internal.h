@@ -151,6 +151,10 @@ void NoteMessageBoxAnswer(int answer);
 
 // Paints the frame of a window (border, caption, menu bar, scroll bars) into its surface.
 void PaintFrame(WindowRec* w);
+// The scroll code of a point of a scroll bar (arrows, track either side of the thumb, thumb), and
+// a click on a window's own bar (window coordinates), told to the window as a scroll message.
+UINT ScrollBarCodeAt(const RECT& bar, bool vertical, const ScrollInfo& info, POINT p);
+void ClickWindowScrollBar(HWND window, bool vertical, POINT windowPoint);
 // A scroll bar (a window's own or a control) with its arrows and thumb.
 void PaintScrollBar(HDC dc, const RECT& rect, bool vertical, const ScrollInfo& info, bool enabled);
 // The menu bar: its item under a screen point or with a mnemonic (-1: none), and opening one.

@@ -24,6 +24,7 @@ struct ListBoxState : ControlState {
   int top = 0;
   int itemHeight = 0;
   bool focus = false, tracking = false, redraw = true;
+  bool scrollBar = false;  // made with WS_VSCROLL: the bar shows while the items do not fit
   std::vector<bool> downSelection;  // the selection when the button went down, caret last
   HWND combo = nullptr;         // the combo box this list belongs to
 };
@@ -62,7 +63,7 @@ int VisibleCount(HWND list, const ListBoxState& st) {
 }
 
 void Refresh(HWND list, ListBoxState& st) {
-  if (StyleOf(list) & WS_VSCROLL) {
+  if (st.scrollBar) {
     SetScrollRange(list, SB_VERT, 0, std::max(0, Count(st) - VisibleCount(list, st)), FALSE);
     SetScrollPos(list, SB_VERT, st.top, FALSE);
   }
@@ -444,6 +445,7 @@ LRESULT ListBoxProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
   ListBoxState& st = ControlStateOf<ListBoxState>(list);
   switch (message) {
     case WM_CREATE: {
+      st.scrollBar = (StyleOf(list) & WS_VSCROLL) != 0;
       FontChanged(list, st);
       if (StyleOf(list) & LBS_OWNERDRAWFIXED) st.itemHeight = MeasureItem(list, st, 0, 0);
       return 0;

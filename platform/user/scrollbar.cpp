@@ -11,6 +11,9 @@ namespace {
 
 struct ScrollBarState : ControlState {
   ScrollInfo info;
+  bool dragging = false;  // the thumb follows the mouse
+  int grip = 0;           // where in the thumb it was taken
+  int dragPos = 0;
 };
 
 ScrollInfo* InfoOf(HWND window, int bar) {
@@ -65,14 +68,55 @@ void Box(HDC dc, const RECT& r, bool vertical, int from, int to) {
 UINT CodeAt(HWND control, POINT p) {
   RECT r;
   GetClientRect(control, &r);
-  bool vertical = IsVertical(control);
-  Parts parts = PartsOf(r, vertical, *InfoOf(control, SB_CTL));
-  int at = vertical ? p.y : p.x;
-  if (at < parts.arrow) return SB_LINEUP;
-  if (at >= parts.length - parts.arrow) return SB_LINEDOWN;
-  if (at < parts.thumbStart) return SB_PAGEUP;
-  if (at >= parts.thumbStart + parts.arrow) return SB_PAGEDOWN;
-  return SB_THUMBPOSITION;
+  return ScrollBarCodeAt(r, IsVertical(control), *InfoOf(control, SB_CTL), p);
+}
+
+// The position whose thumb starts at a point of the track.
+int PosAt(HWND control, int at) {
+  RECT r;
+  GetClientRect(control, &r);
+  const ScrollInfo& info = *InfoOf(control, SB_CTL);
+  Parts parts = PartsOf(r, IsVertical(control), info);
+  int track = std::max(parts.length - 3 * parts.arrow, 1);
+  int pos = info.minPos + (at - parts.arrow) * (info.maxPos - info.minPos) / track;
+  return std::clamp(pos, std::min(info.minPos, info.maxPos), std::max(info.minPos, info.maxPos));
+}
+
+LRESULT Mouse(HWND control, UINT message, LPARAM lParam) {
+  auto& st = *dynamic_cast<ScrollBarState*>(Rec(control)->control.get());
+  POINT p = MakePoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+  int at = IsVertical(control) ? p.y : p.x;
+  switch (message) {
+    case WM_LBUTTONDOWN: {
+      if (GetWindowLong(control, GWL_STYLE) & WS_TABSTOP) SetFocus(control);
+      UINT code = CodeAt(control, p);
+      if (code != SB_THUMBPOSITION) {
+        Notify(control, code);
+        Notify(control, SB_ENDSCROLL);
+        return 0;
+      }
+      RECT r;
+      GetClientRect(control, &r);
+      st.dragging = true;
+      st.grip = at - PartsOf(r, IsVertical(control), st.info).thumbStart;
+      st.dragPos = st.info.pos;
+      SetCapture(control);
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (!st.dragging) return 0;
+      st.dragPos = PosAt(control, at - st.grip);
+      Notify(control, SB_THUMBTRACK, st.dragPos);
+      return 0;
+    case WM_LBUTTONUP:
+      if (!st.dragging) return 0;
+      st.dragging = false;
+      ReleaseCapture();
+      Notify(control, SB_THUMBPOSITION, st.dragPos);
+      Notify(control, SB_ENDSCROLL);
+      return 0;
+    default: return 0;
+  }
 }
 
 UINT KeyCode(UINT vk) {
@@ -90,6 +134,28 @@ UINT KeyCode(UINT vk) {
 }
 
 }  // namespace
+
+UINT ScrollBarCodeAt(const RECT& bar, bool vertical, const ScrollInfo& info, POINT p) {
+  Parts parts = PartsOf(bar, vertical, info);
+  int at = vertical ? p.y - bar.top : p.x - bar.left;
+  if (at < parts.arrow) return SB_LINEUP;
+  if (at >= parts.length - parts.arrow) return SB_LINEDOWN;
+  if (at < parts.thumbStart) return SB_PAGEUP;
+  if (at >= parts.thumbStart + parts.arrow) return SB_PAGEDOWN;
+  return SB_THUMBPOSITION;
+}
+
+void ClickWindowScrollBar(HWND window, bool vertical, POINT windowPoint) {
+  WindowRec* w = Rec(window);
+  RECT c = ClientInWindow(w);
+  const int size = GetSystemMetrics(SM_CXVSCROLL);
+  RECT bar = vertical ? MakeRect(c.right, c.top, c.right + size, c.bottom) : MakeRect(c.left, c.bottom, c.right, c.bottom + size);
+  const ScrollInfo& info = vertical ? w->vScroll : w->hScroll;
+  UINT code = ScrollBarCodeAt(bar, vertical, info, windowPoint);
+  UINT message = vertical ? WM_VSCROLL : WM_HSCROLL;
+  SendMessage(window, message, MAKE_WM_SCROLL_WPARAM(code, code == SB_THUMBPOSITION ? info.pos : 0), 0);
+  if (IsWindow(window)) SendMessage(window, message, MAKE_WM_SCROLL_WPARAM(SB_ENDSCROLL, 0), 0);
+}
 
 void PaintScrollBar(HDC dc, const RECT& r, bool vertical, const ScrollInfo& info, bool enabled) {
   FillRect(dc, &r, SysColorBrush(COLOR_SCROLLBAR));
@@ -162,18 +228,9 @@ LRESULT ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case SBM_GETRANGE:
       return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(info.minPos), static_cast<WORD>(info.maxPos)));
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
-    case WM_LBUTTONDOWN: {
-      if (GetWindowLong(window, GWL_STYLE) & WS_TABSTOP) SetFocus(window);
-      UINT code = CodeAt(window, MakePoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
-      if (code == SB_THUMBPOSITION) {
-        Notify(window, SB_THUMBTRACK, info.pos);
-        Notify(window, SB_THUMBPOSITION, info.pos);
-      } else {
-        Notify(window, code);
-      }
-      Notify(window, SB_ENDSCROLL);
-      return 0;
-    }
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP: return Mouse(window, message, lParam);
     case WM_KEYDOWN: {
       UINT code = KeyCode(static_cast<UINT>(wParam));
       if (code != SB_ENDSCROLL) {
