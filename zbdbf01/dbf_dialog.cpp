@@ -2,7 +2,7 @@
 // is not reentered while it runs), so the connection it edits is library-wide state.
 #include "zbdbf01/dbf_dialog.h"
 
-#include <algorithm>
+#include <iterator>
 
 #include "zbdbf01/resources/dialogs_dbf.h"
 #include "zbdbf01/sql/dbf_connection.h"
