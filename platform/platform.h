@@ -9,3 +9,4 @@
 #include "platform/kernel/resource.h"
 #include "platform/kernel/task.h"
 #include "platform/kernel/types.h"
+#include "platform/user/user.h"

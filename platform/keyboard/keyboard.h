@@ -31,7 +31,8 @@ BOOL IsCharLower(char c);
 int lstrcmp(const char* a, const char* b);
 int lstrcmpi(const char* a, const char* b);
 
-// The key queue of the current task.
+// The key queue of the current task: the task's message queue, which USER keeps
+// (platform/user/queue.h).
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;

@@ -229,3 +229,40 @@ TEST_F(UserDialog, PictureOfTheDialogIsSaved) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UserDialog, PictureOfAMessageBoxAndOfStaticShapes) {
+  const std::string box = ScreenshotPath("user_message_box");
+  PushModalStep([&](HWND modal) {
+    EXPECT_TRUE(SaveWindowPng(modal, box.c_str()));
+    InjectKey(VK_RETURN);
+  });
+  EXPECT_EQ(MessageBox(nullptr, "The file has changed.\nSave the changes?", "Editor", MB_YESNOCANCEL | MB_ICONQUESTION),
+            IDYES);
+  EXPECT_TRUE(LoadPng(box.c_str()));
+
+  const DialogItemTemplate shapes[] = {
+      {kStaticClass, "Left text that wraps onto a second line", -1, WS_VISIBLE | SS_LEFT, 4, 4, 60, 20},
+      {kStaticClass, "Centred", -1, WS_VISIBLE | SS_CENTER, 70, 4, 50, 10},
+      {kStaticClass, "", -1, WS_VISIBLE | SS_BLACKRECT, 4, 30, 20, 10},
+      {kStaticClass, "", -1, WS_VISIBLE | SS_GRAYFRAME, 30, 30, 20, 10},
+      {kStaticClass, "", -1, WS_VISIBLE | SS_ICON, 60, 30, 20, 20},
+  };
+  const DialogTemplate t{WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 130, 60, "Statics", "Helv", 8, shapes};
+  HWND d = CreateDialogIndirectParam(nullptr, &t, nullptr, [](HWND, UINT, WPARAM, LPARAM) -> BOOL { return FALSE; }, 0);
+  const std::string path = ScreenshotPath("user_statics");
+  ASSERT_TRUE(SaveWindowPng(d, path.c_str()));
+  std::unique_ptr<Surface> picture = LoadPng(path.c_str());
+  ASSERT_TRUE(picture);
+  // The black rectangle, in dialog units from the font's base units, lies inside the client area.
+  RECT r{4, 30, 24, 40};
+  MapDialogRect(d, &r);
+  POINT inside{static_cast<int16_t>((r.left + r.right) / 2), static_cast<int16_t>((r.top + r.bottom) / 2)};
+  ClientToScreen(d, &inside);
+  RECT window;
+  GetWindowRect(d, &window);
+  EXPECT_EQ(picture->pixel(inside.x - window.left, inside.y - window.top), 0u);
+}
+
+}  // namespace

@@ -19,6 +19,10 @@ T& ControlStateOf(HWND window) {
 
 // Selects the control's font and asks the parent for colours and a brush (WM_CTLCOLOR); the brush.
 HBRUSH PrepareControlDC(HWND control, HDC dc, UINT kind);
+// A combo box's list tells the combo box of its changes, and that a click chose an item.
+void AttachListToCombo(HWND list, HWND combo);
+constexpr UINT kListChosen = 0x7FFF;
+
 // The caret's rectangle when the window owns a visible caret.
 bool CaretRect(HWND window, RECT* rect);
 

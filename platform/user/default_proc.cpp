@@ -18,6 +18,7 @@ LRESULT HitTest(HWND window, LPARAM lParam) {
   if (client.x >= 0 && client.y >= 0 && client.x < c.right && client.y < c.bottom) return HTCLIENT;
   RECT inner = ClientInWindow(w);
   int y = p.y - r.top;
+  if (w->menu && IsTopLevel(w) && y < inner.top && y >= inner.top - GetSystemMetrics(SM_CYMENU)) return HTMENU;
   return y < inner.top && (w->style & WS_CAPTION) == WS_CAPTION ? HTCAPTION : HTBORDER;
 }
 
@@ -61,6 +62,18 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return FALSE;
     }
     case WM_NCHITTEST: return HitTest(window, lParam);
+    case WM_NCLBUTTONDOWN:
+      if (wParam == static_cast<WPARAM>(HTMENU))
+        TrackMenuBarItem(window, MenuBarItemAt(window, MakePoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))));
+      return 0;
+    case WM_SYSCHAR: {
+      // Alt and a letter open the menu bar item with that mnemonic, in the window or its top-level.
+      HWND top = TopLevelOf(w);
+      int item = MenuBarItemOf(top, static_cast<char>(wParam));
+      if (item >= 0) TrackMenuBarItem(top, item);
+      else MessageBeep(0);
+      return 0;
+    }
     case WM_ERASEBKGND: {
       HBRUSH brush = w->cls->wc.hbrBackground;
       if (!brush) return 0;

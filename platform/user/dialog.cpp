@@ -204,7 +204,8 @@ ModalEnd RunModalLoop(HWND modal, int filterCode, const std::function<bool()>& d
         return ModalEnd::kFailed;
       }
       if (CallMsgFilter(&m, filterCode)) continue;
-      if (!IsWindow(modal) || !IsDialogMessage(modal, &m)) {
+      // A dialog's loop gives its messages to the dialog manager; a menu's loop does not.
+      if (filterCode != MSGF_DIALOGBOX || !IsWindow(modal) || !IsDialogMessage(modal, &m)) {
         TranslateMessage(&m);
         DispatchMessage(&m);
       }

@@ -10,10 +10,7 @@ namespace win {
 using HOOKPROC = LRESULT (*)(int code, WPARAM wParam, LPARAM lParam);
 using HHOOK = struct HookRec*;
 
-constexpr int WH_MSGFILTER = -1;
-constexpr int WH_KEYBOARD = 2;
-constexpr int WH_GETMESSAGE = 3;
-constexpr int WH_CALLWNDPROC = 4;
+constexpr int WH_MSGFILTER = -1;  // the one kind of hook this system runs
 
 constexpr int MSGF_DIALOGBOX = 0;
 constexpr int MSGF_MENU = 2;

@@ -32,7 +32,6 @@ void SetDown(std::array<BYTE, 256>& state, UINT vk, bool down) {
 }
 
 bool IsKeyMessage(UINT m) { return m >= WM_KEYDOWN && m <= WM_SYSCHAR; }
-bool IsMouseMessage(UINT m) { return m >= WM_MOUSEFIRST && m <= WM_MOUSELAST; }
 
 void PostRaw(UINT message, WPARAM wParam, int x, int y) {
   PostTo(GetCurrentTask(), MSG{&RawMarker(), message, wParam, 0, Now(), static_cast<int16_t>(x),
@@ -123,30 +122,68 @@ bool ResolveRawInput(MSG& msg) {
   POINT client = screen;
   ScreenToClient(target, &client);
   msg.hwnd = target;
+  RECT area;
+  GetClientRect(target, &area);
+  bool inClient = client.x >= 0 && client.y >= 0 && client.x < area.right && client.y < area.bottom;
+  if (!s.capture && !inClient) {
+    // Outside the client area: the non-client message, with the hit-test code and the screen point.
+    msg.wParam = static_cast<WPARAM>(SendMessage(target, WM_NCHITTEST, 0, MAKELPARAM_POINT(screen.x, screen.y)));
+    msg.message -= kNonClientMouseOffset;
+    msg.lParam = MAKELPARAM_POINT(screen.x, screen.y);
+    return true;
+  }
   msg.lParam = MAKELPARAM_POINT(client.x, client.y);
   if (msg.message == WM_LBUTTONDBLCLK && !(Rec(target)->cls->wc.style & CS_DBLCLKS)) msg.message = WM_LBUTTONDOWN;
   return true;
 }
 
+namespace {
+
+// The client message of a mouse message, and its hit-test code.
+UINT ClientMessageOf(const MSG& msg, LRESULT* hit) {
+  if (msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCMOUSEMOVE + (WM_MOUSELAST - WM_MOUSEFIRST)) {
+    *hit = static_cast<LRESULT>(msg.wParam);
+    return msg.message + kNonClientMouseOffset;
+  }
+  *hit = HTCLIENT;
+  return msg.message;
+}
+
+// A button press activates the top-level window under it, unless the window declines.
+void ActivateOnPress(const MSG& msg, UINT message, LRESULT hit) {
+  WindowRec* w = Rec(msg.hwnd);
+  WindowRec* top = w ? TopLevelOf(w) : nullptr;
+  if (!top || State().active == top || !IsWindowEnabled(top)) return;
+  if (SendMessage(msg.hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
+                  static_cast<LPARAM>(MAKELONG(static_cast<WORD>(hit), static_cast<WORD>(message)))) != MA_NOACTIVATE)
+    SetActiveWindow(top);
+}
+
+}  // namespace
+
 void TrackInputMessage(const MSG& msg) {
   auto& sync = Keys().sync;
-  switch (msg.message) {
+  LRESULT hit = HTCLIENT;
+  const UINT message = ClientMessageOf(msg, &hit);
+  switch (message) {
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: SetDown(sync, static_cast<UINT>(msg.wParam), true); break;
+    case WM_SYSKEYDOWN: SetDown(sync, static_cast<UINT>(msg.wParam), true); return;
     case WM_KEYUP:
-    case WM_SYSKEYUP: SetDown(sync, static_cast<UINT>(msg.wParam), false); break;
-    case WM_LBUTTONDOWN: SetDown(sync, VK_LBUTTON, true); break;
+    case WM_SYSKEYUP: SetDown(sync, static_cast<UINT>(msg.wParam), false); return;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: SetDown(sync, VK_LBUTTON, true); break;
     case WM_LBUTTONUP: SetDown(sync, VK_LBUTTON, false); break;
-    case WM_RBUTTONDOWN: SetDown(sync, VK_RBUTTON, true); break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK: SetDown(sync, VK_RBUTTON, true); break;
     case WM_RBUTTONUP: SetDown(sync, VK_RBUTTON, false); break;
+    case WM_MOUSEMOVE: break;
     default: return;
   }
-  if (IsMouseMessage(msg.message) && msg.message != WM_MOUSEMOVE && msg.message != WM_LBUTTONUP &&
-      msg.message != WM_RBUTTONUP) {
-    WindowRec* w = Rec(msg.hwnd);
-    WindowRec* top = w ? TopLevelOf(w) : nullptr;
-    if (top && State().active != top && IsWindowEnabled(top)) SetActiveWindow(top);
-  }
+  if (!IsWindow(msg.hwnd)) return;
+  if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_LBUTTONDBLCLK) ActivateOnPress(msg, message, hit);
+  if (IsWindow(msg.hwnd) && !State().capture)
+    SendMessage(msg.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(msg.hwnd),
+                static_cast<LPARAM>(MAKELONG(static_cast<WORD>(hit), static_cast<WORD>(message))));
 }
 
 BOOL TranslateMessage(const MSG* msg) {

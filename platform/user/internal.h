@@ -75,6 +75,8 @@ struct UserState {
   std::map<std::string, std::unique_ptr<ClassRec>, CaseBlindLess> globalClasses;
   std::map<std::pair<HINSTANCE, std::string>, std::unique_ptr<ClassRec>> localClasses;
   std::map<WindowRec*, std::unique_ptr<WindowRec>> windows;
+  // Destroyed windows whose procedures may still be running; freed when no message is being sent.
+  std::vector<std::unique_ptr<WindowRec>> graveyard;
   std::vector<WindowRec*> topLevel;  // z-order, topmost first
   HWND focus = nullptr, capture = nullptr, active = nullptr;
   std::map<HTASK, std::deque<MSG>> queues;
@@ -104,6 +106,9 @@ RECT ClientInWindow(const WindowRec* w);
 POINT WindowOrigin(const WindowRec* w);
 // Offset of the client origin from the top-level window's corner.
 POINT ClientOffsetInTopLevel(const WindowRec* w);
+
+// Frees destroyed windows once no window procedure can still be using them.
+void BuryDestroyedWindows();
 
 // Queue internals.
 DWORD Now();
@@ -148,6 +153,10 @@ void NoteMessageBoxAnswer(int answer);
 void PaintFrame(WindowRec* w);
 // A scroll bar (a window's own or a control) with its arrows and thumb.
 void PaintScrollBar(HDC dc, const RECT& rect, bool vertical, const ScrollInfo& info, bool enabled);
+// The menu bar: its item under a screen point or with a mnemonic (-1: none), and opening one.
+int MenuBarItemAt(HWND window, POINT screen);
+int MenuBarItemOf(HWND window, char letter);
+void TrackMenuBarItem(HWND window, int index);
 // A window's menu bar in its frame.
 void PaintMenuBar(WindowRec* w, HDC dc, const RECT& rect);
 // The surface of the window's top-level window, sized to it.

@@ -97,12 +97,25 @@ std::string ResourceKey(const char* name) {
 // The popup window's state while TrackPopupMenu runs.
 struct Tracking {
   HMENU menu = nullptr;
+  HWND owner = nullptr;
   int hot = -1;
   bool done = false;
   UINT chosen = 0;
 };
 
 Tracking* TrackingOf(HWND window) { return reinterpret_cast<Tracking*>(GetWindowLong(window, GWL_USERDATA)); }
+
+// The owner hears which item is highlighted (id and flags in wParam, the menu in lParam), and
+// 0xFFFF flags with no menu when the menu closes.
+void TellSelected(HWND owner, HMENU menu, int hot) {
+  if (!IsWindow(owner)) return;
+  if (!menu || hot < 0) {
+    SendMessage(owner, WM_MENUSELECT, MAKE_WM_COMMAND_WPARAM(0, 0xFFFF), 0);
+    return;
+  }
+  const MenuItem& item = menu->items[static_cast<size_t>(hot)];
+  SendMessage(owner, WM_MENUSELECT, MAKE_WM_COMMAND_WPARAM(item.id, item.flags | MF_HILITE), reinterpret_cast<LPARAM>(menu));
+}
 
 void MoveHot(HWND window, Tracking* t, int step) {
   const auto& items = t->menu->items;
@@ -112,6 +125,7 @@ void MoveHot(HWND window, Tracking* t, int step) {
     if (!(items[static_cast<size_t>(at)].flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED))) {
       t->hot = at;
       InvalidateRect(window, nullptr, TRUE);
+      TellSelected(t->owner, t->menu, at);
       return;
     }
   }
@@ -343,17 +357,75 @@ HMENU GetSystemMenu(HWND window, BOOL) {
   return menu;
 }
 
+namespace {
+
+// The left edges of the menu bar's items, in window coordinates, and the bar's end.
+std::vector<int> BarEdges(WindowRec* w, HDC dc) {
+  std::vector<int> edges;
+  int x = ClientInWindow(w).left + 6;
+  for (const MenuItem& item : MenuOf(w->menu)->items) {
+    edges.push_back(x);
+    x += LOWORD(GetTextExtent(dc, item.text.c_str(), static_cast<int>(item.text.size()))) + 12;
+  }
+  edges.push_back(x);
+  return edges;
+}
+
+}  // namespace
+
+// Opens the menu bar item's popup below it, or sends the command of a plain item.
+void TrackMenuBarItem(HWND window, int index) {
+  WindowRec* w = Rec(window);
+  MenuRec* m = w ? MenuOf(w->menu) : nullptr;
+  if (!m || index < 0 || static_cast<size_t>(index) >= m->items.size()) return;
+  const MenuItem& item = m->items[static_cast<size_t>(index)];
+  if (item.flags & (MF_GRAYED | MF_DISABLED)) return;
+  if (!item.popup) {
+    PostMessage(window, WM_COMMAND, MAKE_WM_COMMAND_WPARAM(item.id, 0), 0);
+    return;
+  }
+  SendMessage(window, WM_INITMENU, reinterpret_cast<WPARAM>(w->menu), 0);
+  HDC dc = CreateCompatibleDC(nullptr);
+  int left = BarEdges(w, dc)[static_cast<size_t>(index)];
+  DeleteDC(dc);
+  RECT frame;
+  GetWindowRect(window, &frame);
+  RECT c = ClientInWindow(w);
+  TrackPopupMenu(item.popup, TPM_LEFTALIGN, frame.left + left, frame.top + c.top, 0, window, nullptr);
+}
+
+// The menu bar item at a screen point (-1: none), or with a mnemonic letter.
+int MenuBarItemAt(HWND window, POINT screen) {
+  WindowRec* w = Rec(window);
+  if (!w || !MenuOf(w->menu)) return -1;
+  RECT frame;
+  GetWindowRect(window, &frame);
+  HDC dc = CreateCompatibleDC(nullptr);
+  std::vector<int> edges = BarEdges(w, dc);
+  DeleteDC(dc);
+  for (size_t i = 0; i + 1 < edges.size(); ++i)
+    if (screen.x - frame.left >= edges[i] && screen.x - frame.left < edges[i + 1]) return static_cast<int>(i);
+  return -1;
+}
+
+int MenuBarItemOf(HWND window, char letter) {
+  WindowRec* w = Rec(window);
+  MenuRec* m = w ? MenuOf(w->menu) : nullptr;
+  for (size_t i = 0; m && i < m->items.size(); ++i)
+    if (MnemonicOf(m->items[i].text) == AnsiLowerChar(letter)) return static_cast<int>(i);
+  return -1;
+}
+
 void PaintMenuBar(WindowRec* w, HDC dc, const RECT& rect) {
   FillRect(dc, &rect, SysColorBrush(COLOR_MENU));
   MenuRec* m = MenuOf(w->menu);
   if (!m) return;
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
-  int x = rect.left + 6;
-  for (const MenuItem& item : m->items) {
-    RECT r = MakeRect(x, rect.top, rect.right, rect.bottom);
-    DrawText(dc, item.text.c_str(), -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    x += LOWORD(GetTextExtent(dc, item.text.c_str(), static_cast<int>(item.text.size()))) + 12;
+  std::vector<int> edges = BarEdges(w, dc);
+  for (size_t i = 0; i < m->items.size(); ++i) {
+    RECT r = MakeRect(edges[i], rect.top, rect.right, rect.bottom);
+    DrawText(dc, m->items[i].text.c_str(), -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
   }
 }
 
@@ -365,7 +437,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
   int width = PopupWidth(menu), height = static_cast<int>(m->items.size()) * kItemHeight + 2;
   if (flags & TPM_RIGHTALIGN) x -= width;
   if (flags & TPM_CENTERALIGN) x -= width / 2;
-  Tracking t{menu};
+  Tracking t{menu, owner};
   HWND popup = CreateWindowEx(0, kMenuClass, "", WS_POPUP | WS_BORDER, x, y, width, height, owner, nullptr,
                               nullptr, nullptr);
   if (!popup) return FALSE;
@@ -377,6 +449,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
   ModalEnd end = RunModalLoop(popup, MSGF_MENU, [&] { return t.done || !IsWindow(popup); });
   ReleaseCapture();
   if (IsWindow(popup)) DestroyWindow(popup);
+  TellSelected(owner, nullptr, -1);
   State().focus = IsWindow(focus) ? focus : nullptr;
   if (end == ModalEnd::kEnded && t.chosen && IsWindow(owner))
     PostMessage(owner, WM_COMMAND, MAKE_WM_COMMAND_WPARAM(t.chosen, 0), 0);

@@ -62,7 +62,18 @@ BOOL MessageBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
   return TRUE;
 }
 
-// Template units: the text on lines of at most 60 characters, buttons of 40 by 14 below it.
+const char* IconName(UINT type) {
+  switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: return "#32513";
+    case MB_ICONQUESTION: return "#32514";
+    case MB_ICONEXCLAMATION: return "#32515";
+    case MB_ICONASTERISK: return "#32516";
+    default: return nullptr;
+  }
+}
+
+// Template units: an icon at the left when asked for, the text on lines of at most 60
+// characters, buttons of 40 by 14 below it.
 DialogTemplate BoxTemplate(const std::string& text, const char* caption, UINT type,
                            std::vector<DialogItemTemplate>& items) {
   const std::vector<int>& ids = ButtonsOf(type);
@@ -72,10 +83,12 @@ DialogTemplate BoxTemplate(const std::string& text, const char* caption, UINT ty
     if (c != '\n') longest = std::max(longest, ++column);
   }
   const int16_t buttonsWidth = static_cast<int16_t>(ids.size() * 46 - 6);
-  const int16_t width = static_cast<int16_t>(std::max<int>(longest * 4 + 20, buttonsWidth + 20));
-  const int16_t textHeight = static_cast<int16_t>(lines * 8);
-  items.push_back({kStaticClass, text.c_str(), -1, WS_VISIBLE | SS_LEFT, 10, 8,
-                   static_cast<int16_t>(width - 20), textHeight});
+  const char* icon = IconName(type);
+  const int16_t textLeft = icon ? 36 : 10;
+  const int16_t width = static_cast<int16_t>(std::max<int>(longest * 4 + textLeft + 10, buttonsWidth + 20));
+  const int16_t textHeight = static_cast<int16_t>(std::max(lines * 8, icon ? 20 : 0));
+  items.push_back({kStaticClass, text.c_str(), -1, WS_VISIBLE | SS_LEFT, textLeft, 8,
+                   static_cast<int16_t>(width - textLeft - 10), textHeight});
   size_t defaultIndex = std::min<size_t>((type & MB_DEFMASK) >> 8, ids.size() - 1);
   int16_t x = static_cast<int16_t>((width - buttonsWidth) / 2);
   for (size_t i = 0; i < ids.size(); ++i, x = static_cast<int16_t>(x + 46)) {
@@ -85,6 +98,7 @@ DialogTemplate BoxTemplate(const std::string& text, const char* caption, UINT ty
   }
   // The default button goes first in the tab order, so it has the focus when the box opens.
   std::rotate(items.begin() + 1, items.begin() + 1 + static_cast<std::ptrdiff_t>(defaultIndex), items.end());
+  if (icon) items.push_back({kStaticClass, icon, -1, WS_VISIBLE | SS_ICON, 8, 6, 20, 20});
   return DialogTemplate{WS_POPUP | WS_CAPTION | DS_MODALFRAME | WS_SYSMENU, 40, 40, width,
                         static_cast<int16_t>(textHeight + 40), caption, nullptr, 0, items};
 }

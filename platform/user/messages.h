@@ -53,6 +53,9 @@ constexpr UINT WM_GETDLGCODE = 0x0087;
 constexpr UINT WM_NCMOUSEMOVE = 0x00A0;
 constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
 constexpr UINT WM_NCLBUTTONUP = 0x00A2;
+constexpr UINT WM_NCLBUTTONDBLCLK = 0x00A3;
+// A mouse message outside the client area is its client message moved down by this much.
+constexpr UINT kNonClientMouseOffset = 0x0200 - WM_NCMOUSEMOVE;  // WM_MOUSEMOVE - WM_NCMOUSEMOVE
 constexpr UINT WM_SYSKEYDOWN = 0x0104;
 constexpr UINT WM_SYSKEYUP = 0x0105;
 constexpr UINT WM_SYSCHAR = 0x0106;
@@ -117,6 +120,7 @@ constexpr LRESULT HTNOWHERE = 0;
 constexpr LRESULT HTCLIENT = 1;
 constexpr LRESULT HTCAPTION = 2;
 constexpr LRESULT HTSYSMENU = 3;
+constexpr LRESULT HTMENU = 5;
 constexpr LRESULT HTBORDER = 18;
 
 // WM_MOUSEACTIVATE answers.

@@ -54,6 +54,7 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   ++s.sendDepth;
   LRESULT result = w->proc(window, message, wParam, lParam);
   --s.sendDepth;
+  BuryDestroyedWindows();
   return result;
 }
 
@@ -79,6 +80,7 @@ void PostQuitMessage(int exitCode) { State().quit[GetCurrentTask()] = exitCode +
 
 BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT flags) {
   UserState& s = State();
+  BuryDestroyedWindows();
   const HTASK task = GetCurrentTask();
   const bool remove = (flags & PM_REMOVE) != 0;
   MSG found{};

@@ -65,9 +65,15 @@ struct StaticState : ControlState {
 LRESULT StaticProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
   StaticState& st = ControlStateOf<StaticState>(control);
   switch (message) {
-    case WM_CREATE:
-      if ((GetWindowLong(control, GWL_STYLE) & 0x0F) == SS_ICON) st.icon = LoadIcon(nullptr, IDI_ASTERISK);
+    case WM_CREATE: {
+      // An icon static's text names its icon: "#" and the id of a standard icon.
+      if ((GetWindowLong(control, GWL_STYLE) & 0x0F) != SS_ICON) return 0;
+      std::string name = WindowTextOf(control);
+      int id = 0;
+      for (size_t i = 1; i < name.size() && name[0] == '#' && name[i] >= '0' && name[i] <= '9'; ++i) id = id * 10 + (name[i] - '0');
+      st.icon = LoadIcon(nullptr, id ? MAKEINTRESOURCE(static_cast<uint16_t>(id)) : IDI_ASTERISK);
       return 0;
+    }
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_NCHITTEST: return HTTRANSPARENT;
     case STM_GETICON: return st.icon;

@@ -127,23 +127,22 @@ BOOL GetClientRect(HWND window, RECT* rect) {
   return TRUE;
 }
 
-BOOL ClientToScreen(HWND window, POINT* point) {
+namespace {
+
+// Moves a point by the window's client origin on the screen, forwards (+1) or back (-1).
+BOOL ShiftByClientOrigin(HWND window, POINT* point, int sign) {
   WindowRec* w = Rec(window);
   if (!w || !point) return FALSE;
   POINT o = WindowOrigin(w);
   RECT c = ClientInWindow(w);
-  *point = MakePoint(point->x + o.x + c.left, point->y + o.y + c.top);
+  *point = MakePoint(point->x + sign * (o.x + c.left), point->y + sign * (o.y + c.top));
   return TRUE;
 }
 
-BOOL ScreenToClient(HWND window, POINT* point) {
-  WindowRec* w = Rec(window);
-  if (!w || !point) return FALSE;
-  POINT o = WindowOrigin(w);
-  RECT c = ClientInWindow(w);
-  *point = MakePoint(point->x - o.x - c.left, point->y - o.y - c.top);
-  return TRUE;
-}
+}  // namespace
+
+BOOL ClientToScreen(HWND window, POINT* point) { return ShiftByClientOrigin(window, point, 1); }
+BOOL ScreenToClient(HWND window, POINT* point) { return ShiftByClientOrigin(window, point, -1); }
 
 void MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
   for (UINT i = 0; points && i < count; ++i) {

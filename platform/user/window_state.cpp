@@ -29,6 +29,17 @@ void DropFocusFrom(WindowRec* w) {
   SetFocus(next);
 }
 
+// When the activation passes to another task, the top-level windows of both tasks hear of it.
+void TellTasks(HTASK from, HTASK to) {
+  if (from == to) return;
+  std::vector<WindowRec*> tops = State().topLevel;
+  for (auto [task, active] : {std::pair{from, false}, std::pair{to, true}}) {
+    if (!task) continue;
+    for (WindowRec* t : tops)
+      if (Rec(t) && t->task == task) SendMessage(t, WM_ACTIVATEAPP, active ? 1 : 0, active ? from : to);
+  }
+}
+
 }  // namespace
 
 BOOL ShowWindow(HWND window, int command) {
@@ -144,6 +155,7 @@ HWND SetActiveWindow(HWND window) {
       SendMessage(lost, WM_KILLFOCUS, 0, 0);
     }
   }
+  TellTasks(old && Rec(old) ? Rec(old)->task : 0, w ? w->task : 0);
   if (w && Rec(w) && s.active == w) {
     RaiseTopLevel(w);
     SendMessage(w, WM_NCACTIVATE, 1, 0);

@@ -78,10 +78,16 @@ void DestroyTree(WindowRec* w) {
   MoveStateAway(w);
   KillTimersOf(w);
   Unlink(w);
-  State().windows.erase(w);
+  auto found = State().windows.find(w);
+  State().graveyard.push_back(std::move(found->second));
+  State().windows.erase(found);
 }
 
 }  // namespace
+
+void BuryDestroyedWindows() {
+  if (State().sendDepth == 0) State().graveyard.clear();
+}
 
 WindowRec* Rec(HWND window) {
   if (!window) return nullptr;
