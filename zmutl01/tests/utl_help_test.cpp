@@ -57,6 +57,9 @@ TEST(UtlHelp, ContextNumbersMapOntoTopics) {
 // The file is the one named in this library's string table, in the folder of this library's
 // module; the hourglass shows during the call and the pointer before it comes back.
 TEST(UtlHelp, OpensTheLibrarysFileWithTheHourglass) {
+  // The pointer before the calls; the script's recordings start after it.
+  const win::HCURSOR arrow = win::LoadCursor(nullptr, win::IDC_ARROW);
+  win::SetCursor(arrow);
   zbtest::WindowScript script;
   static constexpr win::StringResource kStrings[] = {{20990, "TEST.HLP"}};
   win::RegisterStrings(utlOwnInstance(), kStrings);
@@ -66,8 +69,6 @@ TEST(UtlHelp, OpensTheLibrarysFileWithTheHourglass) {
   expectedFile = expectedFile.substr(0, expectedFile.rfind('\\') + 1) + "TEST.HLP";
   const win::HWND window = win::CreateWindow(win::kStaticClass, "help", win::WS_OVERLAPPED | win::WS_VISIBLE,
                                              0, 0, 100, 50, nullptr, nullptr, nullptr, nullptr);
-  const win::HCURSOR arrow = win::LoadCursor(nullptr, win::IDC_ARROW);
-  win::SetCursor(arrow);
   utlShowHelp(window, 20990, 20991, kUtlHelpContext, 20617);
   utlShowHelp(window, 20990, 20991, kUtlHelpContext, 5);
   const auto& calls = win::RecordedWinHelp();
@@ -79,7 +80,7 @@ TEST(UtlHelp, OpensTheLibrarysFileWithTheHourglass) {
   EXPECT_EQ(calls[1].command, kUtlHelpContents);
   EXPECT_EQ(calls[1].data, 0u);
   const win::HCURSOR wait = win::LoadCursor(nullptr, win::IDC_WAIT);
-  const std::vector<win::HCURSOR> expectedCursors{arrow, wait, arrow, wait, arrow};
+  const std::vector<win::HCURSOR> expectedCursors{wait, arrow, wait, arrow};
   EXPECT_EQ(win::RecordedCursors(), expectedCursors);
   EXPECT_EQ(win::GetCursor(), arrow);
 }
