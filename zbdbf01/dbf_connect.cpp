@@ -18,6 +18,7 @@
 #include "zbdbf01/sql/dbf_transact.h"
 #include "zbdbf01/storage/dbf_library_state.h"
 #include "zbdbf01/storage/dbf_table.h"
+#include "zbdbf01/resources/dialogs_dbf.h"
 #include "zbdbf01/resources/strings_dbf.h"
 #include "zmutl01/foundation/tok_token.h"
 #include "zmutl01/foundation/utl_collate.h"
@@ -231,6 +232,7 @@ void dbfLibraryStart() {
   if (started) return;
   started = true;
   dbfRegisterStrings(utlOwnInstance());
+  dbfRegisterDialogs(utlOwnInstance());
   idxLibraryStart();
   utlInitCollation();
 }

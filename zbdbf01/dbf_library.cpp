@@ -4,6 +4,7 @@
 
 #include "platform/kernel/module.h"
 #include "zbdbf01/dbf_connect.h"
+#include "zbdbf01/dbf_dialog.h"
 #include "zbdbf01/dbf_exports.h"
 #include "zbdbf01/dbf_results.h"
 #include "zmutl01/foundation/utl_system.h"
@@ -61,6 +62,10 @@ const win::ExportEntry kExports[] = {
     {"DBTRANSACT", 20, entry(&DBTRANSACT)},
     {"DBCONTEXT", 21, entry(&DBCONTEXT)},
     {"DBSETPARAM", 22, entry(&DBSETPARAM)},
+    {"BDBOPDLG", 29, entry(&BDBOPDLG)},
+    {"BDBSVDLG", 30, entry(&BDBSVDLG)},
+    // Bound by name only: no caller asks for the filter by number.
+    {"BUTHOOK", 0, entry(&BUTHOOK)},
 };
 
 struct LibraryStart {

@@ -4,16 +4,23 @@
 #include <cstdint>
 #include <vector>
 
+#include "zbdbf01/dbf_dialog.h"
 #include "zbdbf01/dbf_error.h"
 #include "zbdbf01/dbf_exports.h"
 #include "zbdbf01/sql/dbf_options.h"
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/sql/dbf_transact.h"
 #include "zbdbf01/sql/stmt_messages.h"
+#include "zbdbf01/storage/dbf_messages.h"
 
 namespace {
 
 DbfStatement* statementOf(DrvStmtHandle stmt) { return reinterpret_cast<DbfStatement*>(stmt); }
+
+void runDialog(DbfConnection* connection, const DrvDialogRecord* record) {
+  if (record == nullptr) utlRaise(kMsgNoOptions);
+  dbfRunOptionsDialog(connection, record->ownerWindow, record->kind);
+}
 
 }  // namespace
 
@@ -25,7 +32,14 @@ ZB_EXPORT int16_t DBSETOPTION(DrvConnHandle handle, DrvStmtHandle stmt, uint16_t
   const bool connectionOption = option == 0x4015 || option == 0x4017 || option == 0x4018;
   DbfStatement* statement = connectionOption ? nullptr : statementOf(stmt);
   dbfFreeErrors(connection, statement);
-  return dbfEntry(connection, statement, [&] { dbfSetOption(connection, statement, option, value); });
+  return dbfEntry(connection, statement, [&] {
+    // The options dialog is the one option that needs the window system, which sql/ does not see.
+    if (option == kOptDialog) {
+      runDialog(connection, reinterpret_cast<const DrvDialogRecord*>(value));
+      return;
+    }
+    dbfSetOption(connection, statement, option, value);
+  });
 }
 
 ZB_EXPORT int16_t DBGETOPTION(DrvConnHandle handle, DrvStmtHandle stmt, uint16_t option,

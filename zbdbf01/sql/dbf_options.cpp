@@ -78,23 +78,6 @@ void restoreDefaults(DbfConnection* c, uint16_t kind) {
   c->newFileFormat = kFormatDbase4;
 }
 
-void writeDefaults(DbfConnection* c, bool charSet, bool compatibility) {
-  DbfLibraryState& library = dbfLibrary();
-  if (charSet) {
-    library.defaults = static_cast<uint8_t>((library.defaults & ~kDefaultOem) | (c->flags & kConnOem ? kDefaultOem : 0));
-  }
-  if (compatibility) {
-    library.defaults = static_cast<uint8_t>((library.defaults & ~kDefaultAnsiSql) |
-                                            (c->flags & kConnAnsiSql ? kDefaultAnsiSql : 0));
-  }
-  char section[kUtlStringBufferSize];
-  utlLoadString(section, kStrSectionName);
-  win::WritePrivateProfileString(section, "CharSet", (library.defaults & kDefaultOem) ? "IBMPC" : "ANSI",
-                                 kProfileName);
-  win::WritePrivateProfileString(section, "Compatibility",
-                                 (library.defaults & kDefaultAnsiSql) ? "ANSI" : "DBASE", kProfileName);
-}
-
 void applyDialogTexts(DbfConnection* c, const DbfDialogTexts& r) {
   restoreDefaults(c, r.kind);
   auto text = [&](int i) { return r.texts[i]; };
@@ -104,7 +87,7 @@ void applyDialogTexts(DbfConnection* c, const DbfDialogTexts& r) {
       if (given(r, 1)) setCompatibility(c, text(1));
       if (!given(r, 2)) break;
       std::string setDefault = text(2);
-      if (utlIsTrueText(setDefault.data())) writeDefaults(c, given(r, 0), given(r, 1));
+      if (utlIsTrueText(setDefault.data())) dbfWriteDefaults(c, given(r, 0), given(r, 1));
       break;
     }
     case 1:
@@ -290,6 +273,23 @@ void dbfResetStatement(DbfStatement* statement) {
     }
   }
   selResetResults(statement);
+}
+
+void dbfWriteDefaults(DbfConnection* c, bool charSet, bool compatibility) {
+  DbfLibraryState& library = dbfLibrary();
+  if (charSet) {
+    library.defaults = static_cast<uint8_t>((library.defaults & ~kDefaultOem) | (c->flags & kConnOem ? kDefaultOem : 0));
+  }
+  if (compatibility) {
+    library.defaults = static_cast<uint8_t>((library.defaults & ~kDefaultAnsiSql) |
+                                            (c->flags & kConnAnsiSql ? kDefaultAnsiSql : 0));
+  }
+  char section[kUtlStringBufferSize];
+  utlLoadString(section, kStrSectionName);
+  win::WritePrivateProfileString(section, "CharSet", (library.defaults & kDefaultOem) ? "IBMPC" : "ANSI",
+                                 kProfileName);
+  win::WritePrivateProfileString(section, "Compatibility",
+                                 (library.defaults & kDefaultAnsiSql) ? "ANSI" : "DBASE", kProfileName);
 }
 
 uint16_t utlIsTrueText(char* text) {

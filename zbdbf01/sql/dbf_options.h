@@ -27,6 +27,10 @@ struct DbfDialogTexts {
   uint16_t kind;
 };
 
+// The library defaults take the connection's character set and compatibility (each when asked),
+// and both defaults are written to the driver's section of the profile.
+void dbfWriteDefaults(DbfConnection* connection, bool charSet, bool compatibility);
+
 // True for a text that begins with "1", "T" or "ON" (upper-cased in place first).
 uint16_t utlIsTrueText(char* text);
 // Puts the work copy of the statement's first table (a name with '$' next to last) in place of its

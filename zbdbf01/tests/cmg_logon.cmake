@@ -6,7 +6,7 @@ if(zbdbf01_cmg_test_sources)
   add_executable(zbdbf01_cmg_tests ${zbdbf01_cmg_test_sources})
   target_link_libraries(zbdbf01_cmg_tests PRIVATE zmutl01 platform GTest::gtest GTest::gtest_main)
   target_compile_definitions(zbdbf01_cmg_tests PRIVATE
-    ZB_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/../shared/fixtures")
+    ZB_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/../shared/fixtures" ZB_LIB_DIR="${CMAKE_BINARY_DIR}/lib")
   add_dependencies(zbdbf01_cmg_tests zbdbf01)
   add_test(NAME zbdbf01_cmg_tests COMMAND zbdbf01_cmg_tests)
   set_tests_properties(zbdbf01_cmg_tests PROPERTIES ENVIRONMENT "ZB_LIB_DIR=${CMAKE_BINARY_DIR}/lib")

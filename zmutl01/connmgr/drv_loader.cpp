@@ -8,6 +8,7 @@
 #include "platform/kernel/memory.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/profile.h"
+#include "platform/user/user.h"
 #include "zmutl01/connmgr/cmg_connstr.h"
 #include "zmutl01/connmgr/cmg_context.h"
 #include "zmutl01/connmgr/cmg_messages.h"
@@ -197,6 +198,15 @@ int16_t takeResult(CmgContext* ctx, DrvHandle* h, win::HINSTANCE lib, int16_t re
   return result == kDrvOk || result == kDrvWarning ? kDrvError : result;
 }
 
+// The owner of the driver's dialogs: the active window when it is the context's owner window or
+// one of its descendants (a dialog the client opened over it), else the context's owner window.
+win::HWND dialogOwner(win::HWND contextOwner) {
+  const win::HWND active = win::GetActiveWindow();
+  for (win::HWND w = active; w != nullptr; w = win::GetParent(w))
+    if (w == contextOwner) return active;
+  return contextOwner;
+}
+
 }  // namespace
 
 ZB_EXPORT int16_t DBINIT(CmgContext* ctx, DrvHandle** handle) noexcept {
@@ -211,10 +221,8 @@ ZB_EXPORT int16_t DBINIT(CmgContext* ctx, DrvHandle** handle) noexcept {
     MEMFREE(ctx->pool, h);
     return kDrvNoMemory;
   }
-  // The owner of the driver's dialogs: the context's owner window. The platform has no window
-  // system yet, so there is no active window whose parents could be walked.
   if (auto* b = static_cast<DrvConnectBlock*>(win::GlobalLock(block)); b != nullptr) {
-    b->ownerWindow = ctx->ownerWindow;
+    b->ownerWindow = dialogOwner(ctx->ownerWindow);
     win::GlobalUnlock(block);
   }
   h->connectBlock = block;

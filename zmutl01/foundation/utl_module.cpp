@@ -24,16 +24,22 @@ bool isPlainBaseName(std::string_view base) {
 
 }  // namespace
 
-win::HINSTANCE utlLoadSiblingDll(const char* baseName) {
-  if (baseName == nullptr || !isPlainBaseName(baseName)) return nullptr;
+std::string utlOwnFolder() {
   // A larger buffer than a DOS path, so that a module file name that does not fit is seen, not cut.
   char path[4 * kUtlPathSize] = {};
   const int length = win::GetModuleFileName(utlOwnInstance(), path, sizeof path);
-  if (length <= 0 || length > kUtlPathMax) return nullptr;
+  if (length <= 0 || length > kUtlPathMax) return {};
   char name[9];
   char extension[4];
   utlSplitPath(path, name, extension);
-  std::string file = std::string(path) + baseName + "01.DLL";
+  return path;
+}
+
+win::HINSTANCE utlLoadSiblingDll(const char* baseName) {
+  if (baseName == nullptr || !isPlainBaseName(baseName)) return nullptr;
+  const std::string folder = utlOwnFolder();
+  if (folder.empty()) return nullptr;
+  const std::string file = folder + baseName + "01.DLL";
   if (file.size() > kUtlPathMax) return nullptr;
   // A missing file is answered by the loader with an error below 32, as the existence check would.
   const win::HINSTANCE module = win::LoadLibrary(file.c_str());

@@ -8,6 +8,7 @@
 #include "zmutl01/include/zb_bcv_parse.h"
 #include "zmutl01/include/zb_beu.h"
 #include "zmutl01/include/zb_bft.h"
+#include "zmutl01/include/zb_but.h"
 #include "zmutl01/include/zb_cmg.h"
 #include "zmutl01/include/zb_mem.h"
 #include "zmutl01/include/zb_msk.h"
@@ -135,6 +136,8 @@ std::span<const win::ExportEntry> zmutl01Exports() {
       {"DBPRIMARYKEYS", 160, proc(&DBPRIMARYKEYS)},
       {"DBINDEXES", 161, proc(&DBINDEXES)},
       {"CMGMAKEVALIDNAME", 162, proc(&CMGMAKEVALIDNAME)},
+      {"BUTHOOK", 163, proc(&BUTHOOK)},
+      {"BUTDIALG", 164, proc(&BUTDIALG)},
       {"CMGINIT2", 165, proc(&CMGINIT2)},
       // The cursor engine binds by name only.
       {"SQLOPEN", 0, proc(&SQLOPEN)},

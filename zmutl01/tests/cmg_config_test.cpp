@@ -1,41 +1,34 @@
 // "ZBX.INI" checking and repair (CMGVERIFYINI) on real files in a fresh Windows directory. The
-// manager's question is answered by a responder; no driver library sits beside this test binary.
+// manager's question is a message box, answered by the window system's responder or, once, by
+// keys in the box itself; no driver library sits beside this test binary.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 
 #include "platform/kernel/profile.h"
-#include "zmutl01/connmgr/cmg_ask.h"
+#include "platform/user/user.h"
 #include "zmutl01/include/zb_cmg.h"
 #include "zmutl01/resources/resources.h"
 #include "zmutl01/tests/support/temp_windir.h"
+#include "zmutl01/tests/support/window_script.h"
 
 namespace {
-
-int gQuestions = 0;
-bool gAnswer = false;
-bool respond(const char* caption, const char* text) {
-  ++gQuestions;
-  EXPECT_STREQ(caption, "Warning");
-  EXPECT_STREQ(text, "Errors detected in the ZBX.INI file.  Would you like them corrected?");
-  return gAnswer;
-}
 
 class CmgConfig : public ::testing::Test, protected zbtest::TempWindir {
  protected:
   CmgConfig() : TempWindir("zbi") {}
   void SetUp() override {
-    gQuestions = 0;
-    previous_ = cmgSetAskResponderForTesting(&respond);
+    win::SetMessageBoxResponder([this](const win::MessageBoxCall&) { return answer_; });
   }
-  void TearDown() override { cmgSetAskResponderForTesting(previous_); }
+  static size_t questions() { return win::RecordedMessageBoxes().size(); }
   static std::string get(const char* section, const char* key) {
     char buffer[256];
     win::GetPrivateProfileString(section, key, "(none)", buffer, sizeof buffer, "ZBX.INI");
     return buffer;
   }
-  CmgAskResponder previous_ = nullptr;
+  int answer_ = win::IDNO;
+  zbtest::WindowScript script_;
 };
 
 TEST_F(CmgConfig, RepairsTheNoLogonListAndTheDriverSection) {
@@ -43,9 +36,9 @@ TEST_F(CmgConfig, RepairsTheNoLogonListAndTheDriverSection) {
   ini("SQLCONNECT", "Srv", "zbss");
   ini("Zorbel", "NoLogon", "TextFile");
   ini("Zorbel", "Connect", "Srv");
-  gAnswer = true;
+  answer_ = win::IDYES;
   EXPECT_EQ(CMGVERIFYINI(nullptr), 0);
-  EXPECT_EQ(gQuestions, 1);
+  EXPECT_EQ(questions(), 1u);
   EXPECT_EQ(get("SQLCONNECT", "dBASEFile"), "ZBDBF");
   EXPECT_EQ(get("SQLCONNECT", "Srv"), "ZBSS");
   EXPECT_EQ(get("Zorbel", "NoLogon"), "dBASEFile");
@@ -55,30 +48,48 @@ TEST_F(CmgConfig, RepairsTheNoLogonListAndTheDriverSection) {
   EXPECT_EQ(get("ZBDBF", "Extension"), "DBF");
   // Now sound: no question, nothing to change.
   EXPECT_EQ(CMGVERIFYINI("Zorbel"), 0);
-  EXPECT_EQ(gQuestions, 1);
+  EXPECT_EQ(questions(), 1u);
+}
+
+// The question is a task-modal Yes/No box with a stop icon and no owner. Without a responder the
+// box itself is shown and answered by a click, and a picture of it is kept.
+TEST_F(CmgConfig, TheQuestionIsATaskModalStopBox) {
+  ini("SQLCONNECT", "dBASEFile", "zbdbf");
+  win::SetMessageBoxResponder(nullptr);
+  win::PushModalStep(zbtest::stepSavePicture("cmg_verify_ini_question"));
+  win::PushModalStep(win::StepClick(win::IDYES));
+  EXPECT_EQ(CMGVERIFYINI(nullptr), 0);
+  ASSERT_EQ(questions(), 1u);
+  const win::MessageBoxCall& box = win::RecordedMessageBoxes()[0];
+  EXPECT_EQ(box.owner, nullptr);
+  EXPECT_EQ(box.caption, "Warning");
+  EXPECT_EQ(box.text, "Errors detected in the ZBX.INI file.  Would you like them corrected?");
+  EXPECT_EQ(box.type, win::MB_TASKMODAL | win::MB_ICONSTOP | win::MB_YESNO);
+  EXPECT_EQ(box.answer, win::IDYES);
+  EXPECT_EQ(get("Zorbel", "NoLogon"), "dBASEFile");
 }
 
 TEST_F(CmgConfig, DecliningChangesOnlyTheCase) {
   ini("SQLCONNECT", "dBASEFile", "zbdbf");
   ini("App", "Connect", "Nowhere");
-  gAnswer = false;
+  answer_ = win::IDNO;
   EXPECT_EQ(CMGVERIFYINI("App"), 3);
-  EXPECT_EQ(gQuestions, 1);
+  EXPECT_EQ(questions(), 1u);
   EXPECT_EQ(get("SQLCONNECT", "dBASEFile"), "ZBDBF");
   EXPECT_EQ(get("App", "Connect"), "Nowhere");
   EXPECT_EQ(get("App", "NoLogon"), "(none)");
-  gAnswer = true;
+  answer_ = win::IDYES;
   EXPECT_EQ(CMGVERIFYINI("App"), 0);
   EXPECT_EQ(get("App", "Connect"), "(none)");  // it named no listed source
 }
 
 TEST_F(CmgConfig, UnreadableNoLogonAndEmptyInstallationsFail) {
   EXPECT_EQ(CMGVERIFYINI(nullptr), 3);  // no source and no driver library found
-  EXPECT_EQ(gQuestions, 0);
+  EXPECT_EQ(questions(), 0u);
   ini("SQLCONNECT", "dBASEFile", "ZBDBF");
   ini("Zorbel", "NoLogon", "'open");
   EXPECT_EQ(CMGVERIFYINI(nullptr), 3);
-  EXPECT_EQ(gQuestions, 0);
+  EXPECT_EQ(questions(), 0u);
 }
 
 // The manager's texts are read by clients word for word; each id carries exactly its text.
