@@ -7,42 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include "zmutl01/foundation/pic_file.h"
 #include "zmutl01/foundation/pic_format.h"
 #include "zmutl01/foundation/utl_dos.h"
-#include "zmutl01/foundation/utl_file.h"
 #include "zmutl01/foundation/utl_messages.h"
 
 namespace {
-
-// Files are read in pieces of at most this many bytes, as the 16-bit reads allowed.
-constexpr uint32_t kPiece = 16384;
-
-class FileReader {
- public:
-  FileReader(dos::Handle handle, uint64_t size) : handle_(handle), size_(size) {}
-
-  // True when `count` bytes at the offset all lie in the file.
-  bool holds(uint64_t offset, uint64_t count) const {
-    return offset <= size_ && count <= size_ - offset && size_ <= INT32_MAX;
-  }
-
-  // Exactly out.size() bytes at the offset; false when they are not all in the file.
-  bool readAt(uint64_t offset, std::span<uint8_t> out) const {
-    if (!holds(offset, out.size())) return false;
-    for (size_t done = 0; done < out.size();) {
-      const auto n = static_cast<uint16_t>(std::min<size_t>(kPiece, out.size() - done));
-      uint16_t got = 0;
-      const auto at = static_cast<int32_t>(offset + done);
-      if (utlReadAt(handle_, at, out.data() + done, n, &got) != 0 || got != n) return false;
-      done += n;
-    }
-    return true;
-  }
-
- private:
-  dos::Handle handle_;
-  uint64_t size_;
-};
 
 // Where the parts of the image lie in the file.
 struct Located {
@@ -50,7 +20,7 @@ struct Located {
   uint64_t bitsAt = 0;
 };
 
-uint16_t locate(const FileReader& file, uint64_t start, Located* out) {
+uint16_t locate(const PicFileReader& file, uint64_t start, Located* out) {
   uint8_t type[2];
   if (!file.readAt(start, type)) return kPicMsgUnreadable;
   uint64_t headerAt = start;
@@ -75,7 +45,7 @@ struct Described {
 };
 
 // Reads `count` entries of `entrySize` bytes at the offset, widened to 4 bytes each.
-bool readTable(const FileReader& file, uint64_t at, uint32_t count, uint32_t entrySize,
+bool readTable(const PicFileReader& file, uint64_t at, uint32_t count, uint32_t entrySize,
                std::vector<uint8_t>* table) {
   std::vector<uint8_t> raw(size_t{count} * entrySize);
   if (!file.readAt(at, raw)) return false;
@@ -85,7 +55,7 @@ bool readTable(const FileReader& file, uint64_t at, uint32_t count, uint32_t ent
 }
 
 // A core or OS/2 2.x header: its colour table follows it, one entry for each value of the bits.
-uint16_t describeOs2(const FileReader& file, const Located& at, uint32_t size, Described* out) {
+uint16_t describeOs2(const PicFileReader& file, const Located& at, uint32_t size, Described* out) {
   std::vector<uint8_t> bytes(size);
   if (!file.readAt(at.infoAt, bytes)) return kPicMsgUnreadable;
   const auto header = size == kBmpCoreHeaderSize ? BmpInfoHeader::decodeCore(bytes)
@@ -104,7 +74,7 @@ uint16_t describeOs2(const FileReader& file, const Located& at, uint32_t size, D
 }
 
 // A Windows header: masks and colour table lie between it and the bits.
-uint16_t describeWindows(const FileReader& file, const Located& at, Described* out) {
+uint16_t describeWindows(const PicFileReader& file, const Located& at, Described* out) {
   uint8_t bytes[kBmpInfoHeaderSize];
   if (!file.readAt(at.infoAt, bytes)) return kPicMsgUnreadable;
   out->header = *BmpInfoHeader::decode(bytes);
@@ -116,7 +86,7 @@ uint16_t describeWindows(const FileReader& file, const Located& at, Described* o
   return file.readAt(tableAt, out->table) ? 0 : kPicMsgUnreadable;
 }
 
-uint16_t describe(const FileReader& file, const Located& at, Described* out) {
+uint16_t describe(const PicFileReader& file, const Located& at, Described* out) {
   uint8_t sizeBytes[4];
   if (!file.readAt(at.infoAt, sizeBytes)) return kPicMsgUnreadable;
   switch (const uint32_t size = picLe32(sizeBytes, 0)) {
@@ -128,7 +98,7 @@ uint16_t describe(const FileReader& file, const Located& at, Described* out) {
 }
 
 // Allocates the image and reads the bits into it behind the header and table.
-uint16_t assemble(MemPool pool, const FileReader& file, const Located& at, Described& d,
+uint16_t assemble(MemPool pool, const PicFileReader& file, const Located& at, Described& d,
                   uint8_t** image) {
   BmpInfoHeader& h = d.header;
   const bool compressed = h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4;
@@ -157,14 +127,13 @@ uint16_t assemble(MemPool pool, const FileReader& file, const Located& at, Descr
 
 uint16_t picReadBmpFile(MemPool pool, dos::Handle file, uint8_t** image) {
   *image = nullptr;
-  uint32_t size = 0;
   const int32_t start = utlSeek(file, 0, dos::kSeekCur);
-  if (start < 0 || dos::FileSize(file, &size) != 0) return kPicMsgUnreadable;
-  const FileReader reader(file, size);
+  const auto reader = PicFileReader::open(file);
+  if (start < 0 || !reader) return kPicMsgUnreadable;
   Located at;
   Described described;
-  uint16_t result = locate(reader, static_cast<uint64_t>(start), &at);
-  if (result == 0) result = describe(reader, at, &described);
-  if (result == 0) result = assemble(pool, reader, at, described, image);
+  uint16_t result = locate(*reader, static_cast<uint64_t>(start), &at);
+  if (result == 0) result = describe(*reader, at, &described);
+  if (result == 0) result = assemble(pool, *reader, at, described, image);
   return result;
 }
