@@ -1,51 +1,23 @@
-// Font objects and memory device contexts. Fonts live in one table of the platform, shared by
-// every library as GDI's objects are; handles count up from 0x100 and are not reused while the
-// process lives, so a stale handle is never taken for a newer font.
+// Font objects and text measuring.
 #include "platform/gdi/font.h"
 
 #include <cstring>
-#include <map>
-#include <memory>
+
+#include "platform/gdi/gdi_internal.h"
 
 namespace win {
 
-struct DcRec {
-  HGDIOBJ font = 0;  // 0: the system font
-};
+using namespace gdi;
 
 namespace {
 
-constexpr HFONT kFirstFont = 0x100;
 constexpr int16_t kSystemCharHeight = 14;
 
-struct FontTable {
-  std::map<HFONT, LOGFONT> fonts;
-  uint32_t next = kFirstFont;
-};
-
-FontTable& fontTable() {
-  static FontTable table;
-  return table;
-}
-
-const LOGFONT* findFont(HGDIOBJ font) {
-  const auto& fonts = fontTable().fonts;
-  const auto it = fonts.find(font);
-  return it == fonts.end() ? nullptr : &it->second;
-}
-
-LOGFONT systemFont() {
-  LOGFONT f{};
-  f.lfHeight = -kSystemCharHeight;
-  f.lfWeight = FW_BOLD;
-  f.lfPitchAndFamily = VARIABLE_PITCH;
-  std::memcpy(f.lfFaceName, "System", 7);
-  return f;
-}
-
 LOGFONT fontOf(HDC dc) {
-  const LOGFONT* f = dc != nullptr ? findFont(dc->font) : nullptr;
-  return f != nullptr ? *f : systemFont();
+  const DcRec* d = liveDc(dc);
+  const Font* f = d != nullptr ? find<Font>(d->state.font.get()) : nullptr;
+  if (f != nullptr) return f->log;
+  return std::get<Font>(*findObject(stockObject(SYSTEM_FONT))).log;
 }
 
 }  // namespace
@@ -70,7 +42,6 @@ TEXTMETRIC TextMetricsOf(const LOGFONT& f) {
   m.tmLastChar = 0xFF;
   m.tmDefaultChar = 0x80;
   m.tmBreakChar = 0x20;
-  // As GDI reports it: the low bit set means variable pitch.
   m.tmPitchAndFamily = static_cast<uint8_t>((f.lfPitchAndFamily & 0xF0) | (fixed ? 0 : 1));
   m.tmCharSet = f.lfCharSet;
   m.tmDigitizedAspectX = kPixelsPerInch;
@@ -79,42 +50,21 @@ TEXTMETRIC TextMetricsOf(const LOGFONT& f) {
 }
 
 HFONT CreateFontIndirect(const LOGFONT* logFont) {
-  FontTable& table = fontTable();
-  if (logFont == nullptr || table.next > 0xFFFF) return 0;
-  LOGFONT copy = *logFont;
-  copy.lfFaceName[LF_FACESIZE - 1] = '\0';
-  const auto handle = static_cast<HFONT>(table.next++);
-  table.fonts[handle] = copy;
-  return handle;
+  if (logFont == nullptr) return 0;
+  Font f;
+  f.log = *logFont;
+  f.log.lfFaceName[LF_FACESIZE - 1] = '\0';
+  return addObject(f);
 }
 
-BOOL DeleteObject(HGDIOBJ object) { return fontTable().fonts.erase(object) != 0 ? TRUE : FALSE; }
-
-int GetObject(HGDIOBJ object, int size, void* buffer) {
-  const LOGFONT* f = findFont(object);
-  if (f == nullptr || buffer == nullptr || size <= 0) return 0;
-  const int n = size < static_cast<int>(sizeof(LOGFONT)) ? size : static_cast<int>(sizeof(LOGFONT));
-  std::memcpy(buffer, f, static_cast<size_t>(n));
-  return n;
-}
-
-HDC CreateCompatibleDC(HDC) { return std::make_unique<DcRec>().release(); }
-
-BOOL DeleteDC(HDC dc) {
-  if (dc == nullptr) return FALSE;
-  std::unique_ptr<DcRec> owned(dc);
-  return TRUE;
-}
-
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
-  if (dc == nullptr || findFont(object) == nullptr) return 0;
-  const HGDIOBJ before = dc->font;
-  dc->font = object;
-  return before;
-}
-
-int GetDeviceCaps(HDC, int index) {
-  return index == LOGPIXELSX || index == LOGPIXELSY ? kPixelsPerInch : 0;
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                 BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+                 BYTE pitchAndFamily, const char* faceName) {
+  LOGFONT f{static_cast<int16_t>(height), static_cast<int16_t>(width), static_cast<int16_t>(escapement),
+            static_cast<int16_t>(orientation), static_cast<int16_t>(weight), italic, underline, strikeOut, charSet,
+            outPrecision, clipPrecision, quality, pitchAndFamily, {}};
+  if (faceName != nullptr) std::strncpy(f.lfFaceName, faceName, LF_FACESIZE - 1);
+  return CreateFontIndirect(&f);
 }
 
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics) {
@@ -130,6 +80,29 @@ DWORD GetTextExtent(HDC dc, const char* text, int count) {
   return (width & 0xFFFF) | (static_cast<DWORD>(m.tmHeight) << 16);
 }
 
-size_t GdiFontCountForTesting() { return fontTable().fonts.size(); }
+BOOL GetTextExtentPoint(HDC dc, const char* text, int count, SIZE* size) {
+  if (size == nullptr) return FALSE;
+  const DWORD e = GetTextExtent(dc, text, count);
+  *size = SIZE{static_cast<int16_t>(e & 0xFFFF), static_cast<int16_t>(e >> 16)};
+  return TRUE;
+}
+
+BOOL GetCharWidth(HDC dc, UINT first, UINT last, int16_t* widths) {
+  if (widths == nullptr || first > last || last > 0xFF) return FALSE;
+  const TEXTMETRIC m = TextMetricsOf(fontOf(dc));
+  for (UINT c = first; c <= last; ++c) widths[c - first] = m.tmAveCharWidth;
+  return TRUE;
+}
+
+int GetTextFace(HDC dc, int count, char* faceName) {
+  const LOGFONT f = fontOf(dc);
+  if (faceName == nullptr || count <= 0) return 0;
+  const int n = std::min(static_cast<int>(std::strlen(f.lfFaceName)), count - 1);
+  std::memcpy(faceName, f.lfFaceName, static_cast<size_t>(n));
+  faceName[n] = '\0';
+  return n;
+}
+
+size_t GdiFontCountForTesting() { return liveObjectCount(OBJ_FONT); }
 
 }  // namespace win

@@ -1,26 +1,23 @@
-// GDI font objects and device contexts, headless. A font is a 16-bit handle to the logical font it
-// was made from; a device context is a memory context with a selected font. Text is measured with
-// fixed metrics worked out from the logical font alone, so results never depend on the machine:
+// Fonts and text. A font is a handle to the logical font it was made from; text is measured and
+// drawn with FreeType from the DejaVu faces (found through fontconfig, else at Debian's path):
+// sans for the proportional faces, mono for fixed pitch and the fixed faces, serif for the roman
+// family and faces. Metrics come from the font files alone (unhinted advances rounded to whole
+// pixels, ascent and descent from the faces' Windows metrics), so the same files give the same
+// numbers on every machine, and the widths drawn are the widths measured.
 //
-//   character height ch   -lfHeight when negative; lfHeight - lfHeight / 9 when positive; 14 when 0
-//   internal leading      ch / 8                       tmHeight = ch + internal leading
-//   ascent                tmHeight * 4 / 5             descent  = tmHeight - ascent
-//   average width         (ch + 1) / 2, plus 1 for a weight of 600 or more
-//   maximum width         the average for FIXED_PITCH, else twice the average
-//   text extent           characters x average width, by tmHeight
+//   lfHeight < 0   the character (em) height in pixels      lfHeight > 0   the cell height
+//   lfHeight = 0   12 pixels                                 tmHeight = ascent + descent
+//   tmAveCharWidth the weighted average of the lower-case letters and space (or the fixed advance)
 //
-// A context without a selected font uses the system font: height -14, weight 700, variable pitch.
-// Every device has 96 pixels per inch on both axes. The calls never throw.
+// A context without a selected font uses the system font: height -14, bold, variable pitch.
+// Every device has 96 pixels per inch on both axes. Text is ANSI (code page 1252).
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/gdi_types.h"
+#include "platform/gdi/objects.h"
 
 namespace win {
-
-using HGDIOBJ = uint16_t;
-using HFONT = uint16_t;
-struct DcRec;
-using HDC = DcRec*;
 
 constexpr int LF_FACESIZE = 32;
 
@@ -64,41 +61,41 @@ struct TEXTMETRIC {
   int16_t tmDigitizedAspectY;
 };
 
+constexpr int16_t FW_DONTCARE = 0;
 constexpr int16_t FW_NORMAL = 400;
 constexpr int16_t FW_BOLD = 700;
 constexpr uint8_t ANSI_CHARSET = 0;
 constexpr uint8_t DEFAULT_CHARSET = 1;
+constexpr uint8_t OEM_CHARSET = 255;
 constexpr uint8_t DEFAULT_QUALITY = 0;
 constexpr uint8_t DRAFT_QUALITY = 1;
 constexpr uint8_t PROOF_QUALITY = 2;
 constexpr uint8_t DEFAULT_PITCH = 0;
 constexpr uint8_t FIXED_PITCH = 1;
 constexpr uint8_t VARIABLE_PITCH = 2;
-
-constexpr int LOGPIXELSX = 88;
-constexpr int LOGPIXELSY = 90;
-constexpr int kPixelsPerInch = 96;
+constexpr uint8_t FF_DONTCARE = 0x00;
+constexpr uint8_t FF_ROMAN = 0x10;
+constexpr uint8_t FF_SWISS = 0x20;
+constexpr uint8_t FF_MODERN = 0x30;
+constexpr uint8_t FF_SCRIPT = 0x40;
+constexpr uint8_t FF_DECORATIVE = 0x50;
 
 // A font for the logical font (face name cut to 31 characters); 0 when none can be made.
 HFONT CreateFontIndirect(const LOGFONT* logFont);
-// Deletes a font; non-zero on success, 0 for an unknown handle.
-BOOL DeleteObject(HGDIOBJ object);
-// Copies the logical font of a font (at most size bytes); the bytes copied, 0 for an unknown one.
-int GetObject(HGDIOBJ object, int size, void* buffer);
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
+                 BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
+                 BYTE quality, BYTE pitchAndFamily, const char* faceName);
 
-// A memory device context (the argument, a context to be compatible with, may be null).
-HDC CreateCompatibleDC(HDC compatible);
-BOOL DeleteDC(HDC dc);
-// Selects a font into the context; returns the font selected before (0: the system font), or 0
-// for an unknown font.
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
-// LOGPIXELSX and LOGPIXELSY: 96. Other indexes: 0.
-int GetDeviceCaps(HDC dc, int index);
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
-// Width in the low word, height in the high word.
+// Width in the low word, height in the high word (logical units).
 DWORD GetTextExtent(HDC dc, const char* text, int count);
+BOOL GetTextExtentPoint(HDC dc, const char* text, int count, SIZE* size);
+// Advance widths of the characters first..last (ANSI codes).
+BOOL GetCharWidth(HDC dc, UINT first, UINT last, int16_t* widths);
+// The face name of the selected font (at most count bytes with the terminator); its length.
+int GetTextFace(HDC dc, int count, char* faceName);
 
-// The metrics of a logical font, as above.
+// The metrics of a logical font, as the context would give them.
 TEXTMETRIC TextMetricsOf(const LOGFONT& logFont);
 // Number of fonts alive, for leak checks in tests.
 size_t GdiFontCountForTesting();

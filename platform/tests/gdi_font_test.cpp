@@ -64,7 +64,7 @@ TEST(GdiFont, DeviceContextsMeasureInTheSelectedFont) {
   EXPECT_EQ(win::GetDeviceCaps(dc, win::LOGPIXELSY), 96);
   EXPECT_EQ(win::GetDeviceCaps(dc, win::LOGPIXELSX), 96);
   EXPECT_EQ(win::GetDeviceCaps(nullptr, win::LOGPIXELSY), 96);
-  EXPECT_EQ(win::GetDeviceCaps(dc, 8), 0);
+  EXPECT_EQ(win::GetDeviceCaps(dc, 7), 0);  // no such index
   // The system font: height -14, bold.
   win::TEXTMETRIC m{};
   ASSERT_EQ(win::GetTextMetrics(dc, &m), win::TRUE);
@@ -72,7 +72,7 @@ TEST(GdiFont, DeviceContextsMeasureInTheSelectedFont) {
   EXPECT_EQ(m.tmAveCharWidth, 8);
   const win::LOGFONT f = logFont(-16, 400, win::FIXED_PITCH, "Courier");
   const win::HFONT font = win::CreateFontIndirect(&f);
-  EXPECT_EQ(win::SelectObject(dc, font), 0);
+  EXPECT_EQ(win::SelectObject(dc, font), win::GetStockObject(win::SYSTEM_FONT));
   EXPECT_EQ(win::SelectObject(dc, 0x7FFF), 0);  // unknown: nothing changes
   const win::DWORD extent = win::GetTextExtent(dc, "Hello", 5);
   EXPECT_EQ(extent & 0xFFFF, 40u);
