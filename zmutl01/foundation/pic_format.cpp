@@ -6,6 +6,11 @@
 
 namespace {
 
+using win::BI_BITFIELDS;
+using win::BI_RGB;
+using win::BI_RLE4;
+using win::BI_RLE8;
+
 // Bit counts with the compressions each may use.
 struct BitsRule {
   uint16_t bitCount;
@@ -22,8 +27,6 @@ bool bitsAllowed(uint16_t bitCount, uint32_t compression) {
   }
   return false;
 }
-
-bool isRle(uint32_t compression) { return compression == BI_RLE8 || compression == BI_RLE4; }
 
 // A logical palette counts its entries in 16 bits.
 constexpr uint32_t kMaxColors = 0xFFFF;
@@ -42,9 +45,9 @@ void BmpFileHeader::encode(std::span<uint8_t> b) const {
   picPutLe32(b, 10, bitsOffset);
 }
 
-std::optional<BmpInfoHeader> BmpInfoHeader::decode(std::span<const uint8_t> b) {
+std::optional<BmpInfoHeader> picDecodeInfoHeader(std::span<const uint8_t> b) {
   if (b.size() < kBmpInfoHeaderSize) return std::nullopt;
-  BmpInfoHeader h;
+  BmpInfoHeader h{};
   h.biSize = picLe32(b, 0);
   h.biWidth = static_cast<int32_t>(picLe32(b, 4));
   h.biHeight = static_cast<int32_t>(picLe32(b, 8));
@@ -59,9 +62,9 @@ std::optional<BmpInfoHeader> BmpInfoHeader::decode(std::span<const uint8_t> b) {
   return h;
 }
 
-std::optional<BmpInfoHeader> BmpInfoHeader::decodeCore(std::span<const uint8_t> b) {
+std::optional<BmpInfoHeader> picDecodeCoreHeader(std::span<const uint8_t> b) {
   if (b.size() < kBmpCoreHeaderSize) return std::nullopt;
-  BmpInfoHeader h;
+  BmpInfoHeader h{};
   h.biSize = kBmpCoreHeaderSize;
   h.biWidth = picLe16(b, 4);
   h.biHeight = picLe16(b, 6);
@@ -70,18 +73,18 @@ std::optional<BmpInfoHeader> BmpInfoHeader::decodeCore(std::span<const uint8_t> 
   return h;
 }
 
-void BmpInfoHeader::encode(std::span<uint8_t> b) const {
-  picPutLe32(b, 0, biSize);
-  picPutLe32(b, 4, static_cast<uint32_t>(biWidth));
-  picPutLe32(b, 8, static_cast<uint32_t>(biHeight));
-  picPutLe16(b, 12, biPlanes);
-  picPutLe16(b, 14, biBitCount);
-  picPutLe32(b, 16, biCompression);
-  picPutLe32(b, 20, biSizeImage);
-  picPutLe32(b, 24, static_cast<uint32_t>(biXPelsPerMeter));
-  picPutLe32(b, 28, static_cast<uint32_t>(biYPelsPerMeter));
-  picPutLe32(b, 32, biClrUsed);
-  picPutLe32(b, 36, biClrImportant);
+void picEncodeInfoHeader(const BmpInfoHeader& h, std::span<uint8_t> b) {
+  picPutLe32(b, 0, h.biSize);
+  picPutLe32(b, 4, static_cast<uint32_t>(h.biWidth));
+  picPutLe32(b, 8, static_cast<uint32_t>(h.biHeight));
+  picPutLe16(b, 12, h.biPlanes);
+  picPutLe16(b, 14, h.biBitCount);
+  picPutLe32(b, 16, h.biCompression);
+  picPutLe32(b, 20, h.biSizeImage);
+  picPutLe32(b, 24, static_cast<uint32_t>(h.biXPelsPerMeter));
+  picPutLe32(b, 28, static_cast<uint32_t>(h.biYPelsPerMeter));
+  picPutLe32(b, 32, h.biClrUsed);
+  picPutLe32(b, 36, h.biClrImportant);
 }
 
 uint32_t picColorCount(const BmpInfoHeader& h) {
@@ -101,8 +104,10 @@ uint64_t picRowLength(int64_t width, uint32_t bitCount) {
   return (w * bitCount + 31) / 32 * 4;
 }
 
+bool picIsRle(uint32_t compression) { return compression == BI_RLE8 || compression == BI_RLE4; }
+
 uint64_t picTableBytes(const BmpInfoHeader& h) {
-  const uint64_t masks = h.biCompression == BI_BITFIELDS ? kBmpMaskBytes : 0;
+  const uint64_t masks = h.biCompression == win::BI_BITFIELDS ? kBmpMaskBytes : 0;
   return masks + uint64_t{picColorCount(h)} * picColorTableSize(h);
 }
 
@@ -116,7 +121,7 @@ uint16_t picCheckHeader(const BmpInfoHeader& h) {
   }
   if (!bitsAllowed(h.biBitCount, h.biCompression)) return kPicMsgNotPicture;
   // Compressed rows cannot run top-down.
-  if (isRle(h.biCompression) && h.biHeight < 0) return kPicMsgNotPicture;
+  if (picIsRle(h.biCompression) && h.biHeight < 0) return kPicMsgNotPicture;
   const uint32_t colors = picColorCount(h);
   if (colors > kMaxColors || (h.biBitCount <= 8 && colors > (1u << h.biBitCount))) {
     return kPicMsgNotPicture;
@@ -134,7 +139,7 @@ void picCompleteHeader(BmpInfoHeader& h) {
 
 std::optional<BmpImageView> picViewImage(std::span<const uint8_t> image) {
   const auto file = BmpFileHeader::decode(image);
-  const auto info = BmpInfoHeader::decode(image.subspan(std::min<size_t>(image.size(), kBmpFileHeaderSize)));
+  const auto info = picDecodeInfoHeader(image.subspan(std::min<size_t>(image.size(), kBmpFileHeaderSize)));
   if (!file || !info || file->type != kBmpTypeBitmap || info->biSize != kBmpInfoHeaderSize) {
     return std::nullopt;
   }
@@ -142,7 +147,7 @@ std::optional<BmpImageView> picViewImage(std::span<const uint8_t> image) {
   if (picCheckHeader(view.header) != 0) return std::nullopt;
   picCompleteHeader(view.header);
   const uint64_t tableEnd = kBmpImageHeadSize + picTableBytes(view.header);
-  const uint64_t bitsSize = isRle(view.header.biCompression) ? uint64_t{view.header.biSizeImage}
+  const uint64_t bitsSize = picIsRle(view.header.biCompression) ? uint64_t{view.header.biSizeImage}
                                                              : picRawImageSize(view.header);
   if (tableEnd > file->bitsOffset || file->bitsOffset > image.size() ||
       bitsSize > image.size() - file->bitsOffset) {
@@ -150,6 +155,14 @@ std::optional<BmpImageView> picViewImage(std::span<const uint8_t> image) {
   }
   view.table = image.subspan(kBmpImageHeadSize, static_cast<size_t>(tableEnd - kBmpImageHeadSize));
   view.bits = image.subspan(file->bitsOffset, static_cast<size_t>(bitsSize));
+  return view;
+}
+
+std::optional<BmpImageView> picCompleteImage(uint8_t* image) {
+  if (image == nullptr) return std::nullopt;
+  const std::span<uint8_t> bytes(image, picLe32({image, kBmpFileHeaderSize}, 2));
+  auto view = picViewImage(bytes);
+  if (view) picEncodeInfoHeader(view->header, bytes.subspan(kBmpFileHeaderSize, kBmpInfoHeaderSize));
   return view;
 }
 

@@ -29,6 +29,8 @@
 #include <optional>
 #include <span>
 
+#include "platform/gdi/gdi_types.h"
+
 inline uint16_t picLe16(std::span<const uint8_t> b, size_t at) {
   return at + 2 <= b.size() ? static_cast<uint16_t>(b[at] | (b[at + 1] << 8)) : 0;
 }
@@ -53,10 +55,6 @@ constexpr uint32_t kBmpInfoHeaderSize = 40;
 constexpr uint32_t kBmpOs2HeaderSize = 64;
 constexpr uint32_t kBmpImageHeadSize = kBmpFileHeaderSize + kBmpInfoHeaderSize;
 
-constexpr uint32_t BI_RGB = 0;
-constexpr uint32_t BI_RLE8 = 1;
-constexpr uint32_t BI_RLE4 = 2;
-constexpr uint32_t BI_BITFIELDS = 3;
 constexpr uint32_t kBmpMaskBytes = 12;  // the three masks of bit-field compression
 
 // The most pixels an image may have: a bound on what a small compressed file can make us allocate,
@@ -72,25 +70,13 @@ struct BmpFileHeader {
   void encode(std::span<uint8_t> b) const;
 };
 
-// The Windows information header; a core header is read into it with its own fields widened.
-struct BmpInfoHeader {
-  uint32_t biSize = kBmpInfoHeaderSize;
-  int32_t biWidth = 0;
-  int32_t biHeight = 0;
-  uint16_t biPlanes = 1;
-  uint16_t biBitCount = 0;
-  uint32_t biCompression = BI_RGB;
-  uint32_t biSizeImage = 0;
-  int32_t biXPelsPerMeter = 0;
-  int32_t biYPelsPerMeter = 0;
-  uint32_t biClrUsed = 0;
-  uint32_t biClrImportant = 0;
-
-  // The first 40 bytes (a 64-byte header reads alike; biSize keeps what the file says).
-  static std::optional<BmpInfoHeader> decode(std::span<const uint8_t> b);
-  static std::optional<BmpInfoHeader> decodeCore(std::span<const uint8_t> b);
-  void encode(std::span<uint8_t> b) const;
-};
+// The Windows information header; a core header is read into one with its fields widened (its
+// size field keeps 12, so that the colour table is known to have 3-byte entries).
+using BmpInfoHeader = win::BITMAPINFOHEADER;
+// The first 40 bytes (a 64-byte header reads alike; biSize keeps what the file says).
+std::optional<BmpInfoHeader> picDecodeInfoHeader(std::span<const uint8_t> b);
+std::optional<BmpInfoHeader> picDecodeCoreHeader(std::span<const uint8_t> b);
+void picEncodeInfoHeader(const BmpInfoHeader& h, std::span<uint8_t> b);
 
 // Colours of the header's table: its colours-used field when not 0 (Windows headers), else 2, 16 or
 // 256 for 1, 4 or 8 bits per pixel, else 0.
@@ -99,6 +85,8 @@ uint32_t picColorCount(const BmpInfoHeader& h);
 uint32_t picColorTableSize(const BmpInfoHeader& h);
 // Bytes of one row: width x bits rounded up to 32 bits. 64-bit, so no width overflows it.
 uint64_t picRowLength(int64_t width, uint32_t bitCount);
+// Run-length compression (8 or 4 bits): the bits run to the image size the header gives.
+bool picIsRle(uint32_t compression);
 // Bytes between the information header and the bits: masks, then the colour table.
 uint64_t picTableBytes(const BmpInfoHeader& h);
 // The uncompressed size of the bits: row length x |height|.
@@ -126,6 +114,10 @@ struct BmpImageView {
 // header of a caller's image may still lack its colour count and image size: they are taken as
 // picCompleteHeader would set them.
 std::optional<BmpImageView> picViewImage(std::span<const uint8_t> image);
+
+// A caller's image, whose total size is what its file header says: its parts as picViewImage gives
+// them, with the colour count and image size written into its header in place. Null gives nullopt.
+std::optional<BmpImageView> picCompleteImage(uint8_t* image);
 
 // Entry i of the palette for images without a colour table: red (i mod 8) x 32, green
 // ((i / 8) mod 8) x 32, blue (i / 64) x 64.

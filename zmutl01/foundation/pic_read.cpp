@@ -58,8 +58,7 @@ bool readTable(const PicFileReader& file, uint64_t at, uint32_t count, uint32_t 
 uint16_t describeOs2(const PicFileReader& file, const Located& at, uint32_t size, Described* out) {
   std::vector<uint8_t> bytes(size);
   if (!file.readAt(at.infoAt, bytes)) return kPicMsgUnreadable;
-  const auto header = size == kBmpCoreHeaderSize ? BmpInfoHeader::decodeCore(bytes)
-                                                 : BmpInfoHeader::decode(bytes);
+  const auto header = size == kBmpCoreHeaderSize ? picDecodeCoreHeader(bytes) : picDecodeInfoHeader(bytes);
   out->header = *header;
   // Without a table (more than 8 bits) these headers are refused.
   const uint16_t bits = header->biBitCount;
@@ -77,7 +76,7 @@ uint16_t describeOs2(const PicFileReader& file, const Located& at, uint32_t size
 uint16_t describeWindows(const PicFileReader& file, const Located& at, Described* out) {
   uint8_t bytes[kBmpInfoHeaderSize];
   if (!file.readAt(at.infoAt, bytes)) return kPicMsgUnreadable;
-  out->header = *BmpInfoHeader::decode(bytes);
+  out->header = *picDecodeInfoHeader(bytes);
   if (picCheckHeader(out->header) != 0) return kPicMsgNotPicture;
   const uint64_t tableAt = at.infoAt + kBmpInfoHeaderSize;
   const uint64_t tableBytes = picTableBytes(out->header);
@@ -101,9 +100,8 @@ uint16_t describe(const PicFileReader& file, const Located& at, Described* out) 
 uint16_t assemble(MemPool pool, const PicFileReader& file, const Located& at, Described& d,
                   uint8_t** image) {
   BmpInfoHeader& h = d.header;
-  const bool compressed = h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4;
   // The size field of an uncompressed image says nothing the dimensions do not: keep it true.
-  if (!compressed) h.biSizeImage = 0;
+  if (!picIsRle(h.biCompression)) h.biSizeImage = 0;
   picCompleteHeader(h);
   const uint64_t bitsOffset = kBmpImageHeadSize + d.table.size();
   const uint64_t total = bitsOffset + h.biSizeImage;
@@ -113,7 +111,7 @@ uint16_t assemble(MemPool pool, const PicFileReader& file, const Located& at, De
   if (block == nullptr) return kUtlMsgNotEnoughMemory;
   const std::span<uint8_t> bytes(block, static_cast<size_t>(total));
   BmpFileHeader{kBmpTypeBitmap, static_cast<uint32_t>(total), static_cast<uint32_t>(bitsOffset)}.encode(bytes);
-  h.encode(bytes.subspan(kBmpFileHeaderSize));
+  picEncodeInfoHeader(h, bytes.subspan(kBmpFileHeaderSize));
   std::copy(d.table.begin(), d.table.end(), bytes.begin() + kBmpImageHeadSize);
   if (!file.readAt(at.bitsAt, bytes.subspan(static_cast<size_t>(bitsOffset)))) {
     MEMFREE(pool, block);

@@ -145,7 +145,7 @@ TEST_F(PicRead, HostileHeaderValuesAreRefused) {
       {"bit count 2", 28, 2, 2, kPicMsgNotPicture},
       {"bit count 30000", 28, 2, 30000, kPicMsgNotPicture},
       {"unknown compression", 30, 4, 7, kPicMsgNotPicture},
-      {"compression for other bits", 30, 4, BI_RLE4, kPicMsgNotPicture},
+      {"compression for other bits", 30, 4, win::BI_RLE4, kPicMsgNotPicture},
       {"more colours than the bits index", 46, 4, 257, kPicMsgNotPicture},
       {"colour count huge", 46, 4, 0xFFFFFFFF, kPicMsgNotPicture},
       {"cut short", 0, 0, 0, kPicMsgUnreadable},
@@ -161,7 +161,7 @@ TEST_F(PicRead, HostileHeaderValuesAreRefused) {
   }
   // Compressed bits run to the image size the header gives, which must lie in the file.
   std::vector<uint8_t> rle = valid;
-  picPutLe32(rle, 30, BI_RLE8);
+  picPutLe32(rle, 30, win::BI_RLE8);
   picPutLe32(rle, 34, 0xFFFFFF00);
   EXPECT_EQ(readAt(write("r.bmp", rle)).code, kPicMsgUnreadable);
 }
