@@ -24,7 +24,11 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 // CLR_INVALID outside the surface or clip.
 COLORREF GetPixel(HDC dc, int x, int y);
 
-// Rectangle calls of USER that only draw (the rectangle's right and bottom exclusive).
+// Rectangle calls of USER that only draw (the rectangle's right and bottom exclusive). FillRect
+// and FrameRect take a system colour + 1 in place of a brush, as USER's do; USER gives the colours
+// through SetSysColorSource (until it does: white window, black text, light grey for the rest).
+using SysColorSource = COLORREF (*)(int index);
+void SetSysColorSource(SysColorSource source);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
 void InvertRect(HDC dc, const RECT* rect);

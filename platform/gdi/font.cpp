@@ -1,8 +1,11 @@
 // Font objects and text measuring.
 #include "platform/gdi/font.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
+#include "platform/gdi/font_engine.h"
 #include "platform/gdi/gdi_internal.h"
 
 namespace win {
@@ -11,41 +14,45 @@ using namespace gdi;
 
 namespace {
 
-constexpr int16_t kSystemCharHeight = 14;
-
-LOGFONT fontOf(HDC dc) {
-  const DcRec* d = liveDc(dc);
+const LOGFONT& logicalFontOf(const DcRec* d) {
   const Font* f = d != nullptr ? find<Font>(d->state.font.get()) : nullptr;
-  if (f != nullptr) return f->log;
-  return std::get<Font>(*findObject(stockObject(SYSTEM_FONT))).log;
+  return f != nullptr ? f->log : std::get<Font>(*findObject(stockObject(SYSTEM_FONT))).log;
+}
+
+// The logical font with its height in device pixels.
+LOGFONT deviceFontOf(const DcRec* d) {
+  LOGFONT f = logicalFontOf(d);
+  if (d != nullptr && f.lfHeight != 0) {
+    const int h = std::max(1, heightToDevice(d->state, std::abs(f.lfHeight)));
+    f.lfHeight = static_cast<int16_t>(f.lfHeight < 0 ? -h : h);
+  }
+  return f;
 }
 
 }  // namespace
 
+namespace gdi {
+
+RealizedFont& fontOfDc(const DcRec* d) { return realizeFont(deviceFontOf(d)); }
+
+int textWidth(RealizedFont& font, const DcRec* d, std::string_view text) {
+  const int extra = d != nullptr ? d->state.charExtra : 0;
+  int w = 0;
+  for (const char c : text) w += font.advance(static_cast<uint8_t>(c)) + extra;
+  return w;
+}
+
+}  // namespace gdi
+
 TEXTMETRIC TextMetricsOf(const LOGFONT& f) {
-  int ch = kSystemCharHeight;
-  if (f.lfHeight < 0) ch = -f.lfHeight;
-  if (f.lfHeight > 0) ch = f.lfHeight - f.lfHeight / 9;
-  TEXTMETRIC m{};
-  m.tmInternalLeading = static_cast<int16_t>(ch / 8);
-  m.tmHeight = static_cast<int16_t>(ch + m.tmInternalLeading);
-  m.tmAscent = static_cast<int16_t>(m.tmHeight * 4 / 5);
-  m.tmDescent = static_cast<int16_t>(m.tmHeight - m.tmAscent);
-  m.tmAveCharWidth = static_cast<int16_t>((ch + 1) / 2 + (f.lfWeight >= 600 ? 1 : 0));
-  const bool fixed = (f.lfPitchAndFamily & 0x03) == FIXED_PITCH;
-  m.tmMaxCharWidth = static_cast<int16_t>(fixed ? m.tmAveCharWidth : 2 * m.tmAveCharWidth);
+  TEXTMETRIC m = realizeFont(f).metrics();
+  // The realized font is shared by every logical font of its face and size.
   m.tmWeight = f.lfWeight == 0 ? FW_NORMAL : f.lfWeight;
   m.tmItalic = f.lfItalic;
   m.tmUnderlined = f.lfUnderline;
   m.tmStruckOut = f.lfStrikeOut;
-  m.tmFirstChar = 0x20;
-  m.tmLastChar = 0xFF;
-  m.tmDefaultChar = 0x80;
-  m.tmBreakChar = 0x20;
-  m.tmPitchAndFamily = static_cast<uint8_t>((f.lfPitchAndFamily & 0xF0) | (fixed ? 0 : 1));
+  m.tmPitchAndFamily = static_cast<uint8_t>((f.lfPitchAndFamily & 0xF0) | (m.tmPitchAndFamily & 1));
   m.tmCharSet = f.lfCharSet;
-  m.tmDigitizedAspectX = kPixelsPerInch;
-  m.tmDigitizedAspectY = kPixelsPerInch;
   return m;
 }
 
@@ -69,33 +76,34 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
 
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics) {
   if (metrics == nullptr) return FALSE;
-  *metrics = TextMetricsOf(fontOf(dc));
+  *metrics = TextMetricsOf(deviceFontOf(liveDc(dc)));
   return TRUE;
 }
 
 DWORD GetTextExtent(HDC dc, const char* text, int count) {
-  const TEXTMETRIC m = TextMetricsOf(fontOf(dc));
-  const int n = (text == nullptr || count < 0) ? 0 : count;
-  const DWORD width = static_cast<DWORD>(n) * static_cast<DWORD>(m.tmAveCharWidth);
-  return (width & 0xFFFF) | (static_cast<DWORD>(m.tmHeight) << 16);
+  SIZE size{};
+  GetTextExtentPoint(dc, text, count, &size);
+  return static_cast<uint16_t>(size.cx) | (static_cast<DWORD>(static_cast<uint16_t>(size.cy)) << 16);
 }
 
 BOOL GetTextExtentPoint(HDC dc, const char* text, int count, SIZE* size) {
   if (size == nullptr) return FALSE;
-  const DWORD e = GetTextExtent(dc, text, count);
-  *size = SIZE{static_cast<int16_t>(e & 0xFFFF), static_cast<int16_t>(e >> 16)};
+  const DcRec* d = liveDc(dc);
+  RealizedFont& font = fontOfDc(d);
+  const std::string_view s = (text == nullptr || count <= 0) ? std::string_view{} : std::string_view(text, static_cast<size_t>(count));
+  *size = SIZE{static_cast<int16_t>(textWidth(font, d, s)), font.metrics().tmHeight};
   return TRUE;
 }
 
 BOOL GetCharWidth(HDC dc, UINT first, UINT last, int16_t* widths) {
   if (widths == nullptr || first > last || last > 0xFF) return FALSE;
-  const TEXTMETRIC m = TextMetricsOf(fontOf(dc));
-  for (UINT c = first; c <= last; ++c) widths[c - first] = m.tmAveCharWidth;
+  RealizedFont& font = fontOfDc(liveDc(dc));
+  for (UINT c = first; c <= last; ++c) widths[c - first] = static_cast<int16_t>(font.advance(static_cast<uint8_t>(c)));
   return TRUE;
 }
 
 int GetTextFace(HDC dc, int count, char* faceName) {
-  const LOGFONT f = fontOf(dc);
+  const LOGFONT& f = logicalFontOf(liveDc(dc));
   if (faceName == nullptr || count <= 0) return 0;
   const int n = std::min(static_cast<int>(std::strlen(f.lfFaceName)), count - 1);
   std::memcpy(faceName, f.lfFaceName, static_cast<size_t>(n));

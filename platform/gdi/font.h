@@ -9,7 +9,7 @@
 //   lfHeight = 0   12 pixels                                 tmHeight = ascent + descent
 //   tmAveCharWidth the weighted average of the lower-case letters and space (or the fixed advance)
 //
-// A context without a selected font uses the system font: height -14, bold, variable pitch.
+// A context without a selected font uses the system font: height -12, bold, variable pitch.
 // Every device has 96 pixels per inch on both axes. Text is ANSI (code page 1252).
 #pragma once
 

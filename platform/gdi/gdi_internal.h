@@ -208,6 +208,7 @@ std::unique_ptr<Surface> surfaceOfPackedDib(std::span<const uint8_t> dib, UINT u
 // Rows of a filled shape: calls span(y, x0, x1) for each run [x0, x1) of row y.
 using SpanSink = std::function<void(int y, int x0, int x1)>;
 void ellipseSpans(const Box& box, const SpanSink& span);
+std::optional<std::pair<int, int>> ellipseRowSpan(const Box& box, int y);
 void polygonSpans(const std::vector<std::vector<IntPoint>>& polygons, int fillMode, const SpanSink& span);
 
 // Pixels to transfer from, top-down; `background` is the colour that turns white in a monochrome

@@ -66,7 +66,7 @@ Object makeStock(int index) {
     case ANSI_FIXED_FONT: return font(-12, FW_NORMAL, FIXED_PITCH | FF_MODERN, "Courier");
     case ANSI_VAR_FONT: return font(-12, FW_NORMAL, VARIABLE_PITCH | FF_SWISS, "Helv");
     case SYSTEM_FONT:
-    case DEVICE_DEFAULT_FONT: return font(-14, FW_BOLD, VARIABLE_PITCH | FF_SWISS, "System");
+    case DEVICE_DEFAULT_FONT: return font(-12, FW_BOLD, VARIABLE_PITCH | FF_SWISS, "System");
     case SYSTEM_FIXED_FONT: return font(-13, FW_NORMAL, FIXED_PITCH | FF_MODERN, "Fixedsys");
     case DEFAULT_PALETTE: return Object{defaultPalette()};
     default: return Object{Region{}};

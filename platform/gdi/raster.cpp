@@ -8,20 +8,25 @@
 
 namespace win::gdi {
 
-void ellipseSpans(const Box& box, const SpanSink& span) {
-  if (box.empty()) return;
+std::optional<std::pair<int, int>> ellipseRowSpan(const Box& box, int y) {
+  if (box.empty() || y < box.top || y >= box.bottom) return std::nullopt;
   const double cx = (box.left + box.right) / 2.0;
   const double cy = (box.top + box.bottom) / 2.0;
   const double rx = (box.right - box.left) / 2.0;
   const double ry = (box.bottom - box.top) / 2.0;
+  const double dy = (y + 0.5 - cy) / ry;
+  const double k = 1.0 - dy * dy;
+  if (k < 0) return std::nullopt;
+  const double half = rx * std::sqrt(k);
+  const int x0 = static_cast<int>(std::ceil(cx - half - 0.5));
+  const int x1 = static_cast<int>(std::ceil(cx + half - 0.5));
+  if (x0 >= x1) return std::nullopt;
+  return std::make_pair(x0, x1);
+}
+
+void ellipseSpans(const Box& box, const SpanSink& span) {
   for (int y = box.top; y < box.bottom; ++y) {
-    const double dy = (y + 0.5 - cy) / ry;
-    const double k = 1.0 - dy * dy;
-    if (k < 0) continue;
-    const double half = rx * std::sqrt(k);
-    const int x0 = static_cast<int>(std::ceil(cx - half - 0.5));
-    const int x1 = static_cast<int>(std::ceil(cx + half - 0.5));
-    if (x0 < x1) span(y, x0, x1);
+    if (const auto run = ellipseRowSpan(box, y)) span(y, run->first, run->second);
   }
 }
 

@@ -1,5 +1,6 @@
 // BCVSIZE: the widest text of a mask, in characters and in the extent of a device context's font
-// (the platform's text metrics are fixed: the system font is 8 pixels a character and 15 high).
+// (the system font of a fresh memory context when none is given).
+#include <cstring>
 #include <vector>
 
 #include "platform/gdi/font.h"
@@ -34,6 +35,22 @@ const SizeCase kSizeCases[] = {
     {"MM/DD/YY;;;\"no date recorded\"", kValueDateTime, 25, 16, "no date recorded"},
 };
 
+// The extent of a text in the font of a context (null: a fresh memory context's system font).
+win::DWORD extentOf(win::HDC dc, const char* text) {
+  const win::HDC own = dc == nullptr ? win::CreateCompatibleDC(nullptr) : nullptr;
+  const win::DWORD e = win::GetTextExtent(dc != nullptr ? dc : own, text, static_cast<int>(std::strlen(text)));
+  if (own != nullptr) win::DeleteDC(own);
+  return e;
+}
+
+int maxCharWidth() {
+  const win::HDC dc = win::CreateCompatibleDC(nullptr);
+  win::TEXTMETRIC m{};
+  win::GetTextMetrics(dc, &m);
+  win::DeleteDC(dc);
+  return m.tmMaxCharWidth;
+}
+
 TEST_F(MaskTest, SizeIsTheWidestSampleOfAnySection) {
   for (const auto& c : kSizeCases) {
     SCOPED_TRACE(c.mask);
@@ -43,8 +60,12 @@ TEST_F(MaskTest, SizeIsTheWidestSampleOfAnySection) {
     int16_t height = 0;
     EXPECT_EQ(BCVSIZE(nullptr, &mask, &characters, &width, &height), 0);
     EXPECT_EQ(characters, c.characters) << c.widest;
-    EXPECT_EQ(width, 8 * c.characters);
-    EXPECT_EQ(height, 15);
+    // In a proportional font another sample of the mask may be wider in pixels than the longest
+    // one, but none is wider than its characters at the font's widest.
+    const win::DWORD e = extentOf(nullptr, c.widest);
+    EXPECT_GE(width, static_cast<int16_t>(e & 0xFFFF)) << c.widest;
+    EXPECT_LE(width, c.characters * maxCharWidth());
+    EXPECT_EQ(height, static_cast<int16_t>(e >> 16));
   }
 }
 
@@ -123,9 +144,11 @@ TEST_F(MaskTest, SizeMeasuresInTheContextsFont) {
   int16_t width = 0;
   int16_t height = 0;
   EXPECT_EQ(BCVSIZE(dc, &mask, &characters, &width, &height), 0);
-  EXPECT_EQ(characters, 9);  // -88888.88
-  EXPECT_EQ(width, 9 * 10);
-  EXPECT_EQ(height, 22);
+  EXPECT_EQ(characters, 9);
+  const win::DWORD e = extentOf(dc, "-88888.88");
+  EXPECT_EQ(width, static_cast<int16_t>(e & 0xFFFF));
+  EXPECT_EQ(height, static_cast<int16_t>(e >> 16));
+  EXPECT_GT(width, static_cast<int16_t>(extentOf(nullptr, "-88888.88") & 0xFFFF));  // bigger than the system font
   EXPECT_EQ(BCVSIZE(dc, &mask, nullptr, nullptr, nullptr), 0);
   win::DeleteDC(dc);
   win::DeleteObject(font);
