@@ -102,9 +102,10 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPixel, const v
   const int total = static_cast<int>(planes) * static_cast<int>(bitsPixel);
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || !supportedBits(total)) return 0;
   Bitmap b;
-  b.surface = std::make_shared<Surface>(width, height, total == 1 ? 0 : 0);
+  b.surface = std::make_shared<Surface>(width, height, 0);
   b.planes = static_cast<int>(planes);
   b.bitsPixel = static_cast<int>(bitsPixel);
+  b.mono = total == 1;
   const HBITMAP h = addObject(std::move(b));
   if (h != 0 && bits != nullptr) {
     SetBitmapBits(h, static_cast<DWORD>(deviceRowBytes(width, total)) * static_cast<DWORD>(height), bits);
@@ -123,7 +124,7 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
   // A memory context makes bitmaps of its own bitmap's format (a new one: monochrome).
   int bits = 24;
   if (d->memory) {
-    if (const Bitmap* b = find<Bitmap>(d->state.bitmap.get())) bits = bitsOf(*b);
+    if (const Bitmap* b = find<Bitmap>(d->state.bitmap.get()); b != nullptr && b->monochrome()) bits = 1;
   }
   const HBITMAP h = CreateBitmap(std::max(width, 1), std::max(height, 1), 1, static_cast<UINT>(bits), nullptr);
   if (Bitmap* b = find<Bitmap>(h); b != nullptr && bits != 1) b->surface->fill(0);

@@ -86,7 +86,7 @@ std::pair<int, int> coverage(int i, int n, int m) {
 }
 
 uint32_t sample(const SourceImage& src, int sx0, int sx1, int sy0, int sy1, int mode, bool& inside) {
-  inside = sx0 >= 0 && sy0 >= 0 && sx0 < src.width && sy0 < src.height;
+  inside = sx0 >= 0 && sy0 >= 0 && sx0 < src.width && sy0 < src.height && (!src.present || src.present(sx0, sy0));
   if (!inside) return 0;
   if (mode == COLORONCOLOR || mode > COLORONCOLOR) return src.pixel(sx0, sy0);
   uint32_t v = src.pixel(sx0, sy0);

@@ -51,14 +51,17 @@ struct Font {
   LOGFONT log{};
 };
 
-// A bitmap's pixels, and the indexes of the DIB it was made from while they still apply.
+// A bitmap's pixels, and the indexes of the DIB it was made from while they still apply. A
+// bitmap made from a DIB reports the DIB's bit count but is a colour bitmap whatever the count;
+// only CreateBitmap's 1-bit bitmaps and their compatibles are monochrome.
 struct Bitmap {
   std::shared_ptr<Surface> surface;
   int planes = 1;
   int bitsPixel = 1;
+  bool mono = false;
   std::vector<uint8_t> keptIndexes;  // one per pixel, rows top-down; empty when none
   std::vector<RGBQUAD> keptColors;
-  bool monochrome() const { return planes * bitsPixel == 1; }
+  bool monochrome() const { return mono; }
 };
 
 struct Palette {
@@ -216,6 +219,7 @@ void polygonSpans(const std::vector<std::vector<IntPoint>>& polygons, int fillMo
 struct SourceImage {
   int width = 0, height = 0;
   std::function<uint32_t(int x, int y)> pixel;
+  std::function<bool(int x, int y)> present;  // may be empty: every pixel is there
   bool monochrome = false;
   uint32_t background = 0xFFFFFF;
 };

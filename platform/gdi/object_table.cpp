@@ -83,6 +83,7 @@ void addStock(Table& t) {
   }
   Bitmap b;
   b.surface = std::make_shared<Surface>(1, 1, 0xFFFFFF);
+  b.mono = true;
   t.entries[static_cast<HGDIOBJ>(kStockBase + kStockBitmap)] = Entry{Object{b}, 0, false, true};
 }
 
