@@ -28,8 +28,9 @@ bool bitsAllowed(uint16_t bitCount, uint32_t compression) {
   return false;
 }
 
-// A logical palette counts its entries in 16 bits.
-constexpr uint32_t kMaxColors = 0xFFFF;
+// Colours of an image whose pixels are no indexes only hint at a palette; more than a palette of
+// the screen can show are refused.
+constexpr uint32_t kMaxHintColors = 256;
 
 }  // namespace
 
@@ -123,7 +124,7 @@ uint16_t picCheckHeader(const BmpInfoHeader& h) {
   // Compressed rows cannot run top-down.
   if (picIsRle(h.biCompression) && h.biHeight < 0) return kPicMsgNotPicture;
   const uint32_t colors = picColorCount(h);
-  if (colors > kMaxColors || (h.biBitCount <= 8 && colors > (1u << h.biBitCount))) {
+  if (colors > (h.biBitCount <= 8 ? 1u << h.biBitCount : kMaxHintColors)) {
     return kPicMsgNotPicture;
   }
   const uint64_t pixels = uint64_t(h.biWidth) * static_cast<uint64_t>(std::llabs(h.biHeight));

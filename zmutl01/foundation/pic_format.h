@@ -99,7 +99,7 @@ constexpr uint16_t kPicMsgBadRecords = 1008;   // metafile records that do not h
 
 // 0 when the 40-byte header describes an image we can make: width 1 or more, height not 0, one plane,
 // 1, 4, 8, 16, 24 or 32 bits with a compression that fits them, no more colours than the bits can
-// index, at most kPicMaxPixels. Else kPicMsgNotPicture.
+// index (256 for more bits), at most kPicMaxPixels. Else kPicMsgNotPicture.
 uint16_t picCheckHeader(const BmpInfoHeader& h);
 // Fills the colours-used field (1, 4, 8 bits, when 0) and the image size (when 0).
 void picCompleteHeader(BmpInfoHeader& h);

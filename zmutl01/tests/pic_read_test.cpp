@@ -55,15 +55,7 @@ class PicRead : public pictest::PicFolderTest {};
 // Each header kind and bit count comes out as a 40-byte header with 4-byte colour entries and the
 // file's own bits.
 TEST_F(PicRead, EveryHeaderKindBecomesTheOneLayout) {
-  struct Case {
-    Header kind;
-    int bits;
-  };
-  const Case kCases[] = {{Header::Core, 1},    {Header::Core, 4},    {Header::Core, 8},
-                         {Header::Windows, 1}, {Header::Windows, 4}, {Header::Windows, 8},
-                         {Header::Windows, 24}, {Header::Os2v2, 1},  {Header::Os2v2, 4},
-                         {Header::Os2v2, 8}};
-  for (const Case& c : kCases) {
+  for (const pictest::KindAndBits& c : pictest::kKindsAndBits) {
     SCOPED_TRACE(testing::Message() << "header " << static_cast<int>(c.kind) << ", bits " << c.bits);
     const std::vector<uint8_t> file = pictest::bitmapFile(c.kind, 13, 5, c.bits);
     const ReadResult r = readAt(write("a.bmp", file));
@@ -206,7 +198,7 @@ TEST(PicReadFixtures, EachFileIsReadOrRefusedAsItsKindRequires) {
       {"bmpsuite/g/pal8v4.bmp", kPicMsgNotPicture},       {"bmpsuite/g/pal8v5.bmp", kPicMsgNotPicture},
       {"bmpsuite/q/pal2.bmp", kPicMsgNotPicture},         {"bmpsuite/q/pal8os2v2-16.bmp", kPicMsgNotPicture},
       {"bmpsuite/q/pal8oversizepal.bmp", kPicMsgNotPicture}, {"bmpsuite/q/rgb24jpeg.bmp", kPicMsgNotPicture},
-      {"bmpsuite/q/rgb24png.bmp", kPicMsgNotPicture},     {"bmpsuite/q/rgb24lprof.bmp", kPicMsgNotPicture},
+      {"bmpsuite/q/rgb24png.bmp", kPicMsgNotPicture},     {"bmpsuite/q/rgb24largepal.bmp", kPicMsgNotPicture},     {"bmpsuite/q/rgb24lprof.bmp", kPicMsgNotPicture},
       {"bmpsuite/q/rgb24prof.bmp", kPicMsgNotPicture},    {"bmpsuite/q/rgb32bf-xbgr.bmp", kPicMsgNotPicture},
       {"bmpsuite/q/rgb32h52.bmp", kPicMsgNotPicture},     {"bmpsuite/q/rgba16-4444.bmp", kPicMsgNotPicture},
       {"bmpsuite/q/rgba32.bmp", kPicMsgNotPicture},       {"bmpsuite/q/rgba32abf.bmp", kPicMsgNotPicture},

@@ -89,6 +89,17 @@ inline void put32(std::vector<uint8_t>& b, uint32_t v) {
 
 enum class Header { Core, Windows, Os2v2 };
 
+// Every header kind with the bit counts it may have.
+struct KindAndBits {
+  Header kind;
+  uint16_t bits;
+};
+constexpr KindAndBits kKindsAndBits[] = {
+    {Header::Core, 1},     {Header::Core, 4},     {Header::Core, 8},     {Header::Windows, 1},
+    {Header::Windows, 4},  {Header::Windows, 8},  {Header::Windows, 24}, {Header::Os2v2, 1},
+    {Header::Os2v2, 4},    {Header::Os2v2, 8},
+};
+
 // A bitmap file of the given header kind: pixels are a pattern of the bit count, the colour table
 // (bit counts of 8 or fewer) a ramp.
 inline std::vector<uint8_t> bitmapFile(Header kind, int width, int height, int bits) {
