@@ -64,18 +64,27 @@ struct Decoded {
   DibImage image;
 };
 
-// The image of `lines` rows of bits (every row of run-length bits).
+// The image of `lines` rows of bits (every row of run-length bits), from the header and table in
+// `info` and the bits in `bits`; nullopt when either is short of what the header says.
+std::optional<Decoded> decodeSpans(const DcRec* d, std::span<const uint8_t> info, std::span<const uint8_t> bits, int lines,
+                                   UINT usage) {
+  const auto h = decodeDibHeader(info, usage);
+  if (!h || h->infoBytes() > info.size()) return std::nullopt;
+  const std::vector<PALETTEENTRY>& palette = d != nullptr ? selectedPalette(*d).entries : defaultPalette().entries;
+  auto image = decodeDibBits(*h, info, bits, std::min(lines, h->height), usage, palette);
+  if (!image) return std::nullopt;
+  return Decoded{*h, std::move(*image)};
+}
+
+// As decodeSpans for a header and bits passed by pointer: their sizes come from the header.
 std::optional<Decoded> decode(const DcRec* d, const void* bits, const void* info, int lines, UINT usage) {
   const std::span<const uint8_t> i = infoSpan(info, usage);
   const auto h = decodeDibHeader(i, usage);
-  if (!h || bits == nullptr || h->infoBytes() > i.size()) return std::nullopt;
+  if (!h || bits == nullptr) return std::nullopt;
   const bool rle = h->compression == BI_RLE8 || h->compression == BI_RLE4;
   if (rle && h->imageSize == 0) return std::nullopt;
   const uint64_t size = rle ? h->imageSize : h->bitsBytes(std::min(lines, h->height));
-  const std::vector<PALETTEENTRY>& palette = d != nullptr ? selectedPalette(*d).entries : defaultPalette().entries;
-  auto image = decodeDibBits(*h, i, {static_cast<const uint8_t*>(bits), static_cast<size_t>(size)}, lines, usage, palette);
-  if (!image) return std::nullopt;
-  return Decoded{*h, std::move(*image)};
+  return decodeSpans(d, i, {static_cast<const uint8_t*>(bits), static_cast<size_t>(size)}, lines, usage);
 }
 
 bool isMonoContext(const DcRec* d) {
@@ -304,18 +313,40 @@ Box sourceBox(const DibHeader& h, int xSrc, int ySrc, int w, int hgt, bool& mirr
 
 }  // namespace
 
+namespace {
+
+int stretchDecoded(DcRec& d, const Decoded& decoded, int xDest, int yDest, int destWidth, int destHeight, int xSrc,
+                   int ySrc, int srcWidth, int srcHeight, DWORD rop) {
+  bool smx = false, smy = false;
+  const Box from = sourceBox(decoded.header, xSrc, ySrc, srcWidth, srcHeight, smx, smy);
+  const DeviceRect to = deviceRect(d.state, xDest, yDest, destWidth, destHeight);
+  const SourceImage src = sourceOf(decoded.image);
+  if (!transfer(d, to.box, to.mirrorX != smx, to.mirrorY != smy, &src, from, rop)) return 0;
+  return std::abs(srcHeight);
+}
+
+}  // namespace
+
+namespace gdi {
+
+int stretchPackedDib(DcRec& d, const StretchArgs& a, std::span<const uint8_t> dib, UINT usage, DWORD rop) {
+  const auto h = decodeDibHeader(dib, usage);
+  if (!h || h->infoBytes() > dib.size()) return 0;
+  const auto decoded = decodeSpans(&d, dib.first(h->infoBytes()), dib.subspan(h->infoBytes()), h->height, usage);
+  if (!decoded) return 0;
+  return stretchDecoded(d, *decoded, a.xDest, a.yDest, a.destWidth, a.destHeight, a.xSrc, a.ySrc, a.srcWidth,
+                        a.srcHeight, rop);
+}
+
+}  // namespace gdi
+
 int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
                   int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
   DcRec* d = liveDc(dc);
   if (d == nullptr) return 0;
   const auto decoded = decode(d, bits, info, INT32_MAX, usage);
   if (!decoded) return 0;
-  bool smx = false, smy = false;
-  const Box from = sourceBox(decoded->header, xSrc, ySrc, srcWidth, srcHeight, smx, smy);
-  const DeviceRect to = deviceRect(d->state, xDest, yDest, destWidth, destHeight);
-  const SourceImage src = sourceOf(decoded->image);
-  if (!transfer(*d, to.box, to.mirrorX != smx, to.mirrorY != smy, &src, from, rop)) return 0;
-  return std::abs(srcHeight);
+  return stretchDecoded(*d, *decoded, xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight, rop);
 }
 
 int SetDIBitsToDevice(HDC dc, int xDest, int yDest, int width, int height, int xSrc, int ySrc, UINT startScan,

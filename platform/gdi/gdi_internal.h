@@ -228,6 +228,12 @@ struct SourceImage {
 // scaled, mirrored as asked, with the ternary raster operation; false without a canvas.
 bool transfer(DcRec& dest, const Box& to, bool mirrorX, bool mirrorY, const SourceImage* src, const Box& from, DWORD rop);
 
+// StretchDIBits from a packed DIB (header, table and bits in one span, all checked against it).
+struct StretchArgs {
+  int xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight;
+};
+int stretchPackedDib(DcRec& d, const StretchArgs& a, std::span<const uint8_t> dib, UINT usage, DWORD rop);
+
 // The brush's pixel at device (x, y) of the context; nullopt for a hollow brush.
 std::optional<uint32_t> brushPixel(const DcRec& dc, const Brush& brush, int x, int y);
 
