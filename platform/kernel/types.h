@@ -16,8 +16,8 @@ using DWORD = uint32_t;
 using LONG = int32_t;
 using BOOL = int16_t;
 using UINT = uint16_t;
-using WPARAM = uint16_t;
-using LPARAM = int32_t;
+using WPARAM = uintptr_t;  // wide enough for a handle, as message parameters carry them
+using LPARAM = intptr_t;
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;

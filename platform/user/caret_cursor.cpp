@@ -1,0 +1,107 @@
+// The caret and the cursor. There is one caret, owned by the window that made it; it is drawn by
+// the owner's painting (controls read it), not blinked, so pictures of windows are stable. Cursor
+// changes are recorded for scripts; the standard cursors are their ids.
+#include "platform/user/internal.h"
+
+namespace win {
+namespace {
+
+struct CaretState {
+  HWND owner = nullptr;
+  int width = 0, height = 0;
+  POINT pos{0, 0};
+  int hideCount = 1;  // a new caret is hidden until ShowCaret
+};
+
+CaretState& Caret() {
+  static CaretState caret;
+  return caret;
+}
+
+struct CursorState {
+  HCURSOR current = 0;
+  int showCount = 0;
+  POINT pos{0, 0};
+};
+
+CursorState& Cursor() {
+  static CursorState cursor;
+  return cursor;
+}
+
+}  // namespace
+
+BOOL CreateCaret(HWND window, HBITMAP, int width, int height) {
+  if (!IsWindow(window)) return FALSE;
+  Caret() = CaretState{window, width ? width : 1, height, POINT{0, 0}, 1};
+  return TRUE;
+}
+
+void DestroyCaret() { Caret() = CaretState{}; }
+
+void SetCaretPos(int x, int y) { Caret().pos = MakePoint(x, y); }
+
+void GetCaretPos(POINT* point) {
+  if (point) *point = Caret().pos;
+}
+
+void ShowCaret(HWND window) {
+  CaretState& c = Caret();
+  if (c.owner && (!window || window == c.owner) && c.hideCount > 0) --c.hideCount;
+}
+
+void HideCaret(HWND window) {
+  CaretState& c = Caret();
+  if (c.owner && (!window || window == c.owner)) ++c.hideCount;
+}
+
+HCURSOR LoadCursor(HINSTANCE instance, const char* name) {
+  if (instance || !IS_INTRESOURCE(name)) return 0;
+  return static_cast<HCURSOR>(reinterpret_cast<uintptr_t>(name));
+}
+
+HICON LoadIcon(HINSTANCE instance, const char* name) {
+  if (instance || !IS_INTRESOURCE(name)) return 0;
+  return static_cast<HICON>(reinterpret_cast<uintptr_t>(name));
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  HCURSOR old = Cursor().current;
+  Cursor().current = cursor;
+  if (cursor != old) RecordCursor(cursor);
+  return old;
+}
+
+HCURSOR GetCursor() { return Cursor().current; }
+
+int ShowCursor(BOOL show) { return show ? ++Cursor().showCount : --Cursor().showCount; }
+
+BOOL GetCursorPos(POINT* point) {
+  if (!point) return FALSE;
+  *point = Cursor().pos;
+  return TRUE;
+}
+
+void SetCursorPos(int x, int y) { Cursor().pos = MakePoint(x, y); }
+
+// Icons are drawn as a framed square of their size with a mark by kind, enough to see one is there.
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
+  if (!dc || !icon) return FALSE;
+  RECT box = MakeRect(x, y, x + 32, y + 32);
+  FillRect(dc, &box, SysColorBrush(COLOR_WINDOW));
+  FrameRect(dc, &box, SysColorBrush(COLOR_WINDOWFRAME));
+  const char* mark = icon == 32513 ? "X" : icon == 32514 ? "?" : icon == 32515 ? "!" : "i";
+  SetBkMode(dc, TRANSPARENT);
+  DrawText(dc, mark, 1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  return TRUE;
+}
+
+// The caret of a window, when it owns a visible one: its rectangle in client coordinates.
+bool CaretRect(HWND window, RECT* rect) {
+  const CaretState& c = Caret();
+  if (c.owner != window || c.hideCount > 0) return false;
+  *rect = MakeRect(c.pos.x, c.pos.y, c.pos.x + c.width, c.pos.y + c.height);
+  return true;
+}
+
+}  // namespace win
