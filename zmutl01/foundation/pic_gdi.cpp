@@ -4,23 +4,13 @@
 #include <cstring>
 #include <new>
 
+#include "platform/user/window.h"
 #include "zmutl01/include/zb_mem.h"
 
-namespace {
-
-win::RECT wholeSurface(const win::Surface& surface) {
-  return {0, 0, static_cast<int16_t>(surface.width()), static_cast<int16_t>(surface.height())};
-}
-
-}  // namespace
-
-PicScreenDC::PicScreenDC() {
-  const auto display = win::DisplaySurface();
-  dc_ = display ? win::CreateSurfaceDC(display, {0, 0}, wholeSurface(*display)) : nullptr;
-}
+PicScreenDC::PicScreenDC() : dc_(win::GetDC(nullptr)) {}
 
 PicScreenDC::~PicScreenDC() {
-  if (dc_ != nullptr) win::DeleteDC(dc_);
+  if (dc_ != nullptr) win::ReleaseDC(nullptr, dc_);
 }
 
 PicPaletteSelection::PicPaletteSelection(win::HDC dc, win::HPALETTE palette) : dc_(dc) {

@@ -114,6 +114,8 @@ std::span<const win::ExportEntry> zmutl01Exports() {
       {"PICBITMAPFROMDIB", 124, proc(&PICBITMAPFROMDIB)},
       {"PICBITMAPFROMDIBPRT", 125, proc(&PICBITMAPFROMDIBPRT)},
       {"PICPRINTDIB", 126, proc(&PICPRINTDIB)},
+      {"PICPROCESSMETAFILE", 127, proc(&PICPROCESSMETAFILE)},
+      {"PICDRAWMETAFILE", 128, proc(&PICDRAWMETAFILE)},
       {"DBCONNECT", 129, proc(&DBCONNECT)},
       {"BFTFFONT", 130, proc(&BFTFFONT)},
       {"BFTADDFONT", 131, proc(&BFTADDFONT)},
