@@ -10,36 +10,10 @@
 
 namespace {
 
-// A metafile of a window extent, a rectangle and the end record, placeable when a box is given.
-std::vector<uint8_t> metafile(bool placeable, int16_t left = -100, int16_t top = -50,
-                              int16_t right = 100, int16_t bottom = 50) {
-  std::vector<uint8_t> records;
-  const auto record = [&](uint16_t function, std::initializer_list<int16_t> words) {
-    pictest::put32(records, 3 + static_cast<uint32_t>(words.size()));
-    pictest::put16(records, function);
-    for (int16_t w : words) pictest::put16(records, static_cast<uint16_t>(w));
-  };
-  record(0x020C, {100, 200});
-  record(0x041B, {90, 190, 10, 10});
-  record(0x0000, {});
-  std::vector<uint8_t> b;
-  if (placeable) {
-    pictest::put32(b, 0x9AC6CDD7);
-    pictest::put16(b, 0);
-    for (int16_t v : {left, top, right, bottom}) pictest::put16(b, static_cast<uint16_t>(v));
-    pictest::put16(b, 1440);
-    pictest::put32(b, 0);
-    pictest::put16(b, 0);
-  }
-  pictest::put16(b, 1);
-  pictest::put16(b, 9);
-  pictest::put16(b, 0x300);
-  pictest::put32(b, 9 + static_cast<uint32_t>(records.size()) / 2);
-  pictest::put16(b, 0);
-  pictest::put32(b, 7);
-  pictest::put16(b, 0);
-  b.insert(b.end(), records.begin(), records.end());
-  return b;
+// A metafile of a window extent, a rectangle and the end record, placeable or not.
+std::vector<uint8_t> metafile(bool placeable) {
+  const pictest::Box box;
+  return pictest::metafileBytes({{0x020C, {100, 200}}, {0x041B, {90, 190, 10, 10}}}, placeable ? &box : nullptr);
 }
 
 class PicMetaRead : public pictest::PicFolderTest {

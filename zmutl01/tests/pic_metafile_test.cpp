@@ -17,37 +17,14 @@ namespace {
 // a box is given.
 std::vector<uint8_t> metafile(bool placeable, int16_t left = -100, int16_t top = -50, int16_t right = 100,
                               int16_t bottom = 50) {
-  std::vector<uint8_t> records;
-  const auto record = [&](uint16_t function, std::initializer_list<uint16_t> words) {
-    pictest::put32(records, 3 + static_cast<uint32_t>(words.size()));
-    pictest::put16(records, function);
-    for (uint16_t w : words) pictest::put16(records, w);
-  };
-  record(0x020B, {0, 0});                           // window origin
-  record(0x020C, {100, 200});                       // window extent: height, width
-  record(0x02FC, {0, 0x00FF, 0x0000, 0});           // a solid red brush
-  record(0x012D, {0});                              // selected
-  record(0x0300 | 0xFC, {});                        // a record no one knows: skipped
-  record(0x041B, {100, 100, 0, 0});                 // rectangle bottom, right, top, left
-  record(0x0000, {});
-  std::vector<uint8_t> b;
-  if (placeable) {
-    pictest::put32(b, kPicPlaceableKey);
-    pictest::put16(b, 0);
-    for (int16_t v : {left, top, right, bottom}) pictest::put16(b, static_cast<uint16_t>(v));
-    pictest::put16(b, 1440);
-    pictest::put32(b, 0);
-    pictest::put16(b, 0);
-  }
-  pictest::put16(b, 1);
-  pictest::put16(b, 9);
-  pictest::put16(b, 0x300);
-  pictest::put32(b, 9 + static_cast<uint32_t>(records.size()) / 2);
-  pictest::put16(b, 1);
-  pictest::put32(b, 7);
-  pictest::put16(b, 0);
-  b.insert(b.end(), records.begin(), records.end());
-  return b;
+  const pictest::Box box{left, top, right, bottom};
+  return pictest::metafileBytes({{0x020B, {0, 0}},               // window origin
+                                 {0x020C, {100, 200}},           // window extent: height, width
+                                 {0x02FC, {0, 0x00FF, 0, 0}},    // a solid red brush
+                                 {0x012D, {0}},                  // selected
+                                 {0x03FC, {}},                   // a record no one knows: skipped
+                                 {0x041B, {100, 100, 0, 0}}},    // rectangle bottom, right, top, left
+                                placeable ? &box : nullptr);
 }
 
 // A borderless window whose client area is width x height, destroyed with the object.

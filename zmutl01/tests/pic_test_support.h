@@ -136,4 +136,41 @@ inline std::vector<uint8_t> bitmapFile(Header kind, int width, int height, int b
   return b;
 }
 
+// A metafile record: its size in words, its function, its parameter words.
+struct MetaRecord {
+  uint16_t function;
+  std::vector<uint16_t> words;
+};
+struct Box {
+  int16_t left = -100, top = -50, right = 100, bottom = 50;
+};
+
+// A metafile of the records (the end record is added), placeable when a box is given.
+inline std::vector<uint8_t> metafileBytes(const std::vector<MetaRecord>& list, const Box* box) {
+  std::vector<uint8_t> records;
+  for (const MetaRecord& r : list) {
+    put32(records, 3 + static_cast<uint32_t>(r.words.size()));
+    put16(records, r.function);
+    for (uint16_t w : r.words) put16(records, w);
+  }
+  put32(records, 3);
+  put16(records, 0);
+  std::vector<uint8_t> b;
+  if (box != nullptr) {
+    put32(b, 0x9AC6CDD7);
+    put16(b, 0);
+    for (int16_t v : {box->left, box->top, box->right, box->bottom}) put16(b, static_cast<uint16_t>(v));
+    put16(b, 1440);
+    put32(b, 0);
+    put16(b, 0);
+  }
+  for (uint32_t v : {1u, 9u, 0x300u}) put16(b, v);
+  put32(b, 9 + static_cast<uint32_t>(records.size()) / 2);
+  put16(b, 1);
+  put32(b, 7);
+  put16(b, 0);
+  b.insert(b.end(), records.begin(), records.end());
+  return b;
+}
+
 }  // namespace pictest
