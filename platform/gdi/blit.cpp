@@ -114,10 +114,12 @@ bool transfer(DcRec& dest, const Box& to, bool mirrorX, bool mirrorY, const Sour
   const int dw = to.right - to.left, dh = to.bottom - to.top;
   const int sw = from.right - from.left, sh = from.bottom - from.top;
   if (dw <= 0 || dh <= 0 || (src != nullptr && (sw <= 0 || sh <= 0))) return true;
-  for (int j = 0; j < dh; ++j) {
+  // Only the part of the box inside the clip is visited.
+  const Box reach = intersect(to, canvas.bounds());
+  for (int j = reach.top - to.top; j < reach.bottom - to.top; ++j) {
     const int y = to.top + j;
     const auto [sy0, sy1] = src ? coverage(mirrorY ? dh - 1 - j : j, dh, sh) : std::pair<int, int>{0, 1};
-    for (int i = 0; i < dw; ++i) {
+    for (int i = reach.left - to.left; i < reach.right - to.left; ++i) {
       const int x = to.left + i;
       if (!canvas.visible(x, y)) continue;
       uint32_t s = 0;
@@ -132,7 +134,10 @@ bool transfer(DcRec& dest, const Box& to, bool mirrorX, bool mirrorY, const Sour
       canvas.write(x, y, rop3(rop, s, canvas.device(p.value_or(0)), canvas.read(x, y)));
     }
   }
-  canvas.markDirty(to);
+  for (const Box& c : canvas.clipBoxes()) {
+    const Box drawn = intersect(to, c);
+    if (!drawn.empty()) canvas.markDirty(drawn);
+  }
   return true;
 }
 

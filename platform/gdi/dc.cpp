@@ -164,7 +164,7 @@ COLORREF GetNearestColor(HDC dc, COLORREF color) {
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   DcRec* d = liveDc(dc);
-  const Object* o = findObject(object);
+  const Object* o = findUsable(object);
   if (d == nullptr || o == nullptr) return 0;
   DcState& s = d->state;
   ObjRef* slot = nullptr;
@@ -186,7 +186,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
 
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL) {
   DcRec* d = liveDc(dc);
-  if (d == nullptr || find<Palette>(palette) == nullptr) return 0;
+  if (d == nullptr || findUsableAs<Palette>(palette) == nullptr) return 0;
   const HPALETTE before = d->state.palette.get();
   d->state.palette = ObjRef(palette);
   return before;

@@ -20,6 +20,19 @@ DWORD DibRowBytes(LONG width, WORD bitCount) {
   return bytes > 0x7FFFFFFFu ? 0 : static_cast<DWORD>(bytes);
 }
 
+bool PackedDibFits(const void* dib, DWORD size, UINT usage) {
+  if (dib == nullptr) return false;
+  const std::span<const uint8_t> bytes(static_cast<const uint8_t*>(dib), size);
+  const auto h = decodeDibHeader(bytes, usage);
+  if (!h || h->infoBytes() > bytes.size()) return false;
+  const bool rle = h->compression == BI_RLE8 || h->compression == BI_RLE4;
+  const uint64_t bits = rle ? h->imageSize : h->bitsBytes(h->height);
+  if (rle && (bits == 0 || !decodeDibBits(*h, bytes, bytes.subspan(h->infoBytes(), std::min<size_t>(bits, bytes.size() - h->infoBytes())), h->height, usage, {}))) {
+    return false;
+  }
+  return bits <= bytes.size() - h->infoBytes();
+}
+
 namespace gdi {
 
 std::unique_ptr<Surface> surfaceOfPackedDib(std::span<const uint8_t> dib, UINT usage) {

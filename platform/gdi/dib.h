@@ -33,4 +33,9 @@ int SetDIBitsToDevice(HDC dc, int xDest, int yDest, int width, int height, int x
 // Bytes of one row of `width` pixels at `bitCount` (padded to 32 bits); 0 when it would overflow.
 DWORD DibRowBytes(LONG width, WORD bitCount);
 
+// True when a packed DIB (header, colour table, then bits) of `size` bytes holds everything its
+// header says it has, so the calls above can be given it without reading past it: the header
+// kind, bit count and compression known, sizes not overflowing, run-length bits complete.
+bool PackedDibFits(const void* dib, DWORD size, UINT usage);
+
 }  // namespace win

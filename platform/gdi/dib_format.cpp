@@ -119,13 +119,13 @@ namespace {
 
 uint32_t pixelOfQuad(const RGBQUAD& q) { return (uint32_t{q.rgbRed} << 16) | (uint32_t{q.rgbGreen} << 8) | q.rgbBlue; }
 
-// A channel of a bit-field pixel scaled to 8 bits.
+// A channel of a bit-field pixel scaled to 8 bits, rounded down as common readers do.
 uint32_t channel(uint32_t v, uint32_t mask) {
   if (mask == 0) return 0;
   const int shift = std::countr_zero(mask);
   const uint64_t max = mask >> shift;
   const uint64_t c = (v & mask) >> shift;
-  return static_cast<uint32_t>((c * 255 + max / 2) / max);
+  return static_cast<uint32_t>(c * 255 / max);
 }
 
 class ImageWriter {

@@ -108,13 +108,14 @@ void paintShape(DcRec& d, Canvas& c, const Box& box, const std::function<RowRule
   const RowRule outer = shape(box);
   const RowRule inner = shape(inset(box, w));
   const Brush* brush = find<Brush>(d.state.brush.get());
-  for (int y = box.top; y < box.bottom; ++y) {
+  const Box reach = c.bounds();
+  for (int y = std::max(box.top, reach.top); y < std::min(box.bottom, reach.bottom); ++y) {
     const auto o = outer(y);
     if (!o) continue;
     const auto innerRun = (y >= box.top + w && y < box.bottom - w) ? inner(y) : std::nullopt;
     const auto [i0, i1] = innerRun.value_or(std::pair<int, int>{0, 0});
     if (brush != nullptr) {
-      for (int x = i0; x < i1; ++x) {
+      for (int x = std::max(i0, reach.left); x < std::min(i1, reach.right); ++x) {
         if (const auto p = brushPixel(d, *brush, x, y)) c.plot(x, y, *p, d.state.rop2);
       }
     }
@@ -198,8 +199,10 @@ void outline(DcRec& d, Canvas& c, const std::vector<IntPoint>& pts, bool closed)
 void fillPolygons(DcRec& d, Canvas& c, const std::vector<std::vector<IntPoint>>& polys) {
   const Brush* brush = find<Brush>(d.state.brush.get());
   if (brush == nullptr) return;
+  const Box reach = c.bounds();
   polygonSpans(polys, d.state.polyFillMode, [&](int y, int x0, int x1) {
-    for (int x = x0; x < x1; ++x) {
+    if (y < reach.top || y >= reach.bottom) return;
+    for (int x = std::max(x0, reach.left); x < std::min(x1, reach.right); ++x) {
       if (const auto p = brushPixel(d, *brush, x, y)) c.plot(x, y, *p, d.state.rop2);
     }
   });
@@ -314,11 +317,12 @@ BOOL arcCall(HDC dc, int left, int top, int right, int bottom, int x1, int y1, i
   const IntPoint mid = w.at(box, w.start + w.extent / 2);
   auto side = [&](double x, double y) { return (to.x - from.x) * (y - from.y) - (to.y - from.y) * (x - from.x); };
   const bool midSide = side(mid.x, mid.y) >= 0;
-  for (int y = box.top; y < box.bottom; ++y) {
+  const Box reach = t.canvas->bounds();
+  for (int y = std::max(box.top, reach.top); y < std::min(box.bottom, reach.bottom); ++y) {
     const auto o = ellipseRow(box, y);
     if (!o) continue;
     const auto in = ellipseRow(inner, y);
-    for (int x = o->first; x < o->second; ++x) {
+    for (int x = std::max(o->first, reach.left); x < std::min(o->second, reach.right); ++x) {
       const double px = x + 0.5, py = y + 0.5;
       const bool interior = in && x >= in->first && x < in->second;
       const bool inSweep = w.contains(px, py);
@@ -394,13 +398,23 @@ COLORREF sysColor(int index) {
   return index == kWindow ? RGB(255, 255, 255) : index == kWindowText ? RGB(0, 0, 0) : RGB(192, 192, 192);
 }
 
-HBRUSH brushOrSysColor(HBRUSH brush, ObjRef& keep) {
-  if (brush == 0 || brush >= 0x40) return brush;
-  // USER's "system colour + 1" in place of a brush.
-  keep = ObjRef(CreateSolidBrush(sysColor(brush - 1)));
-  DeleteObject(keep.get());
-  return keep.get();
-}
+// A brush handle, or USER's "system colour + 1" in its place as a brush of its own.
+class BrushArg {
+ public:
+  explicit BrushArg(HBRUSH brush) : handle_(brush) {
+    if (brush != 0 && brush < 0x40) handle_ = made_ = CreateSolidBrush(sysColor(brush - 1));
+  }
+  ~BrushArg() {
+    if (made_ != 0) DeleteObject(made_);
+  }
+  BrushArg(const BrushArg&) = delete;
+  BrushArg& operator=(const BrushArg&) = delete;
+  HBRUSH get() const { return handle_; }
+
+ private:
+  HBRUSH handle_ = 0;
+  HBRUSH made_ = 0;
+};
 
 Box logicalBox(const DcRec& d, const RECT* r) { return deviceBox(d.state, r->left, r->top, r->right, r->bottom); }
 
@@ -423,16 +437,16 @@ void SetSysColorSource(SysColorSource source) { sysColorSource() = source; }
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   DcRec* d = liveDc(dc);
-  ObjRef keep;
-  const HBRUSH b = brushOrSysColor(brush, keep);
+  const BrushArg arg(brush);
+  const HBRUSH b = arg.get();
   if (d == nullptr || rect == nullptr || find<Brush>(b) == nullptr) return 0;
   return paintBox(*d, logicalBox(*d, rect), b, PATCOPY) ? 1 : 0;
 }
 
 int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
   DcRec* d = liveDc(dc);
-  ObjRef keep;
-  const HBRUSH b = brushOrSysColor(brush, keep);
+  const BrushArg arg(brush);
+  const HBRUSH b = arg.get();
   if (d == nullptr || rect == nullptr || find<Brush>(b) == nullptr) return 0;
   frameBox(*d, logicalBox(*d, rect), b, 1, 1);
   return 1;

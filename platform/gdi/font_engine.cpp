@@ -64,17 +64,20 @@ std::string fixedPath(Family f, bool bold, bool italic) {
   return "/usr/share/fonts/truetype/dejavu/" + name + ".ttf";
 }
 
+// Asks fontconfig with a configuration of its own, ended at once, so nothing of it outlives the
+// question (its results are cached by the caller).
 std::string findFace(Family f, bool bold, bool italic) {
   std::string path;
-  if (FcInit()) {
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (config != nullptr) {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(familyName(f)));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = FcFontMatch(config, pattern, &result);
     FcChar8* file = nullptr;
     FcChar8* family = nullptr;
     // Only a DejaVu face keeps the numbers the same from machine to machine.
@@ -85,6 +88,7 @@ std::string findFace(Family f, bool bold, bool italic) {
     }
     if (match != nullptr) FcPatternDestroy(match);
     FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
   }
   return path.empty() ? fixedPath(f, bold, italic) : path;
 }

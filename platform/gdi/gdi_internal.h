@@ -71,8 +71,16 @@ struct Palette {
 // Keep the order: kindOf maps the index to the OBJ_ kind.
 using Object = std::variant<Pen, Brush, Font, Bitmap, Palette, Region>;
 
-// Table access; null for an unknown handle or one of another kind.
+// Table access; null for an unknown handle or one of another kind. An object deleted while
+// selected is still found here, for the contexts that draw with it.
 Object* findObject(HGDIOBJ handle);
+// As findObject, but a deleted object is gone: for the calls a program makes with a handle.
+Object* findUsable(HGDIOBJ handle);
+template <typename T>
+T* findUsableAs(HGDIOBJ handle) {
+  Object* o = findUsable(handle);
+  return o != nullptr ? std::get_if<T>(o) : nullptr;
+}
 template <typename T>
 T* find(HGDIOBJ handle) {
   Object* o = findObject(handle);
@@ -172,6 +180,8 @@ class Canvas {
   bool monochrome() const { return monochrome_; }
   // The clip boxes in device coordinates of the context.
   const std::vector<Box>& clipBoxes() const { return clip_; }
+  // The box around every clip box: loops over a shape need go no further.
+  Box bounds() const { return Region{clip_}.bounds(); }
   bool visible(int x, int y) const;
   // On the surface at all (the clip aside): what a source may be read from.
   bool visibleOnSurface(int x, int y) const;

@@ -159,10 +159,9 @@ BOOL convert(HDC dc, POINT* points, int count, bool toDev) {
 }
 
 // The clip region of the context: its own, or everything it can touch.
-Region currentClip(const DcRec& d) {
+Region currentClip(DcRec& d) {
   if (d.state.clip) return *d.state.clip;
-  return regionOfBox(Box{d.bounds.left - d.origin.x, d.bounds.top - d.origin.y, d.bounds.right - d.origin.x,
-                         d.bounds.bottom - d.origin.y});
+  return Region{Canvas(d).clipBoxes()};
 }
 
 int clipWith(HDC dc, int left, int top, int right, int bottom, int mode) {
@@ -201,7 +200,7 @@ int SelectClipRgn(HDC dc, HRGN region) {
     d->state.clip.reset();
     return SIMPLEREGION;
   }
-  const Region* r = find<Region>(region);
+  const Region* r = findUsableAs<Region>(region);
   if (r == nullptr) return ERROR;
   d->state.clip = *r;
   return r->kind();

@@ -112,6 +112,12 @@ Palette defaultPalette() {
 Object* findObject(HGDIOBJ handle) {
   initialisedTable();
   Entry* e = findEntry(handle);
+  return e != nullptr ? &e->object : nullptr;
+}
+
+Object* findUsable(HGDIOBJ handle) {
+  initialisedTable();
+  Entry* e = findEntry(handle);
   return e != nullptr && !e->deletePending ? &e->object : nullptr;
 }
 

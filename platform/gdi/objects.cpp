@@ -49,7 +49,7 @@ std::shared_ptr<Surface> patternOf(const Surface& s) {
 }  // namespace
 
 HBRUSH CreatePatternBrush(HBITMAP bitmap) {
-  const Bitmap* bm = find<Bitmap>(bitmap);
+  const Bitmap* bm = findUsableAs<Bitmap>(bitmap);
   if (bm == nullptr) return 0;
   Brush b;
   b.log = {static_cast<uint16_t>(BS_PATTERN), 0, static_cast<int16_t>(bitmap)};
@@ -127,7 +127,7 @@ UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF color) {
 HGDIOBJ GetStockObject(int index) { return stockObject(index); }
 
 int GetObjectType(HGDIOBJ object) {
-  const Object* o = findObject(object);
+  const Object* o = findUsable(object);
   return o == nullptr ? 0 : kindOf(*o);
 }
 
@@ -153,7 +153,7 @@ BITMAP describe(const Bitmap& b) {
 }  // namespace
 
 int GetObject(HGDIOBJ object, int size, void* buffer) {
-  const Object* o = findObject(object);
+  const Object* o = findUsable(object);
   if (o == nullptr) return 0;
   if (const auto* p = std::get_if<Pen>(o)) return copyOut(&p->log, sizeof p->log, size, buffer);
   if (const auto* b = std::get_if<Brush>(o)) return copyOut(&b->log, sizeof b->log, size, buffer);
