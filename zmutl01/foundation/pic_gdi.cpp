@@ -1,7 +1,7 @@
 // The graphics-interface helpers of the picture routines.
 #include "zmutl01/foundation/pic_gdi.h"
 
-#include <cstring>
+#include <algorithm>
 #include <new>
 
 #include "platform/user/window.h"
@@ -28,8 +28,7 @@ PicBitmapInfo::PicBitmapInfo(const BmpInfoHeader& header, std::span<const uint8_
       tableBytes_(table.size()) {
   auto* record = new (storage_.data()) win::BITMAPINFO{};
   record->bmiHeader = header;
-  std::memcpy(reinterpret_cast<uint8_t*>(storage_.data()) + sizeof(win::BITMAPINFOHEADER),
-              table.data(), table.size());
+  std::copy(table.begin(), table.end(), reinterpret_cast<uint8_t*>(storage_.data()) + sizeof(win::BITMAPINFOHEADER));
 }
 
 win::BITMAPINFO* PicBitmapInfo::info() {

@@ -129,17 +129,13 @@ class NoLeaks {
 class PicBitmap : public pictest::PicFolderTest {};
 
 // Files whose picture PIL misreads, with another form of the same picture to compare with: PIL's
-// RLE4 reader loses every other pixel, and it scales 5- and 6-bit channels to 8 bits by shifting,
-// where the suite's own renderings round.
+// RLE4 reader loses every other pixel.
 struct Reference {
   const char* file;
   const char* reference;  // below the suite's folder
 };
 constexpr Reference kReferences[] = {
     {"bmpsuite/g/pal4rle.bmp", "g/pal4.bmp"},
-    {"bmpsuite/g/rgb16.bmp", "html/rgb16.png"},
-    {"bmpsuite/g/rgb16-565.bmp", "html/rgb16-565.png"},
-    {"bmpsuite/g/rgb16-565pal.bmp", "html/rgb16-565.png"},
 };
 
 // Every file of a kind this system reads gives the pixels PIL reads from it (or from the same
@@ -214,7 +210,8 @@ TEST_F(PicBitmap, ImagesComeBackByteForByte) {
     pictest::OpenFile opened(path);
     uint8_t* read = nullptr;
     ASSERT_EQ(picReadBmpFile(pool, opened.handle(), &read), 0);
-    const auto expected = picViewImage(bytesOf(read));
+    const std::vector<uint8_t> readBytes = bytesOf(read);
+    const auto expected = picViewImage(readBytes);
     const auto actual = picViewImage(firstBytes);
     ASSERT_TRUE(expected && actual);
     EXPECT_TRUE(std::ranges::equal(actual->table, expected->table));
@@ -373,6 +370,28 @@ TEST_F(PicBitmap, DrawCopiesOrStretchesWithCopyOrAnd) {
     win::DeleteObject(target);
     win::DeleteObject(brush);
   }
+}
+
+// An image stretched onto a context covers the rectangle with its pixels scaled.
+TEST_F(PicBitmap, PrintStretchesTheImage) {
+  const NoLeaks noLeaks;
+  Loaded source;
+  load(write("s.bmp", pictest::bitmapFile(Header::Windows, 2, 2, 24)), &source);
+  const ImagePtr image(PICDIBFROMBITMAP(nullptr, source.bitmap, win::BI_RGB, 24, 0));
+  ASSERT_NE(image, nullptr);
+  const win::HDC dc = win::CreateCompatibleDC(nullptr);
+  const win::HBITMAP target = win::CreateBitmap(8, 8, 1, 24, nullptr);
+  win::SelectObject(dc, target);
+  PICPRINTDIB(dc, image.get(), 2, 2, 4, 4);
+  const Pixels drawn = pixelsOfBitmap(target);
+  const Pixels original = pixelsOfBitmap(source.bitmap);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      EXPECT_EQ(drawn.rgb[(2 + y) * 8 + 2 + x], original.rgb[(y / 2) * 2 + x / 2]) << x << "," << y;
+    }
+  }
+  win::DeleteDC(dc);
+  win::DeleteObject(target);
 }
 
 }  // namespace
