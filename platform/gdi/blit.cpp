@@ -89,9 +89,14 @@ uint32_t sample(const SourceImage& src, int sx0, int sx1, int sy0, int sy1, int 
   inside = sx0 >= 0 && sy0 >= 0 && sx0 < src.width && sy0 < src.height && (!src.present || src.present(sx0, sy0));
   if (!inside) return 0;
   if (mode == COLORONCOLOR || mode > COLORONCOLOR) return src.pixel(sx0, sy0);
+  // A great shrink combines a grid of at most 16 x 16 of the lines it drops.
+  const int xStep = std::max(1, (sx1 - sx0) / 16), yStep = std::max(1, (sy1 - sy0) / 16);
   uint32_t v = src.pixel(sx0, sy0);
-  for (int y = sy0; y < std::min(sy1, src.height); ++y) {
-    for (int x = sx0; x < std::min(sx1, src.width); ++x) v = mode == BLACKONWHITE ? (v & src.pixel(x, y)) : (v | src.pixel(x, y));
+  for (int y = sy0; y < std::min(sy1, src.height); y += yStep) {
+    for (int x = sx0; x < std::min(sx1, src.width); x += xStep) {
+      if (src.present && !src.present(x, y)) continue;
+      v = mode == BLACKONWHITE ? (v & src.pixel(x, y)) : (v | src.pixel(x, y));
+    }
   }
   return v;
 }

@@ -207,13 +207,19 @@ HGDIOBJ GetCurrentObject(HDC dc, int kind) {
   }
 }
 
-DWORD SetBrushOrg(HDC dc, int x, int y) {
+namespace gdi {
+
+DWORD swapPoint(HDC dc, IntPoint DcState::*field, int x, int y) {
   DcRec* d = liveDc(dc);
   if (d == nullptr) return 0;
-  const IntPoint before = d->state.brushOrg;
-  d->state.brushOrg = {x, y};
+  const IntPoint before = d->state.*field;
+  d->state.*field = {x, y};
   return packPoint(before);
 }
+
+}  // namespace gdi
+
+DWORD SetBrushOrg(HDC dc, int x, int y) { return swapPoint(dc, &DcState::brushOrg, x, y); }
 
 DWORD GetCurrentPosition(HDC dc) {
   const DcRec* d = liveDc(dc);

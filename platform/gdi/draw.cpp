@@ -65,28 +65,72 @@ bool dashOn(const std::vector<int>& pattern, int step) {
   return true;
 }
 
-void stamp(Canvas& c, int x, int y, const PenUse& pen, uint32_t pixel, int rop2) {
-  if (pen.width == 1) {
-    c.plot(x, y, pixel, rop2);
-    return;
-  }
-  const int h = pen.width / 2;
-  for (int dy = -h; dy < pen.width - h; ++dy) c.span(y + dy, x - h, x - h + pen.width, pixel, rop2);
+// A line of a thick pen: the rectangle around it, with square ends half the width long.
+void drawThickLine(DcRec& d, Canvas& c, IntPoint a, IntPoint b, const PenUse& pen) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double length = std::hypot(dx, dy);
+  const double ux = length > 0 ? dx / length : 1, uy = length > 0 ? dy / length : 0;
+  const double h = pen.width / 2.0;
+  auto at = [&](double along, double across) {
+    return IntPoint{static_cast<int>(std::lround(a.x + ux * along - uy * across)),
+                    static_cast<int>(std::lround(a.y + uy * along + ux * across))};
+  };
+  const std::vector<std::vector<IntPoint>> quad{{at(-h, -h), at(length + h, -h), at(length + h, h), at(-h, h)}};
+  const Box reach = c.bounds();
+  polygonSpans(quad, WINDING, [&](int y, int x0, int x1) { c.span(y, x0, x1, pen.pixel, d.state.rop2); }, &reach);
 }
 
-// Device points from (x0, y0) towards (x1, y1), the last one left out.
+// Cuts a line far longer than any surface to the part near the canvas, so the walk along it stays
+// short; the steps cut off the start are returned to keep a dash pattern in phase.
+int clipLongLine(const Box& reach, IntPoint& a, IntPoint& b) {
+  constexpr int kLong = 16384;
+  const long long steps = std::max(std::llabs(static_cast<long long>(b.x) - a.x), std::llabs(static_cast<long long>(b.y) - a.y));
+  if (steps <= kLong) return 0;
+  const Box near{reach.left - 2, reach.top - 2, reach.right + 2, reach.bottom + 2};
+  double t0 = 0, t1 = 1;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double p[] = {-dx, dx, -dy, dy};
+  const double q[] = {static_cast<double>(a.x - near.left), static_cast<double>(near.right - a.x),
+                      static_cast<double>(a.y - near.top), static_cast<double>(near.bottom - a.y)};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) t1 = -1;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+  }
+  if (t0 > t1) {
+    b = a;  // nothing of it is near
+    return 0;
+  }
+  const IntPoint start{static_cast<int>(std::lround(a.x + t0 * dx)), static_cast<int>(std::lround(a.y + t0 * dy))};
+  const IntPoint end{static_cast<int>(std::lround(a.x + t1 * dx)), static_cast<int>(std::lround(a.y + t1 * dy))};
+  const int skipped = static_cast<int>(std::max(std::abs(start.x - a.x), std::abs(start.y - a.y)));
+  a = start;
+  b = end;
+  return skipped;
+}
+
+// Device points from a towards b, the last one left out.
 void drawLine(DcRec& d, Canvas& c, IntPoint a, IntPoint b, const PenUse& pen) {
   if (!pen.visible) return;
+  if (pen.width > 1) {
+    drawThickLine(d, c, a, b, pen);
+    return;
+  }
+  const int phase = clipLongLine(c.bounds(), a, b);
   const int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
   const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
   int err = dx + dy;
   const auto& pattern = dashes(pen.style);
   const uint32_t bk = resolveColor(d, d.state.bkColor);
-  for (int step = 0; a.x != b.x || a.y != b.y; ++step) {
+  for (int step = phase; a.x != b.x || a.y != b.y; ++step) {
     if (dashOn(pattern, step)) {
-      stamp(c, a.x, a.y, pen, pen.pixel, d.state.rop2);
+      c.plot(a.x, a.y, pen.pixel, d.state.rop2);
     } else if (d.state.bkMode == OPAQUE) {
-      stamp(c, a.x, a.y, pen, bk, d.state.rop2);
+      c.plot(a.x, a.y, bk, d.state.rop2);
     }
     const int e2 = 2 * err;
     if (e2 >= dy) { err += dy; a.x += sx; }
@@ -201,22 +245,15 @@ void fillPolygons(DcRec& d, Canvas& c, const std::vector<std::vector<IntPoint>>&
   if (brush == nullptr) return;
   const Box reach = c.bounds();
   polygonSpans(polys, d.state.polyFillMode, [&](int y, int x0, int x1) {
-    if (y < reach.top || y >= reach.bottom) return;
     for (int x = std::max(x0, reach.left); x < std::min(x1, reach.right); ++x) {
       if (const auto p = brushPixel(d, *brush, x, y)) c.plot(x, y, *p, d.state.rop2);
     }
-  });
+  }, &reach);
 }
 
 }  // namespace
 
-DWORD MoveTo(HDC dc, int x, int y) {
-  DcRec* d = liveDc(dc);
-  if (d == nullptr) return 0;
-  const IntPoint before = d->state.position;
-  d->state.position = {x, y};
-  return packPoint(before);
-}
+DWORD MoveTo(HDC dc, int x, int y) { return swapPoint(dc, &DcState::position, x, y); }
 
 BOOL LineTo(HDC dc, int x, int y) {
   Target t = target(dc);

@@ -23,9 +23,10 @@ const LOGFONT& logicalFontOf(const DcRec* d) {
 LOGFONT deviceFontOf(const DcRec* d) {
   LOGFONT f = logicalFontOf(d);
   if (d != nullptr && f.lfHeight != 0) {
-    const int h = std::max(1, heightToDevice(d->state, std::abs(f.lfHeight)));
+    const int h = std::clamp(heightToDevice(d->state, std::abs(f.lfHeight)), 1, 0x7FFF);
     f.lfHeight = static_cast<int16_t>(f.lfHeight < 0 ? -h : h);
   }
+  if (d != nullptr && f.lfWidth != 0) f.lfWidth = static_cast<int16_t>(std::clamp(widthToDevice(d->state, std::abs(f.lfWidth)), 1, 0x7FFF));
   return f;
 }
 
@@ -33,7 +34,17 @@ LOGFONT deviceFontOf(const DcRec* d) {
 
 namespace gdi {
 
-RealizedFont& fontOfDc(const DcRec* d) { return realizeFont(deviceFontOf(d)); }
+std::shared_ptr<RealizedFont> fontOfDc(const DcRec* d) {
+  // How much wider than tall a logical unit is on the device.
+  double stretch = 1.0;
+  if (d != nullptr) {
+    const DcState& s = d->state;
+    const double x = std::abs(static_cast<double>(s.viewportExt.x) / s.windowExt.x);
+    const double y = std::abs(static_cast<double>(s.viewportExt.y) / s.windowExt.y);
+    if (x > 0 && y > 0) stretch = x / y;
+  }
+  return realizeFont(deviceFontOf(d), stretch);
+}
 
 int textWidth(RealizedFont& font, const DcRec* d, std::string_view text) {
   const int extra = d != nullptr ? d->state.charExtra : 0;
@@ -45,7 +56,7 @@ int textWidth(RealizedFont& font, const DcRec* d, std::string_view text) {
 }  // namespace gdi
 
 TEXTMETRIC TextMetricsOf(const LOGFONT& f) {
-  TEXTMETRIC m = realizeFont(f).metrics();
+  TEXTMETRIC m = realizeFont(f)->metrics();
   // The realized font is shared by every logical font of its face and size.
   m.tmWeight = f.lfWeight == 0 ? FW_NORMAL : f.lfWeight;
   m.tmItalic = f.lfItalic;
@@ -89,16 +100,16 @@ DWORD GetTextExtent(HDC dc, const char* text, int count) {
 BOOL GetTextExtentPoint(HDC dc, const char* text, int count, SIZE* size) {
   if (size == nullptr) return FALSE;
   const DcRec* d = liveDc(dc);
-  RealizedFont& font = fontOfDc(d);
+  const auto font = fontOfDc(d);
   const std::string_view s = (text == nullptr || count <= 0) ? std::string_view{} : std::string_view(text, static_cast<size_t>(count));
-  *size = SIZE{static_cast<int16_t>(textWidth(font, d, s)), font.metrics().tmHeight};
+  *size = SIZE{static_cast<int16_t>(textWidth(*font, d, s)), font->metrics().tmHeight};
   return TRUE;
 }
 
 BOOL GetCharWidth(HDC dc, UINT first, UINT last, int16_t* widths) {
   if (widths == nullptr || first > last || last > 0xFF) return FALSE;
-  RealizedFont& font = fontOfDc(liveDc(dc));
-  for (UINT c = first; c <= last; ++c) widths[c - first] = static_cast<int16_t>(font.advance(static_cast<uint8_t>(c)));
+  const auto font = fontOfDc(liveDc(dc));
+  for (UINT c = first; c <= last; ++c) widths[c - first] = static_cast<int16_t>(font->advance(static_cast<uint8_t>(c)));
   return TRUE;
 }
 

@@ -8,6 +8,7 @@
 //   lfHeight < 0   the character (em) height in pixels      lfHeight > 0   the cell height
 //   lfHeight = 0   12 pixels                                 tmHeight = ascent + descent
 //   tmAveCharWidth the weighted average of the lower-case letters and space (or the fixed advance)
+//   lfWidth        when not 0, the face is stretched across so that the average is this wide
 //
 // A context without a selected font uses the system font: height -12, bold, variable pitch.
 // Every device has 96 pixels per inch on both axes. Text is ANSI (code page 1252).

@@ -11,6 +11,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -128,25 +129,30 @@ constexpr int kSpaceWeight = 166;
 
 class FreeTypeFont final : public RealizedFont {
  public:
-  FreeTypeFont(FT_Face face, const LOGFONT& f, bool fixedPitch);
+  // xEm: the horizontal size of the em in pixels (0: as tall as it is wide).
+  FreeTypeFont(FT_Face face, const LOGFONT& f, bool fixedPitch, int xEm);
   const GlyphMask* glyph(uint8_t ch) override;
 
  private:
   void measure(const LOGFONT& f, bool fixedPitch);
+  void setSize() const {
+    if (face_ != nullptr) FT_Set_Pixel_Sizes(face_, static_cast<FT_UInt>(xEm_), static_cast<FT_UInt>(em_));
+  }
   FT_Face face_;
+  int xEm_;
   std::map<uint8_t, GlyphMask> glyphs_;
 };
 
 int emOf(FT_Face face, const LOGFONT& f) {
-  if (f.lfHeight < 0) return -f.lfHeight;
+  if (f.lfHeight < 0) return std::min(-f.lfHeight, kMaxEm);
   if (f.lfHeight == 0) return kDefaultEm;
   const auto* os2 = face != nullptr ? static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)) : nullptr;
   if (os2 == nullptr) return f.lfHeight * 7 / 8;
   const int cell = os2->usWinAscent + os2->usWinDescent;
-  return std::max(1, static_cast<int>(std::lround(static_cast<double>(f.lfHeight) * face->units_per_EM / cell)));
+  return std::clamp(static_cast<int>(std::lround(static_cast<double>(f.lfHeight) * face->units_per_EM / cell)), 1, kMaxEm);
 }
 
-FreeTypeFont::FreeTypeFont(FT_Face face, const LOGFONT& f, bool fixedPitch) : face_(face) {
+FreeTypeFont::FreeTypeFont(FT_Face face, const LOGFONT& f, bool fixedPitch, int xEm) : face_(face), xEm_(xEm) {
   em_ = std::max(1, emOf(face, f));
   measure(f, fixedPitch);
 }
@@ -159,7 +165,7 @@ void FreeTypeFont::measure(const LOGFONT& f, bool fixedPitch) {
   m.tmDescent = static_cast<int16_t>(os2 != nullptr ? std::ceil(os2->usWinDescent * scale) : em_ / 4);
   m.tmHeight = static_cast<int16_t>(m.tmAscent + m.tmDescent);
   m.tmInternalLeading = static_cast<int16_t>(std::max(0, m.tmHeight - em_));
-  if (face_ != nullptr) FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(em_));
+  setSize();
   int widest = 0;
   for (int c = 0; c < 256; ++c) {
     int a = (em_ + 1) / 2;
@@ -193,7 +199,7 @@ const GlyphMask* FreeTypeFont::glyph(uint8_t ch) {
   const auto it = glyphs_.find(ch);
   if (it != glyphs_.end()) return it->second.bits.empty() ? nullptr : &it->second;
   GlyphMask& g = glyphs_[ch];
-  FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(em_));
+  setSize();
   if (FT_Load_Char(face_, unicodeOfAnsi(ch), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) return nullptr;
   const FT_GlyphSlot slot = face_->glyph;
   const FT_Bitmap& bm = slot->bitmap;
@@ -201,10 +207,11 @@ const GlyphMask* FreeTypeFont::glyph(uint8_t ch) {
   g.top = slot->bitmap_top;
   g.width = static_cast<int>(bm.width);
   g.height = static_cast<int>(bm.rows);
-  g.bits.assign(static_cast<size_t>(g.width) * static_cast<size_t>(g.height), 0);
+  g.pitch = (g.width + 7) / 8;
+  g.bits.assign(static_cast<size_t>(g.pitch) * static_cast<size_t>(g.height), 0);
   for (int y = 0; y < g.height; ++y) {
     const uint8_t* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
-    for (int x = 0; x < g.width; ++x) g.bits[static_cast<size_t>(y * g.width + x)] = (row[x / 8] >> (7 - x % 8)) & 1;
+    std::copy_n(row, g.pitch, g.bits.begin() + static_cast<ptrdiff_t>(y) * g.pitch);
   }
   return g.bits.empty() ? nullptr : &g;
 }
@@ -220,22 +227,41 @@ uint32_t unicodeOfAnsi(uint8_t ch) {
   return ch >= 0x80 && ch < 0xA0 ? kHigh[ch - 0x80] : ch;
 }
 
-RealizedFont& realizeFont(const LOGFONT& f) {
-  static std::map<std::tuple<std::string, int, bool>, std::unique_ptr<RealizedFont>> cache;
+std::shared_ptr<RealizedFont> realizeFont(const LOGFONT& f, double stretch) {
+  // The fonts in use stay; past this many the least recently used one is let go.
+  constexpr size_t kCachedFonts = 48;
+  using Key = std::tuple<std::string, int, int, bool>;
+  static std::map<Key, std::pair<std::shared_ptr<RealizedFont>, uint64_t>> cache;
+  static uint64_t clock = 0;
   const Family family = familyOf(f);
   const bool bold = f.lfWeight >= 600;
   const std::string path = findFaceCached(family, bold, f.lfItalic != 0);
   FT_Face face = loadFace(path);
   const int em = emOf(face, f);
   const bool fixed = family == Family::kMono;
-  auto key = std::make_tuple(path, em, fixed);
-  auto& slot = cache[key];
-  if (!slot) {
+  int xEm = 0;
+  if (f.lfWidth != 0 && face != nullptr) {
+    // A width asks for the average character that wide: the face is stretched to it.
+    LOGFONT natural = f;
+    natural.lfWidth = 0;
+    const int average = std::max<int>(1, realizeFont(natural)->metrics().tmAveCharWidth);
+    xEm = std::clamp(static_cast<int>(std::lround(static_cast<double>(em) * std::abs(f.lfWidth) / average)), 1, kMaxEm);
+  } else if (std::abs(stretch - 1.0) > 0.01) {
+    xEm = std::clamp(static_cast<int>(std::lround(em * stretch)), 1, kMaxEm);
+  }
+  auto& slot = cache[Key{path, em, xEm, fixed}];
+  if (!slot.first) {
     LOGFONT sized = f;
     sized.lfHeight = static_cast<int16_t>(-em);
-    slot = std::make_unique<FreeTypeFont>(face, sized, fixed);
+    slot.first = std::make_shared<FreeTypeFont>(face, sized, fixed, xEm);
   }
-  return *slot;
+  slot.second = ++clock;
+  std::shared_ptr<RealizedFont> font = slot.first;
+  if (cache.size() > kCachedFonts) {
+    auto oldest = std::min_element(cache.begin(), cache.end(), [](const auto& a, const auto& b) { return a.second.second < b.second.second; });
+    cache.erase(oldest);
+  }
+  return font;
 }
 
 }  // namespace win::gdi

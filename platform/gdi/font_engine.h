@@ -21,7 +21,9 @@ namespace win::gdi {
 // position on the baseline.
 struct GlyphMask {
   int left = 0, top = 0, width = 0, height = 0;
-  std::vector<uint8_t> bits;  // one byte per pixel, 0 or 1
+  int pitch = 0;              // bytes per row
+  std::vector<uint8_t> bits;  // rows of bits, the leftmost pixel in the high bit
+  bool at(int x, int y) const { return (bits[static_cast<size_t>(y * pitch + x / 8)] >> (7 - x % 8)) & 1; }
 };
 
 class RealizedFont {
@@ -39,12 +41,17 @@ class RealizedFont {
   int em_ = 0;
 };
 
-// The font for a logical font whose height is already in device pixels. Never null.
-RealizedFont& realizeFont(const LOGFONT& deviceFont);
+// The font for a logical font whose height is already in device pixels (at most kMaxEm: larger
+// fonts are drawn at that size). Never null. Held by shared pointer: the cache lets go of fonts
+// not used for a while, and a caller keeps its own alive.
+constexpr int kMaxEm = 1024;
+// `stretch` widens (above 1) or narrows the glyphs when lfWidth is 0: a mapping that scales the
+// axes apart scales the text with them.
+std::shared_ptr<RealizedFont> realizeFont(const LOGFONT& deviceFont, double stretch = 1.0);
 
 // The realized font selected in a context (the system font for none), and the width of a text in
 // it with the context's character spacing.
-RealizedFont& fontOfDc(const win::DcRec* d);
+std::shared_ptr<RealizedFont> fontOfDc(const win::DcRec* d);
 int textWidth(RealizedFont& font, const win::DcRec* d, std::string_view text);
 
 // The Unicode character of an ANSI (code page 1252) one.

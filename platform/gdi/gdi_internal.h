@@ -158,6 +158,8 @@ HDC registerDc(std::unique_ptr<DcRec> dc);
 bool bitmapSelectedElsewhere(HBITMAP bitmap, const DcRec* except);
 // x in the low, y in the high 16 bits.
 DWORD packPoint(IntPoint p);
+// Sets a point of a live context's state; the point before, packed (0 for a dead context).
+DWORD swapPoint(HDC dc, IntPoint DcState::*field, int x, int y);
 // The device box of a logical rectangle, corners put in order.
 Box deviceBox(const DcState& s, int left, int top, int right, int bottom);
 
@@ -222,7 +224,9 @@ std::unique_ptr<Surface> surfaceOfPackedDib(std::span<const uint8_t> dib, UINT u
 using SpanSink = std::function<void(int y, int x0, int x1)>;
 void ellipseSpans(const Box& box, const SpanSink& span);
 std::optional<std::pair<int, int>> ellipseRowSpan(const Box& box, int y);
-void polygonSpans(const std::vector<std::vector<IntPoint>>& polygons, int fillMode, const SpanSink& span);
+// Rows outside `limit` (when given) are not visited.
+void polygonSpans(const std::vector<std::vector<IntPoint>>& polygons, int fillMode, const SpanSink& span,
+                  const Box* limit = nullptr);
 
 // Pixels to transfer from, top-down; `background` is the colour that turns white in a monochrome
 // destination.

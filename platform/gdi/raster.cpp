@@ -63,7 +63,7 @@ int pixelAt(double x) { return static_cast<int>(std::ceil(x - 0.5)); }
 
 }  // namespace
 
-void polygonSpans(const std::vector<std::vector<IntPoint>>& polygons, int fillMode, const SpanSink& span) {
+void polygonSpans(const std::vector<std::vector<IntPoint>>& polygons, int fillMode, const SpanSink& span, const Box* limit) {
   int top = 0, bottom = 0;
   bool any = false;
   for (const auto& poly : polygons) {
@@ -72,6 +72,10 @@ void polygonSpans(const std::vector<std::vector<IntPoint>>& polygons, int fillMo
       bottom = any ? std::max(bottom, p.y) : p.y;
       any = true;
     }
+  }
+  if (limit != nullptr) {
+    top = std::max(top, limit->top);
+    bottom = std::min(bottom, limit->bottom);
   }
   for (int y = top; y < bottom; ++y) {
     const std::vector<Crossing> xs = crossings(polygons, y);

@@ -42,7 +42,7 @@ void fillBox(Canvas& c, const Box& b, uint32_t pixel) {
 void drawGlyph(Canvas& c, const GlyphMask& g, int penX, int baseline, uint32_t pixel, const Box* clip) {
   for (int y = 0; y < g.height; ++y) {
     for (int x = 0; x < g.width; ++x) {
-      if (g.bits[static_cast<size_t>(y * g.width + x)] == 0) continue;
+      if (!g.at(x, y)) continue;
       const int px = penX + g.left + x, py = baseline - g.top + y;
       if (clip == nullptr || clip->contains(px, py)) c.plot(px, py, pixel, R2_COPYPEN);
     }
@@ -69,7 +69,8 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char
   if (d == nullptr || (text == nullptr && count > 0)) return FALSE;
   Canvas canvas(*d);
   if (!canvas.valid()) return FALSE;
-  RealizedFont& font = fontOfDc(d);
+  const auto fontRef = fontOfDc(d);
+  RealizedFont& font = *fontRef;
   const TEXTMETRIC& m = font.metrics();
   const bool updateCp = (d->state.textAlign & TA_UPDATECP) != 0;
   const IntPoint start = updateCp ? d->state.position : IntPoint{x, y};
@@ -90,9 +91,15 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char
     fillBox(canvas, clip != nullptr ? intersect(cell, *clip) : cell, resolveColor(*d, d->state.bkColor));
   }
   const uint32_t ink = resolveColor(*d, d->state.textColor);
+  // Glyphs wholly outside the clip are not even rendered.
+  const Box reach = clip != nullptr ? intersect(canvas.bounds(), *clip) : canvas.bounds();
+  const bool rowsVisible = p.top < reach.bottom && p.top + m.tmHeight > reach.top;
   int penX = p.x;
   for (UINT i = 0; i < count; ++i) {
-    if (const GlyphMask* g = font.glyph(static_cast<uint8_t>(text[i]))) drawGlyph(canvas, *g, penX, p.top + m.tmAscent, ink, clip);
+    const bool near = rowsVisible && penX - m.tmMaxCharWidth < reach.right && penX + 2 * m.tmMaxCharWidth > reach.left;
+    if (const GlyphMask* g = near ? font.glyph(static_cast<uint8_t>(text[i])) : nullptr) {
+      drawGlyph(canvas, *g, penX, p.top + m.tmAscent, ink, clip);
+    }
     penX += advances[i];
   }
   drawBars(canvas, selectedLogFont(*d), m, font.em(), p, ink);
@@ -216,7 +223,8 @@ int DrawText(HDC dc, const char* text, int count, RECT* rect, UINT format) {
   DcRec* d = liveDc(dc);
   if (d == nullptr || text == nullptr || rect == nullptr) return 0;
   const size_t n = count < 0 ? std::strlen(text) : static_cast<size_t>(count);
-  RealizedFont& font = fontOfDc(d);
+  const auto fontRef = fontOfDc(d);
+  RealizedFont& font = *fontRef;
   const TEXTMETRIC& m = font.metrics();
   const int lineHeight = m.tmHeight + ((format & DT_EXTERNALLEADING) ? m.tmExternalLeading : 0);
   const std::vector<Line> lines = layout(font, d, std::string_view(text, n), format, rect->right - rect->left);

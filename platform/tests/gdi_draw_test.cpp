@@ -82,6 +82,28 @@ TEST(GdiDraw, LinesLeaveOutTheirLastPoint) {
   EXPECT_EQ(canvas.count(kBlack), 12);
 }
 
+// Coordinates far outside the surface, as scaled metafiles give, draw what falls inside it.
+TEST(GdiDraw, FarCoordinatesDrawTheirVisiblePart) {
+  Canvas canvas(10, 10);
+  const win::HDC dc = canvas.dc();
+  win::MoveTo(dc, -30000, -30000);
+  win::LineTo(dc, 30000, 30000);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(canvas.at(i, i), kBlack) << i;
+  EXPECT_EQ(canvas.count(kBlack), 10);
+  // A thick pen covers its width across the line, square ends included.
+  canvas.surface().fill(kWhite);
+  const win::HPEN thick = win::CreatePen(win::PS_SOLID, 4, win::RGB(0, 0, 0));
+  win::SelectObject(dc, thick);
+  win::MoveTo(dc, 3, 5);
+  win::LineTo(dc, 7, 5);
+  EXPECT_TRUE(sameRect(canvas.inkBox(), win::RECT{1, 3, 9, 7})) << canvas.picture();
+  win::SelectObject(dc, win::GetStockObject(win::BLACK_BRUSH));
+  win::Ellipse(dc, -32000, -32000, 32000, 32000);
+  EXPECT_EQ(canvas.count(kBlack), 100);
+  win::SelectObject(dc, win::GetStockObject(win::BLACK_PEN));
+  win::DeleteObject(thick);
+}
+
 TEST(GdiDraw, MixModesCombinePenAndScreen) {
   struct Case {
     int mode;

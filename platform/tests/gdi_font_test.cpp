@@ -4,17 +4,11 @@
 #include <cstring>
 
 #include "platform/gdi/font.h"
+#include "platform/tests/gdi_test_support.h"
 
 namespace {
 
-win::LOGFONT logFont(int16_t height, int16_t weight, uint8_t pitch, const char* face) {
-  win::LOGFONT f{};
-  f.lfHeight = height;
-  f.lfWeight = weight;
-  f.lfPitchAndFamily = pitch;
-  std::strncpy(f.lfFaceName, face, sizeof f.lfFaceName - 1);
-  return f;
-}
+using gditest::logFont;
 
 TEST(GdiFont, FontsKeepTheirLogicalFont) {
   const size_t before = win::GdiFontCountForTesting();
@@ -117,13 +111,13 @@ TEST(GdiFont, ExtentsAreTheSumOfTheCharacterWidths) {
   int16_t widths[256];
   ASSERT_EQ(win::GetCharWidth(dc, 0, 255, widths), win::TRUE);
   EXPECT_EQ(win::GetCharWidth(dc, 10, 256, widths), win::FALSE);
-  for (const char* text : {"Hello, World", "iiii", "WWWW", "Gr\xfc\xdf" "e \x80 10", "a b"}) {
+  for (const char* text : {"Hello, World", "iiii", "WWWW", ("Gr\xfc\xdf" "e \x80 10"), "a b"}) {
     SCOPED_TRACE(text);
     int sum = 0;
     for (const char* p = text; *p != '\0'; ++p) sum += widths[static_cast<uint8_t>(*p)];
     EXPECT_EQ(static_cast<int>(win::GetTextExtent(dc, text, static_cast<int>(std::strlen(text))) & 0xFFFF), sum);
   }
-  EXPECT_LT(widths['i'], widths['W']);
+  EXPECT_LT(widths[static_cast<uint8_t>('i')], widths[static_cast<uint8_t>('W')]);
   for (int c = 0x20; c < 0x100; ++c) EXPECT_GT(widths[c], 0) << c;
   win::DeleteDC(dc);
   win::DeleteObject(font);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -72,6 +73,15 @@ class Canvas {
   win::HGDIOBJ old_ = 0;
   std::shared_ptr<win::Surface> surface_;
 };
+
+inline win::LOGFONT logFont(int16_t height, int16_t weight, uint8_t pitch, const char* face) {
+  win::LOGFONT f{};
+  f.lfHeight = height;
+  f.lfWeight = weight;
+  f.lfPitchAndFamily = pitch;
+  std::strncpy(f.lfFaceName, face, sizeof f.lfFaceName - 1);
+  return f;
+}
 
 inline std::filesystem::path fixtures() { return std::filesystem::path(ZB_FIXTURES_DIR) / "pictures"; }
 

@@ -14,11 +14,7 @@ using gditest::kWhite;
 constexpr uint32_t kRed = 0xFF0000;
 
 win::HFONT makeFont(int16_t height, int16_t weight, uint8_t pitch, const char* face) {
-  win::LOGFONT f{};
-  f.lfHeight = height;
-  f.lfWeight = weight;
-  f.lfPitchAndFamily = pitch;
-  std::strncpy(f.lfFaceName, face, sizeof f.lfFaceName - 1);
+  const win::LOGFONT f = gditest::logFont(height, weight, pitch, face);
   return win::CreateFontIndirect(&f);
 }
 
@@ -38,7 +34,7 @@ constexpr FontCase kFonts[] = {
     {-12, win::FW_NORMAL, win::FIXED_PITCH, "Courier"}, {20, win::FW_NORMAL, win::DEFAULT_PITCH, "Tms Rmn"},
     {-9, win::FW_NORMAL, win::VARIABLE_PITCH, "MS Sans Serif"},
 };
-constexpr const char* kTexts[] = {"Hello, World", "MMMM", "iiii", "Gr\xfc\xdf" "e 100%", "(x)"};
+constexpr const char* kTexts[] = {"Hello, World", "MMMM", "iiii", ("Gr\xfc\xdf" "e 100%"), "(x)"};
 
 // The ink of the text lies inside its measured cell, and the opaque background fills the cell
 // exactly: the widths drawn are the widths measured.
