@@ -336,6 +336,61 @@ def index_seeds(fixtures):
     return seeds
 
 
+def bitmap_file(header_size, width, height, bits, compression=0, bits_data=None):
+    """A small bitmap file with a 12, 40 or 64-byte header, a colour ramp and patterned bits."""
+    colors = 1 << bits if bits <= 8 else 0
+    entry = 3 if header_size == 12 else 4
+    row = (width * bits + 31) // 32 * 4
+    data = bits_data if bits_data is not None else bytes((x * 7 + y * 13) & 0xFF
+                                                        for y in range(height) for x in range(row))
+    if header_size == 12:
+        header = struct.pack("<IHHHH", 12, width, height, 1, bits)
+    else:
+        header = struct.pack("<IiiHHIIiiII", header_size, width, height, 1, bits, compression,
+                             len(data), 0, 0, 0, 0).ljust(header_size, b"\0")
+    table = b"".join(bytes((i * 255 // max(colors - 1, 1), 255 - i * 255 // max(colors - 1, 1), i // 2,
+                            0)[:entry]) for i in range(colors))
+    offset = 14 + len(header) + len(table)
+    return b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset) + header + table + data
+
+
+def metafile(placeable, box=(-100, -50, 100, 50)):
+    """A metafile of a few records: a window extent, a rectangle, a line, then the end record."""
+    def record(function, *words):
+        return struct.pack("<IH", 3 + len(words), function) + struct.pack("<%dh" % len(words), *words)
+    records = (record(0x020C, 100, 200) + record(0x041B, 90, 190, 10, 10) + record(0x0213, 50, 60) +
+               record(0x0000))
+    header = struct.pack("<HHHIHIH", 1, 9, 0x300, 9 + len(records) // 2, 0, 5, 0)
+    body = header + records
+    if not placeable:
+        return body
+    head = struct.pack("<IHhhhhHI", 0x9AC6CDD7, 0, *box, 1440, 0)
+    checksum = 0
+    for (word,) in struct.iter_unpack("<H", head):
+        checksum ^= word
+    return head + struct.pack("<H", checksum) + body
+
+
+def pic_seeds():
+    """fuzz_pic: a byte choosing the reader (0 bitmap file, 1 metafile, 2 image in memory), then
+    the file."""
+    rle8 = bytes([3, 1, 2, 7, 0, 0, 0, 3, 1, 2, 3, 0, 0, 1])
+    bitmaps = {
+        "core1": bitmap_file(12, 9, 3, 1), "core8": bitmap_file(12, 5, 4, 8),
+        "win4": bitmap_file(40, 7, 3, 4), "win24": bitmap_file(40, 6, 2, 24),
+        "win16": bitmap_file(40, 3, 2, 16), "win32": bitmap_file(40, 3, 2, 32),
+        "os2v2": bitmap_file(64, 5, 2, 8), "rle8": bitmap_file(40, 5, 2, 8, 1, rle8),
+    }
+    seeds = {}
+    for name, data in bitmaps.items():
+        seeds["bmp_" + name] = b"\0" + data
+        seeds["dib_" + name] = b"\2" + data
+    seeds["bmp_array"] = b"\0BA" + bytes(12) + bitmap_file(40, 4, 4, 8)
+    seeds["wmf_placeable"] = b"\1" + metafile(True)
+    seeds["wmf_plain"] = b"\1" + metafile(False)
+    return seeds
+
+
 TARGETS = {
     "fuzz_token": lambda fixtures: token_seeds(),
     "fuzz_mask": lambda fixtures: mask_seeds(),
@@ -345,6 +400,7 @@ TARGETS = {
     "fuzz_pack": lambda fixtures: table_seeds(fixtures, (0x00, 0x09)),
     "fuzz_prepare": lambda fixtures: prepare_seeds(),
     "fuzz_index": index_seeds,
+    "fuzz_pic": lambda fixtures: pic_seeds(),
 }
 
 

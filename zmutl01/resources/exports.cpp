@@ -12,6 +12,7 @@
 #include "zmutl01/include/zb_cmg.h"
 #include "zmutl01/include/zb_mem.h"
 #include "zmutl01/include/zb_msk.h"
+#include "zmutl01/include/zb_pic.h"
 #include "zmutl01/include/zb_sql.h"
 #include "zmutl01/include/zb_tmp.h"
 
@@ -108,6 +109,15 @@ std::span<const win::ExportEntry> zmutl01Exports() {
       {"DBCLOSE", 115, proc(&DBCLOSE)},
       {"DBINIT", 116, proc(&DBINIT)},
       {"DBNATIVESQL", 118, proc(&DBNATIVESQL)},
+      {"PICWRITEBMP", 120, proc(&PICWRITEBMP)},
+      {"PICDIBFROMBITMAP", 121, proc(&PICDIBFROMBITMAP)},
+      {"PICLOADBMP", 122, proc(&PICLOADBMP)},
+      {"PICDRAWBMP", 123, proc(&PICDRAWBMP)},
+      {"PICBITMAPFROMDIB", 124, proc(&PICBITMAPFROMDIB)},
+      {"PICBITMAPFROMDIBPRT", 125, proc(&PICBITMAPFROMDIBPRT)},
+      {"PICPRINTDIB", 126, proc(&PICPRINTDIB)},
+      {"PICPROCESSMETAFILE", 127, proc(&PICPROCESSMETAFILE)},
+      {"PICDRAWMETAFILE", 128, proc(&PICDRAWMETAFILE)},
       {"DBCONNECT", 129, proc(&DBCONNECT)},
       {"BFTFFONT", 130, proc(&BFTFFONT)},
       {"BFTADDFONT", 131, proc(&BFTADDFONT)},
