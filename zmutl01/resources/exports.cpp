@@ -151,6 +151,16 @@ std::span<const win::ExportEntry> zmutl01Exports() {
       {"SQLPARSE", 0, proc(&SQLPARSE)},
       {"SQLJOINEXPRESSIONS", 0, proc(&SQLJOINEXPRESSIONS)},
       {"SQLNAMES", 0, proc(&SQLNAMES)},
+      {"SQLAGGCREATE", 0, proc(&SQLAGGCREATE)},
+      {"SQLAGGDELETE", 0, proc(&SQLAGGDELETE)},
+      {"SQLAGGRESET", 0, proc(&SQLAGGRESET)},
+      {"SQLAGGGETVALUE", 0, proc(&SQLAGGGETVALUE)},
+      {"SQLBREAK", 0, proc(&SQLBREAK)},
+      {"SQLBREAKFIELD", 0, proc(&SQLBREAKFIELD)},
+      {"SQLBREAKRESET", 0, proc(&SQLBREAKRESET)},
+      {"SQLBREAKUNDOLAST", 0, proc(&SQLBREAKUNDOLAST)},
+      {"SQLBREAKRESETCHILDCOUNTS", 0, proc(&SQLBREAKRESETCHILDCOUNTS)},
+      {"SQLMASKSET", 0, proc(&SQLMASKSET)},
   };
   return kExports;
 }
