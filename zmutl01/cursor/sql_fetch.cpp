@@ -191,7 +191,6 @@ void restartAtFirstRow(SqlCursor* c) {
 
 // The level of the outermost break value that changed from the row before (breakCount: none).
 void findBreakLevel(SqlCursor* c) {
-  const uint16_t before = c->breakLevel;
   c->breakLevel = c->breakCount;
   for (uint16_t i = 0; i < c->columnCount; ++i) {
     SqlColumn* col = c->columns[i];
@@ -199,7 +198,7 @@ void findBreakLevel(SqlCursor* c) {
     if (saved == nullptr || saved->level == 0 || saved->level > c->breakLevel) continue;
     if (!sqlBreakValueSame(col)) c->breakLevel = static_cast<uint16_t>(saved->level - 1);
   }
-  if (c->breakLevel != before) sqlBreakOpenGroups(c);
+  if (c->breakLevel != c->breakCount) sqlBreakOpenGroups(c);
   sqlBreakCountRow(c);
 }
 
