@@ -219,13 +219,14 @@ uint16_t placeItems(SqlCursor* c, uint32_t level, const Items& items) {
   return placeItems(c, level - 1, up);
 }
 
-// The first slot whose running entry count reaches p (p >= 1); count() when none does.
-uint32_t findChild(const Node& node, uint32_t p) {
+// The first slot whose running count (entries, or children) reaches p (p >= 1); count() when none
+// does. Where neighbouring counts are equal the earlier slot wins.
+uint32_t firstReaching(const Node& node, uint32_t p, bool children) {
   uint32_t low = 0;
   uint32_t high = node.count();
   while (low < high) {
     const uint32_t middle = low + (high - low) / 2;
-    if (node.entrySum(middle) >= p) {
+    if ((children ? node.childSum(middle) : node.entrySum(middle)) >= p) {
       high = middle;
     } else {
       low = middle + 1;
@@ -234,20 +235,8 @@ uint32_t findChild(const Node& node, uint32_t p) {
   return low;
 }
 
-// The first slot whose running child count reaches r (r >= 1); count() when none does.
-uint32_t findChildSum(const Node& node, uint32_t r) {
-  uint32_t low = 0;
-  uint32_t high = node.count();
-  while (low < high) {
-    const uint32_t middle = low + (high - low) / 2;
-    if (node.childSum(middle) >= r) {
-      high = middle;
-    } else {
-      low = middle + 1;
-    }
-  }
-  return low;
-}
+uint32_t findChild(const Node& node, uint32_t p) { return firstReaching(node, p, false); }
+uint32_t findChildSum(const Node& node, uint32_t r) { return firstReaching(node, r, true); }
 
 bool inRange(const SqlCursor* c, uint32_t row) { return row >= 1 && row <= sqlRowIndexCount(c); }
 

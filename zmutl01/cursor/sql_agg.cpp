@@ -170,37 +170,46 @@ void sqlAggRemoveValue(SqlCursor* cursor, SqlAggNode* node, const uint8_t* form,
   if (same) sqlAggClear(cursor);
 }
 
-void sqlAggAddRow(SqlCursor* c) {
-  if (c->aggRows == kSqlRowUnknown || c->columns == nullptr) return;
-  c->state |= kSqlStateAggChanged;
+namespace {
+
+// Calls each(column, form, n) for every column with aggregates, in result order, until it answers
+// false.
+template <class Each>
+void forAggregatedColumns(SqlCursor* c, Each each) {
   uint8_t work[kSqlAggFormMax];
   for (uint16_t i = 0; i < c->columnCount; ++i) {
     SqlColumn* col = c->columns[i];
-    if (col->aggs == nullptr) continue;
-    const uint32_t n = sqlAggColumnValue(c, col, work);
+    if (col->aggs != nullptr && !each(col, work, sqlAggColumnValue(c, col, work))) return;
+  }
+}
+
+}  // namespace
+
+void sqlAggAddRow(SqlCursor* c) {
+  if (c->aggRows == kSqlRowUnknown || c->columns == nullptr) return;
+  c->state |= kSqlStateAggChanged;
+  forAggregatedColumns(c, [c](SqlColumn* col, const uint8_t* form, uint32_t n) {
     for (SqlAggNode* node = sqlColumnAggs(col); node != nullptr; node = node->nextInColumn) {
       // A group the last row step opened starts from this row.
       if (node->level != nullptr && node->level->breakLevel > c->breakLevel) node->setCount(0);
-      if (n != 0) sqlAggAddValue(col, node, work, n);
+      if (n != 0) sqlAggAddValue(col, node, form, n);
     }
-  }
+    return true;
+  });
   ++c->aggRows;
 }
 
 void sqlAggRemoveRow(SqlCursor* c) {
   if (c->aggRows == kSqlRowUnknown || c->columns == nullptr) return;
   c->state |= kSqlStateAggChanged;
-  uint8_t work[kSqlAggFormMax];
-  for (uint16_t i = 0; i < c->columnCount; ++i) {
-    SqlColumn* col = c->columns[i];
-    if (col->aggs == nullptr) continue;
-    const uint32_t n = sqlAggColumnValue(c, col, work);
-    if (n == 0) continue;
-    for (SqlAggNode* node = sqlColumnAggs(col); node != nullptr; node = node->nextInColumn) {
-      sqlAggRemoveValue(c, node, work, n);
-      if (c->aggRows == 0) return;
+  // Once a removal cleared every total, the row's other values are not taken out.
+  forAggregatedColumns(c, [c](SqlColumn* col, const uint8_t* form, uint32_t n) {
+    for (SqlAggNode* node = sqlColumnAggs(col); node != nullptr && n != 0; node = node->nextInColumn) {
+      sqlAggRemoveValue(c, node, form, n);
+      if (c->aggRows == 0) return false;
     }
-  }
+    return true;
+  });
   if (c->aggRows != 0) --c->aggRows;
 }
 

@@ -12,6 +12,7 @@
 #include "zmutl01/cursor/sql_agg.h"
 #include "zmutl01/foundation/tmp_file.h"
 #include "zmutl01/include/zb_bcv.h"
+#include "zmutl01/tests/support/agg_value.h"
 #include "zmutl01/tests/support/log_cursor.h"
 
 namespace {
@@ -95,21 +96,10 @@ class SqlAggRows : public ::testing::Test {
     sqlAggAddRow(c_.get());
   }
   double number(uint16_t kind) {
-    alignas(8) char buffer[16] = {};
-    int32_t length = 0;
-    SQLAGGGETVALUE(c_.get(), nullptr, 0, kind, buffer, &length);
-    double v = 0;
-    std::memcpy(&v, buffer, sizeof v);
-    return length == kSqlLengthNull ? -1 : v;
+    const zbtest::AggValue v = zbtest::aggValue(c_.get(), nullptr, 0, kind);
+    return v.null() ? -1 : v.number;
   }
-  uint32_t count() {
-    alignas(8) char buffer[16] = {};
-    int32_t length = 0;
-    SQLAGGGETVALUE(c_.get(), nullptr, 0, kSqlAggCount, buffer, &length);
-    uint32_t v = 0;
-    std::memcpy(&v, buffer, sizeof v);
-    return v;
-  }
+  uint32_t count() { return zbtest::aggValue(c_.get(), nullptr, 0, kSqlAggCount).count; }
   // The forms of two values of N.
   void replace(int32_t from, int32_t to) {
     uint8_t before[kSqlAggFormMax], after[kSqlAggFormMax];
@@ -169,20 +159,13 @@ TEST_F(SqlAggRows, GroupTotalsAreSavedInTheLevelLogAndLoadedBack) {
   c_->breakLevel = 0;
   accumulate(100);  // a new group starts
   EXPECT_EQ(c_->breakLevel, 0);
-  alignas(8) char buffer[16];
-  int32_t length = 0;
   ASSERT_TRUE(sqlReadRowFromLog(level, 1));
-  SQLAGGGETVALUE(c_.get(), level, 0, kSqlAggSum, buffer, &length);
-  double sum = 0;
-  std::memcpy(&sum, buffer, sizeof sum);
-  EXPECT_EQ(sum, 15);
-  SQLAGGGETVALUE(c_.get(), level, 0, kSqlAggCount, buffer, &length);
-  EXPECT_EQ(buffer[0], 2);
+  EXPECT_EQ(zbtest::aggValue(c_.get(), level, 0, kSqlAggSum).number, 15);
+  EXPECT_EQ(zbtest::aggValue(c_.get(), level, 0, kSqlAggCount).count, 2u);
   // A group never saved loads nothing.
   ASSERT_TRUE(sqlReadRowFromLog(level, 2));
   EXPECT_EQ(level->currentRow, 2u);
-  SQLAGGGETVALUE(c_.get(), level, 0, kSqlAggCount, buffer, &length);
-  EXPECT_EQ(buffer[0], 2);
+  EXPECT_EQ(zbtest::aggValue(c_.get(), level, 0, kSqlAggCount).count, 2u);
 }
 
 }  // namespace

@@ -1,35 +1,18 @@
 // Aggregates through libzmutl01.so on the scriptable test driver: sums, extremes, counts and
 // averages as rows are fetched, the NULL rule of dBASE sources, texts compared without their
 // trailing blanks, and creating, deleting and reading totals per level.
-#include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "zmutl01/cursor/sql_agg.h"
+#include "zmutl01/tests/support/agg_value.h"
 #include "zmutl01/tests/testdrv/sql_fixture.h"
 
 namespace {
 
 constexpr uint16_t kSum = 0, kMin = 1, kMax = 2, kCount = 3, kAverage = 4;
 
-// What SQLAGGGETVALUE handed out, read as each kind reads it.
-struct Total {
-  int16_t found = 0;
-  int32_t length = 12345;  // untouched when not found
-  double number = 0;
-  uint32_t count = 0;
-  std::string bytes;
-};
-
-Total total(SqlCursor* c, SqlBreakLevel* level, uint16_t column, uint16_t kind) {
-  alignas(8) char buffer[300];
-  std::memset(buffer, 0x55, sizeof buffer);
-  Total t;
-  t.found = SQLAGGGETVALUE(c, level, column, kind, buffer, &t.length);
-  std::memcpy(&t.number, buffer, sizeof t.number);
-  std::memcpy(&t.count, buffer, sizeof t.count);
-  t.bytes.assign(buffer, static_cast<size_t>(std::clamp(t.length, 0, 300)));
-  return t;
+zbtest::AggValue total(SqlCursor* c, SqlBreakLevel* level, uint16_t column, uint16_t kind) {
+  return zbtest::aggValue(c, level, column, kind);
 }
 
 class SqlAgg : public SqlDriverTest {};
@@ -81,7 +64,7 @@ TEST_F(SqlAgg, TextExtremesIgnoreTrailingBlanksAndComeZeroPadded) {
   for (uint16_t kind : {kMin, kMax, kCount}) SQLAGGCREATE(c, nullptr, 0, kind, 0);
   SQLFETCH(c, 4);
   const uint16_t width = c->columns[0]->width;
-  const Total min = total(c, nullptr, 0, kMin);
+  const zbtest::AggValue min = total(c, nullptr, 0, kMin);
   EXPECT_EQ(min.length, width);
   EXPECT_EQ(min.bytes, std::string("a") + std::string(width - 1u, '\0'));
   EXPECT_EQ(total(c, nullptr, 0, kMax).bytes.c_str(), std::string("c"));
@@ -149,7 +132,7 @@ TEST_F(SqlAgg, ColumnsKindsAndLevelsOutsideTheCursorAreRefused) {
   SQLAGGCREATE(c, other->breakChain, 0, kSum, 0);
   EXPECT_EQ(c->columns[0]->aggs, nullptr);
   EXPECT_EQ(c->aggRows, kSqlRowUnknown);
-  const Total t = total(c, nullptr, 1, kSum);
+  const zbtest::AggValue t = total(c, nullptr, 1, kSum);
   EXPECT_EQ(t.found, 0);
   EXPECT_EQ(t.length, 12345);
   SQLAGGDELETE(c, nullptr, 7, -1);  // nothing to do, nothing read

@@ -3,12 +3,12 @@
 // result with two levels (A outer, B inner) and totals of N per level and over all rows. After
 // every step the engine's groups and totals must equal those recounted from the rows themselves.
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "zmutl01/tests/support/agg_value.h"
 #include "zmutl01/tests/testdrv/sql_fixture.h"
 
 namespace {
@@ -100,22 +100,12 @@ struct Source {
 class SqlBreakDifferential : public SqlDriverTest {
  protected:
   double number(SqlBreakLevel* level, uint16_t kind, int32_t* length = nullptr) {
-    alignas(8) char buffer[16] = {};
-    int32_t got = 0;
-    EXPECT_EQ(SQLAGGGETVALUE(c_, level, kColN, kind, buffer, &got), 1);
-    if (length != nullptr) *length = got;
-    double v = 0;
-    std::memcpy(&v, buffer, sizeof v);
-    return v;
+    const zbtest::AggValue v = zbtest::aggValue(c_, level, kColN, kind);
+    EXPECT_EQ(v.found, 1);
+    if (length != nullptr) *length = v.length;
+    return v.number;
   }
-  uint32_t count(SqlBreakLevel* level) {
-    alignas(8) char buffer[16] = {};
-    int32_t got = 0;
-    SQLAGGGETVALUE(c_, level, kColN, kCount, buffer, &got);
-    uint32_t n = 0;
-    std::memcpy(&n, buffer, sizeof n);
-    return n;
-  }
+  uint32_t count(SqlBreakLevel* level) { return zbtest::aggValue(c_, level, kColN, kCount).count; }
   void expectTotals(SqlBreakLevel* level, const Model::Totals& want, bool withAverage) {
     EXPECT_EQ(count(level), want.count);
     int32_t length = 0;

@@ -1,12 +1,12 @@
 // Break levels and masks through libzmutl01.so on the scriptable test driver: numbering and
 // chaining of levels, break fields and their refusal, undoing and dropping levels with their
 // totals, groups with their saved totals, and masks that decide when a value changes.
-#include <cstring>
 #include <string>
 
 #include "zmutl01/cursor/sql_agg.h"
 #include "zmutl01/cursor/sql_break.h"
 #include "zmutl01/include/zb_msk.h"
+#include "zmutl01/tests/support/agg_value.h"
 #include "zmutl01/tests/testdrv/sql_fixture.h"
 
 namespace {
@@ -23,20 +23,11 @@ class SqlBreak : public SqlDriverTest {
     return run(sql, kSqlLogOn);
   }
   static double sum(SqlCursor* c, SqlBreakLevel* level, uint16_t column) {
-    alignas(8) char buffer[16] = {};
-    int32_t length = 0;
-    SQLAGGGETVALUE(c, level, column, kSum, buffer, &length);
-    double v = 0;
-    std::memcpy(&v, buffer, sizeof v);
-    return length == kSqlLengthNull ? -1 : v;
+    const zbtest::AggValue v = zbtest::aggValue(c, level, column, kSum);
+    return v.null() ? -1 : v.number;
   }
   static uint32_t count(SqlCursor* c, SqlBreakLevel* level, uint16_t column) {
-    alignas(8) char buffer[16] = {};
-    int32_t length = 0;
-    SQLAGGGETVALUE(c, level, column, kCount, buffer, &length);
-    uint32_t v = 0;
-    std::memcpy(&v, buffer, sizeof v);
-    return v;
+    return zbtest::aggValue(c, level, column, kCount).count;
   }
   // Every node of every column belongs to the cursor or to a level still in its chain.
   static bool nodesBelong(const SqlCursor* c) {
