@@ -6,7 +6,7 @@
 #include "zmutl01/connmgr/cmg_context.h"
 #include "zmutl01/cursor/row_log.h"
 #include "zmutl01/cursor/sql_batch.h"
-#include "zmutl01/cursor/sql_change.h"
+#include "zmutl01/cursor/sql_change_stmt.h"
 #include "zmutl01/cursor/sql_internal.h"
 
 namespace {
@@ -67,18 +67,88 @@ void fillValues(CmgConnection* conn, SqlCursor* c, CmgBatchEntry* e) {
   }
 }
 
+// The key values a queued update or delete finds its row by.
+void fillKeys(CmgConnection* conn, SqlCursor* c, CmgBatchEntry* e) {
+  uint16_t n = 0;
+  for (uint16_t i = 0; i < c->columnCount; ++i) n += (c->columns[i]->flags & kSqlColKey) != 0 ? 1 : 0;
+  if (n == 0 || sqlFileSource(conn)) return;
+  if (e->kind == kBatchUpdate) sqlLogReadCurrentOldKeys(c);
+  MemPool pool = poolOf(conn);
+  e->keys = static_cast<CmgBatchValue*>(MEMALLOCZ(pool, n * static_cast<uint32_t>(sizeof(CmgBatchValue))));
+  if (e->keys == nullptr) utlRaise(kSqlMsgNoMemory2);
+  for (uint16_t i = 0; i < c->columnCount; ++i) {
+    const SqlColumn& col = *c->columns[i];
+    if ((col.flags & kSqlColKey) == 0) continue;
+    CmgBatchValue& v = e->keys[e->keyCount++];
+    v.column = i;
+    const char* bytes = col.data;
+    v.length = col.length;
+    if (e->kind == kBatchUpdate) {
+      v.length = -1;
+      if (col.oldValue != nullptr) std::memcpy(&v.length, col.oldValue, sizeof v.length);
+      bytes = reinterpret_cast<const char*>(col.oldValue) + 4;
+    }
+    const int32_t kept = v.length < static_cast<int32_t>(kSqlShortValueMax) ? v.length : kSqlShortValueMax;
+    if (kept <= 0) continue;
+    v.copy = static_cast<char*>(MEMALLOC(pool, static_cast<uint32_t>(kept) + 1));
+    if (v.copy == nullptr) utlRaise(kSqlMsgNoMemory2);
+    std::memcpy(v.copy, bytes, static_cast<size_t>(kept));
+    v.length = kept;
+  }
+}
+
+void freeValues(MemPool pool, CmgBatchValue*& values, uint16_t& count) {
+  for (uint16_t i = 0; i < count; ++i)
+    if (values[i].copy != nullptr) MEMFREE(pool, values[i].copy);
+  if (values != nullptr) MEMFREE(pool, values);
+  values = nullptr;
+  count = 0;
+}
+
 void freeEntry(MemPool pool, CmgBatchEntry* e) {
-  for (uint16_t i = 0; i < e->valueCount; ++i)
-    if (e->values[i].copy != nullptr) MEMFREE(pool, e->values[i].copy);
-  if (e->values != nullptr) MEMFREE(pool, e->values);
-  e->values = nullptr;
-  e->valueCount = 0;
+  freeValues(pool, e->values, e->valueCount);
+  freeValues(pool, e->keys, e->keyCount);
+}
+
+// Old-value buffers of the key columns filled from a queued entry for the replay's statement.
+struct ReplayKeys {
+  SqlCursor* cursor;
+  std::vector<std::vector<uint8_t>> buffers;
+  std::vector<std::pair<SqlColumn*, uint8_t*>> saved;
+  ReplayKeys(SqlCursor* c, const CmgBatchEntry* e) : cursor(c) {
+    for (uint16_t i = 0; i < e->keyCount; ++i) {
+      const CmgBatchValue& v = e->keys[i];
+      SqlColumn* col = c->columns[v.column];
+      std::vector<uint8_t>& b = buffers.emplace_back(4 + kSqlShortValueMax, 0);
+      std::memcpy(b.data(), &v.length, 4);
+      if (v.copy != nullptr) std::memcpy(b.data() + 4, v.copy, static_cast<size_t>(v.length));
+      saved.emplace_back(col, col->oldValue);
+      col->oldValue = b.data();
+    }
+  }
+  ~ReplayKeys() {
+    for (auto& [col, old] : saved) col->oldValue = old;
+  }
+};
+
+// A delete finds its row by the key values it had when it was queued.
+void setDeleteKeys(SqlCursor* c, const CmgBatchEntry* e) {
+  for (uint16_t i = 0; i < e->keyCount; ++i) {
+    const CmgBatchValue& v = e->keys[i];
+    SqlColumn* col = c->columns[v.column];
+    col->length = v.length;
+    if (v.copy != nullptr) std::memcpy(col->data, v.copy, static_cast<size_t>(v.length));
+  }
 }
 
 // Puts one queued change to the driver.
 void replayEntry(CmgConnection* conn, CmgBatchEntry* e) {
   SqlCursor* c = e->cursor;
-  if (e->kind != kBatchInsert) sqlFetchRow(c, e->row);
+  // A file source's driver is positioned on the row; a database source's row is found by its keys.
+  if (e->kind != kBatchInsert && sqlFileSource(conn)) sqlFetchRow(c, e->row);
+  c->currentRow = e->row;
+  ReplayKeys keys(c, e);
+  if (e->kind == kBatchDelete) setDeleteKeys(c, e);
   for (uint16_t i = 0; i < e->valueCount; ++i) {
     const CmgBatchValue& v = e->values[i];
     sqlSetColumnValue(c, v.column, v.copy, v.length);
@@ -99,7 +169,7 @@ ZB_EXPORT void CMGADDBATCHENTRY(CmgConnection* conn, SqlCursor* cursor, uint16_t
                                 uint32_t row) noexcept(false) {
   makeRoom(conn, conn->batchCount);
   CmgBatchEntry* e = cmgBatchEntry(conn, conn->batchCount);
-  *e = CmgBatchEntry{cursor, kind, row, 0, nullptr};
+  *e = CmgBatchEntry{cursor, kind, row, 0, nullptr, 0, nullptr};
   // Counted only once its values are copied, so a failure leaves no half entry to replay.
   struct Undo {
     CmgConnection* conn;
@@ -110,6 +180,7 @@ ZB_EXPORT void CMGADDBATCHENTRY(CmgConnection* conn, SqlCursor* cursor, uint16_t
     }
   } undo{conn, e};
   if (kind != kBatchDelete) fillValues(conn, cursor, e);
+  if (kind != kBatchInsert) fillKeys(conn, cursor, e);
   undo.armed = false;
   ++conn->batchCount;
 }
@@ -183,4 +254,6 @@ void cmgReplayBatch(CmgConnection* conn) {
     ~Mode() { conn->transactionMode = kTransDeferred; }
   } mode{conn};
   for (uint32_t n = 0; n < conn->batchCount; ++n) replayEntry(conn, cmgBatchEntry(conn, n));
+  // The buffers hold the last replayed values: the next fetch reads each cursor's row afresh.
+  for (uint32_t n = 0; n < conn->batchCount; ++n) cmgBatchEntry(conn, n)->cursor->currentRow = 0;
 }

@@ -2,6 +2,7 @@
 // "= NULL" matches nothing and would make every change of such a row fail.
 #include <cstring>
 
+#include "zmutl01/cursor/row_index.h"
 #include "zmutl01/cursor/row_log.h"
 #include "zmutl01/cursor/sql_change_stmt.h"
 #include "zmutl01/cursor/sql_internal.h"
@@ -159,6 +160,15 @@ int32_t sqlRunChange(SqlCursor* c, const char* text, const SqlChangeParams& para
   rc = DBEXECUTE(owner->stmt);
   if (rc != 0) cmgCheckDriverResult(conn, owner->stmt, rc);
   return DBCOUNT(owner->stmt);
+}
+
+void sqlLogReadCurrentOldKeys(SqlCursor* c) {
+  uint32_t position = kLogNoValue;
+  if (sqlLogOn(c) && sqlRowIndexLookup(c, c->currentRow, &position) == 0) sqlLogReadOldKeys(c, position);
+}
+
+void sqlNoteUnloggedChange(SqlCursor* c, uint16_t kind, uint32_t row) {
+  if (sqlUndoAdd(c, kind, kSqlUndoCountOnly, row) != 0) utlRaise(kSqlMsgNoMemory2);
 }
 
 void sqlClearChanges(SqlCursor* c) {

@@ -48,5 +48,10 @@ void sqlBindChangeParams(SqlCursor* cursor, DrvStatement* stmt, const SqlChangeP
 // in owner. The count of rows changed.
 int32_t sqlRunChange(SqlCursor* cursor, const char* text, const SqlChangeParams& params,
                      SqlStatementOwner* owner);
+// Fills the key columns' old values from the current row's logged record, when it is logged.
+void sqlLogReadCurrentOldKeys(SqlCursor* cursor);
+// Notes an insert or delete of a cursor without a log in the open transaction's change entries,
+// so that a roll-back counts it back.
+void sqlNoteUnloggedChange(SqlCursor* cursor, uint16_t kind, uint32_t row);
 // Clears every column's change mark and frees its longData.
 void sqlClearChanges(SqlCursor* cursor);

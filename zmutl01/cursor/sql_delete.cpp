@@ -43,6 +43,7 @@ uint32_t sqlDeleteRow(SqlCursor* c) {
   }
   if (conn->transactionMode != kTransReplay) {
     sqlLogDeleteRow(c);
+    if (!sqlLogOn(c)) sqlNoteUnloggedChange(c, kSqlUndoDeleted, c->currentRow);
     if (c->rowCount != kSqlRowUnknown && c->rowCount != 0) --c->rowCount;
   }
   c->currentRow = 0;

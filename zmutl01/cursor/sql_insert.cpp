@@ -161,6 +161,7 @@ void sqlInsertRow(SqlCursor* c, uint32_t row, uint16_t placement) {
   if (conn->transactionMode != kTransReplay) {
     if (sqlLogOn(c)) position = reachPosition(c, position);
     sqlLogInsertRow(c, position);
+    if (!sqlLogOn(c)) sqlNoteUnloggedChange(c, kSqlUndoInserted, position);
     if (c->rowCount != kSqlRowUnknown) ++c->rowCount;
   }
   sqlClearChanges(c);

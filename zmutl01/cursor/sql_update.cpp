@@ -2,7 +2,6 @@
 // source's row options, or as one generated UPDATE per FROM table. A generated UPDATE must touch
 // exactly one row: none means the row changed elsewhere, several that the keys are not unique,
 // and either way the cursor's copy would no longer tell the truth.
-#include "zmutl01/cursor/row_index.h"
 #include "zmutl01/cursor/row_log.h"
 #include "zmutl01/cursor/sql_batch.h"
 #include "zmutl01/cursor/sql_change_stmt.h"
@@ -54,8 +53,8 @@ bool buildUpdate(SqlCursor* c, uint16_t t, SqlTextBuffer* out, SqlChangeParams* 
 }
 
 uint32_t updateDatabaseRows(SqlCursor* c) {
-  uint32_t position = kLogNoValue;
-  if (sqlLogOn(c) && sqlRowIndexLookup(c, c->currentRow, &position) == 0) sqlLogReadOldKeys(c, position);
+  // A replayed update brings the keys it was queued with.
+  if (c->conn->transactionMode != kTransReplay) sqlLogReadCurrentOldKeys(c);
   uint32_t count = 1;
   for (uint16_t t = 1; t <= c->tableCount; ++t) {
     SqlTextOwner text(c->pool);
