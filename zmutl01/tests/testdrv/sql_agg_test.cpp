@@ -4,6 +4,7 @@
 #include <string>
 
 #include "zmutl01/cursor/sql_agg.h"
+#include "zmutl01/cursor/sql_batch.h"
 #include "zmutl01/tests/support/agg_value.h"
 #include "zmutl01/tests/testdrv/sql_fixture.h"
 
@@ -116,6 +117,23 @@ TEST_F(SqlAgg, DeletingOneKindOrEveryKindOfALevel) {
   for (uint16_t kind : {kSum, kCount, kMax}) EXPECT_EQ(total(c, level, 0, kind).found, 0);
   EXPECT_EQ(level->loggedAggs, nullptr);
   EXPECT_EQ(total(c, nullptr, 0, kSum).found, 1);  // the grand total stays
+  SQLFETCH(c, 2);
+  EXPECT_DOUBLE_EQ(total(c, nullptr, 0, kSum).number, 3);
+}
+
+TEST_F(SqlAgg, ARolledBackTransactionCountsTheTotalsAgain) {
+  ini("ZBTST", "Info1", "Ingres");
+  ini("ZBTST", "Result", "N:4:4:10");
+  ini("ZBTST", "Rows", "1;2;3");
+  ASSERT_NE(logon(), nullptr);
+  SqlCursor* c = run("SELECT n FROM t", kSqlLogOn);
+  SQLAGGCREATE(c, nullptr, 0, kSum, 0);
+  CMGSTARTTRANSACTION(conn_, kTransDriver);
+  SQLFETCH(c, 3);
+  EXPECT_DOUBLE_EQ(total(c, nullptr, 0, kSum).number, 6);
+  CMGROLLBACK(conn_);
+  EXPECT_EQ(c->aggRows, 0u);
+  EXPECT_TRUE(total(c, nullptr, 0, kSum).null());
   SQLFETCH(c, 2);
   EXPECT_DOUBLE_EQ(total(c, nullptr, 0, kSum).number, 3);
 }
