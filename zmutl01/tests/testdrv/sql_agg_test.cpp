@@ -74,6 +74,24 @@ TEST_F(SqlAgg, TextExtremesIgnoreTrailingBlanksAndComeZeroPadded) {
   EXPECT_EQ(total(c, nullptr, 0, kCount).length, 4);
 }
 
+// On dBASE without ANSI compatibility a NULL date-time counts, above every date.
+TEST_F(SqlAgg, ANullDateTimeOnDbaseBecomesTheMaximumAndReadsAsNull) {
+  ini("ZBTST", "Info1", "DBASE");
+  ini("ZBTST", "Result", "D:11:8:26");
+  ini("ZBTST", "Rows", "1990-01-05 00:00:00.000000;~;1989-01-05 00:00:00.000000");
+  ASSERT_NE(logon(), nullptr);
+  SqlCursor* c = run("SELECT d FROM t", kSqlLogOn);
+  for (uint16_t kind : {kMin, kMax, kCount}) SQLAGGCREATE(c, nullptr, 0, kind, 0);
+  SQLFETCH(c, 1);
+  EXPECT_EQ(total(c, nullptr, 0, kMax).bytes, std::string("1990-01-05 00:00:00.000000") + '\0');
+  SQLFETCH(c, 3);
+  EXPECT_TRUE(total(c, nullptr, 0, kMax).null());
+  EXPECT_EQ(total(c, nullptr, 0, kMin).bytes, std::string("1989-01-05 00:00:00.000000") + '\0');
+  EXPECT_EQ(total(c, nullptr, 0, kMin).length, 27);
+  EXPECT_EQ(total(c, nullptr, 0, kCount).count, 3u);
+  EXPECT_EQ(total(c, nullptr, 0, kCount).length, 4);
+}
+
 TEST_F(SqlAgg, CreatingAgainKeepsTotalsWhileANewKindCountsFromTheFirstRow) {
   ini("ZBTST", "Info1", "Ingres");
   ini("ZBTST", "Cap9.0", "0x3F");
