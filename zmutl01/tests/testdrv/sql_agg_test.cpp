@@ -16,7 +16,18 @@ zbtest::AggValue total(SqlCursor* c, SqlBreakLevel* level, uint16_t column, uint
   return zbtest::aggValue(c, level, column, kind);
 }
 
-class SqlAgg : public SqlDriverTest {};
+class SqlAgg : public SqlDriverTest {
+ protected:
+  // A logged-on source named info serving the rows, and a cursor on them.
+  SqlCursor* open(const char* info, const char* result, const char* rows, const char* sql,
+                  uint16_t logMode = kSqlLogOn) {
+    ini("ZBTST", "Info1", info);
+    ini("ZBTST", "Result", result);
+    ini("ZBTST", "Rows", rows);
+    EXPECT_NE(logon(), nullptr);
+    return run(sql, logMode);
+  }
+};
 
 // N holds 10, NULL and 20.
 struct NullRuleCase {
@@ -57,11 +68,7 @@ TEST_F(SqlAgg, NullsAreSkippedExceptOnDbaseWithoutAnsiCompatibility) {
 }
 
 TEST_F(SqlAgg, TextExtremesIgnoreTrailingBlanksAndComeZeroPadded) {
-  ini("ZBTST", "Info1", "Ingres");
-  ini("ZBTST", "Result", "S:1:1:5");
-  ini("ZBTST", "Rows", "b  ;a ;c;~");
-  ASSERT_NE(logon(), nullptr);
-  SqlCursor* c = run("SELECT s FROM t", kSqlLogOn);
+  SqlCursor* c = open("Ingres", "S:1:1:5", "b  ;a ;c;~", "SELECT s FROM t");
   for (uint16_t kind : {kMin, kMax, kCount}) SQLAGGCREATE(c, nullptr, 0, kind, 0);
   SQLFETCH(c, 4);
   const uint16_t width = c->columns[0]->width;
@@ -76,11 +83,8 @@ TEST_F(SqlAgg, TextExtremesIgnoreTrailingBlanksAndComeZeroPadded) {
 
 // On dBASE without ANSI compatibility a NULL date-time counts, above every date.
 TEST_F(SqlAgg, ANullDateTimeOnDbaseBecomesTheMaximumAndReadsAsNull) {
-  ini("ZBTST", "Info1", "DBASE");
-  ini("ZBTST", "Result", "D:11:8:26");
-  ini("ZBTST", "Rows", "1990-01-05 00:00:00.000000;~;1989-01-05 00:00:00.000000");
-  ASSERT_NE(logon(), nullptr);
-  SqlCursor* c = run("SELECT d FROM t", kSqlLogOn);
+  SqlCursor* c = open("DBASE", "D:11:8:26", "1990-01-05 00:00:00.000000;~;1989-01-05 00:00:00.000000",
+                      "SELECT d FROM t");
   for (uint16_t kind : {kMin, kMax, kCount}) SQLAGGCREATE(c, nullptr, 0, kind, 0);
   SQLFETCH(c, 1);
   EXPECT_EQ(total(c, nullptr, 0, kMax).bytes, std::string("1990-01-05 00:00:00.000000") + '\0');
@@ -93,12 +97,8 @@ TEST_F(SqlAgg, ANullDateTimeOnDbaseBecomesTheMaximumAndReadsAsNull) {
 }
 
 TEST_F(SqlAgg, CreatingAgainKeepsTotalsWhileANewKindCountsFromTheFirstRow) {
-  ini("ZBTST", "Info1", "Ingres");
   ini("ZBTST", "Cap9.0", "0x3F");
-  ini("ZBTST", "Result", "N:4:4:10");
-  ini("ZBTST", "Rows", "1;2;3;4");
-  ASSERT_NE(logon(), nullptr);
-  SqlCursor* c = run("SELECT n FROM t");
+  SqlCursor* c = open("Ingres", "N:4:4:10", "1;2;3;4", "SELECT n FROM t", kSqlLogOff);
   SQLAGGCREATE(c, nullptr, 0, kSum, 7);
   SQLFETCH(c, 3);
   SQLAGGCREATE(c, nullptr, 0, kSum, 9);  // same kind: only the caller's byte
@@ -118,11 +118,7 @@ TEST_F(SqlAgg, CreatingAgainKeepsTotalsWhileANewKindCountsFromTheFirstRow) {
 }
 
 TEST_F(SqlAgg, DeletingOneKindOrEveryKindOfALevel) {
-  ini("ZBTST", "Info1", "Ingres");
-  ini("ZBTST", "Result", "N:4:4:10");
-  ini("ZBTST", "Rows", "1;2");
-  ASSERT_NE(logon(), nullptr);
-  SqlCursor* c = run("SELECT n FROM t", kSqlLogOn);
+  SqlCursor* c = open("Ingres", "N:4:4:10", "1;2", "SELECT n FROM t");
   SQLBREAK(c);
   SqlBreakLevel* level = c->breakChain;
   for (uint16_t kind : {kSum, kCount, kMax}) SQLAGGCREATE(c, level, 0, kind, 0);
@@ -140,11 +136,7 @@ TEST_F(SqlAgg, DeletingOneKindOrEveryKindOfALevel) {
 }
 
 TEST_F(SqlAgg, ARolledBackTransactionCountsTheTotalsAgain) {
-  ini("ZBTST", "Info1", "Ingres");
-  ini("ZBTST", "Result", "N:4:4:10");
-  ini("ZBTST", "Rows", "1;2;3");
-  ASSERT_NE(logon(), nullptr);
-  SqlCursor* c = run("SELECT n FROM t", kSqlLogOn);
+  SqlCursor* c = open("Ingres", "N:4:4:10", "1;2;3", "SELECT n FROM t");
   SQLAGGCREATE(c, nullptr, 0, kSum, 0);
   CMGSTARTTRANSACTION(conn_, kTransDriver);
   SQLFETCH(c, 3);
@@ -157,10 +149,7 @@ TEST_F(SqlAgg, ARolledBackTransactionCountsTheTotalsAgain) {
 }
 
 TEST_F(SqlAgg, ColumnsKindsAndLevelsOutsideTheCursorAreRefused) {
-  ini("ZBTST", "Result", "N:4:4:10");
-  ini("ZBTST", "Rows", "1");
-  ASSERT_NE(logon(), nullptr);
-  SqlCursor* c = run("SELECT n FROM t", kSqlLogOn);
+  SqlCursor* c = open("DBASE", "N:4:4:10", "1", "SELECT n FROM t");
   SqlCursor* other = run("SELECT n FROM t", kSqlLogOn);
   SQLBREAK(other);
   SQLAGGCREATE(c, nullptr, 1, kSum, 0);
