@@ -15,6 +15,8 @@
 #include "zmutl01/include/zb_pic.h"
 #include "zmutl01/include/zb_sql.h"
 #include "zmutl01/include/zb_tmp.h"
+#include "zmutl01/cursor/sql_batch.h"
+#include "zmutl01/cursor/sql_change.h"
 
 namespace {
 
@@ -164,6 +166,27 @@ std::span<const win::ExportEntry> zmutl01Exports() {
       {"SQLPARSE", 0, proc(&SQLPARSE)},
       {"SQLJOINEXPRESSIONS", 0, proc(&SQLJOINEXPRESSIONS)},
       {"SQLNAMES", 0, proc(&SQLNAMES)},
+      {"SQLAGGCREATE", 0, proc(&SQLAGGCREATE)},
+      {"SQLAGGDELETE", 0, proc(&SQLAGGDELETE)},
+      {"SQLAGGRESET", 0, proc(&SQLAGGRESET)},
+      {"SQLAGGGETVALUE", 0, proc(&SQLAGGGETVALUE)},
+      {"SQLBREAK", 0, proc(&SQLBREAK)},
+      {"SQLBREAKFIELD", 0, proc(&SQLBREAKFIELD)},
+      {"SQLBREAKRESET", 0, proc(&SQLBREAKRESET)},
+      {"SQLBREAKUNDOLAST", 0, proc(&SQLBREAKUNDOLAST)},
+      {"SQLBREAKRESETCHILDCOUNTS", 0, proc(&SQLBREAKRESETCHILDCOUNTS)},
+      {"SQLMASKSET", 0, proc(&SQLMASKSET)},
+      // Row changes and transactions.
+      {"SQLUPDATECOLUMN", 0, proc(&SQLUPDATECOLUMN)},
+      {"SQLUPDATERECORD", 0, proc(&SQLUPDATERECORD)},
+      {"SQLINSERTRECORD", 0, proc(&SQLINSERTRECORD)},
+      {"SQLOPENSLOT", 0, proc(&SQLOPENSLOT)},
+      {"SQLDELETERECORD", 0, proc(&SQLDELETERECORD)},
+      {"CMGSTARTTRANSACTION", 0, proc(&CMGSTARTTRANSACTION)},
+      {"CMGCOMMIT", 0, proc(&CMGCOMMIT)},
+      {"CMGROLLBACK", 0, proc(&CMGROLLBACK)},
+      {"CMGADDBATCHENTRY", 0, proc(&CMGADDBATCHENTRY)},
+      {"CMGMAPNUMRECS", 0, proc(&CMGMAPNUMRECS)},
   };
   return kExports;
 }

@@ -19,8 +19,18 @@ const win::StringResource kSqlStrings[] = {
     {4513, "The number of parameters supplied does not match the number of parameter markers in "
            "the statement"},
     {4514, "The declared parameter names don't match the statement parameters"},
+    {4517, "You cannot add another break to this field: "},
     {4518, "You cannot read backwards without a logfile"},
     {4519, "Unable to build select list."},
+    // Row changes.
+    {4506, "Cannot update or delete record, no primary key available"},
+    {4511, "Unable to insert record into database"},
+    {4515, "You cannot delete the current record from a query containing a join."},
+    {4516, "You cannot insert a record into a query containing a join."},
+    {4520, "You cannot modify a read-only query."},
+    {4524, "The value of a field is longer than the maximum length that can be stored in the database."},
+    {4525, "The record was changed or deleted by another user, or its key is not unique: "},
+    {4526, "The value cannot be written as SQL: "},
     {23100, "FTNY01"},
 };
 
