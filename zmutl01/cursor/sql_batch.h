@@ -1,0 +1,58 @@
+// Transactions of a connection and the deferred-change batch: in the deferred mode every row
+// change of every cursor waits in the batch and is replayed against the driver at commit, while
+// the cursors already show it.
+#pragma once
+
+#include <cstdint>
+
+#include "zmutl01/include/zb_sql.h"
+
+// Transaction modes of a connection.
+constexpr uint16_t kTransNone = 0;
+constexpr uint16_t kTransDeferred = 1;
+constexpr uint16_t kTransDriver = 2;
+constexpr uint16_t kTransAutomatic = 3;  // CMGSTARTTRANSACTION only: deferred for dBASE
+constexpr uint16_t kTransReplay = 4;
+
+// Batch entry kinds.
+constexpr uint16_t kBatchInsert = 1;
+constexpr uint16_t kBatchUpdate = 2;
+constexpr uint16_t kBatchDelete = 3;
+
+constexpr uint16_t kSqlMsgNoTransactions = 2108;
+
+struct CmgBatchValue {
+  uint16_t column;  // from 0
+  int32_t length;   // -2 NULL
+  char* copy;       // null when length <= 0
+};
+
+struct CmgBatchEntry {
+  SqlCursor* cursor;
+  uint16_t kind;
+  uint32_t row;
+  uint16_t valueCount;
+  CmgBatchValue* values;  // null for a delete
+};
+
+constexpr uint32_t kBatchChunkEntries = 4000;
+constexpr uint32_t kBatchGrowEntries = 100;
+
+// Entry n of the connection's batch (n below batchCount).
+CmgBatchEntry* cmgBatchEntry(CmgConnection* conn, uint32_t n);
+// The waiting values of the cursor's row, newest first per column, in an array allocated in the
+// cursor's pool (the caller frees it), their count, and the row's number before the batch (-1
+// when it was inserted within it). On failure the error is in the manager context and *values null.
+void cmgCollectPendingValues(SqlCursor* cursor, uint32_t row, CmgBatchValue*** values,
+                             uint16_t* count, int32_t* before);
+void cmgFreeBatch(CmgConnection* conn);
+// Replays the batch in mode 4 (raises; the batch is kept for the caller to decide).
+void cmgReplayBatch(CmgConnection* conn);
+
+ZB_EXPORT void CMGSTARTTRANSACTION(CmgConnection* conn, uint16_t mode) noexcept;
+ZB_EXPORT void CMGCOMMIT(CmgConnection* conn) noexcept;
+ZB_EXPORT void CMGROLLBACK(CmgConnection* conn) noexcept;
+// Raises 1503 when memory runs out (called inside a row change's error frame).
+ZB_EXPORT void CMGADDBATCHENTRY(CmgConnection* conn, SqlCursor* cursor, uint16_t kind,
+                                uint32_t row) noexcept(false);
+ZB_EXPORT void CMGMAPNUMRECS(SqlCursor* cursor, uint16_t subtract, uint32_t* rowCount) noexcept;
