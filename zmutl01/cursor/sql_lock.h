@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "zmutl01/cursor/sql_change.h"  // kSqlMsgNoKey
 #include "zmutl01/include/zb_sql.h"
 
-constexpr uint16_t kSqlMsgNoKey = 4506;         // "Cannot update or delete record, no primary ..."
 constexpr uint16_t kSqlMsgRowGone = 4510;       // "Unable to lock this record.  It has been ..."
 
 // Driver messages that a file source's lock refuses with.
@@ -19,3 +19,11 @@ constexpr int32_t kDrvMsgSeveralRecords = 3960;
 int16_t sqlCompareRefetched(SqlCursor* cursor, DrvStatement* stmt, uint16_t table);
 // Tells a file source's driver which row the cursor stands on (its result is not checked).
 void sqlPositionDriver(SqlCursor* cursor);
+
+// The current row read again from a statement standing on it: out of the aggregates, into the
+// columns and the row log, and back into the aggregates.
+void sqlRefetchRow(SqlCursor* cursor, DrvStatement* stmt);
+// A database source: the row locked by its key through DBLOCK (kSqlLock... result), and the row
+// read again by its key.
+uint16_t sqlLockDatabaseRow(SqlCursor* cursor);
+void sqlRefetchDatabaseRow(SqlCursor* cursor);

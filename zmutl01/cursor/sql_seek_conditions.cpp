@@ -83,7 +83,7 @@ bool meets(const SqlColumn* col, const SqlSeekCondition& cond, uint16_t op) {
   const int32_t length = bufferLength(col);
   if (cond.exactCase != 0 || length < 0) return sqlSeekTest(op, col->data, length, cond, col->type);
   std::string upper(col->data, static_cast<size_t>(length));
-  win::AnsiUpperBuff(upper.data(), static_cast<UINT>(upper.size()));
+  win::AnsiUpperBuff(upper.data(), static_cast<win::UINT>(upper.size()));
   return sqlSeekTest(op, upper.c_str(), length, cond, col->type);
 }
 
