@@ -234,6 +234,21 @@ uint32_t findChild(const Node& node, uint32_t p) {
   return low;
 }
 
+// The first slot whose running child count reaches r (r >= 1); count() when none does.
+uint32_t findChildSum(const Node& node, uint32_t r) {
+  uint32_t low = 0;
+  uint32_t high = node.count();
+  while (low < high) {
+    const uint32_t middle = low + (high - low) / 2;
+    if (node.childSum(middle) >= r) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return low;
+}
+
 bool inRange(const SqlCursor* c, uint32_t row) { return row >= 1 && row <= sqlRowIndexCount(c); }
 
 // Descends to row's leaf; *i gets the entry's index within it (from 0).
@@ -306,6 +321,40 @@ uint16_t sqlRowIndexDescend(SqlCursor* c, uint32_t* position) {
     return kUtlMsgIoError;
   }
   *position = p;
+  return 0;
+}
+
+uint16_t sqlRowIndexFindChild(SqlCursor* c, uint32_t child, uint32_t* row) {
+  if (c->indexPath == nullptr || c->indexDepth == 0 || child == 0 || child > image(c, 0).children()) {
+    return kRowNotLogged;
+  }
+  bool pathHeld = c->pathRow != kSqlPathRootOnly;
+  uint32_t r = child;
+  uint32_t g = 0;
+  for (uint32_t level = 0; level + 1u < c->indexDepth; ++level) {
+    Node node = image(c, level);
+    const uint32_t k = findChildSum(node, r);
+    if (k >= node.count()) {
+      c->pathRow = kSqlPathRootOnly;
+      return kUtlMsgIoError;
+    }
+    r -= k ? node.childSum(k - 1) : 0;
+    g += k ? node.entrySum(k - 1) : 0;
+    if (pathHeld && node.slot() == k) continue;
+    pathHeld = false;
+    node.setSlot(k);
+    if (const uint16_t rc = readNode(c, level + 1, node.value(k)); rc != 0) {
+      c->pathRow = kSqlPathRootOnly;
+      return rc;
+    }
+  }
+  const uint32_t i = findChildSum(leafImage(c), r);
+  if (i >= leafImage(c).count()) {
+    c->pathRow = kSqlPathRootOnly;
+    return kUtlMsgIoError;
+  }
+  *row = g + i + 1;
+  c->pathRow = *row;
   return 0;
 }
 

@@ -56,5 +56,7 @@ void sqlAggReplaceValue(SqlCursor* cursor, SqlColumn* column, const uint8_t* old
                         const uint8_t* newForm, uint32_t n);
 void sqlAggAddValue(SqlColumn* column, SqlAggNode* node, const uint8_t* form, uint32_t n);
 void sqlAggRemoveValue(SqlCursor* cursor, SqlAggNode* node, const uint8_t* form, uint32_t n);
+// Unlinks and frees the column's nodes of that level and kind (kSqlAggAnyKind: all of them).
+void sqlAggDeleteNodes(SqlCursor* cursor, SqlColumn* column, const SqlBreakLevel* level, uint16_t kind);
 // Zeroes every aggregate; aggRows 0 (kSqlRowUnknown when the cursor has none). Does not raise.
 void sqlAggClear(SqlCursor* cursor);

@@ -157,6 +157,16 @@ std::span<const win::ExportEntry> zmutl01Exports() {
       {"SQLSETCONDITION", 0, proc(&SQLSETCONDITION)},
       {"SQLCLEARCONDITION", 0, proc(&SQLCLEARCONDITION)},
       {"SQLSEEK", 0, proc(&SQLSEEK)},
+      {"SQLAGGCREATE", 0, proc(&SQLAGGCREATE)},
+      {"SQLAGGDELETE", 0, proc(&SQLAGGDELETE)},
+      {"SQLAGGRESET", 0, proc(&SQLAGGRESET)},
+      {"SQLAGGGETVALUE", 0, proc(&SQLAGGGETVALUE)},
+      {"SQLBREAK", 0, proc(&SQLBREAK)},
+      {"SQLBREAKFIELD", 0, proc(&SQLBREAKFIELD)},
+      {"SQLBREAKRESET", 0, proc(&SQLBREAKRESET)},
+      {"SQLBREAKUNDOLAST", 0, proc(&SQLBREAKUNDOLAST)},
+      {"SQLBREAKRESETCHILDCOUNTS", 0, proc(&SQLBREAKRESETCHILDCOUNTS)},
+      {"SQLMASKSET", 0, proc(&SQLMASKSET)},
   };
   return kExports;
 }
