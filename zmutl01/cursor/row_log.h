@@ -83,6 +83,8 @@ struct SqlUndoEntry {
   uint8_t kind;       // SqlUndoKind
 };
 constexpr uint32_t kSqlUndoEntrySize = 9;
+// Position of an insert or delete made while the cursor kept no log: undone by its count only.
+constexpr uint32_t kSqlUndoCountOnly = 0xFFFFFFFFu;
 constexpr uint16_t kSqlUndoStep = 100;
 constexpr uint16_t kSqlUndoMax = 7200;
 

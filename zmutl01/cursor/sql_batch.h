@@ -33,6 +33,10 @@ struct CmgBatchEntry {
   uint32_t row;
   uint16_t valueCount;
   CmgBatchValue* values;  // null for a delete
+  // The row's key values when it was queued (old keys of an update, current keys of a delete):
+  // later entries move rows about in the log, so the replay cannot find them there.
+  uint16_t keyCount;
+  CmgBatchValue* keys;
 };
 
 constexpr uint32_t kBatchChunkEntries = 4000;

@@ -9,7 +9,7 @@
 #include "zmutl01/include/zb_sql.h"
 
 // Message ids of row changes.
-constexpr uint16_t kSqlMsgNoKey = 4506;           // no key condition for UPDATE or DELETE
+constexpr uint16_t kSqlMsgNoKeyValue = 4506;         // no key condition for UPDATE or DELETE
 constexpr uint16_t kSqlMsgInsertFailed = 4511;    // a generated INSERT did not insert one row
 constexpr uint16_t kSqlMsgDeleteJoin = 4515;
 constexpr uint16_t kSqlMsgInsertJoin = 4516;

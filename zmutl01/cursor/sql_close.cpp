@@ -27,8 +27,17 @@ void unlink(SqlCursor* cursor) {
   }
 }
 
+// A change of a cursor without a log only counts: its row count is corrected, nothing else.
+bool undoCount(SqlCursor* c, const SqlUndoEntry& e) {
+  if (c->rowCount == kSqlRowUnknown) return true;
+  if (e.kind == kSqlUndoInserted && c->rowCount != 0) --c->rowCount;
+  if (e.kind == kSqlUndoDeleted) ++c->rowCount;
+  return true;
+}
+
 // Undoes one change entry in the row log's index; false when the index failed.
 bool undoEntry(SqlCursor* c, const SqlUndoEntry& e) {
+  if (e.position == kSqlUndoCountOnly) return undoCount(c, e);
   uint32_t position = 0;
   switch (e.kind) {
     case kSqlUndoInserted:

@@ -114,9 +114,6 @@ int32_t execute(SqlCursor* c) {
 
 }  // namespace
 
-// The open transaction's queued inserts and deletes are not kept yet: the count stands as given.
-void sqlMapRowCount(SqlCursor*, uint32_t*) {}
-
 ZB_EXPORT int32_t SQLEXECUTE(SqlCursor* cursor) noexcept {
   if (cursor == nullptr) return 0;
   CmgContext* ctx = sqlManager(cursor);

@@ -13,6 +13,8 @@
 #include "zmutl01/include/zb_msk.h"
 #include "zmutl01/include/zb_sql.h"
 #include "zmutl01/include/zb_tmp.h"
+#include "zmutl01/cursor/sql_batch.h"
+#include "zmutl01/cursor/sql_change.h"
 
 namespace {
 
@@ -167,6 +169,17 @@ std::span<const win::ExportEntry> zmutl01Exports() {
       {"SQLBREAKUNDOLAST", 0, proc(&SQLBREAKUNDOLAST)},
       {"SQLBREAKRESETCHILDCOUNTS", 0, proc(&SQLBREAKRESETCHILDCOUNTS)},
       {"SQLMASKSET", 0, proc(&SQLMASKSET)},
+      // Row changes and transactions.
+      {"SQLUPDATECOLUMN", 0, proc(&SQLUPDATECOLUMN)},
+      {"SQLUPDATERECORD", 0, proc(&SQLUPDATERECORD)},
+      {"SQLINSERTRECORD", 0, proc(&SQLINSERTRECORD)},
+      {"SQLOPENSLOT", 0, proc(&SQLOPENSLOT)},
+      {"SQLDELETERECORD", 0, proc(&SQLDELETERECORD)},
+      {"CMGSTARTTRANSACTION", 0, proc(&CMGSTARTTRANSACTION)},
+      {"CMGCOMMIT", 0, proc(&CMGCOMMIT)},
+      {"CMGROLLBACK", 0, proc(&CMGROLLBACK)},
+      {"CMGADDBATCHENTRY", 0, proc(&CMGADDBATCHENTRY)},
+      {"CMGMAPNUMRECS", 0, proc(&CMGMAPNUMRECS)},
   };
   return kExports;
 }

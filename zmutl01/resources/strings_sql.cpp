@@ -13,7 +13,6 @@ const win::StringResource kSqlStrings[] = {
     {4503, "Missing matching */ in comment"},
     {4504, "Improper select list in SELECT statement: "},
     {4505, "You did not give a SQL statement to execute"},
-    {4506, "Cannot update or delete record, no primary key available"},
     {4507, "Operation aborted!"},
     {4508, "Duplicate table names not allowed in FROM clause: "},
     {4510, "Unable to lock this record.  It has been modified or deleted by another user."},
@@ -27,6 +26,15 @@ const win::StringResource kSqlStrings[] = {
     {4521, "No row matches seek conditions."},
     {4522, "Field number supplied is too large."},
     {4523, "Case-insensitive search requested on a non-character column."},
+    // Row changes.
+    {4506, "Cannot update or delete record, no primary key available"},
+    {4511, "Unable to insert record into database"},
+    {4515, "You cannot delete the current record from a query containing a join."},
+    {4516, "You cannot insert a record into a query containing a join."},
+    {4520, "You cannot modify a read-only query."},
+    {4524, "The value of a field is longer than the maximum length that can be stored in the database."},
+    {4525, "The record was changed or deleted by another user, or its key is not unique: "},
+    {4526, "The value cannot be written as SQL: "},
     {23100, "FTNY01"},
 };
 

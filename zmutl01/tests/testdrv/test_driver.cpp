@@ -23,6 +23,8 @@
 //   Cap9.0           fetch orientations (bits of kCap9...): 0x01 a forward-only driver
 //   ReadOnlyColumns  column numbers that option 0x4013 answers as not updatable: 2,3
 //   Names<t>         column names of table use t that option 0x4026 hands out: A,B
+//   FailPrepareOf    DBPREPARE of a text containing this one fails with 3 (error queued)
+//   ChangeCount      DBCOUNT of an INSERT, UPDATE or DELETE (default: as any statement)
 //   FailAt, FailAtResult   the FailAt-th counted call of a connection (DBPREPARE, DBEXECUTE,
 //                    DBFETCH, DBGETDATA, DBBINDCOL, counted from connect) returns FailAtResult
 //                    (default 3) with the error queued; a DBPREPARE told to warn (1) still
@@ -299,6 +301,11 @@ EXPORT int16_t DBPREPARE(DrvConnHandle h, const char* sql, int16_t, DrvStmtHandl
   journal(std::string("DBPREPARE ") + sql);
   *out = 0;
   if (int16_t f = failure("PREPARE", &conn(h)->errors); f != 0) return f;
+  const std::string failOf = setting("FailPrepareOf");
+  if (!failOf.empty() && std::string(sql).find(failOf) != std::string::npos) {
+    conn(h)->errors.push_back({9000, 0, "refused: " + failOf});
+    return 3;
+  }
   const int16_t warned = injected(conn(h), &conn(h)->errors);
   if (warned != 0 && warned != kDrvWarning) return warned;
   Statement* s = newStatement(conn(h), sql);
@@ -468,8 +475,43 @@ EXPORT int16_t DBGETDATA(DrvStmtHandle h, uint16_t column, void* buffer, int32_t
   return 0;
 }
 
+namespace {
+
+bool changes(const std::string& sql) {
+  for (const char* verb : {"INSERT", "UPDATE", "DELETE"})
+    if (sql.rfind(verb, 0) == 0) return true;
+  return false;
+}
+
+// A bound value as the journal shows it: text for character and date-time values, else hex.
+std::string shown(uint16_t valueType, const void* value, int16_t length) {
+  if (value == nullptr || length == kDrvLengthNull) return "NULL";
+  const auto* b = static_cast<const unsigned char*>(value);
+  const size_t n = length > 0 ? static_cast<size_t>(length) : 0;
+  if (valueType == 1 || valueType == 2 || valueType == 8) return "'" + std::string(b, b + n) + "'";
+  std::string hex;
+  char two[3];
+  for (size_t i = 0; i < n; ++i) {
+    std::snprintf(two, sizeof two, "%02X", b[i]);
+    hex += two;
+  }
+  return hex;
+}
+
+}  // namespace
+
 EXPORT int32_t DBCOUNT(DrvStmtHandle h) noexcept {
+  const long count = number("ChangeCount", -1);
+  if (count >= 0 && changes(stmt(h)->sql)) return static_cast<int32_t>(count);
   return static_cast<int32_t>(stmt(h)->rows.size());
+}
+
+EXPORT int16_t DBSETPARAM(DrvStmtHandle h, uint16_t, uint16_t param, uint16_t valueType,
+                          uint16_t nativeType, int32_t, int32_t, const void* value,
+                          int16_t length) noexcept {
+  journal("DBSETPARAM " + std::to_string(param) + " t=" + std::to_string(valueType) + " n=" +
+          std::to_string(nativeType) + " " + shown(valueType, value, length));
+  return failure("SETPARAM", &stmt(h)->errors);
 }
 
 EXPORT int16_t DBENDSTMT(DrvStmtHandle h, uint16_t option) noexcept {
@@ -557,6 +599,10 @@ EXPORT int16_t DBSETOPTION(DrvConnHandle h, DrvStmtHandle sh, uint16_t option,
   std::snprintf(line, sizeof line, "DBSETOPTION 0x%04X stmt=%s value=%lu", option,
                 sh != 0 ? "yes" : "no", static_cast<unsigned long>(value));
   journal(line);
+  if (option == kOptSetColumn) {
+    const auto* r = reinterpret_cast<const DrvColumnValueRecord*>(value);
+    journal("  column " + std::to_string(r->column) + " " + shown(1, r->data, r->length));
+  }
   if (option == kOptFromClause) {
     // The FROM text of the statement's table, in a locked handle block the caller frees: the
     // block's own handle in its first word, the text just past it.

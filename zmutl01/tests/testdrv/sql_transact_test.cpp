@@ -1,0 +1,226 @@
+// Transactions through libzmutl01.so on the scriptable test driver: the modes CMGSTARTTRANSACTION
+// chooses, the deferred batch that reaches the driver only at commit, failures part way through
+// the replay, and roll-backs that count every queued insert and delete back once.
+#include <string>
+#include <vector>
+
+#include "zmutl01/cursor/sql_batch.h"
+#include "zmutl01/cursor/sql_change.h"
+#include "zmutl01/tests/testdrv/sql_fixture.h"
+
+namespace {
+
+class SqlTransact : public SqlDriverTest {
+ protected:
+  // "SELECT K, V FROM T" over rows k1..k3 with K as the key, the log on or off, and read to the
+  // end so that the row count is known.
+  SqlCursor* open(const char* dialect, uint16_t logMode = kSqlLogOn) {
+    ini("ZBTST", "Info1", dialect);
+    ini("ZBTST", "Cap2.0", "0x8001");
+    ini("ZBTST", "Cap9.0", "0x01");
+    ini("ZBTST", "ChangeCount", "1");
+    ini("ZBTST", "Result", "K:1:2:20,V:1:2:20");
+    ini("ZBTST", "Rows", "k1|a;k2|b;k3|c");
+    if (logon() == nullptr) return nullptr;
+    SqlCursor* c = run("SELECT K, V FROM T", logMode);
+    if (c == nullptr || c->columnCount != 2) return nullptr;
+    c->columns[0]->flags |= kSqlColKey;
+    c->columns[0]->oldValue = old_;
+    // Without a log the rows can only be read once: the count stands as a driver's estimate.
+    if (logMode == kSqlLogOn) SQLFETCH(c, kSqlRowUnknown);
+    else c->rowCount = 3;
+    return c;
+  }
+
+  // Updates V of row 2, deletes row 3 and inserts a row before row 1, as a client would.
+  void changeRows(SqlCursor* c) {
+    SQLFETCH(c, 2);
+    SQLUPDATECOLUMN(c, 1, "B2", 2);
+    EXPECT_EQ(SQLUPDATERECORD(c), 1u) << error(ctx_);
+    SQLFETCH(c, 3);
+    EXPECT_EQ(SQLDELETERECORD(c), 1u) << error(ctx_);
+    SQLOPENSLOT(c);
+    SQLUPDATECOLUMN(c, 0, "k0", 2);
+    SQLUPDATECOLUMN(c, 1, "z", 1);
+    SQLINSERTRECORD(c, 1, 1);
+    EXPECT_EQ(ctx_->errorId, 0) << error(ctx_);
+  }
+
+  std::vector<std::string> driverCalls(size_t from) const {
+    std::vector<std::string> out;
+    for (const std::string& l : calls("DB", from))
+      if (l.rfind("DBPREPARE", 0) == 0 || l.rfind("DBTRANSACT", 0) == 0 || l.rfind("DBCONTEXT op=1", 0) == 0)
+        out.push_back(l);
+    return out;
+  }
+
+  uint8_t old_[259] = {};
+};
+
+const std::vector<std::string> kReplayed = {
+    "DBCONTEXT op=1 text=(null)", "DBPREPARE UPDATE T SET V = 'B2' WHERE K = 'k2'",
+    "DBPREPARE DELETE FROM T WHERE K = 'k3'", "DBPREPARE INSERT INTO T(K,V)VALUES('k0','z')"};
+
+TEST_F(SqlTransact, StartChoosesTheModeAndBeginsDriverTransactions) {
+  const struct {
+    const char* dialect;
+    uint16_t asked;
+    const char* failContext;
+    uint16_t mode;
+    size_t begins;
+    int16_t error;
+  } cases[] = {
+      {"DBASE", kTransAutomatic, "0", kTransDeferred, 0, 0},
+      {"Ingres", kTransAutomatic, "0", kTransDriver, 1, 0},
+      {"Ingres", kTransDeferred, "0", kTransDeferred, 0, 0},
+      {"Ingres", kTransAutomatic, "-101", kTransNone, 1, kSqlMsgNoTransactions},
+      {"Ingres", kTransDriver, "3", kTransNone, 1, 9000},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.dialect) + " " + std::to_string(k.asked) + " " + k.failContext);
+    ini("ZBTST", "Info1", k.dialect);
+    ini("ZBTST", "FailCONTEXT", k.failContext);
+    ASSERT_NE(logon(), nullptr);
+    const size_t from = journalLines();
+    CMGSTARTTRANSACTION(conn_, k.asked);
+    EXPECT_EQ(conn_->transactionMode, k.mode);
+    EXPECT_EQ(calls("DBCONTEXT op=1", from).size(), k.begins);
+    EXPECT_EQ(ctx_->errorId, k.error);
+    logoff();
+  }
+}
+
+TEST_F(SqlTransact, TheBatchReachesTheDriverOnlyAtCommit) {
+  for (uint16_t logMode : {kSqlLogOn, kSqlLogOff}) {
+    SCOPED_TRACE(logMode);
+    SqlCursor* c = open("Ingres", logMode);
+    ASSERT_NE(c, nullptr) << error(ctx_);
+    ASSERT_EQ(c->rowCount, 3u);
+    CMGSTARTTRANSACTION(conn_, kTransDeferred);
+    const size_t from = journalLines();
+    changeRows(c);
+    EXPECT_TRUE(driverCalls(from).empty());
+    EXPECT_EQ(conn_->batchCount, 3u);
+    EXPECT_EQ(c->rowCount, 3u);
+    uint32_t count = 10;
+    CMGMAPNUMRECS(c, 0, &count);
+    EXPECT_EQ(count, 10u);  // one insert, one delete
+    CMGCOMMIT(conn_);
+    EXPECT_EQ(ctx_->errorId, 0) << error(ctx_);
+    std::vector<std::string> expected = kReplayed;
+    expected.push_back("DBTRANSACT op=1");
+    EXPECT_EQ(driverCalls(from), expected);
+    EXPECT_EQ(conn_->transactionMode, kTransNone);
+    EXPECT_EQ(conn_->batchCount, 0u);
+    EXPECT_EQ(c->rowCount, 3u);
+    logoff();
+  }
+}
+
+// A failure part way through the replay, or of the driver's commit, rolls everything back and
+// is reported; nothing of the batch is left to be committed later.
+TEST_F(SqlTransact, FailedCommitsRollBackAndReport) {
+  const struct {
+    const char* failPrepareOf;
+    const char* failTransact;
+    size_t replayed;  // leading lines of kReplayed that reached the driver
+  } cases[] = {{"DELETE", "0", 3}, {"INSERT", "0", 4}, {"", "3", 4}};
+  for (const auto& k : cases) {
+    for (uint16_t logMode : {kSqlLogOn, kSqlLogOff}) {
+      SCOPED_TRACE(std::string(k.failPrepareOf) + k.failTransact + " log " + std::to_string(logMode));
+      SqlCursor* c = open("Ingres", logMode);
+      ASSERT_NE(c, nullptr) << error(ctx_);
+      CMGSTARTTRANSACTION(conn_, kTransDeferred);
+      changeRows(c);
+      ini("ZBTST", "FailPrepareOf", k.failPrepareOf);
+      ini("ZBTST", "FailTRANSACT", k.failTransact);
+      const size_t from = journalLines();
+      CMGCOMMIT(conn_);
+      EXPECT_NE(ctx_->errorId, 0);
+      std::vector<std::string> expected(kReplayed.begin(), kReplayed.begin() + static_cast<long>(k.replayed));
+      if (k.failPrepareOf[0] == '\0') expected.push_back("DBTRANSACT op=1");
+      expected.push_back("DBTRANSACT op=2");
+      EXPECT_EQ(driverCalls(from), expected);
+      EXPECT_EQ(conn_->transactionMode, kTransNone);
+      EXPECT_EQ(conn_->batchCount, 0u);
+      EXPECT_EQ(c->rowCount, 3u);
+      if (logMode == kSqlLogOn) {
+        SQLFETCH(c, 2);
+        EXPECT_EQ(value(c, 0) + value(c, 1), "k2b");
+        SQLFETCH(c, 3);
+        EXPECT_EQ(value(c, 0), "k3");
+      }
+      ini("ZBTST", "FailPrepareOf", "");
+      ini("ZBTST", "FailTRANSACT", "0");
+      const size_t after = journalLines();
+      CMGCOMMIT(conn_);
+      EXPECT_EQ(driverCalls(after), std::vector<std::string>{"DBTRANSACT op=1"});
+      logoff();
+    }
+  }
+}
+
+// Each queued insert and delete is counted back once, whether the log undoes it or not.
+TEST_F(SqlTransact, RollbackCountsEachChangeBackOnce) {
+  for (uint16_t mode : {kTransDeferred, kTransDriver}) {
+    for (uint16_t logMode : {kSqlLogOn, kSqlLogOff}) {
+      SCOPED_TRACE(std::to_string(mode) + " log " + std::to_string(logMode));
+      SqlCursor* c = open("Ingres", logMode);
+      ASSERT_NE(c, nullptr) << error(ctx_);
+      CMGSTARTTRANSACTION(conn_, mode);
+      SQLOPENSLOT(c);
+      SQLUPDATECOLUMN(c, 0, "n1", 2);
+      SQLINSERTRECORD(c, 1, 1);
+      SQLUPDATECOLUMN(c, 0, "n2", 2);
+      SQLINSERTRECORD(c, 1, 1);
+      EXPECT_EQ(c->rowCount, 5u);
+      CMGROLLBACK(conn_);
+      EXPECT_EQ(ctx_->errorId, 0) << error(ctx_);
+      EXPECT_EQ(c->rowCount, 3u);
+      EXPECT_EQ(c->currentRow, 0u);
+      EXPECT_EQ(calls("DBTRANSACT").back(), "DBTRANSACT op=2");
+      if (logMode == kSqlLogOn) {
+        SQLFETCH(c, 1);
+        EXPECT_EQ(value(c, 0), "k1");
+      }
+      logoff();
+    }
+  }
+}
+
+TEST_F(SqlTransact, CloseWaitsForTheEndOfADeferredTransaction) {
+  SqlCursor* c = open("Ingres");
+  ASSERT_NE(c, nullptr);
+  CMGSTARTTRANSACTION(conn_, kTransDeferred);
+  SQLFETCH(c, 1);
+  SQLUPDATECOLUMN(c, 1, "A1", 2);
+  SQLUPDATERECORD(c);
+  SQLCLOSE(c);
+  SQLCLOSE(c);
+  ASSERT_EQ(conn_->cursors, c);
+  EXPECT_NE(c->state & kSqlStateClosePending, 0);
+  const size_t from = journalLines();
+  CMGCOMMIT(conn_);
+  EXPECT_EQ(ctx_->errorId, 0) << error(ctx_);
+  EXPECT_EQ(calls("DBPREPARE UPDATE", from).size(), 1u);
+  EXPECT_EQ(conn_->cursors, nullptr);
+}
+
+TEST_F(SqlTransact, BatchChunksGrowPastFourThousandEntries) {
+  SqlCursor* c = open("Ingres");
+  ASSERT_NE(c, nullptr);
+  CMGSTARTTRANSACTION(conn_, kTransDeferred);
+  for (uint32_t n = 0; n < 4001; ++n) CMGADDBATCHENTRY(conn_, c, n % 2 == 0 ? kBatchInsert : kBatchDelete, 1);
+  EXPECT_EQ(conn_->batchCount, 4001u);
+  uint32_t count = 7;
+  CMGMAPNUMRECS(c, 1, &count);
+  EXPECT_EQ(count, 6u);
+  auto** chunks = static_cast<CmgBatchEntry**>(conn_->batchChunks);
+  EXPECT_EQ(chunks[1][0].kind, kBatchInsert);
+  EXPECT_EQ(chunks[0][3999].kind, kBatchDelete);
+  CMGROLLBACK(conn_);
+  EXPECT_EQ(conn_->batchCount, 0u);
+  EXPECT_EQ(conn_->batchChunks, nullptr);
+}
+
+}  // namespace
