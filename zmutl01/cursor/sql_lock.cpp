@@ -8,6 +8,8 @@
 
 #include "zmutl01/connmgr/cmg_context.h"
 #include "zmutl01/cursor/row_log.h"
+#include "zmutl01/cursor/sql_agg.h"
+#include "zmutl01/cursor/sql_batch.h"
 #include "zmutl01/cursor/sql_internal.h"
 #include "zmutl01/cursor/sql_lock.h"
 
@@ -117,6 +119,17 @@ bool fileRefusal(CmgContext* ctx, uint16_t* result) {
   return true;
 }
 
+// A row inserted within the deferred batch is not in the database yet: there is nothing to lock.
+bool insertedInBatch(SqlCursor* c) {
+  if (c->conn->transactionMode != kTransDeferred) return false;
+  CmgBatchValue** values = nullptr;
+  uint16_t count = 0;
+  int32_t before = 0;
+  cmgCollectPendingValues(c, c->currentRow, &values, &count, &before);
+  if (values != nullptr) MEMFREE(c->pool, values);
+  return before == -1;
+}
+
 }  // namespace
 
 void sqlPositionDriver(SqlCursor* c) {
@@ -147,6 +160,10 @@ ZB_EXPORT uint16_t SQLLOCKRECORD(SqlCursor* cursor, uint16_t) noexcept {
     ctx->flags |= kCtxWarning;
     return kSqlLocked;
   }
+  if (insertedInBatch(cursor)) {
+    cursor->state |= kSqlStateRowLocked;
+    return kSqlLocked;
+  }
   uint16_t result = kSqlLockChanged;
   const bool file = sqlFileSource(cursor->conn);
   if (sqlGuard(ctx, [&] { result = file ? lockFileRow(cursor) : sqlLockDatabaseRow(cursor); })) return result;
@@ -166,5 +183,8 @@ ZB_EXPORT void SQLLOCKCHANGE(SqlCursor* cursor) noexcept {
 }
 
 void sqlRefetchRow(SqlCursor* cursor, DrvStatement* stmt) {
+  sqlAggRemoveRow(cursor);
   sqlLogRefetchRow(cursor, stmt);
+  // Taking the row out may have cleared the aggregates for a recount at the next fetch.
+  if (cursor->aggRows != 0) sqlAggAddRow(cursor);
 }

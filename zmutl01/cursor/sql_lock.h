@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "zmutl01/cursor/sql_change.h"  // kSqlMsgNoKey
 #include "zmutl01/include/zb_sql.h"
 
 constexpr uint16_t kSqlMsgRowGone = 4510;       // "Unable to lock this record.  It has been ..."
