@@ -70,8 +70,9 @@ TableLock lockTable(SqlCursor* c, uint16_t t) {
   return result;
 }
 
-// "SELECT" and the cursor's columns, its FROM, joins and restriction, and the current key with
-// full column names (a join may name a key column in more than one table).
+// "SELECT" and the cursor's columns, its FROM, joins and restriction, and the current key. The
+// key goes with full column names, unlike the one-table conditions of generated changes: a join
+// may have a key column of the same name in two tables.
 void appendRefetchSelect(SqlCursor* c, SqlTextBuffer* out, SqlChangeParams* params) {
   out->append("SELECT ");
   for (uint16_t i = 0; i < c->columnCount; ++i) {

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "platform/dos/file.h"
+#include "zbdbf01/tests/cmg/dbf_cmg_fixture.h"
 #include "zbdbf01/tests/cmg/dbf_tables.h"
 #include "zbdbf01/tests/dbf_process_support.h"
 #include "zmutl01/include/zb_sql.h"
-#include "zmutl01/tests/testdrv/cmg_fixture.h"
 
 namespace {
 
@@ -99,13 +99,10 @@ int otherProcess(const dbftest::Pipe& orders, const dbftest::Pipe& answers, bool
   return 0;
 }
 
-class SqlLockDbf : public CmgDriverTest, public ::testing::WithParamInterface<bool> {
+class SqlLockDbf : public DbfCmgTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
-    CmgDriverTest::SetUp();
-    ini("SQLCONNECT", "dBASEFile", "ZBDBF");
-    ini("ZBDBF", "CharSet", "ANSI");
-    ini("ZBDBF", "Locking", "RECORD");
+    DbfCmgTest::SetUp();
     ini("ZBDBF", "Extension", "DBF");  // a file source, as installed
     std::filesystem::create_directories(data());
     dbftest::writeDbf(data() / "LOCKS.DBF", {{{"ID", 'N', 4}, {"NAME", 'C', 10}},
@@ -121,7 +118,7 @@ class SqlLockDbf : public CmgDriverTest, public ::testing::WithParamInterface<bo
     conn_ = ended(conn_);
     dos::SetCurrentDrive(savedDrive_);
     dos::ChangeDirectory(savedDirectory_.c_str());
-    CmgDriverTest::TearDown();
+    DbfCmgTest::TearDown();
   }
   static CmgConnection* ended(CmgConnection* conn) {
     if (conn == nullptr) return nullptr;
