@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "zmutl01/cursor/sql_batch.h"
+#include "zmutl01/cursor/sql_change.h"
 #include "zmutl01/tests/testdrv/sql_fixture.h"
 
 namespace {
@@ -132,6 +134,34 @@ TEST_F(SqlLock, ADatabaseRowIsReadAgainByItsKey) {
   EXPECT_EQ(ctx_->errorId, 4510);
   EXPECT_EQ(value(c, 1), "one");
   ini("ZBTST", "FailFETCH", nullptr);
+}
+
+TEST_F(SqlLock, ARowInsertedWithinTheDeferredBatchIsLockedWithoutTheDriver) {
+  ini("ZBTST", "Info1", "Ingres");
+  ini("ZBTST", "Cap9.0", "0x01");
+  ini("ZBTST", "Result", "K:1:2:20,V:1:2:20");
+  ini("ZBTST", "Rows", "k1|a;k2|b");
+  ASSERT_NE(logon(), nullptr);
+  SqlCursor* c = run("SELECT K, V FROM T", kSqlLogOn);
+  SQLFETCH(c, kSqlRowUnknown);
+  c->columns[0]->flags |= kSqlColKey;
+  CMGSTARTTRANSACTION(conn_, kTransDeferred);
+  SQLOPENSLOT(c);
+  SQLUPDATECOLUMN(c, 0, "k0", 2);
+  SQLUPDATECOLUMN(c, 1, "z", 1);
+  SQLINSERTRECORD(c, 1, 1);
+  ASSERT_EQ(ctx_->errorId, 0) << error(ctx_);
+  SQLFETCH(c, 1);
+  ASSERT_EQ(value(c, 0), "k0");
+  const size_t from = journalLines();
+  EXPECT_EQ(SQLLOCKRECORD(c, 1), kSqlLocked) << error(ctx_);
+  EXPECT_NE(c->state & kSqlStateRowLocked, 0);
+  EXPECT_EQ(journalLines(), from);
+  // A row of the database goes to the driver (which cannot lock here).
+  SQLFETCH(c, 2);
+  EXPECT_EQ(SQLLOCKRECORD(c, 1), kSqlLockChanged);
+  EXPECT_NE(ctx_->errorId, 0);
+  CMGROLLBACK(conn_);
 }
 
 }  // namespace
