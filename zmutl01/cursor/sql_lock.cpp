@@ -16,6 +16,8 @@
 namespace {
 
 constexpr uint16_t kPiece = kSqlShortValueMax;
+// The length of a long value read by position, whose rest the cursor never held.
+constexpr int32_t kLengthNotRead = 0x7FFFFFFF;
 
 bool compareAfterLock(const SqlCursor* c) { return (c->conn->rowOptions & kRowOptCompareLock) != 0; }
 
@@ -63,7 +65,8 @@ bool sameValue(SqlCursor* c, DrvStatement* stmt, uint16_t i, uint16_t number) {
   if (length == kDrvLengthNull || length == 0) return cursorEmpty;
   const uint32_t n = length == kDrvLengthTruncated ? kPiece : static_cast<uint32_t>(std::min<int32_t>(length, kPiece));
   if (col->length < static_cast<int32_t>(n) || std::memcmp(col->data, fetched, n) != 0) return false;
-  if (length == kDrvLengthTruncated) return sameLongValue(c, stmt, i, number);
+  // Only what the cursor holds can be compared: a rest it never read is taken as unchanged.
+  if (length == kDrvLengthTruncated) return col->length == kLengthNotRead || sameLongValue(c, stmt, i, number);
   const auto held = static_cast<uint32_t>(std::min<int32_t>(col->length, col->width));
   return std::all_of(col->data + n, col->data + std::max(held, n), [](char b) { return b == '\0'; });
 }

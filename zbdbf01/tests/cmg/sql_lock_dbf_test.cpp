@@ -223,6 +223,25 @@ TEST_P(SqlLockDbf, ReadingTheRowAgainTakesWhatAnotherConnectionWrote) {
   EXPECT_EQ(std::string(c->columns[1]->data, 3), "NEW");
 }
 
+// A memo longer than a column's buffer is compared whole when the row log holds it, and as far
+// as the cursor holds it when a scrolling driver's row left the rest unread.
+TEST_P(SqlLockDbf, ALongValueIsComparedAsFarAsTheCursorHoldsIt) {
+  dbftest::writeDbf(data() / "NOTES.DBF", {{{"ID", 'N', 4}, {"NOTE", 'M', 10}}, {{"1", ""}}});
+  logon();
+  const std::string note(700, 'n');
+  ASSERT_LE(execute(conn_, ("UPDATE NOTES SET NOTE = '" + note + "'").c_str()), 1) << error(ctx_);
+  if (GetParam()) conn_->flags &= ~kConnScrolls;
+  SqlCursor* c = SQLOPEN(conn_, 0, "SELECT ID, NOTE FROM NOTES", kSqlOpenParse, 0, 0);
+  SQLLOGOPTIONS(c, kSqlLogOn);
+  SQLEXECUTE(c);
+  SQLFETCH(c, 1);
+  EXPECT_EQ(SQLLOCKRECORD(c, 1), kSqlLocked) << error(ctx_);
+  if (!GetParam()) return;
+  // A logged copy one byte longer than the driver's value differs.
+  c->columns[1]->length += 1;
+  EXPECT_EQ(SQLLOCKRECORD(c, 1), kSqlLockChanged) << error(ctx_);
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, SqlLockDbf, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "RowsFromTheLog" : "Scrolling";
