@@ -63,10 +63,12 @@ bool sameValue(SqlCursor* c, DrvStatement* stmt, uint16_t i, uint16_t number) {
   if (rc != 0) cmgCheckDriverResult(c->conn, stmt, rc);
   const bool cursorEmpty = col->length <= 0;
   if (length == kDrvLengthNull || length == 0) return cursorEmpty;
-  const uint32_t n = length == kDrvLengthTruncated ? kPiece : static_cast<uint32_t>(std::min<int32_t>(length, kPiece));
+  const uint32_t n =
+      length == kDrvLengthTruncated ? kPiece : static_cast<uint32_t>(std::min<int32_t>(length, kPiece));
   if (col->length < static_cast<int32_t>(n) || std::memcmp(col->data, fetched, n) != 0) return false;
   // Only what the cursor holds can be compared: a rest it never read is taken as unchanged.
-  if (length == kDrvLengthTruncated) return col->length == kLengthNotRead || sameLongValue(c, stmt, i, number);
+  if (length == kDrvLengthTruncated)
+    return col->length == kLengthNotRead || sameLongValue(c, stmt, i, number);
   const auto held = static_cast<uint32_t>(std::min<int32_t>(col->length, col->width));
   return std::all_of(col->data + n, col->data + std::max(held, n), [](char b) { return b == '\0'; });
 }

@@ -21,7 +21,8 @@ void check(CmgConnection* conn, DrvStatement* stmt, int16_t rc) {
 
 void setDatabase(SqlCursor* c) {
   const char* db = (c->conn->flags & kConnDatabases) != 0 ? c->databaseName : nullptr;
-  const int16_t rc = DBCONTEXT(c->conn->driver, db, static_cast<int16_t>(db != nullptr ? -1 : 0), 0, kCtxSetDatabase);
+  const auto length = static_cast<int16_t>(db != nullptr ? -1 : 0);
+  const int16_t rc = DBCONTEXT(c->conn->driver, db, length, 0, kCtxSetDatabase);
   if (rc != kDrvNotSupported) check(c->conn, nullptr, rc);
 }
 
@@ -64,7 +65,8 @@ TableLock lockTable(SqlCursor* c, uint16_t t) {
   if (rc == kDrvNoData) return {true, false, false};
   check(conn, owner.stmt, rc);
   TableLock result;
-  if ((conn->rowOptions & kRowOptCompareLock) != 0) result.differs = sqlCompareRefetched(c, owner.stmt, t) != 0;
+  if ((conn->rowOptions & kRowOptCompareLock) != 0)
+    result.differs = sqlCompareRefetched(c, owner.stmt, t) != 0;
   rc = DBFETCH(owner.stmt, kFetchNext, 1, 0, &fetched);
   result.several = rc == 0 || rc == kDrvWarning;
   return result;

@@ -225,7 +225,8 @@ void sqlParseOrderBy(SqlCursor* c, uint16_t keepTexts, SqlOrderKeys* keys) {
   int depth = 0;
   for (;;) {
     TokenBuffer token;
-    const uint16_t rc = tokNextToken(token, &position, kTokModeSqlName | kTokKeepCaseFlag | kTokReturnErrorsFlag);
+    const uint16_t rc =
+        tokNextToken(token, &position, kTokModeSqlName | kTokKeepCaseFlag | kTokReturnErrorsFlag);
     // A token the tokenizer cannot pass ends the text: the key it stands in names no column.
     if (rc != 0) return appendKey(c, keepTexts, keys, text, descending, false);
     const bool end = token[0] == '\0';
@@ -243,7 +244,9 @@ void sqlParseOrderBy(SqlCursor* c, uint16_t keepTexts, SqlOrderKeys* keys) {
     }
     if (token[0] == '(' && token[1] == '\0') ++depth;
     if (token[0] == ')' && token[1] == '\0') --depth;
-    text.append(token, std::min<size_t>(std::strlen(token), kOrderKeyTextMax - std::min<size_t>(text.size(), kOrderKeyTextMax)));
+    // What does not fit in the key's text is dropped.
+    const size_t room = kOrderKeyTextMax - std::min<size_t>(text.size(), kOrderKeyTextMax);
+    text.append(token, std::min(std::strlen(token), room));
   }
 }
 
