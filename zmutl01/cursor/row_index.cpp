@@ -219,13 +219,14 @@ uint16_t placeItems(SqlCursor* c, uint32_t level, const Items& items) {
   return placeItems(c, level - 1, up);
 }
 
-// The first slot whose running entry count reaches p (p >= 1); count() when none does.
-uint32_t findChild(const Node& node, uint32_t p) {
+// The first slot whose running count (entries, or children) reaches p (p >= 1); count() when none
+// does. Where neighbouring counts are equal the earlier slot wins.
+uint32_t firstReaching(const Node& node, uint32_t p, bool children) {
   uint32_t low = 0;
   uint32_t high = node.count();
   while (low < high) {
     const uint32_t middle = low + (high - low) / 2;
-    if (node.entrySum(middle) >= p) {
+    if ((children ? node.childSum(middle) : node.entrySum(middle)) >= p) {
       high = middle;
     } else {
       low = middle + 1;
@@ -233,6 +234,9 @@ uint32_t findChild(const Node& node, uint32_t p) {
   }
   return low;
 }
+
+uint32_t findChild(const Node& node, uint32_t p) { return firstReaching(node, p, false); }
+uint32_t findChildSum(const Node& node, uint32_t r) { return firstReaching(node, r, true); }
 
 bool inRange(const SqlCursor* c, uint32_t row) { return row >= 1 && row <= sqlRowIndexCount(c); }
 
@@ -306,6 +310,40 @@ uint16_t sqlRowIndexDescend(SqlCursor* c, uint32_t* position) {
     return kUtlMsgIoError;
   }
   *position = p;
+  return 0;
+}
+
+uint16_t sqlRowIndexFindChild(SqlCursor* c, uint32_t child, uint32_t* row) {
+  if (c->indexPath == nullptr || c->indexDepth == 0 || child == 0 || child > image(c, 0).children()) {
+    return kRowNotLogged;
+  }
+  bool pathHeld = c->pathRow != kSqlPathRootOnly;
+  uint32_t r = child;
+  uint32_t g = 0;
+  for (uint32_t level = 0; level + 1u < c->indexDepth; ++level) {
+    Node node = image(c, level);
+    const uint32_t k = findChildSum(node, r);
+    if (k >= node.count()) {
+      c->pathRow = kSqlPathRootOnly;
+      return kUtlMsgIoError;
+    }
+    r -= k ? node.childSum(k - 1) : 0;
+    g += k ? node.entrySum(k - 1) : 0;
+    if (pathHeld && node.slot() == k) continue;
+    pathHeld = false;
+    node.setSlot(k);
+    if (const uint16_t rc = readNode(c, level + 1, node.value(k)); rc != 0) {
+      c->pathRow = kSqlPathRootOnly;
+      return rc;
+    }
+  }
+  const uint32_t i = findChildSum(leafImage(c), r);
+  if (i >= leafImage(c).count()) {
+    c->pathRow = kSqlPathRootOnly;
+    return kUtlMsgIoError;
+  }
+  *row = g + i + 1;
+  c->pathRow = *row;
   return 0;
 }
 

@@ -53,6 +53,10 @@ uint16_t sqlRowIndexAddChild(SqlBreakLevel* level);
 // Takes n child rows from the group at currentRow; a group left with none is removed, and the
 // level's loggedRows, nextRow and (when known) rowCount drop by one.
 uint16_t sqlRowIndexRemoveChildren(SqlBreakLevel* level, uint32_t n);
+// The entry whose running child counts reach child (from 1): the group of a break level that holds
+// that row of the next finer level; where neighbouring counts are equal the earlier entry wins.
+// The path is left on it. kRowNotLogged when child is 0 or beyond the children counted.
+uint16_t sqlRowIndexFindChild(SqlCursor* cursor, uint32_t child, uint32_t* row);
 // Loads the path to the leaf holding *position (a row, or 0 for "before the first row") and turns
 // it into the entry's number within that leaf.
 uint16_t sqlRowIndexDescend(SqlCursor* cursor, uint32_t* position);

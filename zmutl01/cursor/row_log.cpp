@@ -161,6 +161,7 @@ void sqlLogAppendRow(SqlCursor* c) {
 bool sqlReadRowFromLog(SqlCursor* c, uint32_t row) {
   uint32_t position = 0;
   if (!recordOf(c, row, &position)) return false;
+  if (position != kRowNoRecord && c->loggedAggs != nullptr) sqlLogReadAggItems(c, position);
   if (position != kRowNoRecord) {
     LogRecordReader reader(c->log, position);
     for (uint16_t i = 0; i < c->columnCount; ++i) {

@@ -34,6 +34,13 @@ void sqlLogAppendRow(SqlCursor* cursor);
 // nothing changed, when the row is not in the index (log off, or never logged).
 bool sqlReadRowFromLog(SqlCursor* cursor, uint32_t row);
 
+// Group records of break levels: one 0x7B item per node of the level's loggedAggs, in list order,
+// each holding the node's count and value. Reading fills the nodes in the same order.
+void sqlLogReadAggItems(SqlBreakLevel* level, uint32_t position);
+// Writes the level's current totals as group's new record (space of the old one is given back
+// when it was the last piece of the file).
+void sqlLogWriteGroupRow(SqlBreakLevel* level, uint32_t group);
+
 // Logs the prepared row as a new row numbered `row` (an insert). Log off: counts it into the
 // newest break level's group when there are levels.
 void sqlLogInsertRow(SqlCursor* cursor, uint32_t row);

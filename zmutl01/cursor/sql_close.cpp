@@ -3,6 +3,8 @@
 // because the batch still refers to it; the transaction's end closes it for real.
 #include "zmutl01/cursor/row_index.h"
 #include "zmutl01/cursor/row_log.h"
+#include "zmutl01/cursor/sql_agg.h"
+#include "zmutl01/cursor/sql_break.h"
 #include "zmutl01/cursor/sql_internal.h"
 #include "zmutl01/include/zb_tmp.h"
 
@@ -70,7 +72,7 @@ void sqlCloseCursor(SqlCursor* cursor) {
   endStatement(cursor->changeStmt);
   if (cursor->log != nullptr) TMPCLOSE(cursor->log);
   cursor->log = nullptr;
-  // Break levels are not built yet: a cursor never has any to drop.
+  sqlDropBreakLevels(cursor, kSqlBreakDropGrandTotals);
   unlink(cursor);
   MEMTERM(cursor->pool);
 }
@@ -89,7 +91,7 @@ void sqlCursorAfterRollback(SqlCursor* cursor) {
   }
   cursor->state &= static_cast<uint16_t>(~kSqlStateRowLocked);
   cursor->currentRow = 0;
-  // Aggregates are not kept yet: there is nothing to reset.
+  sqlAggClear(cursor);
   endStatement(cursor->changeStmt);
   for (uint16_t i = cursor->undoCount; i > 0; --i) {
     if (!undoEntry(cursor, sqlUndoEntry(cursor, static_cast<uint16_t>(i - 1)))) break;

@@ -2,11 +2,14 @@
 // log is on, from the driver by absolute position when the driver scrolls, or else from the
 // driver's sequential fetch, row after row. A row the log turns out not to hold is read from the
 // driver instead.
+#include <algorithm>
 #include <cstring>
 
 #include "zmutl01/connmgr/cmg_context.h"
 #include "zmutl01/cursor/row_index.h"
 #include "zmutl01/cursor/row_log.h"
+#include "zmutl01/cursor/sql_agg.h"
+#include "zmutl01/cursor/sql_break.h"
 #include "zmutl01/cursor/sql_internal.h"
 #include "zmutl01/foundation/utl_escape.h"
 
@@ -160,6 +163,82 @@ void sqlFetchRow(SqlCursor* c, uint32_t n) {
   readForward(c, n);
 }
 
+namespace {
+
+// The row is one the buffers already hold: accumulated, grouped, and not from a dBASE source,
+// whose rows are always read again.
+bool rowHeld(const SqlCursor* c, uint32_t n) {
+  if (n != c->currentRow || n > c->aggRows || c->conn->dialect == kDialectDbase) return false;
+  return c->breakChain == nullptr || c->breakChain->groupedRows >= c->currentRow;
+}
+
+// Totals and groups are built from the first row on; after their totals were cleared they are
+// too, since a group's start is only known walking forward from row 1.
+bool mustRestart(const SqlCursor* c, uint32_t n) {
+  return n == 1 || c->nextRow == 1 || (c->breakChain != nullptr && c->breakChain->groupedRows == 0) ||
+         c->aggRows == 0;
+}
+
+void restartAtFirstRow(SqlCursor* c) {
+  sqlFetchRow(c, 1);
+  sqlBreakLocateGroups(c);
+  c->breakLevel = 0;
+  if (c->currentRow != 1) return;
+  sqlBreakOpenGroups(c);
+  sqlBreakCountRow(c);
+  if (c->aggRows == 0) sqlAggAddRow(c);
+}
+
+// The level of the outermost break value that changed from the row before (breakCount: none).
+void findBreakLevel(SqlCursor* c) {
+  c->breakLevel = c->breakCount;
+  for (uint16_t i = 0; i < c->columnCount; ++i) {
+    SqlColumn* col = c->columns[i];
+    const SqlBreakValue* saved = sqlBreakValueOf(col);
+    if (saved == nullptr || saved->level == 0 || saved->level > c->breakLevel) continue;
+    if (!sqlBreakValueSame(col)) c->breakLevel = static_cast<uint16_t>(saved->level - 1);
+  }
+  if (c->breakLevel != c->breakCount) sqlBreakOpenGroups(c);
+  sqlBreakCountRow(c);
+}
+
+// Rows s + 1 to n one by one, so that every row passes the break test and the totals once.
+void walkRows(SqlCursor* c, uint32_t s, uint32_t n) {
+  for (uint32_t k = s + 1; k <= n; ++k) {
+    if (c->breakChain != nullptr) sqlBreakSaveValues(c);
+    sqlFetchRow(c, k);
+    sqlBreakLocateGroups(c);
+    if (c->currentRow != k) return;
+    if (c->breakChain != nullptr) findBreakLevel(c);
+    if (k > c->aggRows) sqlAggAddRow(c);
+  }
+}
+
+void fetchInOrder(SqlCursor* c, uint32_t n) {
+  while (n != 0) {
+    if (mustRestart(c, n)) {
+      restartAtFirstRow(c);
+      if (n == 1 || c->currentRow != 1) return;
+    }
+    uint32_t s = n - 1;
+    if (c->breakChain != nullptr) s = std::min(s, c->breakChain->groupedRows);
+    s = std::min(s, c->aggRows);
+    if (c->breakChain != nullptr && s != 0 && c->currentRow != s) {
+      sqlFetchRow(c, s);
+      sqlBreakLocateGroups(c);
+      // The data ended before s: fetch up to where it ended.
+      if (c->currentRow != s) {
+        n = c->currentRow < n ? c->currentRow : 0;
+        continue;
+      }
+    }
+    walkRows(c, s, n);
+    return;
+  }
+}
+
+}  // namespace
+
 ZB_EXPORT void SQLFETCH(SqlCursor* cursor, uint32_t row) noexcept {
   if (cursor == nullptr) return;
   CmgContext* ctx = sqlManager(cursor);
@@ -168,15 +247,9 @@ ZB_EXPORT void SQLFETCH(SqlCursor* cursor, uint32_t row) noexcept {
     if (cursor->rowCount == 0) return;
     row = cursor->rowCount;
   }
-  // Without aggregates or break levels the buffers already hold the current row, except on
-  // dBASE sources, whose rows are always read again.
-  if (row == cursor->currentRow && row <= cursor->aggRows && cursor->conn->dialect != kDialectDbase) return;
+  if (rowHeld(cursor, row)) return;
   sqlGuard(ctx, [&] {
     if (cursor->firstUnbound == kSqlNotBound) sqlBindColumns(cursor);
-    if (row == 1 || cursor->nextRow == 1) {
-      sqlFetchRow(cursor, 1);
-      if (row == 1) return;
-    }
-    sqlFetchRow(cursor, row);
+    fetchInOrder(cursor, row);
   });
 }

@@ -22,6 +22,7 @@ constexpr uint16_t kSqlMsgDuplicateTable = 4508;
 constexpr uint16_t kSqlMsgBadParamValue = 4512;
 constexpr uint16_t kSqlMsgParamCount = 4513;
 constexpr uint16_t kSqlMsgParamNames = 4514;
+constexpr uint16_t kSqlMsgSecondBreak = 4517;
 constexpr uint16_t kSqlMsgNoBackwards = 4518;
 constexpr uint16_t kSqlMsgSelectList = 4519;
 constexpr uint16_t kSqlStrLogicalLetters = 23100;  // "FTNY01": false and true letters alternate

@@ -287,3 +287,22 @@ ZB_EXPORT uint16_t SQLJOINEXPRESSIONS(SqlCursor* cursor, CmgConnection* conn, Me
                                       char* whereText, char* joinBuffer, char** detail,
                                       JoinTableArray* tables) noexcept;
 ZB_EXPORT JoinTableArray* SQLNAMES(SqlCursor* cursor) noexcept;
+
+// Aggregates (kinds: 0 sum, 1 minimum, 2 maximum, 3 count, 4 average; -1 for every kind when
+// deleting).
+ZB_EXPORT void SQLAGGCREATE(SqlCursor* cursor, SqlBreakLevel* level, uint16_t column,
+                            uint16_t kind, uint8_t callerByte) noexcept;
+ZB_EXPORT void SQLAGGDELETE(SqlCursor* cursor, SqlBreakLevel* level, uint16_t column,
+                            int16_t kind) noexcept;
+ZB_EXPORT void SQLAGGRESET(SqlCursor* cursor) noexcept;
+// 1 when the column has an aggregate of that kind and level, else 0; *length -2 for NULL.
+ZB_EXPORT int16_t SQLAGGGETVALUE(SqlCursor* cursor, SqlBreakLevel* level, uint16_t column,
+                                 uint16_t kind, void* buffer, int32_t* length) noexcept;
+
+// Control breaks and column masks.
+ZB_EXPORT void SQLBREAK(SqlCursor* cursor) noexcept;
+ZB_EXPORT void SQLBREAKFIELD(SqlCursor* cursor, uint16_t column) noexcept;
+ZB_EXPORT void SQLBREAKRESET(SqlCursor* cursor, uint16_t flags) noexcept;
+ZB_EXPORT void SQLBREAKUNDOLAST(SqlCursor* cursor) noexcept;
+ZB_EXPORT void SQLBREAKRESETCHILDCOUNTS(SqlCursor* cursor) noexcept;
+ZB_EXPORT void SQLMASKSET(SqlCursor* cursor, uint16_t column, const char* text) noexcept;

@@ -19,6 +19,7 @@ const win::StringResource kSqlStrings[] = {
     {4513, "The number of parameters supplied does not match the number of parameter markers in "
            "the statement"},
     {4514, "The declared parameter names don't match the statement parameters"},
+    {4517, "You cannot add another break to this field: "},
     {4518, "You cannot read backwards without a logfile"},
     {4519, "Unable to build select list."},
     // Row changes.

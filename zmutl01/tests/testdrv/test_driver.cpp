@@ -19,6 +19,7 @@
 //   Rows             scripted rows, ";" between rows and "|" between cells: "~" is NULL, "*<n>" a
 //                    generated value of n bytes (served in pieces like any long value), a cell of
 //                    a numeric column (value types 4 and 5) a number; Rows wins over ResultRows
+//   Option0x<hhhh>   DBGETOPTION's answer for that option (four upper-case hex digits; default 0)
 //   Cap9.0           fetch orientations (bits of kCap9...): 0x01 a forward-only driver
 //   ReadOnlyColumns  column numbers that option 0x4013 answers as not updatable: 2,3
 //   Names<t>         column names of table use t that option 0x4026 hands out: A,B
@@ -637,7 +638,9 @@ EXPORT int16_t DBSETOPTION(DrvConnHandle h, DrvStmtHandle sh, uint16_t option,
 }
 
 EXPORT int16_t DBGETOPTION(DrvConnHandle, DrvStmtHandle sh, uint16_t option, int32_t* answer) noexcept {
-  *answer = 0;
+  char key[16];
+  std::snprintf(key, sizeof key, "Option0x%04X", static_cast<unsigned>(option));
+  *answer = static_cast<int32_t>(number(key, 0));
   if (option == kOptRowEstimate && sh != 0) *answer = static_cast<int32_t>(stmt(sh)->rows.size());
   return 0;
 }
