@@ -8,6 +8,7 @@
 
 #include "platform/keyboard/keyboard.h"
 #include "platform/kernel/profile.h"
+#include "zbdbf01/sql/dbf_current_row.h"
 #include "zbdbf01/sql/dbf_from_text.h"
 #include "zbdbf01/sql/dbf_restriction.h"
 #include "zbdbf01/sql/dbf_row_options.h"
@@ -303,6 +304,7 @@ void dbfSetOption(DbfConnection* c, DbfStatement* statement, uint16_t option, ui
     case 0x4038: sizeOption(option, static_cast<uint16_t*>(record)); break;
     case 0x4040: toggleDistinct(needStatement(statement)); break;
     case 0x4043: releaseReadLocks(needStatement(statement)); break;
+    case 0x4045: dbfSetCurrentRow(&needStatement(statement), static_cast<uint32_t>(value)); break;
     case 0x4044:
       c->modeFlags = static_cast<uint8_t>(value != 0 ? c->modeFlags | kModeEscPolling : c->modeFlags & ~kModeEscPolling);
       break;

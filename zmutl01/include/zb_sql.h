@@ -288,6 +288,28 @@ ZB_EXPORT uint16_t SQLJOINEXPRESSIONS(SqlCursor* cursor, CmgConnection* conn, Me
                                       JoinTableArray* tables) noexcept;
 ZB_EXPORT JoinTableArray* SQLNAMES(SqlCursor* cursor) noexcept;
 
+// Record locking and change detection. SQLLOCKRECORD: kSqlLock... results.
+ZB_EXPORT uint16_t SQLLOCKRECORD(SqlCursor* cursor, uint16_t unused) noexcept;
+ZB_EXPORT void SQLLOCKCHANGE(SqlCursor* cursor) noexcept;
+constexpr uint16_t kSqlLockChanged = 0;   // or failed, with the error in the manager context
+constexpr uint16_t kSqlLocked = 1;
+constexpr uint16_t kSqlLockSeveral = 2;   // more than one row matches the current row's key
+constexpr uint16_t kSqlLockGone = 3;      // the row no longer exists
+
+// Seek conditions.
+ZB_EXPORT void SQLSETCONDITION(SqlCursor* cursor, uint16_t column, uint16_t op, const char* value,
+                               int32_t length, uint16_t keyPosition, uint16_t exactCase) noexcept;
+ZB_EXPORT void SQLCLEARCONDITION(SqlCursor* cursor) noexcept;
+ZB_EXPORT void SQLSEEK(SqlCursor* cursor, uint16_t origin, uint16_t direction, uint32_t keyMode,
+                       uint16_t* status) noexcept;
+constexpr uint16_t kSqlSeekFirst = 1;
+constexpr uint16_t kSqlSeekLast = 2;
+constexpr uint16_t kSqlSeekCurrent = 3;
+constexpr uint16_t kSqlSeekBackward = 0x0001;
+constexpr uint16_t kSqlSeekIncludeCurrent = 0x0002;
+constexpr uint16_t kSqlSeekFound = 1;
+constexpr uint16_t kSqlSeekNotFound = 2;
+
 // Aggregates (kinds: 0 sum, 1 minimum, 2 maximum, 3 count, 4 average; -1 for every kind when
 // deleting).
 ZB_EXPORT void SQLAGGCREATE(SqlCursor* cursor, SqlBreakLevel* level, uint16_t column,

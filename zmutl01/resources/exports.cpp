@@ -153,6 +153,12 @@ std::span<const win::ExportEntry> zmutl01Exports() {
       {"SQLPARSE", 0, proc(&SQLPARSE)},
       {"SQLJOINEXPRESSIONS", 0, proc(&SQLJOINEXPRESSIONS)},
       {"SQLNAMES", 0, proc(&SQLNAMES)},
+      // Record locking and seek conditions.
+      {"SQLLOCKRECORD", 0, proc(&SQLLOCKRECORD)},
+      {"SQLLOCKCHANGE", 0, proc(&SQLLOCKCHANGE)},
+      {"SQLSETCONDITION", 0, proc(&SQLSETCONDITION)},
+      {"SQLCLEARCONDITION", 0, proc(&SQLCLEARCONDITION)},
+      {"SQLSEEK", 0, proc(&SQLSEEK)},
       {"SQLAGGCREATE", 0, proc(&SQLAGGCREATE)},
       {"SQLAGGDELETE", 0, proc(&SQLAGGDELETE)},
       {"SQLAGGRESET", 0, proc(&SQLAGGRESET)},

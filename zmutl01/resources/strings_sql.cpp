@@ -15,6 +15,7 @@ const win::StringResource kSqlStrings[] = {
     {4505, "You did not give a SQL statement to execute"},
     {4507, "Operation aborted!"},
     {4508, "Duplicate table names not allowed in FROM clause: "},
+    {4510, "Unable to lock this record.  It has been modified or deleted by another user."},
     {4512, "The value provided for a ? parameter is not in the proper format"},
     {4513, "The number of parameters supplied does not match the number of parameter markers in "
            "the statement"},
@@ -22,6 +23,9 @@ const win::StringResource kSqlStrings[] = {
     {4517, "You cannot add another break to this field: "},
     {4518, "You cannot read backwards without a logfile"},
     {4519, "Unable to build select list."},
+    {4521, "No row matches seek conditions."},
+    {4522, "Field number supplied is too large."},
+    {4523, "Case-insensitive search requested on a non-character column."},
     // Row changes.
     {4506, "Cannot update or delete record, no primary key available"},
     {4511, "Unable to insert record into database"},

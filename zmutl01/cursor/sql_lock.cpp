@@ -1,0 +1,190 @@
+// Locking the current row at its source (SQLLOCKRECORD), reading it again (SQLLOCKCHANGE), and
+// comparing a statement's row with the cursor's copy (sqlCompareRefetched). A file source locks
+// through its result statement's options; the driver is first told which row the cursor stands
+// on, since a row read back from the row log leaves the driver on another one.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "zmutl01/connmgr/cmg_context.h"
+#include "zmutl01/cursor/row_log.h"
+#include "zmutl01/cursor/sql_agg.h"
+#include "zmutl01/cursor/sql_batch.h"
+#include "zmutl01/cursor/sql_internal.h"
+#include "zmutl01/cursor/sql_lock.h"
+
+namespace {
+
+constexpr uint16_t kPiece = kSqlShortValueMax;
+
+bool compareAfterLock(const SqlCursor* c) { return (c->conn->rowOptions & kRowOptCompareLock) != 0; }
+
+// The cursor's bytes of a value from offset on, up to n: its whole value in the pool, else the
+// row log's record of the current row.
+uint32_t cursorBytes(SqlCursor* c, uint16_t i, uint32_t offset, char* out, uint32_t n) {
+  const SqlColumn* col = c->columns[i];
+  const auto length = static_cast<uint32_t>(col->length);
+  if (offset >= length) return 0;
+  n = std::min(n, length - offset);
+  if (col->longData != nullptr) {
+    std::memcpy(out, col->longData + offset, n);
+    return n;
+  }
+  const uint32_t position = sqlLogValuePos(c, i);
+  if (position == kLogNoValue) return 0;
+  sqlLogReadBytes(out, n, position + offset, c);
+  return n;
+}
+
+// A long value: the first pieces agree already; the rest from the driver piece by piece.
+bool sameLongValue(SqlCursor* c, DrvStatement* stmt, uint16_t i, uint16_t number) {
+  if (c->columns[i]->length <= kPiece) return false;
+  char fetched[kPiece + 1];
+  char held[kPiece];
+  for (uint32_t offset = kPiece;;) {
+    int32_t length = kPiece;
+    const int16_t rc = DBGETDATA(stmt, number, fetched, &length);
+    if (rc == kDrvNoData) length = 0;
+    else if (rc != 0) cmgCheckDriverResult(c->conn, stmt, rc);
+    const uint32_t n = length == kDrvLengthTruncated ? kPiece : static_cast<uint32_t>(std::max(length, 0));
+    if (cursorBytes(c, i, offset, held, n) != n || std::memcmp(fetched, held, n) != 0) return false;
+    offset += n;
+    if (length != kDrvLengthTruncated) return offset == static_cast<uint32_t>(c->columns[i]->length);
+  }
+}
+
+bool sameValue(SqlCursor* c, DrvStatement* stmt, uint16_t i, uint16_t number) {
+  const SqlColumn* col = c->columns[i];
+  char fetched[kPiece + 1];
+  int32_t length = kPiece;
+  const int16_t rc = DBGETDATA(stmt, number, fetched, &length);
+  if (rc != 0) cmgCheckDriverResult(c->conn, stmt, rc);
+  const bool cursorEmpty = col->length <= 0;
+  if (length == kDrvLengthNull || length == 0) return cursorEmpty;
+  const uint32_t n = length == kDrvLengthTruncated ? kPiece : static_cast<uint32_t>(std::min<int32_t>(length, kPiece));
+  if (col->length < static_cast<int32_t>(n) || std::memcmp(col->data, fetched, n) != 0) return false;
+  if (length == kDrvLengthTruncated) return sameLongValue(c, stmt, i, number);
+  const auto held = static_cast<uint32_t>(std::min<int32_t>(col->length, col->width));
+  return std::all_of(col->data + n, col->data + std::max(held, n), [](char b) { return b == '\0'; });
+}
+
+// Binds the columns read with DBGETDATA to the cursor's buffers, so that the driver sees the row
+// as the cursor holds it; the destructor binds them away again. Inactive, it binds nothing.
+class RowBinding {
+ public:
+  RowBinding(SqlCursor* c, bool active) : c_(c) {
+    if (!active) return;
+    if (c->firstUnbound == kSqlNotBound) sqlBindColumns(c);
+    for (uint16_t i = c->firstUnbound; i < c->columnCount; ++i) {
+      SqlColumn* col = c->columns[i];
+      void* buffer = col->longData != nullptr ? col->longData : col->data;
+      const int16_t rc = DBBINDCOL(c->stmt, static_cast<uint16_t>(i + 1), 0, buffer, &col->length, 1);
+      if (rc != 0) cmgCheckDriverResult(c->conn, c->stmt, rc);
+      bound_.push_back(i);
+    }
+  }
+  ~RowBinding() {
+    for (uint16_t i : bound_) DBBINDCOL(c_->stmt, static_cast<uint16_t>(i + 1), 0, nullptr, &unbound_, 1);
+  }
+  RowBinding(const RowBinding&) = delete;
+  RowBinding& operator=(const RowBinding&) = delete;
+
+ private:
+  SqlCursor* c_;
+  std::vector<uint16_t> bound_;
+  int32_t unbound_ = 0;
+};
+
+uint16_t lockFileRow(SqlCursor* c) {
+  int16_t rc = 0;
+  {
+    const RowBinding binding(c, !sqlScrolls(c->conn));
+    sqlPositionDriver(c);
+    rc = DBSETOPTION(c->conn->driver, c->stmt, kOptLockRow, c->currentRow);
+  }
+  if (rc != 0) cmgCheckDriverResult(c->conn, c->stmt, rc);
+  c->state |= kSqlStateRowLocked;
+  // A scrolling driver's lock is checked too: success must mean the row is still as read.
+  if (!compareAfterLock(c)) return kSqlLocked;
+  return sqlCompareRefetched(c, c->stmt, 0) != 0 ? kSqlLockChanged : kSqlLocked;
+}
+
+// A file source's refusals that mean "changed" or "several", with no error left behind.
+bool fileRefusal(CmgContext* ctx, uint16_t* result) {
+  if (ctx->errorId != kCmgErrDatabase) return false;
+  if (ctx->nativeError == kDrvMsgRecordChanged) *result = kSqlLockGone;
+  else if (ctx->nativeError == kDrvMsgSeveralRecords) *result = kSqlLockSeveral;
+  else return false;
+  CMGCLEARERROR(ctx);
+  return true;
+}
+
+// A row inserted within the deferred batch is not in the database yet: there is nothing to lock.
+bool insertedInBatch(SqlCursor* c) {
+  if (c->conn->transactionMode != kTransDeferred) return false;
+  CmgBatchValue** values = nullptr;
+  uint16_t count = 0;
+  int32_t before = 0;
+  cmgCollectPendingValues(c, c->currentRow, &values, &count, &before);
+  if (values != nullptr) MEMFREE(c->pool, values);
+  return before == -1;
+}
+
+}  // namespace
+
+void sqlPositionDriver(SqlCursor* c) {
+  if (sqlFileSource(c->conn) && c->stmt != nullptr)
+    DBSETOPTION(c->conn->driver, c->stmt, kOptCurrentRow, c->currentRow);
+}
+
+int16_t sqlCompareRefetched(SqlCursor* c, DrvStatement* stmt, uint16_t table) {
+  int16_t differs = 0;
+  uint16_t compared = 0;
+  for (uint16_t i = 0; i < c->columnCount && differs == 0; ++i) {
+    const SqlColumn* col = c->columns[i];
+    if ((col->flags & kSqlColNotUpdatable) != 0 || (table != 0 && col->tableNumber != table)) continue;
+    ++compared;
+    const auto number = static_cast<uint16_t>(table == 0 ? i + 1 : compared);
+    if (!sameValue(c, stmt, i, number)) differs = 1;
+  }
+  sqlPositionDriver(c);
+  return differs;
+}
+
+ZB_EXPORT uint16_t SQLLOCKRECORD(SqlCursor* cursor, uint16_t) noexcept {
+  if (cursor == nullptr) return kSqlLockChanged;
+  CmgContext* ctx = sqlManager(cursor);
+  CMGCLEARERROR(ctx);
+  if ((cursor->conn->flags & kConnLockInStmt) == 0) {
+    // Nothing can be locked: the caller may go on, warned that no lock stands.
+    ctx->flags |= kCtxWarning;
+    return kSqlLocked;
+  }
+  if (insertedInBatch(cursor)) {
+    cursor->state |= kSqlStateRowLocked;
+    return kSqlLocked;
+  }
+  uint16_t result = kSqlLockChanged;
+  const bool file = sqlFileSource(cursor->conn);
+  if (sqlGuard(ctx, [&] { result = file ? lockFileRow(cursor) : sqlLockDatabaseRow(cursor); })) return result;
+  if (file && fileRefusal(ctx, &result)) return result;
+  return kSqlLockChanged;
+}
+
+ZB_EXPORT void SQLLOCKCHANGE(SqlCursor* cursor) noexcept {
+  if (cursor == nullptr) return;
+  CmgContext* ctx = sqlManager(cursor);
+  CMGCLEARERROR(ctx);
+  sqlGuard(ctx, [&] {
+    if (!sqlFileSource(cursor->conn)) return sqlRefetchDatabaseRow(cursor);
+    sqlPositionDriver(cursor);
+    sqlRefetchRow(cursor, cursor->stmt);
+  });
+}
+
+void sqlRefetchRow(SqlCursor* cursor, DrvStatement* stmt) {
+  sqlAggRemoveRow(cursor);
+  sqlLogRefetchRow(cursor, stmt);
+  // Taking the row out may have cleared the aggregates for a recount at the next fetch.
+  if (cursor->aggRows != 0) sqlAggAddRow(cursor);
+}
