@@ -89,7 +89,7 @@ ZB_EXPORT uint32_t SQLUPDATERECORD(SqlCursor* cursor) noexcept {
   CMGCLEARERROR(ctx);
   uint32_t count = 0;
   if (!sqlGuard(ctx, [&] { count = sqlUpdateRow(cursor); })) return 0;
-  // Reading the row back after an update waits for the record-locking work.
+  if (sqlLogOn(cursor) && (cursor->conn->rowOptions & kRowOptRereadUpdate) != 0) SQLLOCKCHANGE(cursor);
   return count;
 }
 
@@ -97,7 +97,8 @@ ZB_EXPORT void SQLINSERTRECORD(SqlCursor* cursor, uint32_t row, uint16_t placeme
   if (cursor == nullptr) return;
   CmgContext* ctx = sqlManager(cursor);
   CMGCLEARERROR(ctx);
-  sqlGuard(ctx, [&] { sqlInsertRow(cursor, row, placement); });
+  if (!sqlGuard(ctx, [&] { sqlInsertRow(cursor, row, placement); })) return;
+  if (sqlLogOn(cursor) && (cursor->conn->rowOptions & kRowOptRereadInsert) != 0) SQLLOCKCHANGE(cursor);
 }
 
 ZB_EXPORT void SQLOPENSLOT(SqlCursor* cursor) noexcept {
