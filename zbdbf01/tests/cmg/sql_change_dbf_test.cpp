@@ -142,6 +142,8 @@ TEST_F(SqlChangeDbf, RowChangesReachTheTableOnEveryRoadAndInEveryMode) {
       // The driver's commit cannot yet take record locks that the cursor's own statement holds
       // from changes inside the transaction, so the file road commits only outside one.
       {true, kSqlLogOff, 0, true},
+      // Rows read back from the log: the driver is told which row the change is for.
+      {true, kSqlLogOn, 0, true},
       {true, kSqlLogOff, kTransAutomatic, false},
       {true, kSqlLogOff, kTransDriver, false},
   };
