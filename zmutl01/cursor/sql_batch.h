@@ -7,18 +7,6 @@
 
 #include "zmutl01/include/zb_sql.h"
 
-// Transaction modes of a connection.
-constexpr uint16_t kTransNone = 0;
-constexpr uint16_t kTransDeferred = 1;
-constexpr uint16_t kTransDriver = 2;
-constexpr uint16_t kTransAutomatic = 3;  // CMGSTARTTRANSACTION only: deferred for dBASE
-constexpr uint16_t kTransReplay = 4;
-
-// Batch entry kinds.
-constexpr uint16_t kBatchInsert = 1;
-constexpr uint16_t kBatchUpdate = 2;
-constexpr uint16_t kBatchDelete = 3;
-
 constexpr uint16_t kSqlMsgNoTransactions = 2108;
 
 struct CmgBatchValue {
@@ -52,11 +40,3 @@ void cmgCollectPendingValues(SqlCursor* cursor, uint32_t row, CmgBatchValue*** v
 void cmgFreeBatch(CmgConnection* conn);
 // Replays the batch in mode 4 (raises; the batch is kept for the caller to decide).
 void cmgReplayBatch(CmgConnection* conn);
-
-ZB_EXPORT void CMGSTARTTRANSACTION(CmgConnection* conn, uint16_t mode) noexcept;
-ZB_EXPORT void CMGCOMMIT(CmgConnection* conn) noexcept;
-ZB_EXPORT void CMGROLLBACK(CmgConnection* conn) noexcept;
-// Raises 1503 when memory runs out (called inside a row change's error frame).
-ZB_EXPORT void CMGADDBATCHENTRY(CmgConnection* conn, SqlCursor* cursor, uint16_t kind,
-                                uint32_t row) noexcept(false);
-ZB_EXPORT void CMGMAPNUMRECS(SqlCursor* cursor, uint16_t subtract, uint32_t* rowCount) noexcept;

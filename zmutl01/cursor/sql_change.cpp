@@ -5,6 +5,7 @@
 
 #include "zmutl01/connmgr/cmg_context.h"
 #include "zmutl01/cursor/row_log.h"
+#include "zmutl01/cursor/sql_agg.h"
 #include "zmutl01/cursor/sql_batch.h"
 #include "zmutl01/cursor/sql_change_stmt.h"
 #include "zmutl01/cursor/sql_internal.h"
@@ -58,12 +59,20 @@ void sqlSetColumnValue(SqlCursor* c, uint16_t column, const void* value, int32_t
     cmgSetError(ctx, static_cast<int16_t>(kSqlMsgTooLong), col->name);
     return;
   }
-  // Aggregates of the column follow the change once they are kept (the old value's form first).
+  // Totals that hold the current row follow its new value (not while the batch is replayed).
+  const bool totalled = col->aggs != nullptr && c->currentRow != 0 && c->currentRow <= c->aggRows &&
+                        c->conn->transactionMode != kTransReplay;
+  uint8_t oldForm[kSqlAggFormMax];
+  const uint32_t m = totalled ? sqlAggColumnValue(c, col, oldForm) : 0;
   if (col->longData != nullptr) MEMFREE(c->pool, col->longData);
   col->longData = nullptr;
   col->longPos = 0;
   store(c, col, static_cast<const char*>(value), length);
   col->flags |= kSqlColChanged;
+  if (!totalled) return;
+  uint8_t newForm[kSqlAggFormMax];
+  const uint32_t n = sqlAggColumnValue(c, col, newForm);
+  sqlAggReplaceValue(c, col, oldForm, m, newForm, n);
 }
 
 ZB_EXPORT void SQLUPDATECOLUMN(SqlCursor* cursor, uint16_t column, const void* value,
@@ -80,7 +89,7 @@ ZB_EXPORT uint32_t SQLUPDATERECORD(SqlCursor* cursor) noexcept {
   CMGCLEARERROR(ctx);
   uint32_t count = 0;
   if (!sqlGuard(ctx, [&] { count = sqlUpdateRow(cursor); })) return 0;
-  // Reading the row back after an update waits for the record-locking work.
+  if (sqlLogOn(cursor) && (cursor->conn->rowOptions & kRowOptRereadUpdate) != 0) SQLLOCKCHANGE(cursor);
   return count;
 }
 
@@ -88,7 +97,8 @@ ZB_EXPORT void SQLINSERTRECORD(SqlCursor* cursor, uint32_t row, uint16_t placeme
   if (cursor == nullptr) return;
   CmgContext* ctx = sqlManager(cursor);
   CMGCLEARERROR(ctx);
-  sqlGuard(ctx, [&] { sqlInsertRow(cursor, row, placement); });
+  if (!sqlGuard(ctx, [&] { sqlInsertRow(cursor, row, placement); })) return;
+  if (sqlLogOn(cursor) && (cursor->conn->rowOptions & kRowOptRereadInsert) != 0) SQLLOCKCHANGE(cursor);
 }
 
 ZB_EXPORT void SQLOPENSLOT(SqlCursor* cursor) noexcept {

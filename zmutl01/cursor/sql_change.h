@@ -55,11 +55,3 @@ void sqlFormatLiteral(MemPool pool, SqlTextBuffer* buffer, SqlColumn* column,
 // Copies the last part of a qualified column name to out (room for strlen(name) + 1 bytes);
 // returns the end of what was written.
 char* sqlAppendIdentifier(char* out, const char* name, char nameQuote);
-
-// Exports.
-ZB_EXPORT void SQLUPDATECOLUMN(SqlCursor* cursor, uint16_t column, const void* value,
-                               int32_t length) noexcept;
-ZB_EXPORT uint32_t SQLUPDATERECORD(SqlCursor* cursor) noexcept;
-ZB_EXPORT void SQLINSERTRECORD(SqlCursor* cursor, uint32_t row, uint16_t placement) noexcept;
-ZB_EXPORT void SQLOPENSLOT(SqlCursor* cursor) noexcept;
-ZB_EXPORT uint32_t SQLDELETERECORD(SqlCursor* cursor) noexcept;

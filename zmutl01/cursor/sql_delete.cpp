@@ -1,6 +1,7 @@
 // Deleting the current row: queued in the deferred batch, by the file source's driver, or as a
 // generated DELETE that must remove exactly the one row the cursor shows.
 #include "zmutl01/cursor/row_log.h"
+#include "zmutl01/cursor/sql_agg.h"
 #include "zmutl01/cursor/sql_batch.h"
 #include "zmutl01/cursor/sql_change_stmt.h"
 #include "zmutl01/cursor/sql_internal.h"
@@ -42,6 +43,7 @@ uint32_t sqlDeleteRow(SqlCursor* c) {
     count = deleteDatabaseRow(c);
   }
   if (conn->transactionMode != kTransReplay) {
+    sqlAggRemoveRow(c);
     sqlLogDeleteRow(c);
     if (!sqlLogOn(c)) sqlNoteUnloggedChange(c, kSqlUndoDeleted, c->currentRow);
     if (c->rowCount != kSqlRowUnknown && c->rowCount != 0) --c->rowCount;

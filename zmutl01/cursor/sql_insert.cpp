@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "zmutl01/cursor/row_log.h"
+#include "zmutl01/cursor/sql_agg.h"
 #include "zmutl01/cursor/sql_batch.h"
 #include "zmutl01/cursor/sql_change_stmt.h"
 #include "zmutl01/cursor/sql_internal.h"
@@ -160,6 +161,7 @@ void sqlInsertRow(SqlCursor* c, uint32_t row, uint16_t placement) {
   }
   if (conn->transactionMode != kTransReplay) {
     if (sqlLogOn(c)) position = reachPosition(c, position);
+    sqlAggAddRow(c);
     sqlLogInsertRow(c, position);
     if (!sqlLogOn(c)) sqlNoteUnloggedChange(c, kSqlUndoInserted, position);
     if (c->rowCount != kSqlRowUnknown) ++c->rowCount;

@@ -8,8 +8,10 @@
 
 namespace {
 
-// Stores the driver's failure of a begin, commit or rollback; -101 as 2108.
+// Stores the driver's failure of a begin, commit or rollback; -101 as 2108. A warning (such as
+// a roll-back with nothing begun) is no failure.
 void storeTransactResult(CmgConnection* conn, int16_t rc) {
+  if (rc == kDrvWarning) return;
   if (rc == kDrvNotSupported) cmgSetError(conn->manager, static_cast<int16_t>(kSqlMsgNoTransactions), nullptr);
   else if (rc != 0) CMGSETDRIVERERROR(conn->manager, conn->driver, nullptr);
 }

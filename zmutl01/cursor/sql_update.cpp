@@ -3,6 +3,7 @@
 // exactly one row: none means the row changed elsewhere, several that the keys are not unique,
 // and either way the cursor's copy would no longer tell the truth.
 #include "zmutl01/cursor/row_log.h"
+#include "zmutl01/cursor/sql_agg.h"
 #include "zmutl01/cursor/sql_batch.h"
 #include "zmutl01/cursor/sql_change_stmt.h"
 #include "zmutl01/cursor/sql_internal.h"
@@ -68,14 +69,20 @@ uint32_t updateDatabaseRows(SqlCursor* c) {
   return count;
 }
 
-// A failed update leaves no column marked: the caller sets its values again.
+// A failed update leaves no column marked: the caller sets its values again. Totals that took
+// the new values are counted afresh.
 struct ChangeMarksOnRaise {
   SqlCursor* cursor;
   bool armed = true;
   ~ChangeMarksOnRaise() {
     if (!armed) return;
-    for (uint16_t i = 0; i < cursor->columnCount; ++i)
-      cursor->columns[i]->flags &= static_cast<uint16_t>(~kSqlColChanged);
+    bool totalled = false;
+    for (uint16_t i = 0; i < cursor->columnCount; ++i) {
+      SqlColumn* col = cursor->columns[i];
+      totalled = totalled || ((col->flags & kSqlColChanged) != 0 && col->aggs != nullptr);
+      col->flags &= static_cast<uint16_t>(~kSqlColChanged);
+    }
+    if (totalled) sqlAggClear(cursor);
   }
 };
 

@@ -328,3 +328,30 @@ ZB_EXPORT void SQLBREAKRESET(SqlCursor* cursor, uint16_t flags) noexcept;
 ZB_EXPORT void SQLBREAKUNDOLAST(SqlCursor* cursor) noexcept;
 ZB_EXPORT void SQLBREAKRESETCHILDCOUNTS(SqlCursor* cursor) noexcept;
 ZB_EXPORT void SQLMASKSET(SqlCursor* cursor, uint16_t column, const char* text) noexcept;
+
+// Row changes of the current row (SQLINSERTRECORD placement 1: before the row, else after it).
+ZB_EXPORT void SQLUPDATECOLUMN(SqlCursor* cursor, uint16_t column, const void* value,
+                               int32_t length) noexcept;
+ZB_EXPORT uint32_t SQLUPDATERECORD(SqlCursor* cursor) noexcept;
+ZB_EXPORT void SQLINSERTRECORD(SqlCursor* cursor, uint32_t row, uint16_t placement) noexcept;
+ZB_EXPORT void SQLOPENSLOT(SqlCursor* cursor) noexcept;
+ZB_EXPORT uint32_t SQLDELETERECORD(SqlCursor* cursor) noexcept;
+
+// Transactions of a connection and the deferred-change batch.
+constexpr uint16_t kTransNone = 0;
+constexpr uint16_t kTransDeferred = 1;
+constexpr uint16_t kTransDriver = 2;
+constexpr uint16_t kTransAutomatic = 3;  // CMGSTARTTRANSACTION only: deferred for dBASE
+constexpr uint16_t kTransReplay = 4;
+constexpr uint16_t kBatchInsert = 1;
+constexpr uint16_t kBatchUpdate = 2;
+constexpr uint16_t kBatchDelete = 3;
+ZB_EXPORT void CMGSTARTTRANSACTION(CmgConnection* conn, uint16_t mode) noexcept;
+ZB_EXPORT void CMGCOMMIT(CmgConnection* conn) noexcept;
+ZB_EXPORT void CMGROLLBACK(CmgConnection* conn) noexcept;
+// Raises 1503 when memory runs out: called inside a row change's error frame.
+ZB_EXPORT void CMGADDBATCHENTRY(CmgConnection* conn, SqlCursor* cursor, uint16_t kind,
+                                uint32_t row) noexcept(false);
+// Adds the cursor's waiting inserts minus its waiting deletes to *rowCount (subtracts them when
+// subtract is not 0).
+ZB_EXPORT void CMGMAPNUMRECS(SqlCursor* cursor, uint16_t subtract, uint32_t* rowCount) noexcept;

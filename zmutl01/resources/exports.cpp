@@ -15,8 +15,6 @@
 #include "zmutl01/include/zb_pic.h"
 #include "zmutl01/include/zb_sql.h"
 #include "zmutl01/include/zb_tmp.h"
-#include "zmutl01/cursor/sql_batch.h"
-#include "zmutl01/cursor/sql_change.h"
 
 namespace {
 

@@ -76,4 +76,15 @@ TEST(Exports, TheCursorEngineAnswersByName) {
   win::FreeLibrary(library);
 }
 
+TEST(Exports, RowChangesAndTransactionsAnswerByName) {
+  const win::HINSTANCE library = loadLibraryUnderTest();
+  ASSERT_TRUE(win::IsValidInstance(library));
+  for (const char* name : {"SQLUPDATECOLUMN", "SQLUPDATERECORD", "SQLINSERTRECORD", "SQLOPENSLOT",
+                           "SQLDELETERECORD", "CMGSTARTTRANSACTION", "CMGCOMMIT", "CMGROLLBACK",
+                           "CMGADDBATCHENTRY", "CMGMAPNUMRECS"}) {
+    EXPECT_NE(win::GetProcAddress(library, name), nullptr) << name;
+  }
+  win::FreeLibrary(library);
+}
+
 }  // namespace

@@ -208,6 +208,28 @@ TEST_F(SqlChange, ChangesThatTouchOtherThanOneRowFailBeforeTheLog) {
   }
 }
 
+// With the row options that ask for it, a changed or inserted row is read back by its key.
+TEST_F(SqlChange, RowsAreReadBackWhenTheRowOptionsAskForIt) {
+  SqlCursor* c = open("Ingres", false, "V:1:2:20", "k1|x");
+  ASSERT_NE(c, nullptr);
+  conn_->rowOptions = kRowOptRereadUpdate | kRowOptRereadInsert;
+  size_t from = journalLines();
+  SQLUPDATECOLUMN(c, 1, "y", 1);
+  EXPECT_EQ(SQLUPDATERECORD(c), 1u) << error(ctx_);
+  std::vector<std::string> texts = sent(from);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1].rfind("DBPREPARE SELECT ", 0), 0u) << texts[1];
+  EXPECT_NE(texts[1].find("K = 'k1'"), std::string::npos) << texts[1];
+  SQLOPENSLOT(c);
+  SQLUPDATECOLUMN(c, 0, "k1", 2);
+  from = journalLines();
+  SQLINSERTRECORD(c, 1, 0);
+  EXPECT_EQ(ctx_->errorId, 0) << error(ctx_);
+  texts = sent(from);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1].rfind("DBPREPARE SELECT ", 0), 0u) << texts[1];
+}
+
 TEST_F(SqlChange, KeylessChangesAndReadOnlyCursorsAreRefused) {
   SqlCursor* c = open("Ingres", false, "V:1:2:20", "k1|x");
   ASSERT_NE(c, nullptr);

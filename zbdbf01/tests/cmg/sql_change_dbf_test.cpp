@@ -1,0 +1,170 @@
+// Row changes through a cursor on the real dBASE driver, reached through the connection manager:
+// updates, inserts and deletes by generated SQL and by the driver's row options, outside a
+// transaction, in the driver's transaction and in the deferred batch, committed or rolled back;
+// python3-dbfread then reads the table the changes left. This binary links only libzmutl01.so.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/dos/file.h"
+#include "zmutl01/cursor/sql_batch.h"
+#include "zmutl01/cursor/sql_change.h"
+#include "zbdbf01/tests/cmg/dbf_cmg_fixture.h"
+
+namespace {
+
+class SqlChangeDbf : public DbfCmgTest {
+ protected:
+  void SetUp() override {
+    DbfCmgTest::SetUp();
+    std::filesystem::create_directories(data());
+    savedDrive_ = dos::GetCurrentDrive();
+    char directory[4096];
+    ASSERT_EQ(dos::GetCurrentDirectory(0, directory, sizeof directory), 0);
+    savedDirectory_ = std::string(1, static_cast<char>('A' + savedDrive_)) + ":\\" + directory;
+    ASSERT_EQ(dos::ChangeDirectory(data().c_str()), 0);
+  }
+  void TearDown() override {
+    logoff();
+    dos::SetCurrentDrive(savedDrive_);
+    dos::ChangeDirectory(savedDirectory_.c_str());
+    DbfCmgTest::TearDown();
+  }
+  std::filesystem::path data() const { return folder_ / "data"; }
+
+  void logon(bool fileSource) {
+    ini("ZBDBF", "Extension", fileSource ? "DBF" : "");
+    if (ctx_ == nullptr) context();
+    conn_ = CMGLOGON(ctx_, nullptr, "LOGN=dBASEFile", kLogonDialogs);
+    ASSERT_NE(conn_, nullptr) << ctx_->errorId;
+    ASSERT_EQ((conn_->flags & kConnFileSource) != 0, fileSource);
+    // The driver takes no parameters for a prepared UPDATE yet: values go as literals.
+    conn_->flags &= ~kConnParamMarkers;
+    // As the C API does: the connection may run transactions.
+    ASSERT_EQ(DBSETOPTION(conn_->driver, nullptr, kOptTransactionMode, 1), 0);
+  }
+  void logoff() {
+    if (conn_ == nullptr) return;
+    while (conn_->cursors != nullptr) SQLCLOSE(conn_->cursors);
+    CMGLOGOFF(conn_);
+    conn_ = nullptr;
+  }
+
+  void run(const std::string& sql) {
+    DrvStatement* s = nullptr;
+    ASSERT_EQ(DBPREPARE(conn_->driver, sql.c_str(), -1, &s), 0) << sql;
+    EXPECT_EQ(DBEXECUTE(s), 0) << sql;
+    DBENDSTMT(s, 4);
+  }
+
+  // A fresh table T of three rows.
+  void makeTable() {
+    std::filesystem::remove(data() / "T.DBF");
+    run("CREATE TABLE T (K CHAR(4), V CHAR(10))");
+    run("INSERT INTO T VALUES ('k1', 'a')");
+    run("INSERT INTO T VALUES ('k2', 'b')");
+    run("INSERT INTO T VALUES ('k3', 'c')");
+  }
+
+  SqlCursor* open(uint16_t logMode) {
+    SqlCursor* c = SQLOPEN(conn_, 0, "SELECT K, V FROM T", kSqlOpenParse, 24, 12);
+    if (c == nullptr) return nullptr;
+    SQLLOGOPTIONS(c, logMode);
+    SQLEXECUTE(c);
+    if (c->columnCount != 2) return nullptr;
+    c->columns[0]->flags |= kSqlColKey;
+    c->columns[0]->oldValue = old_;
+    return c;
+  }
+
+  // Keeps the key's value as read, as the C API does for every row it fetches.
+  void fetch(SqlCursor* c, uint32_t row) {
+    SQLFETCH(c, row);
+    ASSERT_EQ(ctx_->errorId, 0) << error(ctx_);
+    const SqlColumn* k = c->columns[0];
+    std::memcpy(old_, &k->length, 4);
+    if (k->length > 0) std::memcpy(old_ + 4, k->data, static_cast<size_t>(k->length));
+  }
+
+  // Updates row 2, deletes row 3, inserts a row before row 1.
+  void changeRows(SqlCursor* c) {
+    fetch(c, 1);
+    fetch(c, 2);
+    SQLUPDATECOLUMN(c, 1, "O'Brien", 7);
+    EXPECT_EQ(SQLUPDATERECORD(c), 1u) << error(ctx_);
+    fetch(c, 3);
+    EXPECT_EQ(SQLDELETERECORD(c), 1u) << error(ctx_);
+    SQLOPENSLOT(c);
+    SQLUPDATECOLUMN(c, 0, "k0", 2);
+    SQLUPDATECOLUMN(c, 1, "z", 1);
+    SQLINSERTRECORD(c, 1, 1);
+    EXPECT_EQ(ctx_->errorId, 0) << error(ctx_);
+  }
+
+  // Live rows as python3-dbfread reads them, in file order.
+  std::string peerRows() const {
+    const std::string script =
+        "import dbfread,sys\n"
+        "t=dbfread.DBF(sys.argv[1],load=True)\n"
+        "print(';'.join(r['K']+'|'+r['V'] for r in t.records))\n";
+    const std::string command = "/usr/bin/python3 -c \"" + script + "\" '" + (data() / "T.DBF").string() + "' 2>&1";
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe.get()) != nullptr) out += buffer;
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+
+  CmgConnection* conn_ = nullptr;
+  uint8_t old_[259] = {};
+  int savedDrive_ = 0;
+  std::string savedDirectory_;
+};
+
+constexpr const char* kChanged = "k1|a;k2|O'Brien;k0|z";
+constexpr const char* kUnchanged = "k1|a;k2|b;k3|c";
+
+TEST_F(SqlChangeDbf, RowChangesReachTheTableOnEveryRoadAndInEveryMode) {
+  const struct {
+    bool fileSource;
+    uint16_t logMode;
+    uint16_t mode;  // 0: no transaction
+    bool commit;
+  } cases[] = {
+      {false, kSqlLogOn, 0, true},
+      {false, kSqlLogOn, kTransAutomatic, true},
+      {false, kSqlLogOn, kTransAutomatic, false},
+      {false, kSqlLogOff, kTransDriver, true},
+      {false, kSqlLogOn, kTransDriver, false},
+      // The driver's commit cannot yet take record locks that the cursor's own statement holds
+      // from changes inside the transaction, so the file road commits only outside one.
+      {true, kSqlLogOff, 0, true},
+      // Rows read back from the log: the driver is told which row the change is for.
+      {true, kSqlLogOn, 0, true},
+      {true, kSqlLogOff, kTransAutomatic, false},
+      {true, kSqlLogOff, kTransDriver, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.fileSource ? "file" : "sql") + " log " + std::to_string(k.logMode) + " mode " +
+                 std::to_string(k.mode) + (k.commit ? " commit" : " rollback"));
+    logon(k.fileSource);
+    makeTable();
+    SqlCursor* c = open(k.logMode);
+    ASSERT_NE(c, nullptr) << error(ctx_);
+    if (k.mode != 0) {
+      CMGSTARTTRANSACTION(conn_, k.mode);
+      ASSERT_EQ(ctx_->errorId, 0) << error(ctx_);
+    }
+    changeRows(c);
+    if (k.mode != 0 && k.commit) CMGCOMMIT(conn_);
+    if (k.mode != 0 && !k.commit) CMGROLLBACK(conn_);
+    EXPECT_EQ(ctx_->errorId, 0) << error(ctx_);
+    logoff();
+    EXPECT_EQ(peerRows(), k.commit ? kChanged : kUnchanged);
+  }
+}
+
+}  // namespace
