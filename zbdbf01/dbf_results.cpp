@@ -30,6 +30,16 @@ int16_t guarded(DbfConnection* connection, DbfStatement* statement, Work&& work)
   return finished ? result : guard;
 }
 
+// The markers of INSERT, UPDATE and DELETE belong to the inner SELECT they were compiled into.
+DbfStatement* paramOwner(DbfStatement* statement) {
+  const bool changes = statement->kind == kStmtInsert || statement->kind == kStmtUpdate ||
+                       statement->kind == kStmtDelete;
+  if (changes && statement->change != nullptr && statement->change->inner != nullptr) {
+    return statement->change->inner;
+  }
+  return statement;
+}
+
 }  // namespace
 
 ZB_EXPORT int16_t DBFETCH(DrvStmtHandle handle, uint16_t orientation, int32_t, int32_t row,
@@ -82,12 +92,11 @@ ZB_EXPORT int16_t DBSETPARAM(DrvStmtHandle handle, uint16_t, uint16_t param, uin
                              int16_t length) noexcept {
   DbfStatement* statement = statementOf(handle);
   if (statement == nullptr) return kDrvNullHandle;
-  if (param < 1 || param > statement->paramCount || statement->params == nullptr) {
-    return kDrvBadColumn;
-  }
+  DbfStatement* owner = paramOwner(statement);
+  if (param < 1 || param > owner->paramCount || owner->params == nullptr) return kDrvBadColumn;
   bool stored = true;
   const int16_t result = dbfEntry(statement->connection, statement, [&] {
-    stored = selSetParam(statement, param, valueType, precision, value, length);
+    stored = selSetParam(owner, param, valueType, precision, value, length);
   });
   return stored ? result : kDrvNoMemory;
 }

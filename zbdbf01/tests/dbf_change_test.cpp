@@ -240,6 +240,38 @@ TEST_F(DbfChange, ExecutionRefusals) {
   script(c, {{"DELETE FROM T WHERE A = 'A'", 1}, {"PACK T", 1}});
 }
 
+// The markers of INSERT, UPDATE and DELETE live in their inner SELECT; DBSETPARAM reaches them.
+TEST_F(DbfChange, MarkersOfChangingStatementsTakeTheirValues) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE P (A CHAR(4), N NUMERIC(5))", 0}});
+  const auto text = [](DrvStmtHandle s, uint16_t n, const char* v) {
+    EXPECT_EQ(DBSETPARAM(s, 1, n, 1, 0, 0, 0, v, static_cast<int16_t>(std::strlen(v))), 0);
+  };
+  const auto number = [](DrvStmtHandle s, uint16_t n, double v) {
+    EXPECT_EQ(DBSETPARAM(s, 1, n, 7, 0, 0, 0, &v, 8), 0);
+  };
+  const auto runWith = [&](const char* sql, const auto& setParams) {
+    SCOPED_TRACE(sql);
+    DrvStmtHandle s = 0;
+    EXPECT_EQ(DBPREPARE(handle(c), sql, -1, &s), 0);
+    setParams(s);
+    EXPECT_EQ(DBSETPARAM(s, 1, 3, 7, 0, 0, 0, "", 8), kDrvBadColumn);
+    EXPECT_EQ(DBEXECUTE(s), 0) << firstError(c, s);
+    const int32_t count = DBCOUNT(s);
+    DBENDSTMT(s, 4);
+    return count;
+  };
+  const char* insert = "INSERT INTO P (A, N) VALUES (?, ?)";
+  EXPECT_EQ(runWith(insert, [&](DrvStmtHandle s) { text(s, 1, "ANN"), number(s, 2, 7); }), 1);
+  EXPECT_EQ(runWith(insert, [&](DrvStmtHandle s) { text(s, 1, "BOB"), number(s, 2, 8); }), 1);
+  EXPECT_EQ(runWith("UPDATE P SET N = ? WHERE A = ?",
+                    [&](DrvStmtHandle s) { number(s, 1, 70), text(s, 2, "ANN"); }),
+            1);
+  EXPECT_EQ(runWith("DELETE FROM P WHERE N = ?", [&](DrvStmtHandle s) { number(s, 1, 8); }), 1);
+  close(c);
+  EXPECT_EQ(peerRows("P.DBF"), "ANN|70\nDELETED BOB|8\n");
+}
+
 // Two processes add 1 to the same field many times under record locking; a statement that meets
 // the other's lock is run again. No update is lost.
 TEST_F(DbfChange, TwoProcessesUnderRecordLockingLoseNoUpdate) {
