@@ -245,7 +245,7 @@ TEST_F(DbfChange, MarkersOfChangingStatementsTakeTheirValues) {
   DbfConnection* c = connect();
   script(c, {{"CREATE TABLE P (A CHAR(4), N NUMERIC(5))", 0}});
   const auto text = [](DrvStmtHandle s, uint16_t n, const char* v) {
-    EXPECT_EQ(DBSETPARAM(s, 1, n, 1, 0, 0, 0, v, static_cast<int16_t>(std::strlen(v))), 0);
+    EXPECT_EQ(DBSETPARAM(s, 1, n, 2, 0, 0, 0, v, static_cast<int16_t>(std::strlen(v))), 0);
   };
   const auto number = [](DrvStmtHandle s, uint16_t n, double v) {
     EXPECT_EQ(DBSETPARAM(s, 1, n, 7, 0, 0, 0, &v, 8), 0);
