@@ -161,7 +161,9 @@ void sqlInsertRow(SqlCursor* c, uint32_t row, uint16_t placement) {
   }
   if (conn->transactionMode != kTransReplay) {
     if (sqlLogOn(c)) position = reachPosition(c, position);
-    sqlAggAddRow(c);
+    // Totals hold the first aggRows rows: a row landing past them, or after they were cleared,
+    // is counted by the fetch that reaches it.
+    if (c->aggRows != 0 && position <= c->aggRows + 1) sqlAggAddRow(c);
     sqlLogInsertRow(c, position);
     if (!sqlLogOn(c)) sqlNoteUnloggedChange(c, kSqlUndoInserted, position);
     if (c->rowCount != kSqlRowUnknown) ++c->rowCount;
