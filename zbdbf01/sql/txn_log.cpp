@@ -206,7 +206,9 @@ void readForChange(ReplayUse& replay, uint32_t record) {
   DbfTableUse* use = replay.get();
   use->currentRecord = static_cast<int32_t>(record);
   use->stateFlags &= static_cast<uint8_t>(~kStateDeleted);
-  if (replay.locked()) lockRecord(use, kLockWrite);
+  // A statement of this transaction may hold the record's write lock still: the replay writes
+  // the connection's own changes, so it shares that lock.
+  if (replay.locked()) lockRecordJoiningOwnUses(use);
   dbfReadRecord(use, static_cast<int32_t>(record));
 }
 

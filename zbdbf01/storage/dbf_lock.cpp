@@ -268,6 +268,15 @@ void lockRecord(DbfTableUse* use, uint16_t kind) {
   (kind == kLockRead ? made->readers : made->writers) |= use->useBit;
 }
 
+void lockRecordJoiningOwnUses(DbfTableUse* use) {
+  const DbfLockEntry* entry = lockEntryFind(use->table, static_cast<uint32_t>(use->currentRecord));
+  if (!(use->stateFlags & kStateDeleted) && entry != nullptr && entry->writers != 0) {
+    lockMarkRecord(use, kLockWrite);
+    return;
+  }
+  lockRecord(use, kLockWrite);
+}
+
 bool lockMarkRecord(DbfTableUse* use, uint16_t kind) {
   DbfLockEntry* entry = lockEntryFind(use->table, static_cast<uint32_t>(use->currentRecord));
   if (entry == nullptr) return false;

@@ -91,6 +91,10 @@ void lockReleaseIndexHeaders(DbfTableUse* use);
 // Record locks of the use's current record: kind 1 read (the flag byte), 2 write (the rest).
 // A record held by another holder raises 3961.
 void lockRecord(DbfTableUse* use, uint16_t kind);
+// The write lock of the current record for work of the table's own connection (the replay of its
+// transaction log): a write lock another use of the table holds is joined, not refused, since the
+// table's uses all belong to one connection. Other programs' locks raise 3961 as with lockRecord.
+void lockRecordJoiningOwnUses(DbfTableUse* use);
 // Adds the use to the holders of the current record's entry: true done, false no entry.
 bool lockMarkRecord(DbfTableUse* use, uint16_t kind);
 // Whether the use holds the current record's lock of the kind.

@@ -324,3 +324,60 @@ TEST_F(DbfTransact, ReadLocksOfTheTransactionGoTogetherAtItsEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// The commit writes records whose write locks statements of the same transaction still hold (as a
+// row changed through the driver's row options keeps its lock to the statement's end), while a
+// record another process holds still stops the replay with "record locked".
+TEST_F(DbfTransact, TheCommitSharesItsOwnLocksAndHonoursOtherProcesses) {
+  for (const bool otherHolds : {false, true}) {
+    SCOPED_TRACE(otherHolds ? "record 3 held by another process" : "no other holder");
+    DbfConnection* c = transactional();
+    createPeople(c);
+    DbfTableUse* u = use(c, "PEOPLE.DBF");
+    seed(u);
+    begin(c);
+    u->stateFlags |= kStateRecordLocking;
+    dbfReadRecord(u, 1);
+    lockRecord(u, kLockRead);
+    lockRecord(u, kLockWrite);
+    updateText(u, 1, 1, "ANNA");
+    updateText(u, 3, 1, "CYRIL");
+    dbftest::Pipe ready;
+    dbftest::Pipe done;
+    pid_t holder = -1;
+    if (otherHolds) {
+      holder = dbftest::spawn([&] {
+        DbfTableUse* other = use(connect(), "PEOPLE.DBF");
+        dbfReadRecord(other, 3);
+        lockRecord(other, kLockWrite);
+        ready.send('l');
+        done.receive();
+        return 0;
+      });
+      ASSERT_EQ(ready.receive(), 'l');
+    }
+    EXPECT_EQ(DBTRANSACT(handle(c), kTransCommit), otherHolds ? kDrvError : 0);
+    if (otherHolds) {
+      done.send('d');
+      EXPECT_EQ(dbftest::waitFor(holder), 0);
+      const auto errors = errorsOf(c);
+      ASSERT_FALSE(errors.empty());
+      EXPECT_EQ(errors[0].first, kMsgRecordLocked);
+    }
+    dbfEndStatement(statementOf(u));
+    close(c);
+    // Entries replayed before the refused one stay written.
+    DbfTableUse* r = use(connect(), "PEOPLE.DBF");
+    dbfReadRecord(r, 1);
+    EXPECT_EQ(field(r, 1).substr(0, 4), "ANNA");
+    dbfReadRecord(r, 3);
+    EXPECT_EQ(field(r, 1).substr(0, 5), otherHolds ? "CY   " : "CYRIL");
+    dbfEndStatement(statementOf(r));
+    std::filesystem::remove(onT("PEOPLE.DBF"));
+    std::filesystem::remove(onT("PEOPLE.DBT"));
+  }
+}
+
+}  // namespace

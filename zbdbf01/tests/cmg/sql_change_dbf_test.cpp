@@ -139,12 +139,14 @@ TEST_F(SqlChangeDbf, RowChangesReachTheTableOnEveryRoadAndInEveryMode) {
       {false, kSqlLogOn, kTransAutomatic, false},
       {false, kSqlLogOff, kTransDriver, true},
       {false, kSqlLogOn, kTransDriver, false},
-      // The driver's commit cannot yet take record locks that the cursor's own statement holds
-      // from changes inside the transaction, so the file road commits only outside one.
       {true, kSqlLogOff, 0, true},
       // Rows read back from the log: the driver is told which row the change is for.
       {true, kSqlLogOn, 0, true},
+      // The commit writes records whose locks the cursor's own statement still holds.
+      {true, kSqlLogOff, kTransAutomatic, true},
       {true, kSqlLogOff, kTransAutomatic, false},
+      {true, kSqlLogOff, kTransDriver, true},
+      {true, kSqlLogOn, kTransDriver, true},
       {true, kSqlLogOff, kTransDriver, false},
   };
   for (const auto& k : cases) {
