@@ -1,5 +1,7 @@
 // The deferred-change batch of a connection: entries in chunks of up to 4000 in the manager's
 // pool, each with copies of the values it changes, replayed in queue order at commit.
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -234,6 +236,43 @@ void cmgCollectPendingValues(SqlCursor* cursor, uint32_t row, CmgBatchValue*** v
     }
   }
   *values = list;
+}
+
+CmgPendingRow::CmgPendingRow(SqlCursor* cursor, uint32_t row)
+    : cursor_(cursor), driverRow_(static_cast<int32_t>(row)) {
+  // Rows past the signed range (an unknown count) are none the batch has made.
+  if (cursor->conn->transactionMode != kTransDeferred || row > INT32_MAX) return;
+  cmgCollectPendingValues(cursor, row, &values_, &count_, &driverRow_);
+  if (values_ == nullptr) utlRaise(0);  // the error is in the manager context
+  inDriver_ = driverRow_ != -1;
+}
+
+CmgPendingRow::~CmgPendingRow() {
+  if (values_ != nullptr) MEMFREE(cursor_->pool, values_);
+}
+
+const CmgBatchValue* CmgPendingRow::value(uint16_t column) const {
+  for (uint16_t k = 0; k < count_; ++k)
+    if (values_[k]->column == column) return values_[k];
+  return nullptr;
+}
+
+void CmgPendingRow::fill() const {
+  for (uint16_t k = 0; k < count_; ++k) {
+    const CmgBatchValue* v = values_[k];
+    SqlColumn* col = cursor_->columns[v->column];
+    col->length = v->length;
+    if (v->length <= 0) continue;
+    const auto whole = static_cast<uint32_t>(v->length);
+    if (whole > kSqlShortValueMax) {
+      MEMFREE(cursor_->pool, col->longData);
+      col->longData = nullptr;
+      col->longData = static_cast<char*>(sqlPoolAlloc(cursor_->pool, whole + 1, kSqlMsgNoMemory));
+      std::memcpy(col->longData, v->copy, whole);
+    }
+    const uint32_t room = std::min<uint32_t>(static_cast<uint32_t>(col->width), kSqlShortValueMax);
+    std::memcpy(col->data, v->copy, std::min(whole, room));
+  }
 }
 
 void cmgFreeBatch(CmgConnection* conn) {

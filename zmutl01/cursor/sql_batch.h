@@ -37,6 +37,31 @@ CmgBatchEntry* cmgBatchEntry(CmgConnection* conn, uint32_t n);
 // when it was inserted within it). On failure the error is in the manager context and *values null.
 void cmgCollectPendingValues(SqlCursor* cursor, uint32_t row, CmgBatchValue*** values,
                              uint16_t* count, int32_t* before);
+// The waiting values of a cursor's row while it is read, and the driver's row behind it (none
+// for a row that exists only in the batch). Outside the deferred mode the driver's row is the
+// row and nothing waits. Raises when the values cannot be collected.
+class CmgPendingRow {
+ public:
+  CmgPendingRow(SqlCursor* cursor, uint32_t row);
+  ~CmgPendingRow();
+  CmgPendingRow(const CmgPendingRow&) = delete;
+  CmgPendingRow& operator=(const CmgPendingRow&) = delete;
+
+  bool inDriver() const { return inDriver_; }
+  int32_t driverRow() const { return driverRow_; }
+  // The waiting value of a column (from 0), or null.
+  const CmgBatchValue* value(uint16_t column) const;
+  // Puts the waiting values into their columns; one longer than a buffer whole into longData.
+  void fill() const;
+
+ private:
+  SqlCursor* cursor_;
+  CmgBatchValue** values_ = nullptr;
+  uint16_t count_ = 0;
+  int32_t driverRow_;
+  bool inDriver_ = true;
+};
+
 void cmgFreeBatch(CmgConnection* conn);
 // Replays the batch in mode 4 (raises; the batch is kept for the caller to decide).
 void cmgReplayBatch(CmgConnection* conn);

@@ -9,6 +9,7 @@
 #include "zmutl01/cursor/row_index.h"
 #include "zmutl01/cursor/row_log.h"
 #include "zmutl01/cursor/sql_agg.h"
+#include "zmutl01/cursor/sql_batch.h"
 #include "zmutl01/cursor/sql_break.h"
 #include "zmutl01/cursor/sql_internal.h"
 #include "zmutl01/foundation/utl_escape.h"
@@ -54,40 +55,60 @@ void readUnbound(SqlCursor* c) {
   }
 }
 
-// The driver's row n by absolute position (transaction batches do not queue values yet, so the
-// driver's row is the cursor's row).
-void fetchAbsolute(SqlCursor* c, uint32_t n) {
-  int32_t fetched = 0;
-  int16_t rc = DBFETCH(c->stmt, kFetchAbsolute, 1, static_cast<int32_t>(n), &fetched);
-  if (rc == kDrvAborted) {
-    c->currentRow = 0;
-    utlRaise(kSqlMsgAborted);
-  }
-  if (rc == kDrvWarning) cmgCheckDriverResult(c->conn, c->stmt, rc);  // the row stands
-  else if (rc != 0) {
-    c->rowCount = static_cast<uint32_t>(DBCOUNT(c->stmt));
-    sqlMapRowCount(c, &c->rowCount);
-    n = c->rowCount;
-    if (rc != kDrvNoData) cmgCheckDriverResult(c->conn, c->stmt, rc);
-    if (n == 0) return;
-    rc = DBFETCH(c->stmt, kFetchAbsolute, 1, static_cast<int32_t>(n), &fetched);
-    if (rc != 0) cmgCheckDriverResult(c->conn, c->stmt, rc);
-  }
-  c->currentRow = n;
-  c->nextRow = n + 1;
-  c->state &= static_cast<uint16_t>(~kSqlStateRowLocked);
+// The unbound columns of the driver's current row, but for those the batch has values for.
+void readColumnsAt(SqlCursor* c, const CmgPendingRow& pending) {
   for (uint16_t i = c->firstUnbound; i < c->columnCount; ++i) {
     SqlColumn* col = c->columns[i];
+    if (pending.value(i) != nullptr) continue;
+    if (!pending.inDriver()) {
+      col->data[0] = '\0';
+      col->length = kSqlLengthNull;
+      continue;
+    }
     col->length = col->width;
-    rc = DBGETDATA(c->stmt, static_cast<uint16_t>(i + 1), col->data, &col->length);
+    const int16_t rc = DBGETDATA(c->stmt, static_cast<uint16_t>(i + 1), col->data, &col->length);
     if (rc != 0) {
       c->rowCount = static_cast<uint32_t>(DBCOUNT(c->stmt));
+      sqlMapRowCount(c, &c->rowCount);
       if (c->rowCount != 0) --c->rowCount;
       col->data[0] = '\0';
       col->length = kSqlLengthNull;
       cmgCheckDriverResult(c->conn, c->stmt, rc);
     }
     if (col->length == kDrvLengthTruncated) col->length = kLengthUnknownLong;
+  }
+}
+
+// Row n by absolute position: the driver's row behind it, merged with the batch's waiting values.
+void fetchAbsolute(SqlCursor* c, uint32_t n) {
+  for (bool retried = false;; retried = true) {
+    const CmgPendingRow pending(c, n);
+    int16_t rc = 0;
+    if (pending.inDriver()) {
+      int32_t fetched = 0;
+      rc = DBFETCH(c->stmt, kFetchAbsolute, 1, pending.driverRow(), &fetched);
+    }
+    if (rc == kDrvAborted) {
+      c->currentRow = 0;
+      utlRaise(kSqlMsgAborted);
+    }
+    if (rc == kDrvWarning) cmgCheckDriverResult(c->conn, c->stmt, rc);  // the row stands
+    else if (rc != 0) {
+      // The batch's rows before this one are not the driver's.
+      const int64_t shift = static_cast<int64_t>(n) - static_cast<uint32_t>(pending.driverRow());
+      c->rowCount = static_cast<uint32_t>(DBCOUNT(c->stmt) + shift);
+      if (rc != kDrvNoData || retried) cmgCheckDriverResult(c->conn, c->stmt, rc);
+      // No such row: the last one is read instead, once.
+      if (c->rowCount == 0 || retried) return;
+      n = c->rowCount;
+      continue;
+    }
+    c->currentRow = n;
+    c->nextRow = n + 1;
+    c->state &= static_cast<uint16_t>(~kSqlStateRowLocked);
+    readColumnsAt(c, pending);
+    pending.fill();
+    return;
   }
 }
 

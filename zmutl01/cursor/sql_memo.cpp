@@ -6,6 +6,7 @@
 
 #include "zmutl01/connmgr/cmg_context.h"
 #include "zmutl01/cursor/row_log.h"
+#include "zmutl01/cursor/sql_batch.h"
 #include "zmutl01/cursor/sql_internal.h"
 
 namespace {
@@ -26,10 +27,10 @@ bool fromLog(SqlCursor* c) {
   return sqlLogOn(c) && c->currentRow != 0 && c->currentRow <= c->loggedRows;
 }
 
-// Stands the driver on the current row again.
-void refetchCurrent(SqlCursor* c) {
+// Stands the driver on the current row again (the driver's row behind it in a deferred batch).
+void refetchCurrent(SqlCursor* c, const CmgPendingRow& pending) {
   int32_t fetched = 0;
-  const int16_t rc = DBFETCH(c->stmt, kFetchAbsolute, 1, static_cast<int32_t>(c->currentRow), &fetched);
+  const int16_t rc = DBFETCH(c->stmt, kFetchAbsolute, 1, pending.driverRow(), &fetched);
   if (rc != 0 && rc != kDrvNoData) cmgCheckDriverResult(c->conn, c->stmt, rc);
 }
 
@@ -61,7 +62,12 @@ int16_t pieceFromLog(SqlCursor* c, uint16_t k, SqlColumn* col, char* buffer, uin
 }
 
 int16_t pieceFromDriver(SqlCursor* c, uint16_t k, char* buffer, uint16_t* length, uint32_t offset) {
-  if (offset == 0) refetchCurrent(c);
+  // A value waiting in the deferred batch is not the driver's yet.
+  const CmgPendingRow pending(c, c->currentRow);
+  if (const CmgBatchValue* v = pending.value(static_cast<uint16_t>(k - 1)); v != nullptr)
+    return pieceOfMemory(v->copy, static_cast<uint32_t>(std::max(v->length, 0)), buffer, length, offset);
+  if (!pending.inDriver()) return pieceOfMemory("", 0, buffer, length, offset);
+  if (offset == 0) refetchCurrent(c, pending);
   int32_t got = *length;
   const int16_t rc = DBGETDATA(c->stmt, k, buffer, &got);
   if (rc != 0) cmgCheckDriverResult(c->conn, c->stmt, rc);
@@ -90,8 +96,10 @@ char* wholeValue(SqlCursor* c, uint16_t k, uint16_t* length) {
     *length = 0;
     return static_cast<char*>(sqlPoolAlloc(nullptr, 1, kSqlMsgNoMemory));
   }
-  if (!fromLog(c) && sqlScrolls(c->conn) && c->stmt != nullptr) {
-    refetchCurrent(c);
+  const bool fromDriver = !fromLog(c) && sqlScrolls(c->conn) && c->stmt != nullptr;
+  const CmgPendingRow pending(c, fromDriver ? c->currentRow : 0);
+  if (fromDriver && pending.value(static_cast<uint16_t>(k - 1)) == nullptr && pending.inDriver()) {
+    refetchCurrent(c, pending);
     auto* block = static_cast<char*>(sqlPoolAlloc(nullptr, kWholeLongMax + 1, kSqlMsgNoMemory2));
     int32_t got = kWholeLongMax;
     const int16_t rc = DBGETDATA(c->stmt, k, block, &got);

@@ -63,9 +63,9 @@ TEST_F(CmgLogon, LogsOnThroughIniRunsStatementAndUnloadsAtLogoff) {
   EXPECT_EQ(DBENDSTMT(stmt, kEndStmtDrop), 0);
   // Entries the driver does not export answer -101 without a call.
   EXPECT_EQ(DBTRANSACT(conn->driver, kTransCommit), 0);
-  DrvStatement* lock = reinterpret_cast<DrvStatement*>(1);
-  EXPECT_EQ(DBLOCK(conn->driver, "a", "b", "c", &lock), kDrvNotSupported);
-  EXPECT_EQ(lock, nullptr);
+  DrvStatement* keys = reinterpret_cast<DrvStatement*>(1);
+  EXPECT_EQ(DBPRIMARYKEYS(conn->driver, 0, 0, 0, 0, 0, 0, &keys), kDrvNotSupported);
+  EXPECT_EQ(keys, nullptr);
 
   CMGLOGOFF(conn);
   EXPECT_EQ(usage("ZBTST01"), 0);

@@ -26,6 +26,18 @@ class SqlLock : public SqlDriverTest {
     return c;
   }
   std::vector<std::string> options(size_t from) const { return calls("DBSETOPTION", from); }
+  // A database source's cursor on row 2 of a, b, with K as its key.
+  SqlCursor* databaseCursor(const char* select) {
+    ini("ZBTST", "Info1", "Ingres");
+    ini("ZBTST", "Result", "K:1:1:5,V:1:1:8");
+    ini("ZBTST", "Rows", "a|one;b|two");
+    if (logon() == nullptr) return nullptr;
+    SqlCursor* c = run(select, kSqlLogOn);
+    if (c == nullptr) return nullptr;
+    SQLFETCH(c, 2);
+    c->columns[0]->flags |= kSqlColKey;
+    return c;
+  }
 };
 
 TEST_F(SqlLock, WithoutALockCapabilityNothingIsCalledAndNothingClaimsALock) {
@@ -111,13 +123,8 @@ TEST_F(SqlLock, AFileSourcesRefusalsBecomeResults) {
 }
 
 TEST_F(SqlLock, ADatabaseRowIsReadAgainByItsKey) {
-  ini("ZBTST", "Info1", "Ingres");
-  ini("ZBTST", "Result", "K:1:1:5,V:1:1:8");
-  ini("ZBTST", "Rows", "a|one;b|two");
-  ASSERT_NE(logon(), nullptr);
-  SqlCursor* c = run("SELECT K, V FROM T WHERE V > 'a'", kSqlLogOn);
-  SQLFETCH(c, 2);
-  c->columns[0]->flags |= kSqlColKey;
+  SqlCursor* c = databaseCursor("SELECT K, V FROM T WHERE V > 'a'");
+  ASSERT_NE(c, nullptr);
   std::memcpy(c->columns[1]->data, "old", 4);
   const size_t from = journalLines();
   SQLLOCKCHANGE(c);
@@ -157,11 +164,63 @@ TEST_F(SqlLock, ARowInsertedWithinTheDeferredBatchIsLockedWithoutTheDriver) {
   EXPECT_EQ(SQLLOCKRECORD(c, 1), kSqlLocked) << error(ctx_);
   EXPECT_NE(c->state & kSqlStateRowLocked, 0);
   EXPECT_EQ(journalLines(), from);
-  // A row of the database goes to the driver (which cannot lock here).
+  // A row of the database is locked by its own key.
   SQLFETCH(c, 2);
-  EXPECT_EQ(SQLLOCKRECORD(c, 1), kSqlLockChanged);
-  EXPECT_NE(ctx_->errorId, 0);
+  ini("ZBTST", "LockRows", "k1|a");
+  const size_t before = journalLines();
+  EXPECT_EQ(SQLLOCKRECORD(c, 1), kSqlLocked) << error(ctx_);
+  const std::vector<std::string> locks = calls("DBLOCK", before);
+  ASSERT_EQ(locks.size(), 1u);
+  EXPECT_EQ(locks[0], "DBLOCK T (K,V) K = ?");
+  EXPECT_NE(calls("DBSETPARAM", before).at(0).find("k1"), std::string::npos);
   CMGROLLBACK(conn_);
+}
+
+// A database row is locked through the statement DBLOCK makes, executed and read: one row as the
+// cursor has it is locked; none, two or a changed one are refused as such, and so is the driver's
+// own refusal.
+TEST_F(SqlLock, ADatabaseRowIsLockedThroughTheDriversLockStatement) {
+  SqlCursor* c = databaseCursor("SELECT K, V FROM T");
+  ASSERT_NE(c, nullptr);
+  const struct {
+    const char* lockRows;
+    const char* failLock;
+    const char* failFetch;
+    uint16_t result;
+    bool error;
+  } cases[] = {
+      {"b|two", "0", "0", kSqlLocked, false},        {"b|TWO", "0", "0", kSqlLockChanged, false},
+      {"b|two;b|two", "0", "0", kSqlLockSeveral, false}, {"b|two", "0", "-5", kSqlLockGone, false},
+      {"b|two", "3", "0", kSqlLockChanged, true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.lockRows) + " fail " + k.failLock + " fetch " + k.failFetch);
+    ini("ZBTST", "LockRows", k.lockRows);
+    ini("ZBTST", "FailLOCK", k.failLock);
+    ini("ZBTST", "FailFETCH", k.failFetch);
+    c->state &= static_cast<uint16_t>(~kSqlStateRowLocked);
+    const size_t from = journalLines();
+    EXPECT_EQ(SQLLOCKRECORD(c, 1), k.result);
+    EXPECT_EQ(ctx_->errorId != 0, k.error) << error(ctx_);
+    EXPECT_EQ((c->state & kSqlStateRowLocked) != 0, !k.error && k.result != kSqlLockGone);
+    // The lock statement is made for the row's key, then executed and read.
+    std::vector<std::string> order;
+    for (const std::string& l : calls("DB", from))
+      if (l.rfind("DBLOCK", 0) == 0 || l.rfind("DBSETPARAM", 0) == 0 || l.rfind("DBEXECUTE", 0) == 0 ||
+          l.rfind("DBFETCH", 0) == 0)
+        order.push_back(l.substr(0, l.find(' ')));
+    std::vector<std::string> expected = {"DBLOCK", "DBSETPARAM", "DBEXECUTE", "DBFETCH", "DBFETCH"};
+    expected.resize(k.error ? 1 : k.result == kSqlLockGone ? 4 : 5);
+    EXPECT_EQ(order, expected);
+    const std::vector<std::string> locks = calls("DBLOCK", from);
+    ASSERT_EQ(locks.size(), 1u);
+    EXPECT_EQ(locks[0], "DBLOCK T (K,V) K = ?");
+    if (!k.error) {
+      EXPECT_NE(calls("DBSETPARAM", from).at(0).find('b'), std::string::npos);
+    }
+  }
+  ini("ZBTST", "FailFETCH", nullptr);
+  ini("ZBTST", "FailLOCK", nullptr);
 }
 
 }  // namespace

@@ -14,10 +14,10 @@ class SqlTransact : public SqlDriverTest {
  protected:
   // "SELECT K, V FROM T" over rows k1..k3 with K as the key, the log on or off, and read to the
   // end so that the row count is known.
-  SqlCursor* open(const char* dialect, uint16_t logMode = kSqlLogOn) {
+  SqlCursor* open(const char* dialect, uint16_t logMode = kSqlLogOn, const char* orientations = "0x01") {
     ini("ZBTST", "Info1", dialect);
     ini("ZBTST", "Cap2.0", "0x8001");
-    ini("ZBTST", "Cap9.0", "0x01");
+    ini("ZBTST", "Cap9.0", orientations);
     ini("ZBTST", "ChangeCount", "1");
     ini("ZBTST", "Result", "K:1:2:20,V:1:2:20");
     ini("ZBTST", "Rows", "k1|a;k2|b;k3|c");
@@ -115,6 +115,50 @@ TEST_F(SqlTransact, TheBatchReachesTheDriverOnlyAtCommit) {
     EXPECT_EQ(c->rowCount, 3u);
     logoff();
   }
+}
+
+// A scrolling driver without a log reads each row afresh: the row the driver has is merged with
+// what waits in the batch, a row inserted within the batch is not asked of the driver, and the
+// value readers see the same values.
+TEST_F(SqlTransact, FetchedRowsShowTheBatchsWaitingValues) {
+  SqlCursor* c = open("Ingres", kSqlLogOff, "0x3F");
+  ASSERT_NE(c, nullptr) << error(ctx_);
+  CMGSTARTTRANSACTION(conn_, kTransDeferred);
+  changeRows(c);
+  ASSERT_EQ(c->rowCount, 3u);
+  const struct {
+    uint32_t row;
+    const char* key;
+    const char* v;
+    const char* driverFetch;  // the last fetch the driver sees; "" none at all
+  } cases[] = {{3, "k2", "B2", "DBFETCH o=5 row=2"}, {1, "k0", "z", ""}, {2, "k1", "a", "DBFETCH o=5 row=1"},
+               {9, "k2", "B2", "DBFETCH o=5 row=2"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.row);
+    const size_t from = journalLines();
+    SQLFETCH(c, k.row);
+    EXPECT_EQ(ctx_->errorId, 0) << error(ctx_);
+    EXPECT_EQ(value(c, 0), k.key);
+    EXPECT_EQ(value(c, 1), k.v);
+    const std::vector<std::string> fetches = calls("DBFETCH", from);
+    for (const std::string& f : fetches) EXPECT_NE(f, "DBFETCH o=5 row=3");  // deleted in the batch
+    if (k.driverFetch[0] == '\0') {
+      EXPECT_TRUE(fetches.empty());
+    } else {
+      ASSERT_FALSE(fetches.empty());
+      EXPECT_EQ(fetches.back(), k.driverFetch);
+    }
+    char piece[16] = {};
+    uint16_t length = sizeof piece;
+    EXPECT_EQ(SQLGETSOMEMEMO(c, 2, piece, &length, 0), kSqlMemoEnd) << error(ctx_);
+    EXPECT_EQ(std::string(piece, length), k.v);
+    char* whole = nullptr;
+    SQLGETMEMO(c, 2, &whole, &length);
+    ASSERT_NE(whole, nullptr) << error(ctx_);
+    EXPECT_EQ(std::string(whole, length), k.v);
+    MEMFREE(nullptr, whole);
+  }
+  CMGROLLBACK(conn_);
 }
 
 // A failure part way through the replay, or of the driver's commit, rolls everything back and

@@ -25,6 +25,7 @@
 //   Names<t>         column names of table use t that option 0x4026 hands out: A,B
 //   FailPrepareOf    DBPREPARE of a text containing this one fails with 3 (error queued)
 //   ChangeCount      DBCOUNT of an INSERT, UPDATE or DELETE (default: as any statement)
+//   LockRows         rows of the statement DBLOCK makes (as Rows; default: Rows); FailLOCK refuses
 //   FailAt, FailAtResult   the FailAt-th counted call of a connection (DBPREPARE, DBEXECUTE,
 //                    DBFETCH, DBGETDATA, DBBINDCOL, counted from connect) returns FailAtResult
 //                    (default 3) with the error queued; a DBPREPARE told to warn (1) still
@@ -212,6 +213,38 @@ Statement* newStatement(Connection* c, std::string sql) {
   }
 }
 
+// A statement over the Result columns with the scripted rows (or ResultRows generated ones).
+[[maybe_unused]] Statement* scriptedStatement(Connection* c, std::string sql, const std::string& script) {
+  Statement* s = newStatement(c, std::move(sql));
+  for (const std::string& column : split(setting("Result"), ',')) {
+    std::vector<std::string> f = split(column, ':');
+    Column col{f[0], static_cast<uint16_t>(f.size() > 1 ? std::stoi(f[1]) : 1),
+               static_cast<uint16_t>(f.size() > 2 ? std::stoi(f[2]) : 1)};
+    if (f.size() > 3) col.display = static_cast<int32_t>(std::stol(f[3], nullptr, 0));
+    if (f.size() > 4) col.nullable = static_cast<int16_t>(std::stoi(f[4]));
+    s->columns.push_back(col);
+  }
+  s->served.assign(s->columns.size(), 0);
+  s->bindings.assign(s->columns.size(), Binding{});
+  s->orientations = static_cast<uint32_t>(number("Cap9.0", 0x3F));
+  s->failFetch = static_cast<int16_t>(number("FailFETCH", 0));
+  for (const std::string& row : split(script, ';')) {
+    std::vector<std::string> f = split(row, '|');
+    std::vector<Cell> cells;
+    for (size_t k = 0; k < s->columns.size(); ++k)
+      cells.push_back(scriptedCell(k < f.size() ? f[k] : "~", s->columns[k].valueType));
+    s->rows.push_back(std::move(cells));
+  }
+  const long rows = script.empty() ? number("ResultRows", 0) : 0;
+  for (long r = 1; r <= rows; ++r) {
+    std::vector<Cell> cells;
+    for (size_t k = 1; k <= s->columns.size(); ++k)
+      cells.push_back(text("R" + std::to_string(r) + "C" + std::to_string(k)));
+    s->rows.push_back(std::move(cells));
+  }
+  return s;
+}
+
 struct CapDefault {
   uint16_t cls;
   uint32_t item;
@@ -296,6 +329,18 @@ EXPORT int16_t DBTRANSACT(DrvConnHandle h, uint16_t operation) noexcept {
   return failure("TRANSACT", &conn(h)->errors);
 }
 
+// The statement that reads the row to lock: LockRows scripts its rows (default: Rows).
+EXPORT int16_t DBLOCK(DrvConnHandle h, const char* table, const char* columns, const char* condition,
+                      DrvStmtHandle* out) noexcept {
+  journal(std::string("DBLOCK ") + table + " (" + columns + ") " + condition);
+  *out = 0;
+  if (int16_t f = failure("LOCK", &conn(h)->errors); f != 0) return f;
+  const std::string rows = setting("LockRows");
+  *out = reinterpret_cast<DrvStmtHandle>(
+      scriptedStatement(conn(h), std::string("LOCK ") + table, rows.empty() ? setting("Rows") : rows));
+  return 0;
+}
+
 #ifndef TESTDRV_NO_PREPARE
 EXPORT int16_t DBPREPARE(DrvConnHandle h, const char* sql, int16_t, DrvStmtHandle* out) noexcept {
   journal(std::string("DBPREPARE ") + sql);
@@ -308,34 +353,7 @@ EXPORT int16_t DBPREPARE(DrvConnHandle h, const char* sql, int16_t, DrvStmtHandl
   }
   const int16_t warned = injected(conn(h), &conn(h)->errors);
   if (warned != 0 && warned != kDrvWarning) return warned;
-  Statement* s = newStatement(conn(h), sql);
-  for (const std::string& c : split(setting("Result"), ',')) {
-    std::vector<std::string> f = split(c, ':');
-    Column col{f[0], static_cast<uint16_t>(f.size() > 1 ? std::stoi(f[1]) : 1),
-               static_cast<uint16_t>(f.size() > 2 ? std::stoi(f[2]) : 1)};
-    if (f.size() > 3) col.display = static_cast<int32_t>(std::stol(f[3], nullptr, 0));
-    if (f.size() > 4) col.nullable = static_cast<int16_t>(std::stoi(f[4]));
-    s->columns.push_back(col);
-  }
-  s->served.assign(s->columns.size(), 0);
-  s->bindings.assign(s->columns.size(), Binding{});
-  s->orientations = static_cast<uint32_t>(number("Cap9.0", 0x3F));
-  s->failFetch = static_cast<int16_t>(number("FailFETCH", 0));
-  const std::string script = setting("Rows");
-  for (const std::string& row : split(script, ';')) {
-    std::vector<std::string> f = split(row, '|');
-    std::vector<Cell> cells;
-    for (size_t c = 0; c < s->columns.size(); ++c)
-      cells.push_back(scriptedCell(c < f.size() ? f[c] : "~", s->columns[c].valueType));
-    s->rows.push_back(std::move(cells));
-  }
-  const long rows = script.empty() ? number("ResultRows", 0) : 0;
-  for (long r = 1; r <= rows; ++r) {
-    std::vector<Cell> cells;
-    for (size_t c = 1; c <= s->columns.size(); ++c)
-      cells.push_back(text("R" + std::to_string(r) + "C" + std::to_string(c)));
-    s->rows.push_back(std::move(cells));
-  }
+  Statement* s = scriptedStatement(conn(h), sql, setting("Rows"));
   *out = reinterpret_cast<DrvStmtHandle>(s);
   return warned;
 }
