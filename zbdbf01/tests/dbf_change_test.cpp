@@ -36,11 +36,7 @@ class DbfChange : public dbftest::DbfSqlTest {
         "for r in t.records: print('|'.join(str(v) for v in r.values()))\n"
         "for r in t.deleted: print('DELETED '+'|'.join(str(v) for v in r.values()))\n";
     const std::string command = "/usr/bin/python3 -c \"" + script + "\" " + onT(name).string() + " 2>&1";
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe.get()) != nullptr) out += buffer;
-    return out;
+    return dbftest::commandOutput(command);
   }
   std::string files(const std::string& base) const {
     return readFile(base + ".DBF") + "|" + readFile(base + ".DBT");

@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "zmutl01/foundation/utl_error.h"
 
@@ -44,5 +47,21 @@ struct Pipe {
     return read(fd[0], &c, 1) == 1 ? c : '\0';
   }
 };
+
+// Everything a command writes on its standard output, bytes as they come (NULs included).
+inline std::string commandOutput(const std::string& command) {
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  char buffer[512];
+  for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, n);
+  return out;
+}
+
+// A command's output without its last line end: what a one-line peer script printed.
+inline std::string commandLine(const std::string& command) {
+  std::string out = commandOutput(command);
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
 
 }  // namespace dbftest

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos/file.h"
+#include "zbdbf01/tests/dbf_process_support.h"
 #include "zmutl01/tests/testdrv/cmg_fixture.h"
 
 namespace {
@@ -69,12 +70,7 @@ class DbfChangeCmg : public CmgDriverTest {
         "print(';'.join('|'.join(str(v) for v in r.values()) for r in t.records)+' / '+"
         "';'.join('|'.join(str(v) for v in r.values()) for r in t.deleted))\n";
     const std::string command = "/usr/bin/python3 -c \"" + script + "\" '" + (data() / name).string() + "' 2>&1";
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe.get()) != nullptr) out += buffer;
-    if (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
+    return dbftest::commandLine(command);
   }
 
   // The Perl index reader is a script of the shared fixtures, which may be absent.
@@ -87,10 +83,7 @@ class DbfChangeCmg : public CmgDriverTest {
   std::string peerTag(const std::string& mdx, const char* tag, const char* type) const {
     const std::string command = "perl '" + std::string(ZB_FIXTURES_DIR) + "/peers/perl_index_dump.pl' '" +
                                 (data() / mdx).string() + "' " + tag + " " + type + " 2>&1";
-    std::string all;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    char buffer[512];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) all.append(buffer, n);
+    const std::string all = dbftest::commandOutput(command);
     std::string out;
     for (size_t start = 0, end; start < all.size(); start = end + 1) {
       end = std::min(all.find('\n', start), all.size());

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/dos/file.h"
+#include "zbdbf01/tests/dbf_process_support.h"
 #include "zmutl01/cursor/sql_batch.h"
 #include "zmutl01/cursor/sql_change.h"
 #include "zbdbf01/tests/cmg/dbf_cmg_fixture.h"
@@ -110,12 +111,7 @@ class SqlChangeDbf : public DbfCmgTest {
         "t=dbfread.DBF(sys.argv[1],load=True)\n"
         "print(';'.join(r['K']+'|'+r['V'] for r in t.records))\n";
     const std::string command = "/usr/bin/python3 -c \"" + script + "\" '" + (data() / "T.DBF").string() + "' 2>&1";
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe.get()) != nullptr) out += buffer;
-    if (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
+    return dbftest::commandLine(command);
   }
 
   CmgConnection* conn_ = nullptr;

@@ -142,12 +142,7 @@ class SqlLockDbf : public DbfCmgTest, public ::testing::WithParamInterface<bool>
         "print(';'.join(str(r['ID'])+'|'+r['NAME'] for r in t.records))\n";
     const std::string command =
         "/usr/bin/python3 -c \"" + script + "\" '" + (data() / "LOCKS.DBF").string() + "' 2>&1";
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe.get()) != nullptr) out += buffer;
-    if (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
+    return dbftest::commandLine(command);
   }
 
   CmgConnection* conn_ = nullptr;
