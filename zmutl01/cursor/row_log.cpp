@@ -119,6 +119,7 @@ void sqlLogReset(SqlCursor* cursor) {
   for (SqlCursor* c = cursor; c != nullptr; c = c->breakChain) {
     if (c->log != nullptr) TMPTRUNCATE(c->log);
     c->loggedRows = 0;
+    c->logDriverRows = 0;
     if (sqlRowIndexReset(c) != 0) failed = kUtlMsgNotEnoughMemory;
     c->groupedRows = 0;
     if (c != cursor) c->rowCount = 0;
@@ -153,6 +154,7 @@ void sqlLogAppendRow(SqlCursor* c) {
     raiseIf(sqlRowIndexInsert(c, position, row - 1));
     sqlLogWriteRow(c, position, 0);
     c->loggedRows = row;
+    ++c->logDriverRows;
   }
   c->currentRow = row;
   c->nextRow = row + 1;

@@ -38,11 +38,11 @@ CmgBatchEntry* cmgBatchEntry(CmgConnection* conn, uint32_t n);
 void cmgCollectPendingValues(SqlCursor* cursor, uint32_t row, CmgBatchValue*** values,
                              uint16_t* count, int32_t* before);
 // The waiting values of a cursor's row while it is read, and the driver's row behind it (none
-// for a row that exists only in the batch). Outside the deferred mode the driver's row is the
-// row and nothing waits. Raises when the values cannot be collected.
+// for a row that exists only in the batch). Outside the deferred mode, or when the batch is not
+// asked, the driver's row is the row and nothing waits. Raises when the values cannot be collected.
 class CmgPendingRow {
  public:
-  CmgPendingRow(SqlCursor* cursor, uint32_t row);
+  CmgPendingRow(SqlCursor* cursor, uint32_t row, bool askBatch = true);
   ~CmgPendingRow();
   CmgPendingRow(const CmgPendingRow&) = delete;
   CmgPendingRow& operator=(const CmgPendingRow&) = delete;

@@ -34,6 +34,8 @@ uint32_t sqlDeleteRow(SqlCursor* c) {
   CmgConnection* conn = c->conn;
   if ((c->state & kSqlStateReadOnly) != 0) utlRaise(kSqlMsgReadOnly);
   if (c->tableCount != 1) utlRaise(kSqlMsgDeleteJoin);
+  // The row leaves the log, which must hold it to keep the rows after it in their places.
+  if (conn->transactionMode != kTransReplay) sqlLogReachRow(c, c->currentRow);
   uint32_t count = 1;
   if (conn->transactionMode == kTransDeferred) {
     CMGADDBATCHENTRY(conn, c, kBatchDelete, c->currentRow);

@@ -55,8 +55,21 @@ void readUnbound(SqlCursor* c) {
   }
 }
 
-// The unbound columns of the driver's current row, but for those the batch has values for.
-void readColumnsAt(SqlCursor* c, const CmgPendingRow& pending) {
+// Cursor rows that are not the driver's, to correct the driver's row count: the batch's waiting
+// inserts and deletes, or those in a database source's log.
+struct RowShift {
+  bool pastLog;
+  int64_t logRows;
+  uint32_t count(SqlCursor* c) const {
+    auto n = static_cast<uint32_t>(DBCOUNT(c->stmt) + (pastLog ? logRows : 0));
+    if (!pastLog) sqlMapRowCount(c, &n);
+    return n;
+  }
+};
+
+// The unbound columns of the driver's current row, but for those the batch has values for. A row
+// going into the log keeps its long values there.
+void readColumnsAt(SqlCursor* c, const CmgPendingRow& pending, bool logged, const RowShift& shift) {
   for (uint16_t i = c->firstUnbound; i < c->columnCount; ++i) {
     SqlColumn* col = c->columns[i];
     if (pending.value(i) != nullptr) continue;
@@ -68,21 +81,36 @@ void readColumnsAt(SqlCursor* c, const CmgPendingRow& pending) {
     col->length = col->width;
     const int16_t rc = DBGETDATA(c->stmt, static_cast<uint16_t>(i + 1), col->data, &col->length);
     if (rc != 0) {
-      c->rowCount = static_cast<uint32_t>(DBCOUNT(c->stmt));
-      sqlMapRowCount(c, &c->rowCount);
+      c->rowCount = shift.count(c);
       if (c->rowCount != 0) --c->rowCount;
       col->data[0] = '\0';
       col->length = kSqlLengthNull;
       cmgCheckDriverResult(c->conn, c->stmt, rc);
     }
-    if (col->length == kDrvLengthTruncated) col->length = kLengthUnknownLong;
+    if (col->length != kDrvLengthTruncated) continue;
+    if (logged) sqlLogLongFromDriver(c->conn, i, col, c->stmt, c);
+    else col->length = kLengthUnknownLong;
   }
 }
 
+// The driver row of cursor row n: rows past a database source's log follow the driver rows the
+// log stands for, and the batch then has nothing waiting for them.
+uint32_t driverRowOf(const SqlCursor* c, uint32_t n) {
+  if (!sqlLogsReadRows(c) || n <= c->loggedRows) return n;
+  return n - c->loggedRows + c->logDriverRows;
+}
+
 // Row n by absolute position: the driver's row behind it, merged with the batch's waiting values.
+// The row just past a complete log goes into it.
 void fetchAbsolute(SqlCursor* c, uint32_t n) {
   for (bool retried = false;; retried = true) {
-    const CmgPendingRow pending(c, n);
+    // The last row, read instead of one past the end, may be the log's.
+    if (retried && sqlLogOn(c) && n <= c->loggedRows && sqlReadRowFromLog(c, n)) return;
+    const bool pastLog = sqlLogsReadRows(c) && n > c->loggedRows;
+    const bool logs = pastLog && n == c->loggedRows + 1 && c->nextRow == n;
+    const CmgPendingRow pending(c, driverRowOf(c, n), !pastLog);
+    // The rows before this one that are not the driver's: the batch's, or the log's.
+    const int64_t shift = static_cast<int64_t>(n) - static_cast<uint32_t>(pending.driverRow());
     int16_t rc = 0;
     if (pending.inDriver()) {
       int32_t fetched = 0;
@@ -94,8 +122,6 @@ void fetchAbsolute(SqlCursor* c, uint32_t n) {
     }
     if (rc == kDrvWarning) cmgCheckDriverResult(c->conn, c->stmt, rc);  // the row stands
     else if (rc != 0) {
-      // The batch's rows before this one are not the driver's.
-      const int64_t shift = static_cast<int64_t>(n) - static_cast<uint32_t>(pending.driverRow());
       c->rowCount = static_cast<uint32_t>(DBCOUNT(c->stmt) + shift);
       if (rc != kDrvNoData || retried) cmgCheckDriverResult(c->conn, c->stmt, rc);
       // No such row: the last one is read instead, once.
@@ -104,10 +130,11 @@ void fetchAbsolute(SqlCursor* c, uint32_t n) {
       continue;
     }
     c->currentRow = n;
-    c->nextRow = n + 1;
+    if (!sqlLogsReadRows(c)) c->nextRow = n + 1;
     c->state &= static_cast<uint16_t>(~kSqlStateRowLocked);
-    readColumnsAt(c, pending);
+    readColumnsAt(c, pending, logs, RowShift{pastLog, shift});
     pending.fill();
+    if (logs) sqlLogAppendRow(c);
     return;
   }
 }

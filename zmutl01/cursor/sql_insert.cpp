@@ -1,9 +1,6 @@
 // Inserting the prepared row before or after a row: queued in the deferred batch, appended by
 // the file source's driver, or as a generated INSERT, whose prepared statement may be kept on the
 // cursor for the next inserts of the transaction.
-#include <string>
-#include <vector>
-
 #include "zmutl01/cursor/row_log.h"
 #include "zmutl01/cursor/sql_agg.h"
 #include "zmutl01/cursor/sql_batch.h"
@@ -98,50 +95,12 @@ void insertDatabaseRow(SqlCursor* c) {
   if (n != 1) utlRaise(kSqlMsgInsertFailed);
 }
 
-// The column values of the prepared row, kept while rows before it are read into the buffers.
-struct SavedRow {
-  std::vector<int32_t> lengths;
-  std::vector<std::string> bytes;
-  std::vector<char*> longs;
-  std::vector<uint16_t> flags;
-};
-
-SavedRow saveRow(SqlCursor* c) {
-  SavedRow s;
-  for (uint16_t i = 0; i < c->columnCount; ++i) {
-    SqlColumn* col = c->columns[i];
-    s.lengths.push_back(col->length);
-    s.bytes.emplace_back(col->data, col->width);
-    s.longs.push_back(col->longData);
-    s.flags.push_back(col->flags);
-    col->longData = nullptr;
-  }
-  return s;
-}
-
-void restoreRow(SqlCursor* c, const SavedRow& s) {
-  for (uint16_t i = 0; i < c->columnCount; ++i) {
-    SqlColumn* col = c->columns[i];
-    if (col->longData != nullptr) MEMFREE(c->pool, col->longData);
-    col->length = s.lengths[i];
-    s.bytes[i].copy(col->data, col->width);
-    col->longData = s.longs[i];
-    col->flags = s.flags[i];
-  }
-}
-
 // Reads the rows before position into the log when it does not reach them yet; the position a
 // row inserted past the last row takes.
 uint32_t reachPosition(SqlCursor* c, uint32_t position) {
-  if (c->loggedRows + 1 >= position || c->stmt == nullptr) return position;
-  SavedRow saved = saveRow(c);
-  struct Restore {
-    SqlCursor* c;
-    SavedRow& s;
-    ~Restore() { restoreRow(c, s); }
-  } restore{c, saved};
-  sqlFetchRow(c, position - 1);
-  return c->currentRow < position - 1 ? c->currentRow + 1 : position;
+  if (position <= 1) return position;
+  const uint32_t reached = sqlLogReachRow(c, position - 1);
+  return reached < position - 1 ? reached + 1 : position;
 }
 
 }  // namespace

@@ -56,6 +56,11 @@ inline bool sqlFileSource(const CmgConnection* conn) {
   return (conn->flags & kConnFileSource) != 0;
 }
 inline bool sqlLogOn(const SqlCursor* cursor) { return (cursor->state & kSqlStateLogOn) != 0; }
+// The log takes every row as it is first read, but from a scrolling file source: its driver keeps
+// its numbering in step with the cursor's changes and is asked for each row again.
+inline bool sqlLogsReadRows(const SqlCursor* cursor) {
+  return sqlLogOn(cursor) && !(sqlScrolls(cursor->conn) && sqlFileSource(cursor->conn));
+}
 
 // Opening and describing (sql_open.cpp).
 void sqlDescribeColumns(SqlCursor* cursor);  // own error frame; stores, does not raise
@@ -85,6 +90,10 @@ void sqlFetchRow(SqlCursor* cursor, uint32_t row);
 void sqlFetchNextFromDriver(SqlCursor* cursor);
 void sqlBindColumns(SqlCursor* cursor);
 void sqlPollEscape(SqlCursor* cursor);
+// Reads rows into the log until it holds row, where rows go into the log as they are read; the
+// buffers, the current row and its lock state are kept (sql_reach.cpp). The last row the log
+// then holds: below row when the data ended first; row when nothing was to be read.
+uint32_t sqlLogReachRow(SqlCursor* cursor, uint32_t row);
 
 // Closing (sql_close.cpp).
 void sqlCloseCursor(SqlCursor* cursor);

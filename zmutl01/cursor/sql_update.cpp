@@ -93,6 +93,8 @@ uint32_t sqlUpdateRow(SqlCursor* c) {
   if ((c->state & kSqlStateReadOnly) != 0) utlRaise(kSqlMsgReadOnly);
   ChangeMarksOnRaise marks{c};
   CmgConnection* conn = c->conn;
+  // The new record is written over the row's own: the log must hold the row first.
+  if (conn->transactionMode != kTransReplay) sqlLogReachRow(c, c->currentRow);
   uint32_t count = 1;
   if (conn->transactionMode == kTransDeferred) {
     CMGADDBATCHENTRY(conn, c, kBatchUpdate, c->currentRow);

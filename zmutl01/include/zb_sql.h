@@ -79,6 +79,9 @@ struct SqlCursor {
   uint32_t memoPos;          // log position of the long value SQLGETSOMEMEMO read last
   uint16_t cursorExt;        // size of the caller's area in front of the cursor
   uint16_t columnExt;        // size of the caller's area in front of each column
+  // Driver rows the logged rows stand for: a database source's result keeps its numbering when
+  // the cursor inserts or deletes, so rows past the log are the driver rows after these.
+  uint32_t logDriverRows;
 };
 
 // A break level is a record of the cursor's layout behind the same caller area.

@@ -123,6 +123,8 @@ TEST_F(SqlAggChangeDifferential, RandomChangesKeepTheTotalsOfARecount) {
   const Source sources[] = {
       {"forward, database", "0x01", "Ingres"},
       {"forward, dBASE counting NULL as 0", "0x01", "DBASE"},
+      {"scrolling, database", "0x3F", "Ingres"},
+      {"scrolling, dBASE dialect", "0x3F", "DBASE"},
   };
   for (const Source& s : sources) {
     for (uint32_t seed : {1u, 2u, 3u, 4u}) {
@@ -151,6 +153,9 @@ TEST_F(SqlAggChangeDifferential, RandomChangesKeepTheTotalsOfARecount) {
           SQLFETCH(c_, row);
           ASSERT_EQ(ctx_->errorId, 0) << error(ctx_);
           EXPECT_EQ(c_->currentRow, std::min(row, last));
+          // The row itself, wherever it came from (log, driver, or driver past the log's changes).
+          const SqlColumn* k = c_->columns[kColK];
+          EXPECT_EQ(std::string(k->data, static_cast<size_t>(std::max(k->length, 0))), rows[c_->currentRow - 1].key);
           EXPECT_GE(c_->aggRows, c_->currentRow);  // a fetch totals every row up to its own
         } else if (kind <= 5) {
           update(rng, rows);

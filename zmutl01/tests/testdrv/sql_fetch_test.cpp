@@ -61,12 +61,15 @@ TEST_F(SqlFetch, EveryDriverClassLogModeAndSourceWalksTheSameRows) {
   // Counted sources (dBASE) know their 5 rows: row 99 is row 5 at once.
   std::vector<Step> forwardOffCounted = forwardOff, forwardOnCounted = forwardOn;
   forwardOffCounted[4].fetches = forwardOnCounted[4].fetches = one;
-  // Scrolling drivers are asked by position; their rows are never taken from the log.
+  // Scrolling drivers are asked by position. A file source's rows are never taken from the log;
+  // a database source's log takes the rows read in order (1 and 2, not 4 after the jump).
   const std::vector<Step> scrolling = {
       {1, 1, "R1C1", 0, "5:1"}, {2, 2, "R2C1", 0, "5:2"}, {1, 1, "R1C1", 0, "5:1"},
       {4, 4, "R4C1", 0, "5:4"}, {99, 5, "R5C1", 0, "5:99,5:5"}, {3, 3, "R3C1", 0, "5:3"}};
   std::vector<Step> scrollingCounted = scrolling;
   scrollingCounted[4].fetches = "5:5";
+  std::vector<Step> scrollingLogged = scrolling;
+  scrollingLogged[2].fetches = "";
   const MatrixCase cases[] = {
       {{"forward, log off, database", false, kSqlLogOff, false}, forwardOff},
       {{"forward, log off, file", false, kSqlLogOff, true}, forwardOffCounted},
@@ -75,7 +78,7 @@ TEST_F(SqlFetch, EveryDriverClassLogModeAndSourceWalksTheSameRows) {
       {{"forward, log unless scrolling, file", false, kSqlLogUnlessScrolling, true}, forwardOnCounted},
       {{"scrolling, log off, database", true, kSqlLogOff, false}, scrolling},
       {{"scrolling, log off, file", true, kSqlLogOff, true}, scrollingCounted},
-      {{"scrolling, log on, database", true, kSqlLogOn, false}, scrolling},
+      {{"scrolling, log on, database", true, kSqlLogOn, false}, scrollingLogged},
       {{"scrolling, log on, file", true, kSqlLogOn, true}, scrollingCounted},
       {{"scrolling, log unless scrolling, file", true, kSqlLogUnlessScrolling, true}, scrollingCounted},
   };
