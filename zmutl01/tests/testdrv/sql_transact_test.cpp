@@ -1,6 +1,7 @@
 // Transactions through libzmutl01.so on the scriptable test driver: the modes CMGSTARTTRANSACTION
 // chooses, the deferred batch that reaches the driver only at commit, failures part way through
 // the replay, and roll-backs that count every queued insert and delete back once.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,13 @@ class SqlTransact : public SqlDriverTest {
  protected:
   // "SELECT K, V FROM T" over rows k1..k3 with K as the key, the log on or off, and read to the
   // end so that the row count is known.
-  SqlCursor* open(const char* dialect, uint16_t logMode = kSqlLogOn, const char* orientations = "0x01") {
+  SqlCursor* open(const char* dialect, uint16_t logMode = kSqlLogOn, const char* orientations = "0x01",
+                  const char* result = "K:1:2:20,V:1:2:20") {
     ini("ZBTST", "Info1", dialect);
     ini("ZBTST", "Cap2.0", "0x8001");
     ini("ZBTST", "Cap9.0", orientations);
     ini("ZBTST", "ChangeCount", "1");
-    ini("ZBTST", "Result", "K:1:2:20,V:1:2:20");
+    ini("ZBTST", "Result", result);
     ini("ZBTST", "Rows", "k1|a;k2|b;k3|c");
     if (logon() == nullptr) return nullptr;
     SqlCursor* c = run("SELECT K, V FROM T", logMode);
@@ -158,7 +160,64 @@ TEST_F(SqlTransact, FetchedRowsShowTheBatchsWaitingValues) {
     EXPECT_EQ(std::string(whole, length), k.v);
     MEMFREE(nullptr, whole);
   }
+  // A count above the driver's (an estimate) ends on the last row, the batch's changes counted in.
+  c->rowCount = 5;
+  const size_t from = journalLines();
+  SQLFETCH(c, 5);
+  EXPECT_EQ(ctx_->errorId, 0) << error(ctx_);
+  EXPECT_EQ(calls("DBFETCH", from), (std::vector<std::string>{"DBFETCH o=5 row=5", "DBFETCH o=5 row=2"}));
+  EXPECT_EQ(c->currentRow, 3u);
+  EXPECT_EQ(c->rowCount, 3u);
+  EXPECT_EQ(value(c, 0) + value(c, 1), "k2B2");
   CMGROLLBACK(conn_);
+}
+
+// A waiting value longer than a column buffer is kept whole: the buffer holds its first 255
+// bytes, the readers and the replayed UPDATE the rest.
+TEST_F(SqlTransact, WaitingValuesLongerThanABufferAreReadWhole) {
+  std::string longValue;
+  for (int i = 0; longValue.size() < 300; ++i) longValue += std::to_string(i) + ",";
+  longValue.resize(300);
+  for (uint16_t logMode : {kSqlLogOff, kSqlLogOn}) {
+    SCOPED_TRACE(logMode);
+    SqlCursor* c = open("Ingres", logMode, "0x3F", "K:1:2:20,V:1:2:300");
+    ASSERT_NE(c, nullptr) << error(ctx_);
+    CMGSTARTTRANSACTION(conn_, kTransDeferred);
+    SQLFETCH(c, 2);
+    std::memcpy(old_ + 4, "k2", 2);
+    const int32_t keyLength = 2;
+    std::memcpy(old_, &keyLength, 4);
+    SQLUPDATECOLUMN(c, 1, longValue.data(), 300);
+    EXPECT_EQ(SQLUPDATERECORD(c), 1u) << error(ctx_);
+    SQLFETCH(c, 1);
+    SQLFETCH(c, 2);
+    ASSERT_EQ(ctx_->errorId, 0) << error(ctx_);
+    const SqlColumn* v = c->columns[1];
+    EXPECT_EQ(v->length, 300);
+    EXPECT_EQ(std::string(v->data, 255), longValue.substr(0, 255));
+    char* whole = nullptr;
+    uint16_t length = 0;
+    SQLGETMEMO(c, 2, &whole, &length);
+    ASSERT_NE(whole, nullptr) << error(ctx_);
+    EXPECT_EQ(std::string(whole, length), longValue);
+    MEMFREE(nullptr, whole);
+    std::string pieces;
+    for (uint32_t offset = 0;; offset += 128) {
+      char piece[256] = {};
+      length = 128;
+      const int16_t more = SQLGETSOMEMEMO(c, 2, piece, &length, offset);
+      pieces.append(piece, length);
+      if (more != kSqlMemoMore) break;
+    }
+    EXPECT_EQ(pieces, longValue);
+    const size_t from = journalLines();
+    CMGCOMMIT(conn_);
+    EXPECT_EQ(ctx_->errorId, 0) << error(ctx_);
+    const std::vector<std::string> updates = calls("DBPREPARE UPDATE", from);
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_NE(updates[0].find(longValue), std::string::npos) << updates[0];
+    logoff();
+  }
 }
 
 // A failure part way through the replay, or of the driver's commit, rolls everything back and
