@@ -13,6 +13,7 @@
 #include "zmutl01/cursor/sql_batch.h"
 #include "zmutl01/cursor/sql_change.h"
 #include "zbdbf01/tests/cmg/dbf_cmg_fixture.h"
+#include "zmutl01/tests/support/column_text.h"
 
 namespace {
 
@@ -162,6 +163,67 @@ TEST_F(SqlChangeDbf, RowChangesReachTheTableOnEveryRoadAndInEveryMode) {
     EXPECT_EQ(ctx_->errorId, 0) << error(ctx_);
     logoff();
     EXPECT_EQ(peerRows(), k.commit ? kChanged : kUnchanged);
+  }
+}
+
+// A row inserted through a cursor takes its place among the result's rows, whether they were read
+// before it or not: every row reads back in cursor order, and a change of a later row reaches
+// that row's record.
+TEST_F(SqlChangeDbf, InsertedRowsTakeTheirPlaceAmongTheRowsReadAndTheRowsToCome) {
+  const struct {
+    const char* label;
+    uint32_t fetched;    // rows read before the change
+    uint32_t deleted;    // row deleted first, 0 none
+    uint32_t at;         // row the insert is placed at
+    uint16_t placement;  // 1 before it, 2 after it
+    const char* rows;    // the cursor's rows afterwards
+  } cases[] = {
+      {"before the first of two rows read", 2, 0, 1, 1, "k0 k1 k2 k3"},
+      {"after the only row read", 1, 0, 1, 2, "k1 k0 k2 k3"},
+      {"after the last row", 3, 0, 3, 2, "k1 k2 k3 k0"},
+      {"where a deleted row was", 3, 2, 2, 1, "k1 k0 k3"},
+  };
+  auto key = [](const SqlCursor* c) {
+    std::string k = zbtest::columnText(c, 0);
+    return k.substr(0, k.find(' '));
+  };
+  for (bool fileSource : {false, true}) {
+    for (uint16_t logMode : {kSqlLogOn, kSqlLogOff}) {
+      // Without a log a database source shows the new row where the table has it: last.
+      if (!fileSource && logMode == kSqlLogOff) continue;
+      for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.label) + (fileSource ? ", file" : ", sql") + " log " + std::to_string(logMode));
+        logon(fileSource);
+        makeTable();
+        SqlCursor* c = open(logMode);
+        ASSERT_NE(c, nullptr) << error(ctx_);
+        for (uint32_t r = 1; r <= k.fetched; ++r) fetch(c, r);
+        if (k.deleted != 0) {
+          fetch(c, k.deleted);
+          EXPECT_EQ(SQLDELETERECORD(c), 1u) << error(ctx_);
+        }
+        SQLOPENSLOT(c);
+        SQLUPDATECOLUMN(c, 0, "k0", 2);
+        SQLUPDATECOLUMN(c, 1, "z", 1);
+        SQLINSERTRECORD(c, k.at, k.placement);
+        ASSERT_EQ(ctx_->errorId, 0) << error(ctx_);
+        std::string rows;
+        for (uint32_t r = 1; r <= 5; ++r) {
+          SQLFETCH(c, r);
+          ASSERT_EQ(ctx_->errorId, 0) << error(ctx_);
+          if (c->currentRow != r) break;
+          rows += (rows.empty() ? "" : " ") + key(c);
+        }
+        EXPECT_EQ(rows, k.rows);
+        // The last row's record is the one changed.
+        fetch(c, c->currentRow);
+        const std::string last = key(c);
+        SQLUPDATECOLUMN(c, 1, "LAST", 4);
+        EXPECT_EQ(SQLUPDATERECORD(c), 1u) << error(ctx_);
+        logoff();
+        EXPECT_NE(peerRows().find(last + "|LAST"), std::string::npos) << peerRows();
+      }
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zmutl01/include/zb_sql.h"
+#include "zmutl01/tests/support/column_text.h"
 #include "zmutl01/tests/testdrv/cmg_fixture.h"
 
 class SqlDriverTest : public CmgDriverTest {
@@ -59,12 +60,7 @@ class SqlDriverTest : public CmgDriverTest {
     return n;
   }
 
-  static std::string value(const SqlCursor* c, uint16_t column) {
-    const SqlColumn* col = c->columns[column];
-    if (col->length == kSqlLengthNull) return "NULL";
-    const int32_t n = col->length < col->width ? col->length : col->width;
-    return std::string(col->data, static_cast<size_t>(n < 0 ? 0 : n));
-  }
+  static std::string value(const SqlCursor* c, uint16_t column) { return zbtest::columnText(c, column); }
 
   CmgConnection* conn_ = nullptr;
 };
