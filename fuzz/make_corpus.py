@@ -301,13 +301,36 @@ SQL_TEXTS = [
 ]
 
 
+def text_seeds(prefix, texts, leading):
+    """One seed per text and leading byte: the byte, then the text."""
+    return {"%s%02d_%02x" % (prefix, i, byte): bytes([byte]) + text
+            for i, text in enumerate(texts) for byte in leading}
+
+
 def prepare_seeds():
     """fuzz_prepare: the DBGETDATA buffer size less one, then the SQL text."""
-    seeds = {}
-    for i, text in enumerate(SQL_TEXTS):
-        for size in (0xFF, 0x07):
-            seeds["q%02d_%02x" % (i, size)] = bytes([size]) + text
-    return seeds
+    return text_seeds("q", SQL_TEXTS, (0xFF, 0x07))
+
+
+CLAUSE_TEXTS = [
+    b"SELECT A, B, C FROM T",
+    b"SELECT T.*, U.X AS \"Y Z\" FROM T, OWNER.U U WHERE T.A = U.A AND B > 1 ORDER BY 1 DESC, C",
+    b"SELECT DISTINCT A, SUM(B) FROM T GROUP BY A HAVING SUM(B) > 0 ORDER BY A",
+    b"SELECT A FROM T WHERE B = :p1 AND C LIKE ? /* note */ UNION SELECT A FROM U",
+    b"SELECT A, (SELECT MAX(B) FROM U WHERE U.A = T.A) FROM T -- tail",
+    b"SELECT A FROM T WHERE C = 'O''Brien' FOR UPDATE OF B",
+    b"SELECT A, B FROM T COMPUTE SUM(B) BY A",
+    b"SELECT * FROM T (INDEX=X) WHERE {fn UCASE(A)} = 'X' AND B IN (1, 2, 3)",
+    b"SELECT A FROM T T1, T T2",
+    b"UPDATE T SET B = 2 WHERE A = 'x'",
+    b"SELECT A INTO :h FROM T",
+    b"SELECT",
+]
+
+
+def clause_seeds():
+    """fuzz_clauses: options (dialect, read-only, execute), then the SQL text."""
+    return text_seeds("c", CLAUSE_TEXTS, (0x00, 0x11, 0x1A, 0x0B, 0x14))
 
 
 INDEX_FILES = [  # (file below the fixtures, kind: 0 NDX, 1 MDX, 2 NTX)
@@ -401,6 +424,7 @@ TARGETS = {
     "fuzz_prepare": lambda fixtures: prepare_seeds(),
     "fuzz_index": index_seeds,
     "fuzz_pic": lambda fixtures: pic_seeds(),
+    "fuzz_clauses": lambda fixtures: clause_seeds(),
 }
 
 

@@ -2,6 +2,7 @@
 #include "fuzz/support/fuzz_support.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -112,6 +113,10 @@ std::vector<char> terminated(std::string_view text) {
   std::vector<char> copy(text.begin(), text.end());
   copy.push_back('\0');
   return copy;
+}
+
+void keepLibraryLoaded(const char* path) {
+  if (dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE) == nullptr) fail("cannot load a driver", dlerror());
 }
 
 }  // namespace zbfuzz

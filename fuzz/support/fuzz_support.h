@@ -53,6 +53,11 @@ class InputReader {
   size_t at_ = 0;
 };
 
+// Loads a driver library for the whole run and keeps it mapped: libFuzzer goes on reading the
+// coverage counters of every library it has seen, so one unloaded and mapped again elsewhere
+// would leave it reading freed memory. The manager still loads and frees it by name.
+void keepLibraryLoaded(const char* path);
+
 // A terminated copy of a text in a heap block of exactly its size, so that the sanitizer sees any
 // read past its terminator.
 std::vector<char> terminated(std::string_view text);

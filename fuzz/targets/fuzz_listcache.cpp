@@ -12,8 +12,6 @@
 //
 // Each input lists twice (the second from the cache it left). Checked besides crashes and leaks:
 // an entry never comes back as two empty texts unless the listing has ended.
-#include <dlfcn.h>
-
 #include <cstring>
 #include <string>
 
@@ -89,10 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   dos::SetDriveRoot('D', zbfuzz::windowsDirectory().c_str());
-  // The driver stays mapped, as in fuzz_logon: libFuzzer reads the coverage counters of every
-  // library it has seen until the end.
-  if (dlopen(ZB_LIB_DIR "/libzbtst01.so", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE) == nullptr) {
-    zbfuzz::fail("cannot load the test driver", dlerror());
-  }
+  zbfuzz::keepLibraryLoaded(ZB_LIB_DIR "/libzbtst01.so");
   return 0;
 }

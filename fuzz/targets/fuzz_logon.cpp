@@ -11,8 +11,6 @@
 // Checked besides crashes and leaks: no error text shows the value of a password item. The
 // marker "s3cr3t" stands for a password: when it occurs in the input only as (the start of) the
 // value of a password item, it must not occur in any error text.
-#include <dlfcn.h>
-
 #include <cstring>
 #include <string>
 
@@ -94,11 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   zbfuzz::windowsDirectory();
-  // The driver stays mapped: libFuzzer keeps reading the coverage counters of every library it
-  // has seen, so one that is unloaded and mapped again elsewhere would leave it reading freed
-  // memory. The manager still loads and frees it by name as it always does.
-  if (dlopen(ZB_LIB_DIR "/libzbdbf01.so", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE) == nullptr) {
-    zbfuzz::fail("cannot load the driver", dlerror());
-  }
+  zbfuzz::keepLibraryLoaded(ZB_LIB_DIR "/libzbdbf01.so");
   return 0;
 }
