@@ -3,14 +3,13 @@
 // read from the test driver's journal). The scriptable test driver generates rows "R<n>C1"; rows
 // 100,000 to 199,999 are in key order, and the seeks start from row 99,999 forward, so that they
 // search exactly those. The driver scrolls and the row log is off: every row the seek looks at is
-// one fetch by position. The test driver is loaded from the folder of libzmutl01.so.
+// one fetch by position.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <string>
 
+#include "bench/test_driver_session.h"
 #include "zmutl01/include/zb_sql.h"
-#include "zmutl01/tests/support/temp_windir.h"
 
 namespace {
 
@@ -18,34 +17,10 @@ constexpr uint32_t kBefore = 99999;   // rows before the sorted ones
 constexpr uint32_t kSorted = 100000;
 constexpr const char* kTarget = "R187654C1";
 
-class Setup : public zbtest::TempWindir {
- public:
-  Setup() : TempWindir("zbbench_seek") {
-    ini("SQLCONNECT", "Test", "ZBTST");
-    ini("ZBTST", "Cap9.0", "0x3F");
-    ini("ZBTST", "Info1", "Ingres");
-    ini("ZBTST", "Result", "A:1:1:20");
-    ini("ZBTST", "ResultRows", std::to_string(kBefore + kSorted).c_str());
-  }
-  // DBFETCH calls in the journal so far.
-  size_t fetches() const {
-    std::ifstream in(folder_ / "ZBTST.log");
-    size_t n = 0;
-    for (std::string line; std::getline(in, line);) n += line.rfind("DBFETCH ", 0) == 0 ? 1 : 0;
-    return n;
-  }
-};
-
 void seek(benchmark::State& state, uint32_t keyMode) {
-  Setup setup;
-  CmgContext* ctx = CMGINIT2(8, nullptr, 0, nullptr, nullptr);
-  CmgConnection* conn = CMGLOGON(ctx, "Test", nullptr, 0);
-  if (conn == nullptr) {
-    state.SkipWithError("logon failed: is the test driver beside ZMUTL01?");
-    CMGTERM(ctx);
-    return;
-  }
-  SqlCursor* c = SQLOPEN(conn, 0, "SELECT A FROM T ORDER BY A", kSqlOpenParse, 24, 12);
+  zbbench::TestDriverSession session("zbbench_seek", "0x3F", "A:1:1:20", kBefore + kSorted, true);
+  if (!session.logon(state)) return;
+  SqlCursor* c = SQLOPEN(session.conn, 0, "SELECT A FROM T ORDER BY A", kSqlOpenParse, 24, 12);
   SQLLOGOPTIONS(c, kSqlLogOff);
   SQLEXECUTE(c);
   SQLSETCONDITION(c, 0, 4, kTarget, static_cast<int32_t>(std::string(kTarget).size()), 0, 1);
@@ -53,19 +28,17 @@ void seek(benchmark::State& state, uint32_t keyMode) {
   for (auto _ : state) {
     state.PauseTiming();
     SQLFETCH(c, kBefore);
-    const size_t before = setup.fetches();
+    const size_t before = session.driverCalls("DBFETCH ");
     state.ResumeTiming();
     uint16_t status = 0;
     SQLSEEK(c, kSqlSeekCurrent, 0, keyMode, &status);
     state.PauseTiming();
-    fetched = setup.fetches() - before;
+    fetched = session.driverCalls("DBFETCH ") - before;
     if (status != kSqlSeekFound || c->currentRow != 187654) state.SkipWithError("the seek missed its row");
     state.ResumeTiming();
   }
   state.counters["fetches"] = static_cast<double>(fetched);
   SQLCLOSE(c);
-  CMGLOGOFF(conn);
-  CMGTERM(ctx);
 }
 
 void BM_SeekBisecting(benchmark::State& state) { seek(state, 2); }
