@@ -134,12 +134,7 @@ std::string idxCompleteIndexName(const char* name, bool withTag) {
 
 bool idxFileOpenIn(const IdxConnectionInfo& connection, const std::string& name) {
   dbfCloseUnusedTables(connection.tables);
-  for (const DbfTable* t = *connection.tables; t != nullptr; t = t->next) {
-    for (const IdxFile* f = t->indexes; f != nullptr; f = f->next) {
-      if (name == f->fileName) return true;
-    }
-  }
-  return false;
+  return idxOpenInTables(*connection.tables, name.c_str());
 }
 
 std::string idxToFileForm(const DbfTableUse* use, std::string text) {

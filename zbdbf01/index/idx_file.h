@@ -109,6 +109,8 @@ void idxReopenFile(DbfTableUse* use, IdxFile* file);
 void idxCloseFile(DbfTable* table, IdxFile* file);
 // Closes every index file of a table (the table is being closed).
 void idxCloseTableIndexes(DbfTable* table);
+// Whether a table of the list (a connection's open tables) has the index file of that full name open.
+bool idxOpenInTables(const DbfTable* tables, const char* fullName);
 
 // The controlling index of the use: file and tag.
 IdxTag& idxControllingTag(DbfTableUse* use);

@@ -288,3 +288,12 @@ void idxCloseFile(DbfTable* table, IdxFile* file) {
 void idxCloseTableIndexes(DbfTable* table) {
   while (table->indexes != nullptr) idxCloseFile(table, table->indexes);
 }
+
+bool idxOpenInTables(const DbfTable* tables, const char* fullName) {
+  for (const DbfTable* t = tables; t != nullptr; t = t->next) {
+    for (const IdxFile* f = t->indexes; f != nullptr; f = f->next) {
+      if (std::strcmp(f->fileName, fullName) == 0) return true;
+    }
+  }
+  return false;
+}

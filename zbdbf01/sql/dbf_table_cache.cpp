@@ -52,9 +52,6 @@ bool dbfIsFileOpen(DbfConnection* connection, const char* fullName) {
   dbfCloseUnusedTables(&connection->tables);
   for (const DbfTable* t = connection->tables; t != nullptr; t = t->next) {
     if (std::strcmp(t->fileName, fullName) == 0) return true;
-    for (const IdxFile* f = t->indexes; f != nullptr; f = f->next) {
-      if (std::strcmp(f->fileName, fullName) == 0) return true;
-    }
   }
-  return false;
+  return idxOpenInTables(connection->tables, fullName);
 }
