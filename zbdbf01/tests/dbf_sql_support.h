@@ -3,11 +3,13 @@
 // error of a failed step is read back with DBERROR.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "dbf_test_support.h"
+#include "dos_folder.h"
 #include "zbdbf01/dbf_results.h"
 
 namespace dbftest {
@@ -16,12 +18,11 @@ class DbfSqlTest : public DbfTest {
  protected:
   void SetUp() override {
     DbfTest::SetUp();
-    savedDrive_ = dos::GetCurrentDrive();
-    ASSERT_EQ(dos::SetCurrentDrive('T' - 'A'), 0);  // the connection is made on T:
+    ASSERT_EQ(onT_.emplace("T:\\").error(), 0);  // the connection is made on T:
   }
   void TearDown() override {
     DbfTest::TearDown();
-    dos::SetCurrentDrive(savedDrive_);
+    onT_.reset();
   }
   static DrvConnHandle handle(DbfConnection* c) { return reinterpret_cast<DrvConnHandle>(c); }
 
@@ -65,7 +66,7 @@ class DbfSqlTest : public DbfTest {
     }
   }
 
-  uint8_t savedDrive_ = 2;
+  std::optional<InFolder> onT_;
 };
 
 }  // namespace dbftest

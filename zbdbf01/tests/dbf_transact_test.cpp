@@ -3,6 +3,8 @@
 // transaction see its own changes, and a commit that fails names the table and still writes the
 // others.
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "dbf_process_support.h"
@@ -25,6 +27,21 @@ class DbfTransact : public DbfTest {
     DbfConnection* c = connect();
     EXPECT_EQ(DBSETOPTION(handle(c), 0, 0x4032, 1), 0);
     return c;
+  }
+  // A fresh table PEOPLE on such a connection, and a use of it.
+  std::pair<DbfConnection*, DbfTableUse*> transactionalPeople() {
+    DbfConnection* c = transactional();
+    createPeople(c);
+    return {c, use(c, "PEOPLE.DBF")};
+  }
+  // Fresh tables A and B on such a connection, a transaction begun and a use of each (B's first).
+  std::tuple<DbfConnection*, DbfTableUse*, DbfTableUse*> twoTablesInTransaction() {
+    DbfConnection* c = transactional();
+    createPeople(c, "A.DBF");
+    createPeople(c, "B.DBF");
+    begin(c);
+    DbfTableUse* b = use(c, "B.DBF");
+    return {c, use(c, "A.DBF"), b};
   }
   static DrvConnHandle handle(DbfConnection* c) { return reinterpret_cast<DrvConnHandle>(c); }
   static void begin(DbfConnection* c) { EXPECT_EQ(DBCONTEXT(handle(c), nullptr, -1, 0, 1), 0); }
@@ -114,9 +131,7 @@ TEST_F(DbfTransact, CommittedScriptWritesTheSameBytesAsTheDirectOne) {
 }
 
 TEST_F(DbfTransact, RollbackLeavesTheFilesAsTheyWere) {
-  DbfConnection* c = transactional();
-  createPeople(c);
-  DbfTableUse* u = use(c, "PEOPLE.DBF");
+  auto [c, u] = transactionalPeople();
   seed(u);
   dbfEndStatement(statementOf(u));
   const std::string before = files("PEOPLE");
@@ -131,9 +146,7 @@ TEST_F(DbfTransact, RollbackLeavesTheFilesAsTheyWere) {
 }
 
 TEST_F(DbfTransact, ReadsInsideTheTransactionSeeItsOwnChanges) {
-  DbfConnection* c = transactional();
-  createPeople(c);
-  DbfTableUse* u = use(c, "PEOPLE.DBF");
+  auto [c, u] = transactionalPeople();
   append(u, {"5", "ANN", "", "", "", ""});
   append(u, {"6", "BOB", "", "", "", ""});
   begin(c);
@@ -160,9 +173,7 @@ TEST_F(DbfTransact, ReadsInsideTheTransactionSeeItsOwnChanges) {
 // Deleting twice inside a transaction (or deleting a deleted record) leaves it deleted: the
 // replay sets the flag, it never toggles it.
 TEST_F(DbfTransact, ReplayedDeletionsSetTheFlag) {
-  DbfConnection* c = transactional();
-  createPeople(c);
-  DbfTableUse* u = use(c, "PEOPLE.DBF");
+  auto [c, u] = transactionalPeople();
   append(u, {"1", "", "", "", "", ""});
   append(u, {"2", "", "", "", "", ""});
   remove(u, 2);
@@ -180,9 +191,7 @@ TEST_F(DbfTransact, ReplayedDeletionsSetTheFlag) {
 // A memo logged for one record (a row option logs only the memo) never lands in the record of
 // the next entry; a field written many times keeps its last memo.
 TEST_F(DbfTransact, MemoBlocksGoToTheRecordOfTheirEntry) {
-  DbfConnection* c = transactional();
-  createPeople(c);
-  DbfTableUse* u = use(c, "PEOPLE.DBF");
+  auto [c, u] = transactionalPeople();
   append(u, {"1", "", "", "", "", "one"});
   append(u, {"2", "", "", "", "", "two"});
   begin(c);
@@ -224,12 +233,7 @@ TEST_F(DbfTransact, EndingWithoutATransactionIsReportedOrIgnored) {
 // A disk that fills up midway through the commit: every table whose replay failed is named, and
 // each opens whole afterwards (its count matches its records, its memos read).
 TEST_F(DbfTransact, AFailedCommitNamesEachTableAndLeavesThemWhole) {
-  DbfConnection* c = transactional();
-  createPeople(c, "A.DBF");
-  createPeople(c, "B.DBF");
-  begin(c);
-  DbfTableUse* b = use(c, "B.DBF");
-  DbfTableUse* a = use(c, "A.DBF");
+  auto [c, a, b] = twoTablesInTransaction();
   for (int i = 0; i < 3; ++i) append(a, {std::to_string(i), "A", "", "", "", "memo a"});
   append(b, {"1", "B", "", "", "", "memo b"});
   dos::SetFailureForTesting(dos::FailPoint::kWrite, dos::kErrDiskFull, 3);
@@ -256,12 +260,7 @@ TEST_F(DbfTransact, AFailedCommitNamesEachTableAndLeavesThemWhole) {
 
 // One table cannot be replayed at all; the commit still writes the other and names the first.
 TEST_F(DbfTransact, AFailedTableDoesNotKeepTheOthersFromTheirChanges) {
-  DbfConnection* c = transactional();
-  createPeople(c, "A.DBF");
-  createPeople(c, "B.DBF");
-  begin(c);
-  DbfTableUse* b = use(c, "B.DBF");
-  DbfTableUse* a = use(c, "A.DBF");
+  auto [c, a, b] = twoTablesInTransaction();
   append(a, {"1", "A", "", "", "", ""});
   append(b, {"1", "B", "", "", "", "memo b"});
   // Every use bit of A is taken: its replay cannot have a use of its own.
@@ -284,9 +283,7 @@ TEST_F(DbfTransact, AFailedTableDoesNotKeepTheOthersFromTheirChanges) {
 TEST_F(DbfTransact, ReadLocksOfTheTransactionGoTogetherAtItsEnd) {
   for (const uint16_t operation : {kTransCommit, kTransRollback}) {
     SCOPED_TRACE(operation == kTransCommit ? "commit" : "rollback");
-    DbfConnection* c = transactional();
-    createPeople(c);
-    DbfTableUse* u = use(c, "PEOPLE.DBF");
+    auto [c, u] = transactionalPeople();
     seed(u);
     begin(c);
     std::vector<DbfTableUse*> readers;
@@ -333,9 +330,7 @@ namespace {
 TEST_F(DbfTransact, TheCommitSharesItsOwnLocksAndHonoursOtherProcesses) {
   for (const bool otherHolds : {false, true}) {
     SCOPED_TRACE(otherHolds ? "record 3 held by another process" : "no other holder");
-    DbfConnection* c = transactional();
-    createPeople(c);
-    DbfTableUse* u = use(c, "PEOPLE.DBF");
+    auto [c, u] = transactionalPeople();
     seed(u);
     begin(c);
     u->stateFlags |= kStateRecordLocking;

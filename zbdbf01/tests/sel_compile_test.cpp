@@ -2,34 +2,26 @@
 // itself, and a table of another program whose Linux name is no DOS name, read in place.
 #include "zbdbf01/sql/sel_compile.h"
 
-#include <string>
-
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "zbdbf01/sql/sel_compile_messages.h"
 #include "zbdbf01/tests/dbf_test_support.h"
+#include "zbdbf01/tests/dos_folder.h"
 
 namespace {
 
 class SelCompile : public dbftest::DbfTest {
  protected:
-  void SetUp() override {
-    DbfTest::SetUp();
-    savedDrive_ = dos::GetCurrentDrive();
-    char directory[4096];
-    ASSERT_EQ(dos::GetCurrentDirectory(3, directory, sizeof directory), 0);
-    savedDirectory_ = std::string("C:\\") + directory;
-  }
   void TearDown() override {
     DbfTest::TearDown();
-    dos::SetCurrentDrive(savedDrive_);
-    dos::ChangeDirectory(savedDirectory_.c_str());
+    inFolder_.reset();
   }
 
-  // A connection made on a folder of a drive: its tables are the folder's.
-  DbfConnection* connectOn(char drive, const char* folder) {
-    EXPECT_EQ(dos::SetCurrentDrive(static_cast<uint8_t>(drive - 'A')), 0);
-    EXPECT_EQ(dos::ChangeDirectory(folder), 0);
+  // A connection made on a folder (its drive current): its tables are the folder's.
+  DbfConnection* connectOn(const char* folder) {
+    EXPECT_EQ(inFolder_.emplace(folder).error(), 0);
     return connect();
   }
 
@@ -38,12 +30,11 @@ class SelCompile : public dbftest::DbfTest {
     return selCompileSelect(c, &position, partFlags, nullptr);
   }
 
-  uint8_t savedDrive_ = 2;
-  std::string savedDirectory_;
+  std::optional<dbftest::InFolder> inFolder_;
 };
 
 TEST_F(SelCompile, APackScanNeedsTheTableToItself) {
-  DbfConnection* c = connectOn('T', "T:\\");
+  DbfConnection* c = connectOn("T:\\");
   createPeople(c);
   DbfStatement* open = nullptr;
   ASSERT_EQ(dbftest::raisedId([&] { open = compile(c, "SELECT * FROM PEOPLE", kPartWhole); }), 0);
@@ -60,7 +51,7 @@ TEST_F(SelCompile, APackScanNeedsTheTableToItself) {
 
 // The ORDER BY and GROUP BY lists are checked when the statement is prepared.
 TEST_F(SelCompile, SortListsAreCheckedWhenPrepared) {
-  DbfConnection* c = connectOn('T', "T:\\");
+  DbfConnection* c = connectOn("T:\\");
   createPeople(c);
   std::string keys63 = "SELECT NAME FROM PEOPLE ORDER BY ID";
   for (int i = 1; i < 63; ++i) keys63 += ", ID";
@@ -103,7 +94,7 @@ TEST_F(SelCompile, ALongNamedTableOfAnotherProgramOpensWithItsMemo) {
   if (!std::filesystem::exists(folder / "BDE_TEST_3_512.dbf")) {
     GTEST_SKIP() << "no fixtures at " << folder;
   }
-  DbfConnection* c = connectOn('C', folder.c_str());
+  DbfConnection* c = connectOn(folder.c_str());
   c->flags |= kConnReadOnly;  // read in place, never written
   DbfStatement* s = nullptr;
   ASSERT_EQ(dbftest::raisedId([&] { s = compile(c, "SELECT B FROM BDE_TEST_3_512", kPartWhole); }),

@@ -8,11 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/dos/file.h"
 #include "zbdbf01/tests/dbf_process_support.h"
+#include "zbdbf01/tests/dos_folder.h"
 #include "zmutl01/tests/testdrv/cmg_fixture.h"
 
 namespace {
@@ -25,19 +26,14 @@ class DbfChangeCmg : public CmgDriverTest {
     ini("ZBDBF", "CharSet", "ANSI");
     ini("ZBDBF", "Locking", "RECORD");
     std::filesystem::create_directories(data());
-    savedDrive_ = dos::GetCurrentDrive();
-    char directory[4096];
-    ASSERT_EQ(dos::GetCurrentDirectory(0, directory, sizeof directory), 0);
-    savedDirectory_ = std::string(1, static_cast<char>('A' + savedDrive_)) + ":\\" + directory;
-    ASSERT_EQ(dos::ChangeDirectory(data().c_str()), 0);
+    ASSERT_EQ(inFolder_.emplace(data().c_str()).error(), 0);
     context();
     conn_ = CMGLOGON(ctx_, nullptr, "LOGN=dBASEFile", kLogonDialogs);
     ASSERT_NE(conn_, nullptr) << ctx_->errorId;
   }
   void TearDown() override {
     if (conn_ != nullptr) CMGLOGOFF(conn_);
-    dos::SetCurrentDrive(savedDrive_);
-    dos::ChangeDirectory(savedDirectory_.c_str());
+    inFolder_.reset();
     CmgDriverTest::TearDown();
   }
   std::filesystem::path data() const { return folder_ / "data"; }
@@ -95,8 +91,7 @@ class DbfChangeCmg : public CmgDriverTest {
   }
 
   CmgConnection* conn_ = nullptr;
-  uint8_t savedDrive_ = 2;
-  std::string savedDirectory_;
+  std::optional<dbftest::InFolder> inFolder_;
 };
 
 struct Step {

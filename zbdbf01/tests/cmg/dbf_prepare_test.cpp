@@ -5,6 +5,7 @@
 // are refused as a missing table is; long Linux names open by their long name or their alias.
 // This binary links only libzmutl01.so: the driver is loaded by name.
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/tests/cmg/dbf_tables.h"
 #include "zbdbf01/tests/cmg/dbf_cmg_fixture.h"
+#include "zbdbf01/tests/dos_folder.h"
 
 namespace {
 
@@ -37,16 +39,14 @@ class DbfPrepare : public DbfCmgTest {
     std::filesystem::create_directories(data() / "long folder name");
     std::filesystem::create_directories(folder_ / "outside");
     writeTables();
-    saveCurrentDirectory();
-    ASSERT_EQ(dos::ChangeDirectory(data().c_str()), 0);
+    ASSERT_EQ(inFolder_.emplace(data().c_str()).error(), 0);
     context();
     logon();
   }
 
   void TearDown() override {
     if (conn_ != nullptr) CMGLOGOFF(conn_);
-    dos::SetCurrentDrive(savedDrive_);
-    dos::ChangeDirectory(savedDirectory_.c_str());
+    inFolder_.reset();
     dos::SetDriveRoot('Q', nullptr);
     DbfCmgTest::TearDown();
   }
@@ -97,13 +97,6 @@ class DbfPrepare : public DbfCmgTest {
     std::ofstream(path, std::ios::binary) << file;
   }
 
-  void saveCurrentDirectory() {
-    savedDrive_ = dos::GetCurrentDrive();
-    char directory[4096];
-    ASSERT_EQ(dos::GetCurrentDirectory(0, directory, sizeof directory), 0);
-    savedDirectory_ = std::string(1, static_cast<char>('A' + savedDrive_)) + ":\\" + directory;
-  }
-
   void logon() {
     conn_ = CMGLOGON(ctx_, nullptr, "LOGN=dBASEFile", kLogonDialogs);
     ASSERT_NE(conn_, nullptr) << ctx_->errorId << " " << error(ctx_);
@@ -140,8 +133,7 @@ class DbfPrepare : public DbfCmgTest {
   }
 
   CmgConnection* conn_ = nullptr;
-  uint8_t savedDrive_ = 2;
-  std::string savedDirectory_;
+  std::optional<dbftest::InFolder> inFolder_;
 };
 
 std::string columnsOf(const DbfStatement* s) {

@@ -8,11 +8,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/dos/file.h"
 #include "zbdbf01/sql/tests/sel_test_support.h"
+#include "zbdbf01/tests/dos_folder.h"
 #include "zmutl01/tests/testdrv/cmg_fixture.h"
 
 namespace {
@@ -54,21 +55,16 @@ class DbfSelect : public CmgDriverTest {
     }
     ini("SQLCONNECT", "dBASEFile", "ZBDBF");
     ini("ZBDBF", "CharSet", "ANSI");
-    savedDrive_ = dos::GetCurrentDrive();
-    char directory[4096];
-    ASSERT_EQ(dos::GetCurrentDirectory(0, directory, sizeof directory), 0);
-    savedDirectory_ = std::string(1, static_cast<char>('A' + savedDrive_)) + ":\\" + directory;
     ASSERT_NE(context(), nullptr);
   }
   void TearDown() override {
     if (conn_ != nullptr) CMGLOGOFF(conn_);
     CmgDriverTest::TearDown();
-    dos::SetCurrentDrive(savedDrive_);
-    dos::ChangeDirectory(savedDirectory_.c_str());
+    inFolder_.reset();
   }
 
   void logonIn(const std::filesystem::path& folder) {
-    ASSERT_EQ(dos::ChangeDirectory(folder.c_str()), 0);
+    ASSERT_EQ(inFolder_.emplace(folder.c_str()).error(), 0);
     conn_ = CMGLOGON(ctx_, nullptr, "LOGN=dBASEFile", kLogonDialogs);
     ASSERT_NE(conn_, nullptr) << ctx_->errorId << " " << error(ctx_);
   }
@@ -177,8 +173,7 @@ class DbfSelect : public CmgDriverTest {
   }
 
   CmgConnection* conn_ = nullptr;
-  uint8_t savedDrive_ = 2;
-  std::string savedDirectory_;
+  std::optional<dbftest::InFolder> inFolder_;
 };
 
 TEST_F(DbfSelect, FilteredAndOrderedRowsOfAnotherProgramsTable) {

@@ -6,13 +6,14 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "platform/dos/file.h"
 #include "zbdbf01/tests/dbf_process_support.h"
 #include "zmutl01/cursor/sql_batch.h"
 #include "zmutl01/cursor/sql_change.h"
 #include "zbdbf01/tests/cmg/dbf_cmg_fixture.h"
+#include "zbdbf01/tests/dos_folder.h"
 #include "zmutl01/tests/support/column_text.h"
 
 namespace {
@@ -22,16 +23,11 @@ class SqlChangeDbf : public DbfCmgTest {
   void SetUp() override {
     DbfCmgTest::SetUp();
     std::filesystem::create_directories(data());
-    savedDrive_ = dos::GetCurrentDrive();
-    char directory[4096];
-    ASSERT_EQ(dos::GetCurrentDirectory(0, directory, sizeof directory), 0);
-    savedDirectory_ = std::string(1, static_cast<char>('A' + savedDrive_)) + ":\\" + directory;
-    ASSERT_EQ(dos::ChangeDirectory(data().c_str()), 0);
+    ASSERT_EQ(inFolder_.emplace(data().c_str()).error(), 0);
   }
   void TearDown() override {
     logoff();
-    dos::SetCurrentDrive(savedDrive_);
-    dos::ChangeDirectory(savedDirectory_.c_str());
+    inFolder_.reset();
     DbfCmgTest::TearDown();
   }
   std::filesystem::path data() const { return folder_ / "data"; }
@@ -117,8 +113,7 @@ class SqlChangeDbf : public DbfCmgTest {
 
   CmgConnection* conn_ = nullptr;
   uint8_t old_[259] = {};
-  int savedDrive_ = 0;
-  std::string savedDirectory_;
+  std::optional<dbftest::InFolder> inFolder_;
 };
 
 constexpr const char* kChanged = "k1|a;k2|O'Brien;k0|z";

@@ -6,10 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/dos/file.h"
+#include "zbdbf01/tests/dos_folder.h"
 #include "zmutl01/include/zb_sql.h"
 #include "zmutl01/tests/testdrv/cmg_fixture.h"
 
@@ -68,11 +69,7 @@ class SqlCursorDbf : public CmgDriverTest {
     if (!std::filesystem::exists(table_ / "PEOPLE.DBF")) GTEST_SKIP() << "no fixtures at " << fixtures();
     ini("SQLCONNECT", "dBASEFile", "ZBDBF");
     ini("ZBDBF", "CharSet", "ANSI");
-    savedDrive_ = dos::GetCurrentDrive();
-    char directory[4096];
-    ASSERT_EQ(dos::GetCurrentDirectory(0, directory, sizeof directory), 0);
-    savedDirectory_ = std::string(1, static_cast<char>('A' + savedDrive_)) + ":\\" + directory;
-    ASSERT_EQ(dos::ChangeDirectory(table_.c_str()), 0);
+    ASSERT_EQ(inFolder_.emplace(table_.c_str()).error(), 0);
     // The fixture files are read in place: the source is connected read-only.
     ASSERT_NE(context(8 | kCtxReadOnlyFiles), nullptr);
     conn_ = CMGLOGON(ctx_, nullptr, "LOGN=dBASEFile", kLogonDialogs);
@@ -84,10 +81,7 @@ class SqlCursorDbf : public CmgDriverTest {
       CMGLOGOFF(conn_);
     }
     CmgDriverTest::TearDown();
-    if (!savedDirectory_.empty()) {
-      dos::SetCurrentDrive(savedDrive_);
-      dos::ChangeDirectory(savedDirectory_.c_str());
-    }
+    inFolder_.reset();
   }
 
   static std::string name(const SqlCursor* c) {
@@ -113,8 +107,7 @@ class SqlCursorDbf : public CmgDriverTest {
 
   std::filesystem::path table_;
   CmgConnection* conn_ = nullptr;
-  int savedDrive_ = 0;
-  std::string savedDirectory_;
+  std::optional<dbftest::InFolder> inFolder_;
 };
 
 TEST_F(SqlCursorDbf, ASelectWithAParameterIsFetchedEveryWayAndItsMemosInPieces) {

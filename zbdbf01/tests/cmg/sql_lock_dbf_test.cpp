@@ -10,12 +10,13 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "platform/dos/file.h"
 #include "zbdbf01/tests/cmg/dbf_cmg_fixture.h"
 #include "zbdbf01/tests/cmg/dbf_tables.h"
 #include "zbdbf01/tests/dbf_process_support.h"
+#include "zbdbf01/tests/dos_folder.h"
 #include "zmutl01/include/zb_sql.h"
 
 namespace {
@@ -107,17 +108,12 @@ class SqlLockDbf : public DbfCmgTest, public ::testing::WithParamInterface<bool>
     std::filesystem::create_directories(data());
     dbftest::writeDbf(data() / "LOCKS.DBF", {{{"ID", 'N', 4}, {"NAME", 'C', 10}},
                                              {{"1", "ONE"}, {"2", "TWO"}, {"3", "THREE"}, {"4", "FOUR"}}});
-    savedDrive_ = dos::GetCurrentDrive();
-    char directory[4096];
-    ASSERT_EQ(dos::GetCurrentDirectory(0, directory, sizeof directory), 0);
-    savedDirectory_ = std::string(1, static_cast<char>('A' + savedDrive_)) + ":\\" + directory;
-    ASSERT_EQ(dos::ChangeDirectory(data().c_str()), 0);
+    ASSERT_EQ(inFolder_.emplace(data().c_str()).error(), 0);
   }
   void TearDown() override {
     other_ = ended(other_);
     conn_ = ended(conn_);
-    dos::SetCurrentDrive(savedDrive_);
-    dos::ChangeDirectory(savedDirectory_.c_str());
+    inFolder_.reset();
     DbfCmgTest::TearDown();
   }
   static CmgConnection* ended(CmgConnection* conn) {
@@ -147,8 +143,7 @@ class SqlLockDbf : public DbfCmgTest, public ::testing::WithParamInterface<bool>
 
   CmgConnection* conn_ = nullptr;
   CmgConnection* other_ = nullptr;
-  int savedDrive_ = 0;
-  std::string savedDirectory_;
+  std::optional<dbftest::InFolder> inFolder_;
 };
 
 TEST_P(SqlLockDbf, AnotherProcessIsRefusedTheLockedRecordOnlyAndSeesItFreedWhenTheHolderExits) {
