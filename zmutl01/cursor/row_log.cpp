@@ -10,6 +10,7 @@
 #include "zmutl01/cursor/row_index.h"
 #include "zmutl01/cursor/row_log_bytes.h"
 #include "zmutl01/cursor/row_log_format.h"
+#include "zmutl01/cursor/sql_break.h"
 #include "zmutl01/foundation/tmp_file.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/foundation/utl_messages.h"
@@ -175,11 +176,22 @@ bool sqlReadRowFromLog(SqlCursor* c, uint32_t row) {
   return true;
 }
 
+namespace {
+
+// An inserted row joins the innermost current group, with the log on as well as off (counted only
+// in the log-off case, the groups would lose track of the row and misplace the rows after it). A
+// row past the grouped rows, or one inserted before any row was grouped, is left to the walk.
+void countIntoGroup(SqlCursor* c, uint32_t row) {
+  SqlBreakLevel* newest = c->breakChain;
+  if (newest == nullptr || newest->groupedRows == 0 || row > newest->groupedRows + 1) return;
+  raiseIf(sqlRowIndexAddChild(newest));
+}
+
+}  // namespace
+
 void sqlLogInsertRow(SqlCursor* c, uint32_t row) {
-  if (!logOn(c) || row == 0 || row - 1 > sqlRowIndexCount(c)) {
-    if (!logOn(c) && c->breakChain != nullptr) raiseIf(sqlRowIndexAddChild(c->breakChain));
-    return;
-  }
+  countIntoGroup(c, row);
+  if (!logOn(c) || row == 0 || row - 1 > sqlRowIndexCount(c)) return;
   const uint32_t position = tmpReserve(c->log, sqlLogRowSize(c, 0));
   raiseIf(sqlRowIndexInsert(c, position, row - 1));
   sqlLogWriteRow(c, position, 0);
@@ -189,7 +201,9 @@ void sqlLogInsertRow(SqlCursor* c, uint32_t row) {
   ++c->nextRow;
 }
 
-void sqlLogDeleteRow(SqlCursor* c) {
+namespace {
+
+void deleteRow(SqlCursor* c) {
   if (!logOn(c)) {
     if (c->breakChain != nullptr) raiseIf(sqlRowIndexRemoveChildren(c->breakChain, 1));
     return;
@@ -201,6 +215,19 @@ void sqlLogDeleteRow(SqlCursor* c) {
   addChange(c, kSqlUndoDeleted, position, c->currentRow);
   --c->nextRow;
   --c->loggedRows;
+}
+
+}  // namespace
+
+void sqlLogDeleteRow(SqlCursor* c) {
+  const std::vector<uint32_t> groups = sqlBreakLevelFields(c, &SqlCursor::loggedRows);
+  deleteRow(c);
+  // A level whose current group went with the row stands on none: the group's number now names
+  // the next group, over whose record the totals still loaded must not be saved.
+  size_t i = 0;
+  for (SqlBreakLevel* level = c->breakChain; level != nullptr; level = level->breakChain, ++i) {
+    if (level->loggedRows < groups[i]) level->currentRow = 0;
+  }
 }
 
 void sqlLogRewriteRow(SqlCursor* c) {

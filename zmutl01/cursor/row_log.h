@@ -41,8 +41,8 @@ void sqlLogReadAggItems(SqlBreakLevel* level, uint32_t position);
 // when it was the last piece of the file).
 void sqlLogWriteGroupRow(SqlBreakLevel* level, uint32_t group);
 
-// Logs the prepared row as a new row numbered `row` (an insert). Log off: counts it into the
-// newest break level's group when there are levels.
+// Logs the prepared row as a new row numbered `row` (an insert), and counts it into the newest
+// break level's current group when the levels have grouped the rows up to it.
 void sqlLogInsertRow(SqlCursor* cursor, uint32_t row);
 // Takes the current row out of the log (a delete).
 void sqlLogDeleteRow(SqlCursor* cursor);

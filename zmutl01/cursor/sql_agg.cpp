@@ -185,13 +185,15 @@ void forAggregatedColumns(SqlCursor* c, Each each) {
 
 }  // namespace
 
-void sqlAggAddRow(SqlCursor* c) {
+void sqlAggAddRow(SqlCursor* c, SqlAggRowSource source) {
   if (c->aggRows == kSqlRowUnknown || c->columns == nullptr) return;
   c->state |= kSqlStateAggChanged;
-  forAggregatedColumns(c, [c](SqlColumn* col, const uint8_t* form, uint32_t n) {
+  // breakLevel tells what the last row step opened, which is news only to that step's own row.
+  const uint16_t kept = source == SqlAggRowSource::kRowStep ? c->breakLevel : c->breakCount;
+  forAggregatedColumns(c, [kept](SqlColumn* col, const uint8_t* form, uint32_t n) {
     for (SqlAggNode* node = sqlColumnAggs(col); node != nullptr; node = node->nextInColumn) {
-      // A group the last row step opened starts from this row.
-      if (node->level != nullptr && node->level->breakLevel > c->breakLevel) node->setCount(0);
+      // A group the row step opened starts from this row.
+      if (node->level != nullptr && node->level->breakLevel > kept) node->setCount(0);
       if (n != 0) sqlAggAddValue(col, node, form, n);
     }
     return true;

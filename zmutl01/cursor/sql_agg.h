@@ -47,8 +47,12 @@ inline SqlAggNode* sqlLevelAggs(const SqlBreakLevel* level) {
 // The aggregate form of the column's current value in work (kSqlAggFormMax bytes): its byte count,
 // 0 when the value takes no part.
 uint32_t sqlAggColumnValue(SqlCursor* cursor, SqlColumn* column, uint8_t* work);
+// How a row comes to be added: a row step of the fetch starts the groups it opened (the levels
+// above the cursor's breakLevel) from this row; a row inserted or read again joins the current
+// groups and must not wipe what they hold.
+enum class SqlAggRowSource { kRowStep, kJoinsGroups };
 // The current row's values into (out of) every aggregate.
-void sqlAggAddRow(SqlCursor* cursor);
+void sqlAggAddRow(SqlCursor* cursor, SqlAggRowSource source = SqlAggRowSource::kRowStep);
 void sqlAggRemoveRow(SqlCursor* cursor);
 // A value of the current row changed from old (m bytes) to new (n bytes): only for an accumulated
 // row.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zmutl01/include/zb_sql.h"
 
@@ -33,6 +34,8 @@ void sqlBreakLocateGroups(SqlCursor* cursor);
 void sqlBreakLocateGroup(SqlBreakLevel* level, uint32_t row, bool save);
 // Writes the group's current aggregate values as its new record.
 void sqlBreakWriteGroupRow(SqlBreakLevel* level, uint32_t group);
+// One field of every break level, newest level first: what a step is to be compared with.
+std::vector<uint32_t> sqlBreakLevelFields(const SqlCursor* cursor, uint32_t SqlCursor::*field);
 // Saves every break column's current value (before the next row is read).
 void sqlBreakSaveValues(SqlCursor* cursor);
 // True when the column's current value equals its saved break value.

@@ -46,6 +46,13 @@ bool sqlBreakValueSame(SqlColumn* col) {
   return std::memcmp(const_cast<SqlBreakValue*>(saved)->bytes(), col->data, comparedBytes(col->length, col->width)) == 0;
 }
 
+std::vector<uint32_t> sqlBreakLevelFields(const SqlCursor* c, uint32_t SqlCursor::*field) {
+  std::vector<uint32_t> values;
+  for (const SqlBreakLevel* level = c->breakChain; level != nullptr; level = level->breakChain)
+    values.push_back(level->*field);
+  return values;
+}
+
 void sqlBreakSaveValues(SqlCursor* c) {
   for (uint16_t i = 0; c->columns != nullptr && i < c->columnCount; ++i) {
     SqlColumn* col = c->columns[i];

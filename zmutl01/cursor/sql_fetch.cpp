@@ -4,6 +4,7 @@
 // driver instead.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "zmutl01/connmgr/cmg_context.h"
 #include "zmutl01/cursor/row_index.h"
@@ -234,12 +235,22 @@ void restartAtFirstRow(SqlCursor* c) {
   if (c->currentRow != 1) return;
   sqlBreakOpenGroups(c);
   sqlBreakCountRow(c);
-  if (c->aggRows == 0) sqlAggAddRow(c);
+  if (c->aggRows == 0) sqlAggAddRow(c, SqlAggRowSource::kRowStep);
 }
 
 // The level of the outermost break value that changed from the row before (breakCount: none).
-void findBreakLevel(SqlCursor* c) {
+// A row the groups already hold goes by its groups instead: where a delete removed the groups
+// between two with equal break values, the values no longer tell where a group starts.
+void findBreakLevel(SqlCursor* c, const std::vector<uint32_t>& before) {
   c->breakLevel = c->breakCount;
+  if (c->currentRow <= c->breakChain->groupedRows) {
+    size_t i = 0;
+    for (const SqlBreakLevel* level = c->breakChain; level != nullptr; level = level->breakChain, ++i) {
+      if (i < before.size() && level->currentRow != before[i])
+        c->breakLevel = static_cast<uint16_t>(level->breakLevel - 1);
+    }
+    return;
+  }
   for (uint16_t i = 0; i < c->columnCount; ++i) {
     SqlColumn* col = c->columns[i];
     const SqlBreakValue* saved = sqlBreakValueOf(col);
@@ -253,12 +264,16 @@ void findBreakLevel(SqlCursor* c) {
 // Rows s + 1 to n one by one, so that every row passes the break test and the totals once.
 void walkRows(SqlCursor* c, uint32_t s, uint32_t n) {
   for (uint32_t k = s + 1; k <= n; ++k) {
-    if (c->breakChain != nullptr) sqlBreakSaveValues(c);
+    std::vector<uint32_t> groups;
+    if (c->breakChain != nullptr) {
+      sqlBreakSaveValues(c);
+      groups = sqlBreakLevelFields(c, &SqlCursor::currentRow);
+    }
     sqlFetchRow(c, k);
     sqlBreakLocateGroups(c);
     if (c->currentRow != k) return;
-    if (c->breakChain != nullptr) findBreakLevel(c);
-    if (k > c->aggRows) sqlAggAddRow(c);
+    if (c->breakChain != nullptr) findBreakLevel(c, groups);
+    if (k > c->aggRows) sqlAggAddRow(c, SqlAggRowSource::kRowStep);
   }
 }
 

@@ -122,7 +122,7 @@ void sqlInsertRow(SqlCursor* c, uint32_t row, uint16_t placement) {
     if (sqlLogOn(c)) position = reachPosition(c, position);
     // Totals hold the first aggRows rows: a row landing past them, or after they were cleared,
     // is counted by the fetch that reaches it.
-    if (c->aggRows != 0 && position <= c->aggRows + 1) sqlAggAddRow(c);
+    if (c->aggRows != 0 && position <= c->aggRows + 1) sqlAggAddRow(c, SqlAggRowSource::kJoinsGroups);
     sqlLogInsertRow(c, position);
     if (!sqlLogOn(c)) sqlNoteUnloggedChange(c, kSqlUndoInserted, position);
     if (c->rowCount != kSqlRowUnknown) ++c->rowCount;

@@ -191,5 +191,5 @@ void sqlRefetchRow(SqlCursor* cursor, DrvStatement* stmt) {
   sqlAggRemoveRow(cursor);
   sqlLogRefetchRow(cursor, stmt);
   // Taking the row out may have cleared the aggregates for a recount at the next fetch.
-  if (cursor->aggRows != 0) sqlAggAddRow(cursor);
+  if (cursor->aggRows != 0) sqlAggAddRow(cursor, SqlAggRowSource::kJoinsGroups);
 }

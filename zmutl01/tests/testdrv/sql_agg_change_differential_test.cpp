@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zmutl01/tests/support/agg_value.h"
+#include "zmutl01/tests/testdrv/random_value.h"
 #include "zmutl01/tests/testdrv/sql_fixture.h"
 
 namespace {
@@ -81,12 +82,8 @@ class SqlAggChangeDifferential : public SqlDriverTest {
     EXPECT_DOUBLE_EQ(total(kAverage).number, want.sum / want.count);
   }
 
-  // Sets N of the current row (or of the open slot): a number, or NULL one time in four.
   std::optional<int> setN(std::mt19937& rng) {
-    std::optional<int> n;
-    if (rng() % 4 != 0) n = static_cast<int>(rng() % 12) - 3;
-    const int32_t v = n.value_or(0);
-    SQLUPDATECOLUMN(c_, kColN, &v, n ? 4 : kSqlLengthNull);
+    const std::optional<int> n = zbtest::setRandomNumber(c_, kColN, rng);
     EXPECT_EQ(ctx_->errorId, 0) << error(ctx_);
     return n;
   }

@@ -8,6 +8,7 @@
 
 #include "zmutl01/cursor/sql_batch.h"
 #include "zmutl01/cursor/sql_change.h"
+#include "zmutl01/tests/support/agg_value.h"
 #include "zmutl01/tests/testdrv/sql_fixture.h"
 
 namespace {
@@ -141,6 +142,29 @@ TEST_F(SqlLock, ADatabaseRowIsReadAgainByItsKey) {
   EXPECT_EQ(ctx_->errorId, 4510);
   EXPECT_EQ(value(c, 1), "one");
   ini("ZBTST", "FailFETCH", nullptr);
+}
+
+// A row read again joins its group's totals: standing on the first row of a group whose later rows
+// are totalled, the re-read must not start the group afresh from it.
+TEST_F(SqlLock, ARowReadAgainKeepsTheTotalsOfItsGroup) {
+  ini("ZBTST", "Info1", "Ingres");
+  ini("ZBTST", "Result", "A:4:4:10,N:4:4:10");
+  ini("ZBTST", "Rows", "1|5;1|7;2|1");  // the driver serves its first row to the re-read
+  ASSERT_NE(logon(), nullptr);
+  SqlCursor* c = run("SELECT A, N FROM T", kSqlLogOn);
+  ASSERT_NE(c, nullptr);
+  c->columns[0]->flags |= kSqlColKey;
+  SQLBREAK(c);
+  SQLBREAKFIELD(c, 0);
+  SqlBreakLevel* level = c->breakChain;
+  SQLAGGCREATE(c, level, 1, 0, 0);
+  SQLAGGCREATE(c, nullptr, 1, 0, 0);
+  SQLFETCH(c, 3);
+  SQLFETCH(c, 1);
+  SQLLOCKCHANGE(c);
+  ASSERT_EQ(ctx_->errorId, 0) << error(ctx_);
+  EXPECT_DOUBLE_EQ(zbtest::aggValue(c, level, 1, 0).number, 12.0);
+  EXPECT_DOUBLE_EQ(zbtest::aggValue(c, nullptr, 1, 0).number, 13.0);
 }
 
 TEST_F(SqlLock, ARowInsertedWithinTheDeferredBatchIsLockedWithoutTheDriver) {
