@@ -202,7 +202,8 @@ void sqlAggAddRow(SqlCursor* c, SqlAggRowSource source) {
 }
 
 void sqlAggRemoveRow(SqlCursor* c) {
-  if (c->aggRows == kSqlRowUnknown || c->columns == nullptr) return;
+  // A row past the totalled ones (a seek moves without totalling) is in none of the totals.
+  if (c->aggRows == kSqlRowUnknown || c->columns == nullptr || c->currentRow > c->aggRows) return;
   c->state |= kSqlStateAggChanged;
   // Once a removal cleared every total, the row's other values are not taken out.
   forAggregatedColumns(c, [c](SqlColumn* col, const uint8_t* form, uint32_t n) {

@@ -314,5 +314,9 @@ ZB_EXPORT void SQLFETCH(SqlCursor* cursor, uint32_t row) noexcept {
   sqlGuard(ctx, [&] {
     if (cursor->firstUnbound == kSqlNotBound) sqlBindColumns(cursor);
     fetchInOrder(cursor, row);
+    // The data ended before the row: the last row stands for it, as for a row past a known count
+    // (a cursor before the log's last row would otherwise stay where it was).
+    const uint32_t last = cursor->rowCount;
+    if (cursor->currentRow != row && last < row && last != 0 && cursor->currentRow != last) fetchInOrder(cursor, last);
   });
 }

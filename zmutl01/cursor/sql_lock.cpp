@@ -188,8 +188,10 @@ ZB_EXPORT void SQLLOCKCHANGE(SqlCursor* cursor) noexcept {
 }
 
 void sqlRefetchRow(SqlCursor* cursor, DrvStatement* stmt) {
+  // Only a row the totals hold goes out and back in (a seek may stand past them).
+  const bool totalled = cursor->currentRow <= cursor->aggRows;
   sqlAggRemoveRow(cursor);
   sqlLogRefetchRow(cursor, stmt);
   // Taking the row out may have cleared the aggregates for a recount at the next fetch.
-  if (cursor->aggRows != 0) sqlAggAddRow(cursor, SqlAggRowSource::kJoinsGroups);
+  if (totalled && cursor->aggRows != 0) sqlAggAddRow(cursor, SqlAggRowSource::kJoinsGroups);
 }

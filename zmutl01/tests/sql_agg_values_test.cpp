@@ -126,6 +126,7 @@ TEST_F(SqlAggRows, AChangedValueMovesTheTotalsAtOnceOnlyOnAnAccumulatedRow) {
 }
 
 TEST_F(SqlAggRows, TakingOutARowKeepsTheRestUnlessItHeldTheExtreme) {
+  c_->currentRow = 1;  // a row the totals hold
   put(10);
   sqlAggRemoveRow(c_.get());
   EXPECT_EQ(c_->aggRows, 2u);
@@ -137,6 +138,15 @@ TEST_F(SqlAggRows, TakingOutARowKeepsTheRestUnlessItHeldTheExtreme) {
   EXPECT_EQ(c_->aggRows, 0u);
   EXPECT_EQ(count(), 0u);
   EXPECT_EQ(number(kSqlAggSum), -1);
+}
+
+TEST_F(SqlAggRows, ARowPastTheTotalledOnesIsNotTakenOut) {
+  c_->currentRow = 4;  // reached by a seek, which does not total
+  put(10);
+  sqlAggRemoveRow(c_.get());
+  EXPECT_EQ(c_->aggRows, 3u);
+  EXPECT_EQ(number(kSqlAggSum), 60);
+  EXPECT_EQ(count(), 3u);
 }
 
 TEST_F(SqlAggRows, GroupTotalsAreSavedInTheLevelLogAndLoadedBack) {

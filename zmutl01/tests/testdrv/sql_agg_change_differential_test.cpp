@@ -1,14 +1,16 @@
-// Grand totals against a naive recount while rows change: seeded random fetches, updates of the
-// totalled column (to numbers and to NULL), inserts before and after the current row and deletes,
-// all through the cursor's row-change exports on the test driver. After every step the totals
-// must equal those recounted over the rows they claim to hold (the first aggRows rows of a model
-// that takes the same changes); a total the engine cleared must recount on the next fetch.
+// Grand totals and seeks against a naive recount while rows change: seeded random fetches, updates
+// of the totalled column (to numbers and to NULL), inserts before and after the current row,
+// deletes and seeks, all through the cursor's exports on the test driver. After every step the
+// totals must equal those recounted over the rows they claim to hold (the first aggRows rows of a
+// model that takes the same changes); a total the engine cleared must recount on the next fetch.
+// A seek must land on the row a search of the model finds, or stay where it began.
 #include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "zmutl01/cursor/sql_seek.h"
 #include "zmutl01/tests/support/agg_value.h"
 #include "zmutl01/tests/testdrv/random_value.h"
 #include "zmutl01/tests/testdrv/sql_fixture.h"
@@ -105,6 +107,35 @@ class SqlAggChangeDifferential : public SqlDriverTest {
     rows.insert(rows.begin() + (placement == 1 ? cur - 1 : cur), r);
   }
 
+  // A scan (no keys) from the current row, forwards or backwards, for N equal to a number.
+  void seek(std::mt19937& rng, const std::vector<Row>& rows) {
+    const auto v = static_cast<int32_t>(1 + rng() % 8);
+    const bool backward = rng() % 2 == 0;
+    const uint32_t start = c_->currentRow;
+    SCOPED_TRACE("seek N = " + std::to_string(v) + (backward ? " backwards" : " forwards"));
+    uint32_t want = 0;
+    for (uint32_t r = backward ? start - 1 : start + 1; r >= 1 && r <= rows.size(); r += backward ? -1 : 1) {
+      if (rows[r - 1].n == v) {
+        want = r;
+        break;
+      }
+    }
+    SQLCLEARCONDITION(c_);
+    SQLSETCONDITION(c_, kColN, kSeekEqual, reinterpret_cast<const char*>(&v), 4, 0, 1);
+    uint16_t status = 0;
+    SQLSEEK(c_, kSqlSeekCurrent, backward ? kSqlSeekBackward : 0, 0, &status);
+    EXPECT_EQ(status, want != 0 ? kSqlSeekFound : kSqlSeekNotFound) << error(ctx_);
+    EXPECT_EQ(c_->currentRow, want != 0 ? want : start);
+    expectRow(rows);
+  }
+
+  // The current row's key is the model's.
+  void expectRow(const std::vector<Row>& rows) {
+    ASSERT_GE(c_->currentRow, 1u);
+    ASSERT_LE(c_->currentRow, rows.size());
+    EXPECT_EQ(value(c_, kColK), rows[c_->currentRow - 1].key);
+  }
+
   void remove(std::vector<Row>& rows) {
     const uint32_t cur = c_->currentRow;
     EXPECT_EQ(SQLDELETERECORD(c_), 1u) << error(ctx_);
@@ -141,7 +172,7 @@ TEST_F(SqlAggChangeDifferential, RandomChangesKeepTheTotalsOfARecount) {
       c_->columns[kColK]->oldValue = old_;
       for (uint16_t kind : {kSum, kMin, kMax, kCount, kAverage}) SQLAGGCREATE(c_, nullptr, kColN, kind, 0);
       for (int step = 0; step < 80 && !HasFatalFailure(); ++step) {
-        const uint32_t kind = c_->currentRow == 0 ? 0 : rng() % 10;
+        const uint32_t kind = c_->currentRow == 0 ? 0 : rng() % 11;
         SCOPED_TRACE("step " + std::to_string(step) + ": kind " + std::to_string(kind) + " at row " +
                      std::to_string(c_->currentRow));
         if (kind <= 3) {
@@ -151,15 +182,16 @@ TEST_F(SqlAggChangeDifferential, RandomChangesKeepTheTotalsOfARecount) {
           ASSERT_EQ(ctx_->errorId, 0) << error(ctx_);
           EXPECT_EQ(c_->currentRow, std::min(row, last));
           // The row itself, wherever it came from (log, driver, or driver past the log's changes).
-          const SqlColumn* k = c_->columns[kColK];
-          EXPECT_EQ(std::string(k->data, static_cast<size_t>(std::max(k->length, 0))), rows[c_->currentRow - 1].key);
+          expectRow(rows);
           EXPECT_GE(c_->aggRows, c_->currentRow);  // a fetch totals every row up to its own
         } else if (kind <= 5) {
           update(rng, rows);
         } else if (kind <= 7) {
           insert(rng, rows, kind == 6 ? 1 : 2);
-        } else {
+        } else if (kind <= 9) {
           remove(rows);
+        } else {
+          seek(rng, rows);
         }
         check(rows, nullCounts);
       }
