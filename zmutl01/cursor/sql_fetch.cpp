@@ -107,8 +107,9 @@ void fetchAbsolute(SqlCursor* c, uint32_t n) {
   for (bool retried = false;; retried = true) {
     // The last row, read instead of one past the end, may be the log's.
     if (retried && sqlLogOn(c) && n <= c->loggedRows && sqlReadRowFromLog(c, n)) return;
-    const bool pastLog = sqlLogsReadRows(c) && n > c->loggedRows;
-    const bool logs = pastLog && n == c->loggedRows + 1 && c->nextRow == n;
+    const bool numbered = sqlLogsReadRows(c);  // the log numbers the rows
+    const bool pastLog = numbered && n > c->loggedRows;
+    const bool logs = pastLog && n == c->loggedRows + 1;
     const CmgPendingRow pending(c, driverRowOf(c, n), !pastLog);
     // The rows before this one that are not the driver's: the batch's, or the log's.
     const int64_t shift = static_cast<int64_t>(n) - static_cast<uint32_t>(pending.driverRow());
@@ -131,7 +132,7 @@ void fetchAbsolute(SqlCursor* c, uint32_t n) {
       continue;
     }
     c->currentRow = n;
-    if (!sqlLogsReadRows(c)) c->nextRow = n + 1;
+    if (!numbered) c->nextRow = n + 1;
     c->state &= static_cast<uint16_t>(~kSqlStateRowLocked);
     readColumnsAt(c, pending, logs, RowShift{pastLog, shift});
     pending.fill();

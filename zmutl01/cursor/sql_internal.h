@@ -56,10 +56,13 @@ inline bool sqlFileSource(const CmgConnection* conn) {
   return (conn->flags & kConnFileSource) != 0;
 }
 inline bool sqlLogOn(const SqlCursor* cursor) { return (cursor->state & kSqlStateLogOn) != 0; }
-// The log takes every row as it is first read, but from a scrolling file source: its driver keeps
-// its numbering in step with the cursor's changes and is asked for each row again.
+// The log takes every row as it is first read and numbers the cursor's rows: it is on, holds every
+// row before its next one (it was not switched on after rows were read), and the source is not a
+// scrolling file source, whose driver keeps its numbering in step with the cursor's changes and is
+// asked for each row again.
 inline bool sqlLogsReadRows(const SqlCursor* cursor) {
-  return sqlLogOn(cursor) && !(sqlScrolls(cursor->conn) && sqlFileSource(cursor->conn));
+  return sqlLogOn(cursor) && cursor->nextRow == cursor->loggedRows + 1 &&
+         !(sqlScrolls(cursor->conn) && sqlFileSource(cursor->conn));
 }
 
 // Opening and describing (sql_open.cpp).

@@ -52,8 +52,7 @@ class SavedRow {
 
 uint32_t sqlLogReachRow(SqlCursor* c, uint32_t row) {
   // A log that misses earlier rows (switched on late) stays as it is.
-  if (!sqlLogsReadRows(c) || c->stmt == nullptr || c->loggedRows >= row || c->nextRow != c->loggedRows + 1)
-    return row;
+  if (!sqlLogsReadRows(c) || c->stmt == nullptr || c->loggedRows >= row) return row;
   const SavedRow saved(c);
   while (c->loggedRows < row) {
     const uint32_t before = c->loggedRows;

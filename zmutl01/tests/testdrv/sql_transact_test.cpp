@@ -172,6 +172,27 @@ TEST_F(SqlTransact, FetchedRowsShowTheBatchsWaitingValues) {
   CMGROLLBACK(conn_);
 }
 
+// A log switched on after rows were read holds none of them: rows are still asked of the driver
+// by their own numbers and show what waits in the batch.
+TEST_F(SqlTransact, ALogSwitchedOnLateLeavesTheBatchInView) {
+  SqlCursor* c = open("Ingres", kSqlLogOff, "0x3F");
+  ASSERT_NE(c, nullptr) << error(ctx_);
+  SQLFETCH(c, 1);
+  SQLFETCH(c, 2);
+  SQLLOGOPTIONS(c, kSqlLogOn);
+  CMGSTARTTRANSACTION(conn_, kTransDeferred);
+  SQLUPDATECOLUMN(c, 1, "B2", 2);
+  EXPECT_EQ(SQLUPDATERECORD(c), 1u) << error(ctx_);
+  const char* const expected[] = {"k1|a", "k2|B2", "k3|c"};
+  for (uint32_t row : {1u, 2u, 3u, 2u}) {
+    SCOPED_TRACE(row);
+    SQLFETCH(c, row);
+    EXPECT_EQ(c->currentRow, row);
+    EXPECT_EQ(value(c, 0) + "|" + value(c, 1), expected[row - 1]);
+  }
+  CMGROLLBACK(conn_);
+}
+
 // A waiting value longer than a column buffer is kept whole: the buffer holds its first 255
 // bytes, the readers and the replayed UPDATE the rest.
 TEST_F(SqlTransact, WaitingValuesLongerThanABufferAreReadWhole) {
