@@ -75,8 +75,8 @@ int extentOf(win::HDC dc, std::string_view text) {
 class DateWriter {
  public:
   DateWriter(const char* text, uint16_t flags, const NationalSymbols& sym, MaskOutput& out,
-             win::HDC sampleDc = nullptr)
-      : f_(text), flags_(flags), sym_(sym), out_(out), dc_(sampleDc) {}
+             win::HDC sampleDc = nullptr, MskSampleBy by = MskSampleBy::kWidth)
+      : f_(text), flags_(flags), sym_(sym), out_(out), dc_(sampleDc), by_(by) {}
 
   void write(std::string_view section) {
     s_ = section;
@@ -91,12 +91,16 @@ class DateWriter {
     out_.putNumber(v, width == '1' ? 1 : 2);
   }
 
+  int extent(std::string_view text) const {
+    return by_ == MskSampleBy::kCharacters ? static_cast<int>(text.size()) : extentOf(dc_, text);
+  }
+
   template <class Entry>
   std::string_view widest(int count, Entry entry) const {
     std::string_view best;
     for (int k = 0; k < count; ++k) {
       const std::string_view candidate = entry(k);
-      if (extentOf(dc_, candidate) > extentOf(dc_, best)) best = candidate;
+      if (extent(candidate) > extent(best)) best = candidate;
     }
     return best;
   }
@@ -158,7 +162,7 @@ class DateWriter {
     const std::string_view morning(sym_.morning, strnlen(sym_.morning, sizeof sym_.morning));
     const std::string_view afternoon(sym_.afternoon, strnlen(sym_.afternoon, sizeof sym_.afternoon));
     std::string_view shown = f_.hour < 12 ? morning : afternoon;
-    if (dc_ != nullptr) shown = extentOf(dc_, afternoon) > extentOf(dc_, morning) ? afternoon : morning;
+    if (dc_ != nullptr) shown = extent(afternoon) > extent(morning) ? afternoon : morning;
     if (form == '3' || form == '4') shown = shown.substr(0, 1);
     putName(shown, (form == '2' || form == '4') ? '2' : '0', out_);
   }
@@ -209,6 +213,7 @@ class DateWriter {
   const NationalSymbols& sym_;
   MaskOutput& out_;
   win::HDC dc_;  // sample mode when set
+  MskSampleBy by_;
   std::string_view s_;
   size_t i_ = 0;
 };
@@ -247,6 +252,6 @@ void mskFormatDate(const char text[kMaskDateTextSize], const char* section, uint
 }
 
 void mskSampleDate(const char* section, uint16_t flags, const NationalSymbols& symbols, win::HDC dc,
-                   MaskOutput& out) {
-  DateWriter(kEmptyDateTimeText, flags, symbols, out, dc).write(section);
+                   MskSampleBy by, MaskOutput& out) {
+  DateWriter(kEmptyDateTimeText, flags, symbols, out, dc, by).write(section);
 }

@@ -29,7 +29,11 @@ uint16_t mskValueDate(const void* value, int32_t length, uint16_t type, uint32_t
 void mskFormatDate(const char text[kMaskDateTextSize], const char* section, uint16_t flags,
                    const NationalSymbols& symbols, MaskOutput& out);
 
+// What a sample picks of each list of names: the widest in the context's font, or the one of the
+// most characters (a name can be long and narrow, or hold characters of no width).
+enum class MskSampleBy { kWidth, kCharacters };
+
 // The widest text the section can show, for measuring: every digit an 8 and, of each list of names
-// and of the two clock texts, the one widest in the context's font.
+// and of the two clock texts, the one that is widest by `by`.
 void mskSampleDate(const char* section, uint16_t flags, const NationalSymbols& symbols, win::HDC dc,
-                   MaskOutput& out);
+                   MskSampleBy by, MaskOutput& out);

@@ -1,7 +1,7 @@
 // BCVSIZE: the widest text a mask can give, which callers size BCVTOCHR's output by. Each number
 // section is shown with sample values of every shape its type can take (as many digits as the
 // type has, all 8, and all 9 so that rounding carries, at each point that can change the width);
-// date sections with the widest names; the longest sample is measured in the device context's
+// date sections with the widest names and with the longest; the longest sample is measured in the device context's
 // font (the system font of a fresh memory context when none is given).
 #include <algorithm>
 #include <cstring>
@@ -177,12 +177,17 @@ void sampleGeneral(uint16_t type, uint32_t precisionArg, const NationalSymbols& 
   eachSample(r, r.highPoint, r.highPoint, true, take);
 }
 
-void sampleForm(char code, bool us, uint16_t type, uint32_t precisionArg, const NationalSymbols& sym, Measure& m) {
-  if (const NationalForm* form = bcvPredefinedDateMask(code, us)) {
+// A date section's samples: its names widest in the font, and those of the most characters.
+void sampleDate(const char* section, uint16_t flags, const NationalSymbols& sym, Measure& m) {
+  for (const MskSampleBy by : {MskSampleBy::kWidth, MskSampleBy::kCharacters}) {
     MaskOutput out;
-    mskSampleDate(form->text, form->flags, sym, m.dc(), out);
-    return m.take(out);
+    mskSampleDate(section, flags, sym, m.dc(), by, out);
+    m.take(out);
   }
+}
+
+void sampleForm(char code, bool us, uint16_t type, uint32_t precisionArg, const NationalSymbols& sym, Measure& m) {
+  if (const NationalForm* form = bcvPredefinedDateMask(code, us)) return sampleDate(form->text, form->flags, sym, m);
   switch (code) {
     case kGFormCurrency: {
       char text[kMaskTextMax + 1];
@@ -207,9 +212,7 @@ void sampleMask(const BcvMask& mask, uint16_t type, uint32_t precisionArg, const
     if (mskIsForm(s)) {
       sampleForm(s.text[1], (s.flags & kSectUs) != 0, type, precisionArg, sym, m);
     } else if (bcvIsDateSection(s.flags)) {
-      MaskOutput out;
-      mskSampleDate(s.text, s.flags, sym, m.dc(), out);
-      m.take(out);
+      sampleDate(s.text, s.flags, sym, m);
     } else {
       const bool minus = n == 0 && !negativeSection;
       sampleNumberSection(s, n == 2 ? ValueRange{} : range, minus || n == 1, minus, sym, m);

@@ -162,4 +162,20 @@ TEST_F(MaskTest, SizeFollowsTheNationalSettings) {
   EXPECT_EQ(characters, 16);  // -8.888.888,88 DM
 }
 
+// The clock text of more characters counts even where the other is wider in the font: "iii" is
+// narrower than "WW" but one character longer, and BCVTOCHR's output is sized by the count.
+TEST_F(MaskTest, SizeCountsTheLongerClockTextEvenWhenItIsNarrower) {
+  useIntl({{"s1159", "iii"}, {"s2359", "WW"}});
+  ASSERT_LT(extentOf(nullptr, "iii") & 0xFFFF, extentOf(nullptr, "WW") & 0xFFFF);
+  const BcvMask mask = testMask("HH:II am/pm", kValueDateTime, 25);
+  uint16_t characters = 0;
+  EXPECT_EQ(BCVSIZE(nullptr, &mask, &characters, nullptr, nullptr), 0);
+  EXPECT_EQ(characters, 9);  // 88:88 iii
+  const double morning = 2451544.25;  // 6 in the morning
+  char text[64] = {};
+  int32_t length = 0;
+  ASSERT_EQ(BCVTOCHR(text, &length, &morning, 8, &mask), 0);
+  EXPECT_LE(length, characters) << text;
+}
+
 }  // namespace
