@@ -48,6 +48,8 @@ class CmgPendingRow {
   CmgPendingRow& operator=(const CmgPendingRow&) = delete;
 
   bool inDriver() const { return inDriver_; }
+  // Whether the batch still changes the row (its values are not the driver's).
+  bool waiting() const { return count_ != 0 || !inDriver_; }
   int32_t driverRow() const { return driverRow_; }
   // The waiting value of a column (from 0), or null.
   const CmgBatchValue* value(uint16_t column) const;

@@ -104,11 +104,13 @@ uint16_t lockFileRow(SqlCursor* c) {
   int16_t rc = 0;
   {
     const RowBinding binding(c, !sqlScrolls(c->conn));
-    sqlPositionDriver(c);
-    rc = DBSETOPTION(c->conn->driver, c->stmt, kOptLockRow, c->currentRow);
+    const uint32_t row = sqlPositionDriver(c);
+    rc = DBSETOPTION(c->conn->driver, c->stmt, kOptLockRow, row);
   }
   if (rc != 0) cmgCheckDriverResult(c->conn, c->stmt, rc);
   c->state |= kSqlStateRowLocked;
+  // Values the batch still changes differ from the driver's by design, not by another's change.
+  if (CmgPendingRow(c, c->currentRow).waiting()) return kSqlLocked;
   // A scrolling driver's lock is checked too: success must mean the row is still as read.
   if (!compareAfterLock(c)) return kSqlLocked;
   return sqlCompareRefetched(c, c->stmt, 0) != 0 ? kSqlLockChanged : kSqlLocked;
@@ -137,9 +139,13 @@ bool insertedInBatch(SqlCursor* c) {
 
 }  // namespace
 
-void sqlPositionDriver(SqlCursor* c) {
-  if (sqlFileSource(c->conn) && c->stmt != nullptr)
-    DBSETOPTION(c->conn->driver, c->stmt, kOptCurrentRow, c->currentRow);
+uint32_t sqlPositionDriver(SqlCursor* c) {
+  if (!sqlFileSource(c->conn) || c->stmt == nullptr) return 0;
+  const CmgPendingRow pending(c, c->currentRow);
+  if (!pending.inDriver()) return 0;
+  const auto row = static_cast<uint32_t>(pending.driverRow());
+  DBSETOPTION(c->conn->driver, c->stmt, kOptCurrentRow, row);
+  return row;
 }
 
 int16_t sqlCompareRefetched(SqlCursor* c, DrvStatement* stmt, uint16_t table) {
@@ -181,9 +187,10 @@ ZB_EXPORT void SQLLOCKCHANGE(SqlCursor* cursor) noexcept {
   CmgContext* ctx = sqlManager(cursor);
   CMGCLEARERROR(ctx);
   sqlGuard(ctx, [&] {
+    // A row the batch still changes shows what the commit will write; its source holds an older copy.
+    if (CmgPendingRow(cursor, cursor->currentRow).waiting()) return;
     if (!sqlFileSource(cursor->conn)) return sqlRefetchDatabaseRow(cursor);
-    sqlPositionDriver(cursor);
-    sqlRefetchRow(cursor, cursor->stmt);
+    if (sqlPositionDriver(cursor) != 0) sqlRefetchRow(cursor, cursor->stmt);
   });
 }
 

@@ -16,8 +16,11 @@ constexpr int32_t kDrvMsgSeveralRecords = 3960;
 // difference; table 0 compares every updatable column by its own number, else only the columns
 // of that FROM table, numbered in order. Then puts the result statement back on the current row.
 int16_t sqlCompareRefetched(SqlCursor* cursor, DrvStatement* stmt, uint16_t table);
-// Tells a file source's driver which row the cursor stands on (its result is not checked).
-void sqlPositionDriver(SqlCursor* cursor);
+// Tells a file source's driver which row the cursor stands on (its result is not checked): in the
+// deferred mode the driver's own number for it, which the batch's waiting inserts and deletes
+// before it do not count. Returns that number; 0 when nothing was told (not a file source, no
+// statement, or a row that exists only in the batch).
+uint32_t sqlPositionDriver(SqlCursor* cursor);
 
 // The current row read again from a statement standing on it: out of the aggregates, into the
 // columns and the row log, and back into the aggregates.

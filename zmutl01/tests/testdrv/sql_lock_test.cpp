@@ -200,6 +200,37 @@ TEST_F(SqlLock, ARowInsertedWithinTheDeferredBatchIsLockedWithoutTheDriver) {
   CMGROLLBACK(conn_);
 }
 
+// While inserts wait in the deferred batch, a file source's driver is told its own number for a
+// row, not the cursor's; and a row whose values wait in the batch is not read over by the
+// driver's older copy.
+TEST_F(SqlLock, AFileSourceIsToldItsOwnRowWhileTheBatchWaits) {
+  SqlCursor* c = fileCursor();
+  ASSERT_NE(c, nullptr);
+  c->columns[0]->flags |= kSqlColKey;
+  CMGSTARTTRANSACTION(conn_, kTransDeferred);
+  SQLOPENSLOT(c);
+  SQLUPDATECOLUMN(c, 0, "z", 1);
+  SQLUPDATECOLUMN(c, 1, "zero", 4);
+  SQLINSERTRECORD(c, 1, 1);
+  ASSERT_EQ(ctx_->errorId, 0) << error(ctx_);
+  SQLFETCH(c, 3);
+  ASSERT_EQ(value(c, 0), "b");
+  size_t from = journalLines();
+  EXPECT_EQ(SQLLOCKRECORD(c, 1), kSqlLocked) << error(ctx_);
+  const std::vector<std::string> asked = options(from);
+  ASSERT_GE(asked.size(), 2u);
+  EXPECT_NE(asked[0].find("0x4045 stmt=yes value=2"), std::string::npos) << asked[0];
+  EXPECT_NE(asked[1].find("value=2"), std::string::npos) << asked[1];
+  SQLUPDATECOLUMN(c, 1, "TWO", 3);
+  EXPECT_EQ(SQLUPDATERECORD(c), 1u) << error(ctx_);
+  from = journalLines();
+  SQLLOCKCHANGE(c);
+  EXPECT_EQ(ctx_->errorId, 0) << error(ctx_);
+  EXPECT_TRUE(calls("DBGETDATA", from).empty());
+  EXPECT_EQ(value(c, 1).substr(0, 4), "TWO ");
+  CMGROLLBACK(conn_);
+}
+
 // A database row is locked through the statement DBLOCK makes, executed and read: one row as the
 // cursor has it is locked; none, two or a changed one are refused as such, and so is the driver's
 // own refusal.
