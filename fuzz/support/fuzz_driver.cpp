@@ -9,6 +9,8 @@
 #include "zbdbf01/dbf_connect.h"
 #include "zbdbf01/dbf_exports.h"
 #include "zbdbf01/dbf_results.h"
+#include "zmutl01/include/zb_bcv.h"
+#include "zmutl01/include/zb_msk.h"
 
 namespace zbfuzz {
 
@@ -78,6 +80,12 @@ void runSetup(DrvConnHandle connection, const char* sql) {
   }
   if (s != 0) DBENDSTMT(s, kEndStmtDrop);
   if (!executed) fail("a setup statement failed", error);
+}
+
+void makeErrorSlot() {
+  // A mask that does not compile stores its error in the slot.
+  BcvMask mask;
+  BCVMSKCP(&mask, "\"", kValueDouble, 0, 0, 0, 0);
 }
 
 }  // namespace zbfuzz

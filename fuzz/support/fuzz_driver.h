@@ -44,4 +44,8 @@ inline bool succeeded(int16_t result) { return result == kDrvOk || result == kDr
 // statements a target sets its tables up with).
 void runSetup(DrvConnHandle connection, const char* sql);
 
+// Makes the task's error slot, which the first error of the process creates and keeps: made
+// inside an input, it would count as a leaked global block.
+void makeErrorSlot();
+
 }  // namespace zbfuzz
