@@ -27,6 +27,13 @@ class SqlLock : public SqlDriverTest {
     return c;
   }
   std::vector<std::string> options(size_t from) const { return calls("DBSETOPTION", from); }
+  // A row of key k and value v inserted before row 1.
+  void insertFirst(SqlCursor* c, const char* k, const char* v) {
+    SQLOPENSLOT(c);
+    SQLUPDATECOLUMN(c, 0, k, static_cast<int32_t>(std::strlen(k)));
+    SQLUPDATECOLUMN(c, 1, v, static_cast<int32_t>(std::strlen(v)));
+    SQLINSERTRECORD(c, 1, 1);
+  }
   // A database source's cursor on row 2 of a, b, with K as its key.
   SqlCursor* databaseCursor(const char* select) {
     ini("ZBTST", "Info1", "Ingres");
@@ -177,10 +184,7 @@ TEST_F(SqlLock, ARowInsertedWithinTheDeferredBatchIsLockedWithoutTheDriver) {
   SQLFETCH(c, kSqlRowUnknown);
   c->columns[0]->flags |= kSqlColKey;
   CMGSTARTTRANSACTION(conn_, kTransDeferred);
-  SQLOPENSLOT(c);
-  SQLUPDATECOLUMN(c, 0, "k0", 2);
-  SQLUPDATECOLUMN(c, 1, "z", 1);
-  SQLINSERTRECORD(c, 1, 1);
+  insertFirst(c, "k0", "z");
   ASSERT_EQ(ctx_->errorId, 0) << error(ctx_);
   SQLFETCH(c, 1);
   ASSERT_EQ(value(c, 0), "k0");
@@ -208,10 +212,7 @@ TEST_F(SqlLock, AFileSourceIsToldItsOwnRowWhileTheBatchWaits) {
   ASSERT_NE(c, nullptr);
   c->columns[0]->flags |= kSqlColKey;
   CMGSTARTTRANSACTION(conn_, kTransDeferred);
-  SQLOPENSLOT(c);
-  SQLUPDATECOLUMN(c, 0, "z", 1);
-  SQLUPDATECOLUMN(c, 1, "zero", 4);
-  SQLINSERTRECORD(c, 1, 1);
+  insertFirst(c, "z", "zero");
   ASSERT_EQ(ctx_->errorId, 0) << error(ctx_);
   SQLFETCH(c, 3);
   ASSERT_EQ(value(c, 0), "b");
