@@ -220,7 +220,7 @@ void deleteRow(SqlCursor* c) {
 }  // namespace
 
 void sqlLogDeleteRow(SqlCursor* c) {
-  const std::vector<uint32_t> groups = sqlBreakLevelFields(c, &SqlCursor::loggedRows);
+  const std::vector<uint32_t> groups = sqlBreakGroupCounts(c);
   deleteRow(c);
   // A level whose current group went with the row stands on none: the group's number now names
   // the next group, over whose record the totals still loaded must not be saved.

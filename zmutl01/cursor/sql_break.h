@@ -28,14 +28,16 @@ void sqlBreakOpenGroups(SqlCursor* cursor);
 // the newest level has not accounted for it yet.
 void sqlBreakCountRow(SqlCursor* cursor);
 // Moves each level to the group holding the cursor's current row, saving changed totals first.
-void sqlBreakLocateGroups(SqlCursor* cursor);
+// Returns the break level the move kept: one less than the outermost level whose group changed,
+// breakCount when none did.
+uint16_t sqlBreakLocateGroups(SqlCursor* cursor);
 // Moves one level to the group holding row of its next finer level; with save set, the level's
 // current group's totals are written first.
 void sqlBreakLocateGroup(SqlBreakLevel* level, uint32_t row, bool save);
 // Writes the group's current aggregate values as its new record.
 void sqlBreakWriteGroupRow(SqlBreakLevel* level, uint32_t group);
-// One field of every break level, newest level first: what a step is to be compared with.
-std::vector<uint32_t> sqlBreakLevelFields(const SqlCursor* cursor, uint32_t SqlCursor::*field);
+// The number of groups of every break level, newest level first.
+std::vector<uint32_t> sqlBreakGroupCounts(const SqlCursor* cursor);
 // Saves every break column's current value (before the next row is read).
 void sqlBreakSaveValues(SqlCursor* cursor);
 // True when the column's current value equals its saved break value.

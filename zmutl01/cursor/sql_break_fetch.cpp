@@ -46,11 +46,11 @@ bool sqlBreakValueSame(SqlColumn* col) {
   return std::memcmp(const_cast<SqlBreakValue*>(saved)->bytes(), col->data, comparedBytes(col->length, col->width)) == 0;
 }
 
-std::vector<uint32_t> sqlBreakLevelFields(const SqlCursor* c, uint32_t SqlCursor::*field) {
-  std::vector<uint32_t> values;
+std::vector<uint32_t> sqlBreakGroupCounts(const SqlCursor* c) {
+  std::vector<uint32_t> counts;
   for (const SqlBreakLevel* level = c->breakChain; level != nullptr; level = level->breakChain)
-    values.push_back(level->*field);
-  return values;
+    counts.push_back(level->loggedRows);
+  return counts;
 }
 
 void sqlBreakSaveValues(SqlCursor* c) {
@@ -108,13 +108,17 @@ void sqlBreakLocateGroup(SqlBreakLevel* level, uint32_t row, bool save) {
   if (group != level->currentRow && !sqlReadRowFromLog(level, group)) raiseIf(kUtlMsgIoError);
 }
 
-void sqlBreakLocateGroups(SqlCursor* c) {
-  if (c->breakChain == nullptr) return;
+uint16_t sqlBreakLocateGroups(SqlCursor* c) {
+  uint16_t kept = c->breakCount;
+  if (c->breakChain == nullptr) return kept;
   const bool save = (c->state & kSqlStateAggChanged) != 0;
   const SqlCursor* finer = c;
   for (SqlBreakLevel* level = c->breakChain; level != nullptr; level = level->breakChain) {
+    const uint32_t before = level->currentRow;
     sqlBreakLocateGroup(level, finer->currentRow, save);
+    if (level->currentRow != before) kept = std::min(kept, static_cast<uint16_t>(level->breakLevel - 1));
     finer = level;
   }
   c->state &= static_cast<uint16_t>(~kSqlStateAggChanged);
+  return kept;
 }

@@ -4,7 +4,6 @@
 // driver instead.
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "zmutl01/connmgr/cmg_context.h"
 #include "zmutl01/cursor/row_index.h"
@@ -17,7 +16,6 @@
 
 namespace {
 
-constexpr uint16_t kModeReplay = 4;
 constexpr int32_t kLengthUnknownLong = 0x7FFFFFFF;  // a long value whose length the driver hides
 constexpr uint32_t kWholeLongMax = 65534;            // a long value kept whole with the log off
 constexpr uint32_t kPollEvery = 32;
@@ -198,7 +196,7 @@ void sqlFetchNextFromDriver(SqlCursor* c) {
 
 void sqlFetchRow(SqlCursor* c, uint32_t n) {
   if (n % kPollEvery == 0) sqlPollEscape(c);
-  if (c->conn->transactionMode != kModeReplay && n > c->rowCount) return;
+  if (c->conn->transactionMode != kTransReplay && n > c->rowCount) return;
   const bool logged = sqlLogOn(c) && n <= c->loggedRows;
   if (logged && sqlReadRowFromLog(c, n)) return;
   // A row the log does not hold comes from the driver.
@@ -240,18 +238,15 @@ void restartAtFirstRow(SqlCursor* c) {
 }
 
 // The level of the outermost break value that changed from the row before (breakCount: none).
-// A row the groups already hold goes by its groups instead: where a delete removed the groups
-// between two with equal break values, the values no longer tell where a group starts.
-void findBreakLevel(SqlCursor* c, const std::vector<uint32_t>& before) {
-  c->breakLevel = c->breakCount;
+// A row the groups already hold goes by its groups instead (kept: the level the move to its groups
+// kept): where a delete removed the groups between two with equal break values, the values no
+// longer tell where a group starts.
+void findBreakLevel(SqlCursor* c, uint16_t kept) {
   if (c->currentRow <= c->breakChain->groupedRows) {
-    size_t i = 0;
-    for (const SqlBreakLevel* level = c->breakChain; level != nullptr; level = level->breakChain, ++i) {
-      if (i < before.size() && level->currentRow != before[i])
-        c->breakLevel = static_cast<uint16_t>(level->breakLevel - 1);
-    }
+    c->breakLevel = kept;
     return;
   }
+  c->breakLevel = c->breakCount;
   for (uint16_t i = 0; i < c->columnCount; ++i) {
     SqlColumn* col = c->columns[i];
     const SqlBreakValue* saved = sqlBreakValueOf(col);
@@ -265,15 +260,11 @@ void findBreakLevel(SqlCursor* c, const std::vector<uint32_t>& before) {
 // Rows s + 1 to n one by one, so that every row passes the break test and the totals once.
 void walkRows(SqlCursor* c, uint32_t s, uint32_t n) {
   for (uint32_t k = s + 1; k <= n; ++k) {
-    std::vector<uint32_t> groups;
-    if (c->breakChain != nullptr) {
-      sqlBreakSaveValues(c);
-      groups = sqlBreakLevelFields(c, &SqlCursor::currentRow);
-    }
+    if (c->breakChain != nullptr) sqlBreakSaveValues(c);
     sqlFetchRow(c, k);
-    sqlBreakLocateGroups(c);
+    const uint16_t kept = sqlBreakLocateGroups(c);
     if (c->currentRow != k) return;
-    if (c->breakChain != nullptr) findBreakLevel(c, groups);
+    if (c->breakChain != nullptr) findBreakLevel(c, kept);
     if (k > c->aggRows) sqlAggAddRow(c, SqlAggRowSource::kRowStep);
   }
 }
