@@ -241,7 +241,8 @@ void cmgCollectPendingValues(SqlCursor* cursor, uint32_t row, CmgBatchValue*** v
 CmgPendingRow::CmgPendingRow(SqlCursor* cursor, uint32_t row, bool askBatch)
     : cursor_(cursor), driverRow_(static_cast<int32_t>(row)) {
   // Rows past the signed range (an unknown count) are none the batch has made.
-  if (!askBatch || cursor->conn->transactionMode != kTransDeferred || row > INT32_MAX) return;
+  const CmgConnection* conn = cursor->conn;
+  if (!askBatch || conn->transactionMode != kTransDeferred || conn->batchCount == 0 || row > INT32_MAX) return;
   cmgCollectPendingValues(cursor, row, &values_, &count_, &driverRow_);
   if (values_ == nullptr) utlRaise(0);  // the error is in the manager context
   inDriver_ = driverRow_ != -1;

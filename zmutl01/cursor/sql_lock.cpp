@@ -127,15 +127,6 @@ bool fileRefusal(CmgContext* ctx, uint16_t* result) {
 }
 
 // A row inserted within the deferred batch is not in the database yet: there is nothing to lock.
-bool insertedInBatch(SqlCursor* c) {
-  if (c->conn->transactionMode != kTransDeferred) return false;
-  CmgBatchValue** values = nullptr;
-  uint16_t count = 0;
-  int32_t before = 0;
-  cmgCollectPendingValues(c, c->currentRow, &values, &count, &before);
-  if (values != nullptr) MEMFREE(c->pool, values);
-  return before == -1;
-}
 
 }  // namespace
 
@@ -171,7 +162,7 @@ ZB_EXPORT uint16_t SQLLOCKRECORD(SqlCursor* cursor, uint16_t) noexcept {
     ctx->flags |= kCtxWarning;
     return kSqlLocked;
   }
-  if (insertedInBatch(cursor)) {
+  if (!CmgPendingRow(cursor, cursor->currentRow).inDriver()) {
     cursor->state |= kSqlStateRowLocked;
     return kSqlLocked;
   }
