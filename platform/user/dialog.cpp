@@ -78,7 +78,7 @@ bool CreateControls(HWND d, HINSTANCE instance, const DialogTemplate& t, POINT u
                             reinterpret_cast<HMENU>(static_cast<uintptr_t>(item.id)), instance, nullptr);
     if (!c) return false;
     if (st->font) SendMessage(c, WM_SETFONT, st->font, 0);
-    if (!st->defId && EqualCaseBlind(item.className, kButtonClass) && (item.style & 0x0F) == BS_DEFPUSHBUTTON)
+    if (!st->defId && detail::sameTextCaseBlind(item.className, kButtonClass) && (item.style & 0x0F) == BS_DEFPUSHBUTTON)
       st->defId = item.id;
   }
   return true;

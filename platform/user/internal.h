@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/keyboard/ansi_internal.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
@@ -25,7 +26,6 @@ namespace win {
 struct CaseBlindLess {
   bool operator()(const std::string& a, const std::string& b) const;
 };
-bool EqualCaseBlind(std::string_view a, std::string_view b);
 
 struct ClassRec {
   std::string name;

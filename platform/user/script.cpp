@@ -69,7 +69,7 @@ void PumpMessages() {
     }
     WindowRec* w = Rec(m.hwnd);
     WindowRec* top = w ? TopLevelOf(w) : nullptr;
-    if (top && EqualCaseBlind(top->cls->name, kDialogClass) && IsDialogMessage(top, &m)) continue;
+    if (top && detail::sameTextCaseBlind(top->cls->name, kDialogClass) && IsDialogMessage(top, &m)) continue;
     TranslateMessage(&m);
     DispatchMessage(&m);
   }

@@ -12,13 +12,6 @@ bool CaseBlindLess::operator()(const std::string& a, const std::string& b) const
   return a.size() < b.size();
 }
 
-bool EqualCaseBlind(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AnsiUpperChar(a[i]) != AnsiUpperChar(b[i])) return false;
-  return true;
-}
-
 UserState& State() {
   static UserState state;
   return state;
@@ -75,12 +68,12 @@ ClassRec* FindClass(HINSTANCE instance, const char* name) {
   if (!name) return nullptr;
   UserState& s = State();
   for (auto& [key, cls] : s.localClasses)
-    if (key.first == instance && EqualCaseBlind(key.second, name)) return cls.get();
+    if (key.first == instance && detail::sameTextCaseBlind(key.second, name)) return cls.get();
   auto global = s.globalClasses.find(name);
   if (global != s.globalClasses.end()) return global->second.get();
   // A class of another instance is still found, as a program's window of a library's class.
   for (auto& [key, cls] : s.localClasses)
-    if (EqualCaseBlind(key.second, name)) return cls.get();
+    if (detail::sameTextCaseBlind(key.second, name)) return cls.get();
   return nullptr;
 }
 
@@ -94,7 +87,7 @@ ATOM RegisterClass(const WNDCLASS* wc) {
     s.globalClasses[name].reset(MakeClass(*wc));
   } else {
     for (auto& [key, cls] : s.localClasses)
-      if (key.first == wc->hInstance && EqualCaseBlind(key.second, name)) return 0;
+      if (key.first == wc->hInstance && detail::sameTextCaseBlind(key.second, name)) return 0;
     s.localClasses[{wc->hInstance, name}].reset(MakeClass(*wc));
   }
   static ATOM next = 0xC000;
@@ -105,9 +98,9 @@ BOOL UnregisterClass(const char* className, HINSTANCE instance) {
   if (!className) return FALSE;
   UserState& s = State();
   for (auto& [handle, w] : s.windows)
-    if (EqualCaseBlind(w->cls->name, className) && (w->cls->wc.hInstance == instance)) return FALSE;
+    if (detail::sameTextCaseBlind(w->cls->name, className) && (w->cls->wc.hInstance == instance)) return FALSE;
   for (auto it = s.localClasses.begin(); it != s.localClasses.end(); ++it) {
-    if (it->first.first == instance && EqualCaseBlind(it->first.second, className)) {
+    if (it->first.first == instance && detail::sameTextCaseBlind(it->first.second, className)) {
       s.localClasses.erase(it);
       return TRUE;
     }

@@ -233,7 +233,7 @@ BOOL EnumTaskWindows(HTASK task, WNDENUMPROC proc, LPARAM data) {
 
 HWND FindWindow(const char* className, const char* windowName) {
   for (WindowRec* t : State().topLevel) {
-    if (className && !EqualCaseBlind(t->cls->name, className)) continue;
+    if (className && !detail::sameTextCaseBlind(t->cls->name, className)) continue;
     if (windowName && t->text != windowName) continue;
     return t;
   }
