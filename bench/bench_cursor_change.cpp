@@ -43,14 +43,11 @@ class Setup : zbtest::TempWindir {
     CMGTERM(ctx);
   }
 
-  // The cursor over the table, key column K with the caller's old-value buffer.
-  SqlCursor* open(uint16_t logMode) {
-    SqlCursor* c = SQLOPEN(conn, 0, "SELECT K, V FROM T", kSqlOpenParse, 24, 12);
-    SQLLOGOPTIONS(c, logMode);
-    SQLEXECUTE(c);
-    if (c->columnCount != 2) return nullptr;
-    c->columns[0]->flags |= kSqlColKey;
-    c->columns[0]->oldValue = old;
+  // The cursor over the table, key column K with the caller's old-value buffer; null, with the
+  // benchmark skipped, when there is none.
+  SqlCursor* open(benchmark::State& state, uint16_t logMode) {
+    SqlCursor* c = conn != nullptr ? openCursor(logMode) : nullptr;
+    if (c == nullptr) state.SkipWithError("no cursor on the dBASE driver");
     return c;
   }
 
@@ -69,6 +66,15 @@ class Setup : zbtest::TempWindir {
   uint8_t old[259] = {};
 
  private:
+  SqlCursor* openCursor(uint16_t logMode) {
+    SqlCursor* c = SQLOPEN(conn, 0, "SELECT K, V FROM T", kSqlOpenParse, 24, 12);
+    SQLLOGOPTIONS(c, logMode);
+    SQLEXECUTE(c);
+    if (c->columnCount != 2) return nullptr;
+    c->columns[0]->flags |= kSqlColKey;
+    c->columns[0]->oldValue = old;
+    return c;
+  }
   void run(const std::string& sql) {
     DrvStatement* s = nullptr;
     if (DBPREPARE(conn->driver, sql.c_str(), -1, &s) != 0) return;
@@ -85,11 +91,8 @@ class Setup : zbtest::TempWindir {
 
 void updates(benchmark::State& state, bool fileSource, uint16_t logMode) {
   Setup setup(fileSource);
-  SqlCursor* c = setup.conn != nullptr ? setup.open(logMode) : nullptr;
-  if (c == nullptr) {
-    state.SkipWithError("no cursor on the dBASE driver");
-    return;
-  }
+  SqlCursor* c = setup.open(state, logMode);
+  if (c == nullptr) return;
   uint32_t n = 0;
   for (auto _ : state) {
     if (!setup.update(c, n % kRows + 1, n % 2 == 0 ? "even" : "odd")) state.SkipWithError("update failed");
@@ -107,11 +110,8 @@ BENCHMARK(BM_UpdateFileOptions)->Unit(benchmark::kMicrosecond);
 // Each iteration queues kBatch updates and commits them.
 void BM_UpdateDeferredBatch(benchmark::State& state) {
   Setup setup(false);
-  SqlCursor* c = setup.conn != nullptr ? setup.open(kSqlLogOn) : nullptr;
-  if (c == nullptr) {
-    state.SkipWithError("no cursor on the dBASE driver");
-    return;
-  }
+  SqlCursor* c = setup.open(state, kSqlLogOn);
+  if (c == nullptr) return;
   uint32_t n = 0;
   for (auto _ : state) {
     CMGSTARTTRANSACTION(setup.conn, kTransAutomatic);

@@ -169,8 +169,10 @@ TEST_F(MaskTest, SizeCountsTheLongerClockTextEvenWhenItIsNarrower) {
   ASSERT_LT(extentOf(nullptr, "iii") & 0xFFFF, extentOf(nullptr, "WW") & 0xFFFF);
   const BcvMask mask = testMask("HH:II am/pm", kValueDateTime, 25);
   uint16_t characters = 0;
-  EXPECT_EQ(BCVSIZE(nullptr, &mask, &characters, nullptr, nullptr), 0);
+  int16_t width = 0;
+  EXPECT_EQ(BCVSIZE(nullptr, &mask, &characters, &width, nullptr), 0);
   EXPECT_EQ(characters, 9);  // 88:88 iii
+  EXPECT_EQ(width, static_cast<int16_t>(extentOf(nullptr, "88:88 ww") & 0xFFFF));  // the wider text, as shown
   const double morning = 2451544.25;  // 6 in the morning
   char text[64] = {};
   int32_t length = 0;

@@ -15,6 +15,7 @@
 #include "zbdbf01/tests/cmg/dbf_cmg_fixture.h"
 #include "zbdbf01/tests/dos_folder.h"
 #include "zmutl01/tests/support/column_text.h"
+#include "zmutl01/tests/support/row_changes.h"
 
 namespace {
 
@@ -89,16 +90,7 @@ class SqlChangeDbf : public DbfCmgTest {
   // Updates row 2, deletes row 3, inserts a row before row 1.
   void changeRows(SqlCursor* c) {
     fetch(c, 1);
-    fetch(c, 2);
-    SQLUPDATECOLUMN(c, 1, "O'Brien", 7);
-    EXPECT_EQ(SQLUPDATERECORD(c), 1u) << error(ctx_);
-    fetch(c, 3);
-    EXPECT_EQ(SQLDELETERECORD(c), 1u) << error(ctx_);
-    SQLOPENSLOT(c);
-    SQLUPDATECOLUMN(c, 0, "k0", 2);
-    SQLUPDATECOLUMN(c, 1, "z", 1);
-    SQLINSERTRECORD(c, 1, 1);
-    EXPECT_EQ(ctx_->errorId, 0) << error(ctx_);
+    zbtest::changeThreeRows(c, "O'Brien", [this](SqlCursor* cursor, uint32_t row) { fetch(cursor, row); });
   }
 
   // Live rows as python3-dbfread reads them, in file order.
@@ -197,10 +189,7 @@ TEST_F(SqlChangeDbf, InsertedRowsTakeTheirPlaceAmongTheRowsReadAndTheRowsToCome)
           fetch(c, k.deleted);
           EXPECT_EQ(SQLDELETERECORD(c), 1u) << error(ctx_);
         }
-        SQLOPENSLOT(c);
-        SQLUPDATECOLUMN(c, 0, "k0", 2);
-        SQLUPDATECOLUMN(c, 1, "z", 1);
-        SQLINSERTRECORD(c, k.at, k.placement);
+        zbtest::insertRow(c, k.at, k.placement, "k0", "z");
         ASSERT_EQ(ctx_->errorId, 0) << error(ctx_);
         std::string rows;
         for (uint32_t r = 1; r <= 5; ++r) {

@@ -9,6 +9,7 @@
 #include "zmutl01/cursor/sql_batch.h"
 #include "zmutl01/cursor/sql_change.h"
 #include "zmutl01/tests/support/agg_value.h"
+#include "zmutl01/tests/support/row_changes.h"
 #include "zmutl01/tests/testdrv/sql_fixture.h"
 
 namespace {
@@ -27,13 +28,6 @@ class SqlLock : public SqlDriverTest {
     return c;
   }
   std::vector<std::string> options(size_t from) const { return calls("DBSETOPTION", from); }
-  // A row of key k and value v inserted before row 1.
-  void insertFirst(SqlCursor* c, const char* k, const char* v) {
-    SQLOPENSLOT(c);
-    SQLUPDATECOLUMN(c, 0, k, static_cast<int32_t>(std::strlen(k)));
-    SQLUPDATECOLUMN(c, 1, v, static_cast<int32_t>(std::strlen(v)));
-    SQLINSERTRECORD(c, 1, 1);
-  }
   // A database source's cursor on row 2 of a, b, with K as its key.
   SqlCursor* databaseCursor(const char* select) {
     ini("ZBTST", "Info1", "Ingres");
@@ -184,7 +178,7 @@ TEST_F(SqlLock, ARowInsertedWithinTheDeferredBatchIsLockedWithoutTheDriver) {
   SQLFETCH(c, kSqlRowUnknown);
   c->columns[0]->flags |= kSqlColKey;
   CMGSTARTTRANSACTION(conn_, kTransDeferred);
-  insertFirst(c, "k0", "z");
+  zbtest::insertRow(c, 1, 1, "k0", "z");
   ASSERT_EQ(ctx_->errorId, 0) << error(ctx_);
   SQLFETCH(c, 1);
   ASSERT_EQ(value(c, 0), "k0");
@@ -212,7 +206,7 @@ TEST_F(SqlLock, AFileSourceIsToldItsOwnRowWhileTheBatchWaits) {
   ASSERT_NE(c, nullptr);
   c->columns[0]->flags |= kSqlColKey;
   CMGSTARTTRANSACTION(conn_, kTransDeferred);
-  insertFirst(c, "z", "zero");
+  zbtest::insertRow(c, 1, 1, "z", "zero");
   ASSERT_EQ(ctx_->errorId, 0) << error(ctx_);
   SQLFETCH(c, 3);
   ASSERT_EQ(value(c, 0), "b");

@@ -7,6 +7,7 @@
 
 #include "zmutl01/cursor/sql_batch.h"
 #include "zmutl01/cursor/sql_change.h"
+#include "zmutl01/tests/support/row_changes.h"
 #include "zmutl01/tests/testdrv/sql_fixture.h"
 
 namespace {
@@ -36,16 +37,7 @@ class SqlTransact : public SqlDriverTest {
 
   // Updates V of row 2, deletes row 3 and inserts a row before row 1, as a client would.
   void changeRows(SqlCursor* c) {
-    SQLFETCH(c, 2);
-    SQLUPDATECOLUMN(c, 1, "B2", 2);
-    EXPECT_EQ(SQLUPDATERECORD(c), 1u) << error(ctx_);
-    SQLFETCH(c, 3);
-    EXPECT_EQ(SQLDELETERECORD(c), 1u) << error(ctx_);
-    SQLOPENSLOT(c);
-    SQLUPDATECOLUMN(c, 0, "k0", 2);
-    SQLUPDATECOLUMN(c, 1, "z", 1);
-    SQLINSERTRECORD(c, 1, 1);
-    EXPECT_EQ(ctx_->errorId, 0) << error(ctx_);
+    zbtest::changeThreeRows(c, "B2", [](SqlCursor* cursor, uint32_t row) { SQLFETCH(cursor, row); });
   }
 
   std::vector<std::string> driverCalls(size_t from) const {
