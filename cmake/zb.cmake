@@ -19,6 +19,7 @@ function(zb_test_binary name dir)
     return()
   endif()
   add_executable(${name} ${sources})
+  zb_test_flags(${name})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     ZB_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/../shared/fixtures"
@@ -26,4 +27,12 @@ function(zb_test_binary name dir)
     ZB_LIB_DIR="${CMAKE_BINARY_DIR}/lib")
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "ZB_LIB_DIR=${CMAKE_BINARY_DIR}/lib")
+endfunction()
+
+# A test executable's own code is checks, not hot paths: without optimisation and with line tables
+# only it compiles several times faster, while the libraries it tests keep the build's flags.
+function(zb_test_flags target)
+  if(ZB_FAST_TESTS)
+    target_compile_options(${target} PRIVATE -O0 -g1)
+  endif()
 endfunction()

@@ -30,7 +30,7 @@ struct OptionsDialog {
 };
 
 // By dialog kind: dialogs 1 to 4.
-const OptionsDialog kDialogs[] = {
+const OptionsDialog kOptionsDialogs[] = {
     {kOpenOptionsDialog, &BDBOPDLG, 10040, kShowsCompatibility},
     {kOpenCharSetDialog, &BDBOPDLG, 10041, 0},
     {kSaveOptionsDialog, &BDBSVDLG, 10042, kShowsFormat},
@@ -122,8 +122,8 @@ win::BOOL optionsProcedure(win::HWND dialog, win::UINT message, win::WPARAM wPar
 }  // namespace
 
 void dbfRunOptionsDialog(DbfConnection* connection, win::HWND owner, uint16_t kind) {
-  if (kind >= std::size(kDialogs)) utlRaise(kMsgNoOptions);
-  const OptionsDialog& dialog = kDialogs[kind];
+  if (kind >= std::size(kOptionsDialogs)) utlRaise(kMsgNoOptions);
+  const OptionsDialog& dialog = kOptionsDialogs[kind];
   gState = {connection, &dialog};
   const int16_t result = butDialogBox(utlOwnInstance(), dialog.templateName, owner, dialog.procedure);
   gState = {};

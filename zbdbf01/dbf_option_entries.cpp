@@ -15,8 +15,6 @@
 
 namespace {
 
-DbfStatement* statementOf(DrvStmtHandle stmt) { return reinterpret_cast<DbfStatement*>(stmt); }
-
 void runDialog(DbfConnection* connection, const DrvDialogRecord* record) {
   if (record == nullptr) utlRaise(kMsgNoOptions);
   dbfRunOptionsDialog(connection, record->ownerWindow, record->kind);
@@ -30,7 +28,7 @@ ZB_EXPORT int16_t DBSETOPTION(DrvConnHandle handle, DrvStmtHandle stmt, uint16_t
   if (connection == nullptr) return kDrvNullHandle;
   // The dialog options carry the caller's own values in the statement's place.
   const bool connectionOption = option == 0x4015 || option == 0x4017 || option == 0x4018;
-  DbfStatement* statement = connectionOption ? nullptr : statementOf(stmt);
+  DbfStatement* statement = connectionOption ? nullptr : dbfStatementOf(stmt);
   dbfFreeErrors(connection, statement);
   return dbfEntry(connection, statement, [&] {
     // The options dialog is the one option that needs the window system, which sql/ does not see.
@@ -46,7 +44,7 @@ ZB_EXPORT int16_t DBGETOPTION(DrvConnHandle handle, DrvStmtHandle stmt, uint16_t
                               int32_t* answer) noexcept {
   auto* connection = reinterpret_cast<DbfConnection*>(handle);
   if (connection == nullptr) return kDrvNullHandle;
-  const int32_t value = dbfGetOption(connection, statementOf(stmt), option);
+  const int32_t value = dbfGetOption(connection, dbfStatementOf(stmt), option);
   if (answer != nullptr) *answer = value;
   return kDrvOk;
 }

@@ -13,7 +13,6 @@
 
 namespace {
 
-DbfStatement* statementOf(DrvStmtHandle handle) { return reinterpret_cast<DbfStatement*>(handle); }
 DbfConnection* connectionOf(DrvConnHandle handle) {
   return reinterpret_cast<DbfConnection*>(handle);
 }
@@ -44,7 +43,7 @@ DbfStatement* paramOwner(DbfStatement* statement) {
 
 ZB_EXPORT int16_t DBFETCH(DrvStmtHandle handle, uint16_t orientation, int32_t, int32_t row,
                           int32_t* fetched) noexcept {
-  DbfStatement* statement = statementOf(handle);
+  DbfStatement* statement = dbfStatementOf(handle);
   if (statement == nullptr) return kDrvNullHandle;
   if (statement->kind >= kStmtCreateTable) return kDrvNotSupported;
   if (orientation < kFetchNext || orientation > kFetchRelative) return kDrvBadOrientation;
@@ -57,7 +56,7 @@ ZB_EXPORT int16_t DBFETCH(DrvStmtHandle handle, uint16_t orientation, int32_t, i
 
 ZB_EXPORT int16_t DBGETDATA(DrvStmtHandle handle, uint16_t column, void* buffer,
                             int32_t* length) noexcept {
-  DbfStatement* statement = statementOf(handle);
+  DbfStatement* statement = dbfStatementOf(handle);
   if (statement == nullptr) return kDrvNullHandle;
   if (statement->kind >= kStmtCreateTable) return kDrvNotSupported;
   if (column == 0 || column > 0x7FFF || column > statement->columnCount) return kDrvBadColumn;
@@ -67,7 +66,7 @@ ZB_EXPORT int16_t DBGETDATA(DrvStmtHandle handle, uint16_t column, void* buffer,
 }
 
 ZB_EXPORT int16_t DBNUMCOLS(DrvStmtHandle handle) noexcept {
-  const DbfStatement* statement = statementOf(handle);
+  const DbfStatement* statement = dbfStatementOf(handle);
   return statement == nullptr ? kDrvNullHandle : selNumColumns(statement);
 }
 
@@ -75,7 +74,7 @@ ZB_EXPORT int16_t DBDESCRIBECOL(DrvStmtHandle handle, uint16_t column, char* nam
                                 uint16_t* nameLength, uint16_t* nativeType, int32_t* precision,
                                 uint16_t* valueType, int32_t* displaySize,
                                 int16_t* nullable) noexcept {
-  const DbfStatement* statement = statementOf(handle);
+  const DbfStatement* statement = dbfStatementOf(handle);
   if (statement == nullptr) return kDrvNullHandle;
   return selDescribeColumn(statement, column, name, nameLength, nativeType, precision, valueType,
                            displaySize, nullable);
@@ -83,14 +82,14 @@ ZB_EXPORT int16_t DBDESCRIBECOL(DrvStmtHandle handle, uint16_t column, char* nam
 
 ZB_EXPORT int16_t DBBINDCOL(DrvStmtHandle handle, uint16_t column, uint16_t, void* buffer,
                             int32_t* length, uint16_t) noexcept {
-  DbfStatement* statement = statementOf(handle);
+  DbfStatement* statement = dbfStatementOf(handle);
   return statement == nullptr ? kDrvNullHandle : selBindColumn(statement, column, buffer, length);
 }
 
 ZB_EXPORT int16_t DBSETPARAM(DrvStmtHandle handle, uint16_t, uint16_t param, uint16_t valueType,
                              uint16_t, int32_t precision, int32_t, const void* value,
                              int16_t length) noexcept {
-  DbfStatement* statement = statementOf(handle);
+  DbfStatement* statement = dbfStatementOf(handle);
   if (statement == nullptr) return kDrvNullHandle;
   DbfStatement* owner = paramOwner(statement);
   if (param < 1 || param > owner->paramCount || owner->params == nullptr) return kDrvBadColumn;
@@ -102,12 +101,12 @@ ZB_EXPORT int16_t DBSETPARAM(DrvStmtHandle handle, uint16_t, uint16_t param, uin
 }
 
 ZB_EXPORT int32_t DBCOUNT(DrvStmtHandle handle) noexcept {
-  const DbfStatement* statement = statementOf(handle);
+  const DbfStatement* statement = dbfStatementOf(handle);
   return statement == nullptr ? kDrvNullHandle : selCount(statement);
 }
 
 ZB_EXPORT int16_t DBEXECUTE(DrvStmtHandle handle) noexcept {
-  DbfStatement* statement = statementOf(handle);
+  DbfStatement* statement = dbfStatementOf(handle);
   if (statement == nullptr) return kDrvNullHandle;
   if (statement->kind >= kStmtCreateTable) {
     dbfFreeErrors(statement->connection, statement);
@@ -118,7 +117,7 @@ ZB_EXPORT int16_t DBEXECUTE(DrvStmtHandle handle) noexcept {
 }
 
 ZB_EXPORT int16_t DBENDSTMT(DrvStmtHandle handle, uint16_t) noexcept {
-  DbfStatement* statement = statementOf(handle);
+  DbfStatement* statement = dbfStatementOf(handle);
   if (statement == nullptr) return kDrvNullHandle;
   utlClearPendingError();
   dbfEndStatement(statement);

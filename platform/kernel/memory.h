@@ -10,7 +10,16 @@
 
 #include <cstddef>
 
+// gcc announces AddressSanitizer with __SANITIZE_ADDRESS__, clang only through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define ZB_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZB_ASAN 1
+#endif
+#endif
+
+#if defined(ZB_ASAN)
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -49,7 +58,7 @@ size_t GlobalBlockCountForTesting();
 
 // ---- memory checking (no-ops unless the build has AddressSanitizer) ----
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZB_ASAN)
 constexpr bool kMemoryChecked = true;
 // Bytes [p, p + n) read as not owned: any access is reported. Where a poisoned range begins inside
 // an 8-byte granule whose bytes after it are owned, the checker cannot mark it; pieces are laid

@@ -258,7 +258,8 @@ TEST(GdiDib, DamagedHeadersAndBitsNeverReadPast) {
   for (int round = 0; round < 400; ++round) {
     const int bitCount = std::array{1, 4, 8, 16, 24, 32}[static_cast<size_t>(round % 6)];
     Dib dib = randomDib(1 + static_cast<int>(rng() % 20), 1 + static_cast<int>(rng() % 6), bitCount, round % 7 == 0, rng);
-    if (round % 3 == 0) win::gdi::putLe32(dib.bytes, 16, static_cast<uint32_t>(rng() % 4));  // compressions
+    // The compression of an information header (a core header has none)
+    if (round % 3 == 0 && dib.bytes.size() >= 20) win::gdi::putLe32(dib.bytes, 16, static_cast<uint32_t>(rng() % 4));
     for (int k = 0; k < 1 + static_cast<int>(rng() % 4); ++k) dib.bytes[rng() % std::min<size_t>(dib.bytes.size(), 64)] = static_cast<uint8_t>(rng());
     dib.bytes.resize(dib.bytes.size() - rng() % 4);
     std::vector<uint8_t> exact(dib.bytes);  // an allocation of exactly the DIB's size

@@ -10,7 +10,7 @@
 #include "platform/kernel/memory.h"
 #include "platform/tests/gdi_test_support.h"
 
-namespace {
+namespace gdi_metafile_test {
 
 using gditest::Canvas;
 using gditest::kWhite;

@@ -14,7 +14,7 @@ struct ButtonState : ControlState {
   bool focus = false;
 };
 
-DWORD KindOf(HWND button) { return static_cast<DWORD>(GetWindowLong(button, GWL_STYLE)) & 0x0F; }
+DWORD ButtonKind(HWND button) { return static_cast<DWORD>(GetWindowLong(button, GWL_STYLE)) & 0x0F; }
 
 bool IsRadio(DWORD kind) { return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON; }
 bool IsCheck(DWORD kind) {
@@ -39,7 +39,7 @@ void CheckInGroup(HWND button) {
   HWND parent = GetParent(button);
   for (HWND next = GetNextDlgGroupItem(parent, button, FALSE); next && next != button;
        next = GetNextDlgGroupItem(parent, next, FALSE)) {
-    if (KindOf(next) == BS_AUTORADIOBUTTON) SendMessage(next, BM_SETCHECK, BST_UNCHECKED, 0);
+    if (ButtonKind(next) == BS_AUTORADIOBUTTON) SendMessage(next, BM_SETCHECK, BST_UNCHECKED, 0);
   }
   SendMessage(button, BM_SETCHECK, BST_CHECKED, 0);
 }
@@ -145,7 +145,7 @@ void Paint(HWND button, ButtonState& st) {
   RECT client;
   GetClientRect(button, &client);
   HBRUSH brush = PrepareControlDC(button, dc, CTLCOLOR_BTN);
-  const DWORD kind = KindOf(button);
+  const DWORD kind = ButtonKind(button);
   if (kind == BS_OWNERDRAW) {
     PaintOwnerDrawn(button, dc, client, st);
   } else if (IsPush(kind)) {
@@ -207,7 +207,7 @@ LRESULT Mouse(HWND button, ButtonState& st, UINT message, LPARAM lParam) {
 }  // namespace
 
 void ClickButton(HWND button) {
-  switch (KindOf(button)) {
+  switch (ButtonKind(button)) {
     case BS_AUTOCHECKBOX:
       SendMessage(button, BM_SETCHECK, SendMessage(button, BM_GETCHECK, 0, 0) ? BST_UNCHECKED : BST_CHECKED, 0);
       break;
@@ -222,7 +222,7 @@ void ClickButton(HWND button) {
 
 LRESULT ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
   ButtonState& st = ControlStateOf<ButtonState>(button);
-  const DWORD kind = KindOf(button);
+  const DWORD kind = ButtonKind(button);
   switch (message) {
     case WM_GETDLGCODE: return DialogCode(kind);
     case BM_GETCHECK: return IsCheck(kind) || IsRadio(kind) ? st.check : 0;

@@ -14,8 +14,7 @@ struct ComboState : ControlState {
   int fieldHeight = 0, listHeight = 0;
 };
 
-DWORD StyleOf(HWND combo) { return static_cast<DWORD>(GetWindowLong(combo, GWL_STYLE)); }
-DWORD KindOf(HWND combo) { return StyleOf(combo) & 0x03; }
+DWORD ComboKind(HWND combo) { return StyleOf(combo) & 0x03; }
 int ButtonWidth() { return GetSystemMetrics(SM_CXVSCROLL); }
 
 // Combo messages that are list messages under another number.
@@ -55,7 +54,7 @@ void Layout(HWND combo, ComboState& st) {
   RECT r;
   GetClientRect(combo, &r);
   st.fieldHeight = FontHeight(combo) + 6;
-  const bool simple = KindOf(combo) == CBS_SIMPLE;
+  const bool simple = ComboKind(combo) == CBS_SIMPLE;
   if (!simple && Height(r) != st.fieldHeight) {
     RECT w;
     GetWindowRect(combo, &w);
@@ -68,7 +67,7 @@ void Layout(HWND combo, ComboState& st) {
 }
 
 void Create(HWND combo, ComboState& st, const CREATESTRUCT* cs) {
-  const DWORD kind = KindOf(combo);
+  const DWORD kind = ComboKind(combo);
   st.fieldHeight = FontHeight(combo) + 6;
   st.listHeight = std::max(cs->cy - st.fieldHeight, st.fieldHeight * 3);
   HINSTANCE instance = cs->hInstance;
@@ -114,7 +113,7 @@ void ShowSelection(HWND combo, ComboState& st) {
 }
 
 void Drop(HWND combo, ComboState& st, bool drop) {
-  if (KindOf(combo) == CBS_SIMPLE || st.dropped == drop) return;
+  if (ComboKind(combo) == CBS_SIMPLE || st.dropped == drop) return;
   if (drop) {
     NotifyParent(combo, CBN_DROPDOWN);
     RECT r;
@@ -195,7 +194,7 @@ void Paint(HWND combo, ComboState& st) {
   RECT r;
   GetClientRect(combo, &r);
   HBRUSH brush = PrepareControlDC(combo, dc, CTLCOLOR_EDIT);
-  if (KindOf(combo) != CBS_SIMPLE) {
+  if (ComboKind(combo) != CBS_SIMPLE) {
     RECT field = MakeRect(0, 0, r.right, st.fieldHeight);
     FillRect(dc, &field, brush);
     FrameRect(dc, &field, SysColorBrush(COLOR_WINDOWFRAME));
@@ -293,7 +292,7 @@ LRESULT ComboBoxProc(HWND combo, UINT message, WPARAM wParam, LPARAM lParam) {
       Layout(combo, st);
       return 0;
     case WM_DESTROY:
-      if (IsWindow(st.list) && KindOf(combo) != CBS_SIMPLE) DestroyWindow(st.list);
+      if (IsWindow(st.list) && ComboKind(combo) != CBS_SIMPLE) DestroyWindow(st.list);
       return 0;
     case WM_SETFONT:
       DefWindowProc(combo, message, wParam, lParam);

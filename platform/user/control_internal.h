@@ -5,6 +5,9 @@
 
 namespace win {
 
+// The control's window style.
+inline DWORD StyleOf(HWND control) { return static_cast<DWORD>(GetWindowLong(control, GWL_STYLE)); }
+
 // The control's state record, made on first use.
 template <typename T>
 T& ControlStateOf(HWND window) {

@@ -27,7 +27,6 @@ struct EditState : ControlState {
 
 size_t Lo(const EditState& st) { return std::min(st.anchor, st.caret); }
 size_t Hi(const EditState& st) { return std::max(st.anchor, st.caret); }
-DWORD StyleOf(HWND edit) { return static_cast<DWORD>(GetWindowLong(edit, GWL_STYLE)); }
 
 std::string Shown(const EditState& st) {
   return st.password ? std::string(st.text.size(), st.password) : st.text;

@@ -91,6 +91,8 @@ WindowRec* Rec(HWND window);  // null when not a window
 inline HWND Handle(WindowRec* w) { return w; }
 bool IsTopLevel(const WindowRec* w);
 WindowRec* TopLevelOf(WindowRec* w);
+// Tells the display backend, if any, that the window's top-level window changed.
+void TellDisplay(WindowRec* w);
 // Standard classes, registered on first use of the class table.
 void RegisterStandardClasses();
 ClassRec* FindClass(HINSTANCE instance, const char* name);

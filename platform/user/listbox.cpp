@@ -29,7 +29,6 @@ struct ListBoxState : ControlState {
   HWND combo = nullptr;         // the combo box this list belongs to
 };
 
-DWORD StyleOf(HWND list) { return static_cast<DWORD>(GetWindowLong(list, GWL_STYLE)); }
 bool OwnerDraw(DWORD s) { return (s & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
 bool HasStrings(DWORD s) { return !OwnerDraw(s) || (s & LBS_HASSTRINGS); }
 bool Multi(DWORD s) { return (s & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }

@@ -65,11 +65,11 @@ void PaintOrder(WindowRec* w, std::vector<WindowRec*>& out) {
   for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) PaintOrder(*it, out);
 }
 
+}  // namespace
+
 void TellDisplay(WindowRec* w) {
   if (DisplayBackend* display = GetDisplayBackend()) display->WindowChanged(TopLevelOf(w));
 }
-
-}  // namespace
 
 std::shared_ptr<Surface> SurfaceFor(WindowRec* w) {
   WindowRec* top = TopLevelOf(w);

@@ -17,10 +17,6 @@ void RaiseTopLevel(WindowRec* w) {
   list.insert(list.begin(), w);
 }
 
-void TellDisplay(WindowRec* w) {
-  if (DisplayBackend* display = GetDisplayBackend()) display->WindowChanged(TopLevelOf(w));
-}
-
 // Moves the focus off a window that is being hidden or disabled.
 void DropFocusFrom(WindowRec* w) {
   UserState& s = State();

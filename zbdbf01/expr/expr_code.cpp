@@ -8,20 +8,20 @@
 namespace {
 
 using O = ExprOperands;
-constexpr int8_t P = kArityPush;
-constexpr int8_t C = kArityCounted;
-constexpr int8_t L = kArityList;
+constexpr int8_t AP = kArityPush;
+constexpr int8_t AC = kArityCounted;
+constexpr int8_t AL = kArityList;
 
 }  // namespace
 
 constexpr ExprOpInfo kExprOps[kExprOpcodeCount] = {
     {EXOP_END, "END", O::kNone, 0},
-    {EXOP_DATE, "DATE", O::kDouble, P},
-    {EXOP_NUMBER, "NUMBER", O::kDouble, P},
-    {EXOP_STRING, "STRING", O::kString, P},
-    {EXOP_LOGICAL, "LOGICAL", O::kByte, P},
-    {EXOP_NULL, "NULL", O::kNone, P},
-    {EXOP_FIELD, "FIELD", O::kField, P},
+    {EXOP_DATE, "DATE", O::kDouble, AP},
+    {EXOP_NUMBER, "NUMBER", O::kDouble, AP},
+    {EXOP_STRING, "STRING", O::kString, AP},
+    {EXOP_LOGICAL, "LOGICAL", O::kByte, AP},
+    {EXOP_NULL, "NULL", O::kNone, AP},
+    {EXOP_FIELD, "FIELD", O::kField, AP},
     {EXOP_NEG, "NEG", O::kNone, 0},
     {EXOP_NOT, "NOT", O::kNone, 0},
     {EXOP_MOD, "MOD", O::kNone, 1},
@@ -49,7 +49,7 @@ constexpr ExprOpInfo kExprOps[kExprOpcodeCount] = {
     {EXOP_LTRIM, "LTRIM", O::kNone, 0},
     {EXOP_UPPER, "UPPER", O::kNone, 0},
     {EXOP_LOWER, "LOWER", O::kNone, 0},
-    {EXOP_SUBSTR, "SUBSTR", O::kByte, C},
+    {EXOP_SUBSTR, "SUBSTR", O::kByte, AC},
     {EXOP_SPACE, "SPACE", O::kNone, 0},
     {EXOP_LEFT, "LEFT", O::kNone, 1},
     {EXOP_RIGHT, "RIGHT", O::kNone, 1},
@@ -57,23 +57,23 @@ constexpr ExprOpInfo kExprOps[kExprOpcodeCount] = {
     {EXOP_MONTH, "MONTH", O::kNone, 0},
     {EXOP_DAY, "DAY", O::kNone, 0},
     {EXOP_YEAR, "YEAR", O::kNone, 0},
-    {EXOP_DTOC, "DTOC", O::kByte, C},
-    {EXOP_CTOD, "CTOD", O::kByte, C},
+    {EXOP_DTOC, "DTOC", O::kByte, AC},
+    {EXOP_CTOD, "CTOD", O::kByte, AC},
     {EXOP_KEYSEG, "KEYSEG", O::kWord, 0},
     {EXOP_BETWEEN, "BETWEEN", O::kNone, 2},
-    {EXOP_STR, "STR", O::kByte, C},
+    {EXOP_STR, "STR", O::kByte, AC},
     {EXOP_DTOS, "DTOS", O::kNone, 0},
     {EXOP_VAL, "VAL", O::kNone, 0},
     {EXOP_IIF, "IIF", O::kNone, 2},
-    {EXOP_ROWID, "ROWID", O::kWord, P},
-    {EXOP_AGGREGATE, "AGGREGATE", O::kWord, P},
-    {EXOP_IN, "IN", O::kWord, L},
-    {EXOP_EXISTS, "EXISTS", O::kWord, P},
-    {EXOP_ANY, "ANY", O::kWordByte, L},
-    {EXOP_ALL, "ALL", O::kWordByte, L},
-    {EXOP_SUBQUERY, "SUBQUERY", O::kWord, P},
-    {EXOP_PARAM, "PARAM", O::kWord, P},
-    {EXOP_OUTERREF, "OUTERREF", O::kOuterRef, P},
+    {EXOP_ROWID, "ROWID", O::kWord, AP},
+    {EXOP_AGGREGATE, "AGGREGATE", O::kWord, AP},
+    {EXOP_IN, "IN", O::kWord, AL},
+    {EXOP_EXISTS, "EXISTS", O::kWord, AP},
+    {EXOP_ANY, "ANY", O::kWordByte, AL},
+    {EXOP_ALL, "ALL", O::kWordByte, AL},
+    {EXOP_SUBQUERY, "SUBQUERY", O::kWord, AP},
+    {EXOP_PARAM, "PARAM", O::kWord, AP},
+    {EXOP_OUTERREF, "OUTERREF", O::kOuterRef, AP},
     {EXOP_SUBQUERYVALUE, "SUBQUERYVALUE", O::kNone, 0},
     {EXOP_CURRENTOF, "CURRENTOF", O::kCounted, 0},
 };

@@ -74,7 +74,7 @@ constexpr win::DialogTemplate kOpenCharSet = dialog("Open Options", 62, kOpenCha
 constexpr win::DialogTemplate kSaveOptions = dialog("Save Options", 102, kSaveOptionsItems);
 constexpr win::DialogTemplate kSavePack = dialog("Save Options", 116, kSavePackItems);
 
-constexpr win::DialogResource kDialogs[] = {
+constexpr win::DialogResource kDialogTemplates[] = {
     {kOpenOptionsDialog, &kOpenOptions},
     {kOpenCharSetDialog, &kOpenCharSet},
     {kSaveOptionsDialog, &kSaveOptions},
@@ -83,4 +83,4 @@ constexpr win::DialogResource kDialogs[] = {
 
 }  // namespace
 
-void dbfRegisterDialogs(win::HINSTANCE instance) { win::RegisterDialogs(instance, kDialogs); }
+void dbfRegisterDialogs(win::HINSTANCE instance) { win::RegisterDialogs(instance, kDialogTemplates); }

@@ -12,6 +12,7 @@
 #include "zbdbf01/expr/expr_short_circuit.h"
 #include "zbdbf01/sql/dbf_connection.h"
 #include "zbdbf01/storage/dbf_use.h"
+#include "zmutl01/include/zb_driver.h"
 
 struct DbfError;
 struct DbfTable;
@@ -183,3 +184,8 @@ DbfTableUse* dbfUseAt(const DbfStatement* statement, uint16_t position);
 // Ends a use of the statement: releases its record locks and header locks, gives back its bit,
 // closes the table when no use is left and nothing holds it open.
 void dbfReleaseTableUse(DbfStatement* statement, DbfTableUse* use);
+
+// The statement behind a driver statement handle.
+inline DbfStatement* dbfStatementOf(DrvStmtHandle handle) {
+  return reinterpret_cast<DbfStatement*>(handle);
+}

@@ -20,8 +20,7 @@
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/storage/dbf_use.h"
 
-namespace {
-
+// The range's types have linkage, as the range itself has (it is declared in a header).
 enum class RangeMode : uint8_t { kAll, kRowNumbers, kList };
 
 // One part of a key in the order the bounds are built: what the WHERE says of it and, for a
@@ -30,8 +29,6 @@ struct RangePart {
   SelPartTerms terms;
   uint16_t width;
 };
-
-}  // namespace
 
 struct IdxRange {
   RangeMode mode = RangeMode::kAll;

@@ -16,9 +16,9 @@ using dbftest::statementOf;
 using dbftest::newField;
 using dbftest::raisedId;
 
-using DbfTable = DbfTest;
+using DbfTableFile = DbfTest;
 
-TEST_F(DbfTable, CreatedTableHasTheHeaderOfItsForm) {
+TEST_F(DbfTableFile, CreatedTableHasTheHeaderOfItsForm) {
   DbfConnection* c = connect();
   createPeople(c);
   const std::string bytes = readFile("PEOPLE.DBF");
@@ -41,7 +41,7 @@ TEST_F(DbfTable, CreatedTableHasTheHeaderOfItsForm) {
 }
 
 // A table whose creation fails midway leaves no file behind: neither the table nor its memo.
-TEST_F(DbfTable, FailedCreateLeavesNoFile) {
+TEST_F(DbfTableFile, FailedCreateLeavesNoFile) {
   const struct {
     const char* name;
     dos::FailPoint point;
@@ -62,7 +62,7 @@ TEST_F(DbfTable, FailedCreateLeavesNoFile) {
   }
 }
 
-TEST_F(DbfTable, AppendedRowsReadBackFieldByField) {
+TEST_F(DbfTableFile, AppendedRowsReadBackFieldByField) {
   DbfConnection* c = connect("CHARSET=ANSI");
   createPeople(c);
   DbfTableUse* u = use(c, "PEOPLE.DBF");
@@ -91,7 +91,7 @@ TEST_F(DbfTable, AppendedRowsReadBackFieldByField) {
 
 // Sequential reads skip the seek when the previous access on the handle ended at the record: with
 // reads and writes in between, on this or another handle, each read still lands on its record.
-TEST_F(DbfTable, InterleavedAccessesReadTheRecordAsked) {
+TEST_F(DbfTableFile, InterleavedAccessesReadTheRecordAsked) {
   const DbfNewField fields[] = {dbftest::newField("ID", 'N', 4), dbftest::newField("NAME", 'C', 6)};
   DbfConnection* c = connect("CHARSET=ANSI");
   for (const char* name : {"A.DBF", "B.DBF"}) {
@@ -127,7 +127,7 @@ TEST_F(DbfTable, InterleavedAccessesReadTheRecordAsked) {
 
 // Record numbers come from callers and, soon, from index files: a number outside the table reads
 // and writes nothing, whatever 32-bit arithmetic would have made of its offset.
-TEST_F(DbfTable, RecordNumbersOutsideTheTableAreRefused) {
+TEST_F(DbfTableFile, RecordNumbersOutsideTheTableAreRefused) {
   DbfConnection* c = connect();
   const DbfNewField fields[] = {newField("ID", 'N', 4)};
   ASSERT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos("R.DBF").c_str(), false, fields); }), 0);
@@ -156,7 +156,7 @@ TEST_F(DbfTable, RecordNumbersOutsideTheTableAreRefused) {
   EXPECT_EQ(field(u, 0), "   4");
 }
 
-TEST_F(DbfTable, NumbersAndLettersTakeTheirFieldForms) {
+TEST_F(DbfTableFile, NumbersAndLettersTakeTheirFieldForms) {
   DbfConnection* c = connect();
   const DbfNewField fields[] = {newField("A", 'N', 5, 2), newField("B", 'N', 3), newField("C", 'N', 4, 2),
                                 newField("D", 'L', 1)};
@@ -188,7 +188,7 @@ TEST_F(DbfTable, NumbersAndLettersTakeTheirFieldForms) {
   EXPECT_EQ(dbfReadCount(u), before);
 }
 
-TEST_F(DbfTable, DeletionFlagIsSetNotToggled) {
+TEST_F(DbfTableFile, DeletionFlagIsSetNotToggled) {
   DbfConnection* c = connect();
   createPeople(c);
   DbfTableUse* u = use(c, "PEOPLE.DBF");
@@ -205,7 +205,7 @@ TEST_F(DbfTable, DeletionFlagIsSetNotToggled) {
   EXPECT_FALSE(u->stateFlags & kStateDeleted);
 }
 
-TEST_F(DbfTable, OemTextIsConvertedOnlyInTheFieldsReadOrWritten) {
+TEST_F(DbfTableFile, OemTextIsConvertedOnlyInTheFieldsReadOrWritten) {
   DbfConnection* c = connect("CHARSET=IBMPC");
   const DbfNewField fields[] = {newField("A", 'C', 4), newField("B", 'C', 4)};
   ASSERT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos("O.DBF").c_str(), false, fields); }), 0);
@@ -226,7 +226,7 @@ TEST_F(DbfTable, OemTextIsConvertedOnlyInTheFieldsReadOrWritten) {
   EXPECT_EQ(static_cast<uint8_t>(bytes[rec + 5]), 0xB3);  // untouched field keeps its byte
 }
 
-TEST_F(DbfTable, Dbase2TableRefusesRecordItsCountCannotHold) {
+TEST_F(DbfTableFile, Dbase2TableRefusesRecordItsCountCannotHold) {
   DbfConnection* c = connect();
   c->newFileFormat = kFormatDbase2;
   const DbfNewField fields[] = {newField("A", 'C', 1)};
@@ -244,7 +244,7 @@ TEST_F(DbfTable, Dbase2TableRefusesRecordItsCountCannotHold) {
   EXPECT_EQ(readFile("TWO.DBF").size(), bytes.size());
 }
 
-TEST_F(DbfTable, MemoFileIsNeverTheTableItself) {
+TEST_F(DbfTableFile, MemoFileIsNeverTheTableItself) {
   DbfConnection* c = connect();
   const DbfNewField fields[] = {newField("M", 'M', 10)};
   EXPECT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos("FOO.DAT").c_str(), false, fields); }),
@@ -260,7 +260,7 @@ TEST_F(DbfTable, MemoFileIsNeverTheTableItself) {
   EXPECT_EQ(readFile("FOO.DAT"), before);
 }
 
-TEST_F(DbfTable, PackKeepsLiveRowsAndCompactsMemos) {
+TEST_F(DbfTableFile, PackKeepsLiveRowsAndCompactsMemos) {
   DbfConnection* c = connect();
   createPeople(c);
   DbfTableUse* u = use(c, "PEOPLE.DBF");
@@ -293,7 +293,7 @@ TEST_F(DbfTable, PackKeepsLiveRowsAndCompactsMemos) {
 }
 
 // A dBASE II table packs in its own form: the 521-byte header stays, the count is 16 bits at 1.
-TEST_F(DbfTable, PackKeepsTheDbaseIIForm) {
+TEST_F(DbfTableFile, PackKeepsTheDbaseIIForm) {
   DbfConnection* c = connect("CHARSET=ANSI");
   c->newFileFormat = kFormatDbase2;
   const DbfNewField fields[] = {newField("NAME", 'C', 6), newField("N", 'N', 4, 1), newField("OK", 'L', 1)};
@@ -322,7 +322,7 @@ TEST_F(DbfTable, PackKeepsTheDbaseIIForm) {
 
 // Memos of a dBASE IV memo file (64-byte blocks, each memo behind a head that gives its length)
 // become text ended by two 0x1A bytes in 512-byte blocks; a memo of exactly 512 bytes takes two.
-TEST_F(DbfTable, PackTurnsDbaseIvMemosIntoTextBlocks) {
+TEST_F(DbfTableFile, PackTurnsDbaseIvMemosIntoTextBlocks) {
   DbfConnection* c = connect("CHARSET=ANSI");
   const DbfNewField fields[] = {newField("ID", 'N', 4), newField("NOTES", 'M', 10)};
   ASSERT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos("P4.DBF").c_str(), false, fields); }), 0);
@@ -375,7 +375,7 @@ TEST_F(DbfTable, PackTurnsDbaseIvMemosIntoTextBlocks) {
   }
 }
 
-TEST_F(DbfTable, PackRefusesFptTables) {
+TEST_F(DbfTableFile, PackRefusesFptTables) {
   DbfConnection* c = connect();
   createPeople(c);
   std::string bytes = readFile("PEOPLE.DBF");
@@ -392,7 +392,7 @@ TEST_F(DbfTable, PackRefusesFptTables) {
 // The steps after the copy are checked: a commit that fails leaves the old table, a reopen that
 // fails after a failed rename does not hide the rename's failure, and the exclusive lock taken
 // again must be had. The table under its name is whole afterwards, packed or not.
-TEST_F(DbfTable, PackReportsTheFirstFailureOfItsLastSteps) {
+TEST_F(DbfTableFile, PackReportsTheFirstFailureOfItsLastSteps) {
   const DbfNewField fields[] = {newField("ID", 'N', 4)};
   const struct {
     const char* name;
@@ -427,7 +427,7 @@ TEST_F(DbfTable, PackReportsTheFirstFailureOfItsLastSteps) {
   }
 }
 
-TEST_F(DbfTable, DbaseIvMemoLengthsReadInFull) {
+TEST_F(DbfTableFile, DbaseIvMemoLengthsReadInFull) {
   DbfConnection* c = connect();
   createPeople(c);
   DbfTableUse* u = use(c, "PEOPLE.DBF");
@@ -454,7 +454,7 @@ TEST_F(DbfTable, DbaseIvMemoLengthsReadInFull) {
   EXPECT_EQ(raisedId([&] { dbfReadWholeMemo(u, field(u, 5).c_str(), &read); }), kMsgCorruptMemo);
 }
 
-TEST_F(DbfTable, MemoRewritesReuseBlocksOnlyWithinTheirExtent) {
+TEST_F(DbfTableFile, MemoRewritesReuseBlocksOnlyWithinTheirExtent) {
   DbfConnection* c = connect();
   createPeople(c);
   DbfTableUse* u = use(c, "PEOPLE.DBF");
@@ -477,7 +477,7 @@ TEST_F(DbfTable, MemoRewritesReuseBlocksOnlyWithinTheirExtent) {
   EXPECT_EQ(field(u, 5), "         3");
 }
 
-TEST_F(DbfTable, ExclusiveReopenRefusedWhileAnotherHandleHasTheFile) {
+TEST_F(DbfTableFile, ExclusiveReopenRefusedWhileAnotherHandleHasTheFile) {
   DbfConnection* a = connect();
   DbfConnection* b = connect();
   createPeople(a);
@@ -494,7 +494,7 @@ TEST_F(DbfTable, ExclusiveReopenRefusedWhileAnotherHandleHasTheFile) {
 }
 
 // Hostile header values and truncated files: each open either works or raises 1200.
-TEST_F(DbfTable, MalformedHeadersAreRefusedCleanly) {
+TEST_F(DbfTableFile, MalformedHeadersAreRefusedCleanly) {
   DbfConnection* c = connect("FILEOPENCACHE=0");  // nothing kept open between cases
   createPeople(c);
   DbfTableUse* u = use(c, "PEOPLE.DBF");
@@ -556,7 +556,7 @@ TEST_F(DbfTable, MalformedHeadersAreRefusedCleanly) {
   }
 }
 
-TEST_F(DbfTable, FlippedBytesNeverCrashAReader) {
+TEST_F(DbfTableFile, FlippedBytesNeverCrashAReader) {
   DbfConnection* c = connect();
   createPeople(c);
   DbfTableUse* u = use(c, "PEOPLE.DBF");
@@ -583,7 +583,7 @@ TEST_F(DbfTable, FlippedBytesNeverCrashAReader) {
   }
 }
 
-TEST_F(DbfTable, FailuresMidwayLeaveTheTableWhole) {
+TEST_F(DbfTableFile, FailuresMidwayLeaveTheTableWhole) {
   DbfConnection* c = connect();
   createPeople(c);
   DbfTableUse* u = use(c, "PEOPLE.DBF");
@@ -621,7 +621,7 @@ TEST_F(DbfTable, FailuresMidwayLeaveTheTableWhole) {
   EXPECT_EQ(raisedId([&] { dbfReadRecord(x, 1); }), 0);
 }
 
-TEST_F(DbfTable, MemosGoIntoDbaseIvFilesByTheirBlockSize) {
+TEST_F(DbfTableFile, MemosGoIntoDbaseIvFilesByTheirBlockSize) {
   DbfConnection* c = connect();
   createPeople(c);
   // A dBASE IV memo file of 64-byte blocks named for its table, next free block 3.
@@ -655,7 +655,7 @@ TEST_F(DbfTable, MemosGoIntoDbaseIvFilesByTheirBlockSize) {
   EXPECT_EQ(raisedId([&] { dbfReadWholeMemo(u, field(u, 5).c_str(), &memo); }), kMsgCorruptMemo);
 }
 
-TEST_F(DbfTable, ClosingAChangedTableStampsTheDate) {
+TEST_F(DbfTableFile, ClosingAChangedTableStampsTheDate) {
   const dos::Date date{2026, 12, 17, 4};
   const dos::Time time{4, 5, 6, 0};
   dos::SetClockForTesting(&date, &time);

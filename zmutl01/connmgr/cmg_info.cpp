@@ -32,7 +32,7 @@ void put(char* buffer, const std::string& text, size_t size) {
   buffer[n] = '\0';
 }
 
-std::string str(const char* s) { return s != nullptr ? s : ""; }
+std::string stringOf(const char* s) { return s != nullptr ? s : ""; }
 
 std::string loadString(uint16_t id) {
   char text[kUtlStringBufferSize];
@@ -65,16 +65,16 @@ void currentDirectory(std::string* drive, std::string* dir) {
 }
 
 std::string displayName(const CmgConnection* conn) {
-  std::string name = str(conn->sourceName);
+  std::string name = stringOf(conn->sourceName);
   if (conn->displaySequence > 1) {
     name += std::to_string(conn->displaySequence);
-    if (conn->server != nullptr && conn->server[0] != '\0') name += "-" + str(conn->server);
+    if (conn->server != nullptr && conn->server[0] != '\0') name += "-" + stringOf(conn->server);
   }
   return name;
 }
 
 std::string location(const CmgConnection* conn) {
-  const std::string db = str(conn->database), owner = str(conn->currentOwner);
+  const std::string db = stringOf(conn->database), owner = stringOf(conn->currentOwner);
   if (conn->dialect == kDialectOracle) return db.empty() ? owner : owner + "@" + db;
   return db.empty() ? owner : db + "." + owner;
 }
@@ -88,7 +88,7 @@ std::string ownerQualified(const CmgConnection* conn, const std::string& name) {
 }
 
 std::string databaseQualified(const CmgConnection* conn, const std::string& name) {
-  const std::string db = str(conn->database);
+  const std::string db = stringOf(conn->database);
   switch (conn->dialect) {
     case kDialectOracle: {
       const size_t at = name.find('@');
@@ -173,14 +173,14 @@ std::string sourceItem(CmgConnection* conn, uint16_t item) {
     case 5:
       return listOf(driverLabel(conn, kInfoDirectoryCaption));
     case 6:
-      return str(conn->database);
+      return stringOf(conn->database);
     case 7:
-      return str(conn->currentOwner);
+      return stringOf(conn->currentOwner);
     case 8:
       return location(conn);
     case 9:
       if (conn->dialect == kDialectOracle || conn->dialect == kDialectDb2)
-        return str(conn->database).empty() ? str(conn->currentOwner) : str(conn->loginOwner);
+        return stringOf(conn->database).empty() ? stringOf(conn->currentOwner) : stringOf(conn->loginOwner);
       return location(conn);
     default:
       return "";
@@ -212,7 +212,7 @@ ZB_EXPORT void CMGGETINFO(CmgConnection* conn, uint16_t item, char* buffer) noex
   if (item == 1 && conn != nullptr)
     out = displayName(conn);
   else if (item == 14 && conn != nullptr)
-    out = str(conn->extensionList);
+    out = stringOf(conn->extensionList);
   else if (item >= 2 && item <= 9)
     out = file ? fileItem(item) : sourceItem(conn, item);
   put(buffer, out, kShortOut);

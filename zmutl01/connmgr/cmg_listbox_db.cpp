@@ -45,7 +45,7 @@ struct DbListing {
   CacheImage image;
 };
 
-const char* str(const char* s) { return s != nullptr ? s : ""; }
+const char* orEmpty(const char* s) { return s != nullptr ? s : ""; }
 
 void takeIdentity(CacheHeader* h, const CmgConnection* conn) {
   cacheCopyName(h->source, conn->sourceName, kCacheNameSize);
@@ -147,7 +147,7 @@ int nextDatabase(CmgConnection* conn, DbListing* s, char* out) {
 // False when the listing ends (nothing asked, or a failure recorded).
 bool startTables(CmgConnection* conn, DbListing* s) {
   const uint16_t asked = s->kind & kListTableKinds;
-  const char* database = str(conn->database);
+  const char* database = orEmpty(conn->database);
   const bool cached = !s->rebuilt && (s->header.kind & asked) == asked &&
                       (!hasDatabases(conn) || std::strcmp(s->header.database, database) == 0);
   s->started = true;
@@ -332,7 +332,7 @@ ZB_EXPORT int16_t CMGMODIFYLISTBOXCACHE(CmgConnection* conn, uint16_t operation,
       const CacheEntry e = cacheEntryAt(image, p);
       p = e.next;
       if (e.kind == 1 && static_cast<uint8_t>(e.owner[0]) != kCacheRemoved &&
-          utlStrCmpI(e.owner, str(owner)) == 0 && utlStrCmpI(e.name, str(table)) == 0) {
+          utlStrCmpI(e.owner, orEmpty(owner)) == 0 && utlStrCmpI(e.name, orEmpty(table)) == 0) {
         cacheMarkRemoved(&image, e);
         result = static_cast<int16_t>(cacheStore(file, &image, header));
         break;

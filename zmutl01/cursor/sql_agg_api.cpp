@@ -13,12 +13,6 @@ constexpr uint16_t kCountSize = 4;
 constexpr uint16_t kNumberSize = 12;
 constexpr uint16_t kTextExtra = 5;  // the count and the terminator
 
-// The column, or null for a number past the result (refused rather than read past the array).
-SqlColumn* columnAt(const SqlCursor* c, uint16_t column) {
-  if (c->columns == nullptr || column >= c->columnCount) return nullptr;
-  return c->columns[column];
-}
-
 // A level handed in must be one of the cursor's own.
 bool levelOfCursor(const SqlCursor* c, const SqlBreakLevel* level) {
   if (level == nullptr) return true;
@@ -92,7 +86,7 @@ ZB_EXPORT void SQLAGGCREATE(SqlCursor* cursor, SqlBreakLevel* level, uint16_t co
                             uint8_t callerByte) noexcept {
   if (cursor == nullptr) return;
   CMGCLEARERROR(sqlManager(cursor));
-  SqlColumn* col = columnAt(cursor, column);
+  SqlColumn* col = sqlColumnAt(cursor, column);
   if (col == nullptr || kind > kSqlAggAverage || !levelOfCursor(cursor, level)) return;
   if (SqlAggNode* same = findNode(col, level, kind); same != nullptr) {
     same->callerByte = callerByte;
@@ -122,7 +116,7 @@ ZB_EXPORT void SQLAGGDELETE(SqlCursor* cursor, SqlBreakLevel* level, uint16_t co
                             int16_t kind) noexcept {
   if (cursor == nullptr) return;
   CMGCLEARERROR(sqlManager(cursor));
-  SqlColumn* col = columnAt(cursor, column);
+  SqlColumn* col = sqlColumnAt(cursor, column);
   if (col != nullptr) sqlAggDeleteNodes(cursor, col, level, static_cast<uint16_t>(kind));
 }
 
@@ -136,7 +130,7 @@ ZB_EXPORT int16_t SQLAGGGETVALUE(SqlCursor* cursor, SqlBreakLevel* level, uint16
                                  uint16_t kind, void* buffer, int32_t* length) noexcept {
   if (cursor == nullptr) return 0;
   CMGCLEARERROR(sqlManager(cursor));
-  SqlColumn* col = columnAt(cursor, column);
+  SqlColumn* col = sqlColumnAt(cursor, column);
   if (col == nullptr || buffer == nullptr || length == nullptr) return 0;
   SqlAggNode* node = findNode(col, level, kind);
   if (node == nullptr) return 0;

@@ -13,11 +13,6 @@ namespace {
 
 void setNoMemory(SqlCursor* c) { cmgSetError(sqlManager(c), static_cast<int16_t>(kSqlMsgNoMemory), nullptr); }
 
-SqlColumn* columnAt(const SqlCursor* c, uint16_t column) {
-  if (c->columns == nullptr || column >= c->columnCount) return nullptr;
-  return c->columns[column];
-}
-
 // Every column's nodes of the record (the cursor: its grand totals) go.
 void deleteAggregatesOf(SqlCursor* c, const SqlCursor* record) {
   const SqlBreakLevel* level = record == c ? nullptr : record;
@@ -123,7 +118,7 @@ ZB_EXPORT void SQLBREAKFIELD(SqlCursor* cursor, uint16_t column) noexcept {
   if (cursor == nullptr) return;
   CmgContext* ctx = sqlManager(cursor);
   CMGCLEARERROR(ctx);
-  SqlColumn* col = columnAt(cursor, column);
+  SqlColumn* col = sqlColumnAt(cursor, column);
   // A field needs a level to belong to.
   if (col == nullptr || cursor->breakCount == 0) return;
   if (col->breakValue != nullptr) {

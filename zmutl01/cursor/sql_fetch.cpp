@@ -17,18 +17,17 @@
 namespace {
 
 constexpr int32_t kLengthUnknownLong = 0x7FFFFFFF;  // a long value whose length the driver hides
-constexpr uint32_t kWholeLongMax = 65534;            // a long value kept whole with the log off
 constexpr uint32_t kPollEvery = 32;
 
 // Log off: the whole of a long value the driver reported as longer than the buffer, in longData.
 void readLongIntoPool(SqlCursor* c, uint16_t i, SqlColumn* col) {
   MEMFREE(c->pool, col->longData);
-  col->longData = static_cast<char*>(sqlPoolAlloc(c->pool, kWholeLongMax + 1, kSqlMsgNoMemory2));
+  col->longData = static_cast<char*>(sqlPoolAlloc(c->pool, kSqlWholeLongMax + 1, kSqlMsgNoMemory2));
   std::memcpy(col->longData, col->data, col->width);
-  int32_t more = static_cast<int32_t>(kWholeLongMax - col->width);
+  int32_t more = static_cast<int32_t>(kSqlWholeLongMax - col->width);
   const int16_t rc = DBGETDATA(c->stmt, static_cast<uint16_t>(i + 1), col->longData + col->width, &more);
   if (rc != 0) cmgCheckDriverResult(c->conn, c->stmt, rc);
-  col->length = more == kDrvLengthTruncated ? static_cast<int32_t>(kWholeLongMax)
+  col->length = more == kDrvLengthTruncated ? static_cast<int32_t>(kSqlWholeLongMax)
                                             : col->width + (more > 0 ? more : 0);
   col->longData[col->length] = '\0';
   if (memResize(c->pool, col->longData, static_cast<uint32_t>(col->length) + 1) == 0)

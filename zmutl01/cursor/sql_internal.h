@@ -27,6 +27,15 @@ constexpr uint16_t kSqlMsgNoBackwards = 4518;
 constexpr uint16_t kSqlMsgSelectList = 4519;
 constexpr uint16_t kSqlStrLogicalLetters = 23100;  // "FTNY01": false and true letters alternate
 
+// Column i (from 0), or null for a number past the result (refused rather than read past the array).
+inline SqlColumn* sqlColumnAt(const SqlCursor* c, uint16_t column) {
+  if (c->columns == nullptr || column >= c->columnCount) return nullptr;
+  return c->columns[column];
+}
+
+// A long value kept whole in the cursor's pool with the log off is at most this long.
+constexpr uint32_t kSqlWholeLongMax = 65534;
+
 // The manager context of a cursor.
 inline CmgContext* sqlManager(const SqlCursor* cursor) { return cursor->conn->manager; }
 

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kWholeLongMax = 65534;
-
 // Column k (from 1); a number outside the result is refused as the driver refuses it.
 SqlColumn* columnOf(SqlCursor* c, uint16_t k) {
   if (k == 0 || k > c->columnCount || c->columns == nullptr) {
@@ -100,19 +98,19 @@ char* wholeValue(SqlCursor* c, uint16_t k, uint16_t* length) {
   const CmgPendingRow pending(c, fromDriver ? c->currentRow : 0);
   if (fromDriver && pending.value(static_cast<uint16_t>(k - 1)) == nullptr && pending.inDriver()) {
     refetchCurrent(c, pending);
-    auto* block = static_cast<char*>(sqlPoolAlloc(nullptr, kWholeLongMax + 1, kSqlMsgNoMemory2));
-    int32_t got = kWholeLongMax;
+    auto* block = static_cast<char*>(sqlPoolAlloc(nullptr, kSqlWholeLongMax + 1, kSqlMsgNoMemory2));
+    int32_t got = kSqlWholeLongMax;
     const int16_t rc = DBGETDATA(c->stmt, k, block, &got);
     if (rc != 0) {
       MEMFREE(nullptr, block);
       cmgCheckDriverResult(c->conn, c->stmt, rc);
     }
-    const uint32_t n = got == kDrvLengthTruncated ? kWholeLongMax : static_cast<uint32_t>(std::max(got, 0));
+    const uint32_t n = got == kDrvLengthTruncated ? kSqlWholeLongMax : static_cast<uint32_t>(std::max(got, 0));
     block[n] = '\0';
     *length = static_cast<uint16_t>(n);
     return block;
   }
-  const auto total = static_cast<uint32_t>(std::min<int32_t>(col->length, kWholeLongMax));
+  const auto total = static_cast<uint32_t>(std::min<int32_t>(col->length, kSqlWholeLongMax));
   auto* block = static_cast<char*>(sqlPoolAlloc(nullptr, total + 1, kSqlMsgNoMemory));
   if (total > kSqlShortValueMax && fromLog(c)) sqlLogReadLongValue(c, static_cast<uint16_t>(k - 1), block, total);
   else if (total > kSqlShortValueMax && col->longData != nullptr) std::memcpy(block, col->longData, total);

@@ -45,10 +45,6 @@ struct Search {
   std::string prefix;  // the LIKE key's fixed prefix
 };
 
-const SqlSeekCondition* conditionsOf(const SqlColumn* col) {
-  return static_cast<const SqlSeekCondition*>(col->seekConds);
-}
-
 bool likeWithPrefix(const SqlSeekCondition& cond) {
   return cond.compareOp == kSeekLike && cond.value != nullptr && cond.value[0] != '%' && cond.value[0] != '_';
 }
@@ -58,7 +54,7 @@ const SqlSeekCondition* keyCondition(const SqlColumn* col) {
   const SqlSeekCondition* taken = nullptr;
   bool like = false;
   for (uint16_t k = 0; k < col->seekCount; ++k) {
-    const SqlSeekCondition& cond = conditionsOf(col)[k];
+    const SqlSeekCondition& cond = sqlConditionsOf(col)[k];
     if (cond.exactCase == 0) continue;
     switch (cond.compareOp) {
       case kSeekEqual: return &cond;
@@ -98,7 +94,7 @@ void keysFromPositions(Search& s, uint16_t directions) {
   for (uint16_t i = 0; i < s.c->columnCount; ++i) {
     const SqlColumn* col = s.c->columns[i];
     for (uint16_t k = 0; k < col->seekCount; ++k) {
-      const SqlSeekCondition& cond = conditionsOf(col)[k];
+      const SqlSeekCondition& cond = sqlConditionsOf(col)[k];
       const uint16_t op = cond.compareOp;
       if (cond.exactCase == 0 || op == kSeekNotEqual || op > kSeekLike) continue;
       if (cond.keyPosition < 1 || cond.keyPosition > kSqlMaxSortKeys) continue;

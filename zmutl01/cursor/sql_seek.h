@@ -26,6 +26,11 @@ constexpr uint16_t kSeekLike = 6;
 constexpr uint16_t kSeekNotLike = 7;
 constexpr uint16_t kSeekOneOf = 8;
 
+// The column's conditions (an array of SqlSeekCondition), or null.
+inline SqlSeekCondition* sqlConditionsOf(const SqlColumn* col) {
+  return static_cast<SqlSeekCondition*>(col->seekConds);
+}
+
 // Results of sqlCompareValues: the column's value is less, equal or greater.
 constexpr int kSeekCmpLess = 0;
 constexpr int kSeekCmpEqual = 1;

@@ -87,10 +87,6 @@ bool meets(const SqlColumn* col, const SqlSeekCondition& cond, uint16_t op) {
   return sqlSeekTest(op, upper.c_str(), length, cond, col->type);
 }
 
-SqlSeekCondition* conditionsOf(const SqlColumn* col) {
-  return static_cast<SqlSeekCondition*>(col->seekConds);
-}
-
 void addCondition(SqlCursor* c, SqlColumn* col, const SqlSeekCondition& cond, const char* value) {
   SqlSeekCondition added = cond;
   if (cond.valueLength > 0) {
@@ -109,7 +105,7 @@ void addCondition(SqlCursor* c, SqlColumn* col, const SqlSeekCondition& cond, co
     utlRaise(kSqlMsgNoMemory);
   }
   col->seekConds = array;
-  conditionsOf(col)[col->seekCount++] = added;
+  sqlConditionsOf(col)[col->seekCount++] = added;
 }
 
 int16_t columnNamed(const SqlCursor* c, const std::string& text) {
@@ -203,7 +199,7 @@ bool sqlSeekRowMatches(SqlCursor* c) {
     bool anyOf = false;
     bool oneOfMet = false;
     for (uint16_t k = 0; k < col->seekCount; ++k) {
-      const SqlSeekCondition& cond = conditionsOf(col)[k];
+      const SqlSeekCondition& cond = sqlConditionsOf(col)[k];
       if (cond.compareOp == kSeekOneOf) {
         anyOf = true;
         if (!oneOfMet) oneOfMet = meets(col, cond, kSeekEqual);
@@ -280,7 +276,7 @@ ZB_EXPORT void SQLCLEARCONDITION(SqlCursor* cursor) noexcept {
   CMGCLEARERROR(sqlManager(cursor));
   for (uint16_t i = 0; i < cursor->columnCount; ++i) {
     SqlColumn* col = cursor->columns[i];
-    for (uint16_t k = 0; k < col->seekCount; ++k) MEMFREE(cursor->pool, conditionsOf(col)[k].value);
+    for (uint16_t k = 0; k < col->seekCount; ++k) MEMFREE(cursor->pool, sqlConditionsOf(col)[k].value);
     MEMFREE(cursor->pool, col->seekConds);
     col->seekConds = nullptr;
     col->seekCount = 0;

@@ -58,7 +58,10 @@ std::string upperText(std::string text) {
 }
 
 bool startsWith(const char* p, std::string_view text) {
-  return !text.empty() && std::strncmp(p, text.data(), text.size()) == 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (p[i] != text[i]) return false;  // the text's end differs from any letter
+  }
+  return !text.empty();
 }
 
 bool startsWithBlind(const char* p, std::string_view text) {

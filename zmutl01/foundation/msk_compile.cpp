@@ -17,7 +17,6 @@ namespace {
 
 enum class Kind { kNumber, kDate, kGeneral };
 
-constexpr int kSections = 4;
 constexpr int kMaxFractionSeconds = 6;
 
 bool startsWith(const char* p, const char* word) {
@@ -45,7 +44,7 @@ class TextWriter {
   // True when the sections written, and an empty text for each section not written, fit.
   int used() const { return used_; }
   bool fits(int sectionsWritten) const {
-    return !overflow_ && used_ + (kSections - sectionsWritten) <= kMaskSectionTextsSize;
+    return !overflow_ && used_ + (kMskSections - sectionsWritten) <= kMaskSectionTextsSize;
   }
 
  private:
@@ -93,7 +92,7 @@ class Compiler {
       mask_.powerOfTen[written] = s.power;
       ++written;
       // A ";" after the fourth section ends the mask; a ";" at the end leaves the next one empty.
-      if (pos_ >= len_ || written == kSections || ++pos_ >= len_) break;
+      if (pos_ >= len_ || written == kMskSections || ++pos_ >= len_) break;
     }
     if (!out_.fits(written)) fail(kMsgMaskTooLong);
     return failure_;

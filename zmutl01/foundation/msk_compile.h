@@ -17,6 +17,9 @@ struct MaskFailure {
 // Compiles without storing any error (BCVMSKCP stores it). The mask is undefined after a failure.
 MaskFailure mskCompile(BcvMask& mask, const char* text, uint16_t valueType, uint32_t precision);
 
+// A mask has at most this many sections: positive; negative; zero; NULL display.
+constexpr int kMskSections = 4;
+
 // The pattern of the day-number form (J, and GN of a date-time).
 constexpr const char* kDayNumberPattern = "#######0.########";
 // The pattern numbers fall back to when they have too many integer digits for their section.

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kSections = 4;
 constexpr int kPlainIntegerDigits = 10;  // beyond this, numbers may fall back to 0.0##E-#0
 constexpr int kUnbounded = 1 << 20;
 // The general number form is plain while the point lies within -9 to 10.
@@ -206,7 +205,7 @@ void sampleForm(char code, bool us, uint16_t type, uint32_t precisionArg, const 
 void sampleMask(const BcvMask& mask, uint16_t type, uint32_t precisionArg, const NationalSymbols& sym, Measure& m) {
   const bool negativeSection = *bcvSectionText(mask, 1) != '\0';
   const ValueRange range = typeRange(type, precisionArg);
-  for (int n = 0; n < kSections; ++n) {
+  for (int n = 0; n < kMskSections; ++n) {
     const NumberSection s = mskNumberSection(mask, n);
     if (*s.text == '\0' && n > 0) continue;  // an empty first section still shows a minus sign
     if (mskIsForm(s)) {

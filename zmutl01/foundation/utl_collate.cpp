@@ -23,8 +23,6 @@ std::string upToTerminator(const void* p, uint16_t n) {
   return std::string(bytes, length);
 }
 
-int16_t sign(int value) { return static_cast<int16_t>((value > 0) - (value < 0)); }
-
 }  // namespace
 
 void utlInitCollation() {
@@ -49,14 +47,14 @@ void utlResetCollationForTesting() {
 
 int16_t utlMemCompareCollate(const void* a, const void* b, uint16_t n) {
   if (utlMemCompare(a, b, n) == 0) return 0;
-  return sign(win::lstrcmp(upToTerminator(a, n).c_str(), upToTerminator(b, n).c_str()));
+  return utlSign(win::lstrcmp(upToTerminator(a, n).c_str(), upToTerminator(b, n).c_str()));
 }
 
 int16_t utlCompareBlankPadded(std::string_view sa, std::string_view sb) {
   const size_t common = std::min(sa.size(), sb.size());
   const auto commonBytes = static_cast<uint16_t>(std::min<size_t>(common, UINT16_MAX));
   const int16_t head = nationalOrder ? utlMemCompareCollate(sa.data(), sb.data(), commonBytes)
-                                     : sign(sa.substr(0, common).compare(sb.substr(0, common)));
+                                     : utlSign(sa.substr(0, common).compare(sb.substr(0, common)));
   if (head != 0) return head;
   const std::string_view rest = sa.size() > sb.size() ? sa.substr(common) : sb.substr(common);
   for (const char c : rest) {

@@ -13,10 +13,10 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-enum class Scan { kGood, kTooLarge, kInvalid };
+enum class NumberScanResult { kGood, kTooLarge, kInvalid };
 
 struct Parsed {
-  Scan scan;
+  NumberScanResult scan;
   uint32_t value;
   const char* detail;  // the input from its first character that is neither blank nor "+"
 };
@@ -28,19 +28,19 @@ Parsed scanULong(const char* text) {
   uint32_t value = 0;
   for (; isDigit(*p); ++p) {
     const auto digit = static_cast<uint32_t>(*p - '0');
-    if (value > (UINT32_MAX - digit) / 10) return {Scan::kTooLarge, UINT32_MAX, detail};
+    if (value > (UINT32_MAX - digit) / 10) return {NumberScanResult::kTooLarge, UINT32_MAX, detail};
     value = value * 10 + digit;
   }
   while (utlIsBlank(*p)) ++p;
-  if (*p != '\0') return {Scan::kInvalid, 0, detail};
-  return {Scan::kGood, value, detail};
+  if (*p != '\0') return {NumberScanResult::kInvalid, 0, detail};
+  return {NumberScanResult::kGood, value, detail};
 }
 
 uint32_t checked(const Parsed& parsed) {
   switch (parsed.scan) {
-    case Scan::kTooLarge: utlRaiseError(kUtlMsgNumberOutOfRange, parsed.detail);
-    case Scan::kInvalid: utlRaiseError(kUtlMsgInvalidCharacter, parsed.detail);
-    case Scan::kGood: break;
+    case NumberScanResult::kTooLarge: utlRaiseError(kUtlMsgNumberOutOfRange, parsed.detail);
+    case NumberScanResult::kInvalid: utlRaiseError(kUtlMsgInvalidCharacter, parsed.detail);
+    case NumberScanResult::kGood: break;
   }
   return parsed.value;
 }

@@ -9,8 +9,6 @@
 
 namespace {
 
-int16_t sign(int difference) { return static_cast<int16_t>((difference > 0) - (difference < 0)); }
-
 unsigned char byteAt(const void* p, size_t i) { return static_cast<const unsigned char*>(p)[i]; }
 
 template <class Size>
@@ -35,7 +33,7 @@ void utlMemMoveUp(void* destination, const void* source, uint16_t count) {
 
 int16_t utlMemCompare(const void* a, const void* b, uint16_t count) {
   // memcmp orders unsigned bytes as the loop did, and sorts call this for every key.
-  return count == 0 ? 0 : sign(std::memcmp(a, b, count));
+  return count == 0 ? 0 : utlSign(std::memcmp(a, b, count));
 }
 
 size_t utlStrLen(const char* text) {
@@ -56,14 +54,14 @@ char* utlStrCat(char* destination, const char* source) {
 int16_t utlStrCmp(const char* a, const char* b) {
   size_t i = 0;
   while (a[i] != '\0' && a[i] == b[i]) ++i;
-  return sign(byteAt(a, i) - byteAt(b, i));
+  return utlSign(byteAt(a, i) - byteAt(b, i));
 }
 
 int16_t utlStrCmpI(const char* a, const char* b) {
   for (size_t i = 0;; ++i) {
     const auto ca = static_cast<unsigned char>(win::AnsiUpperChar(a[i]));
     const auto cb = static_cast<unsigned char>(win::AnsiUpperChar(b[i]));
-    if (ca != cb) return sign(ca - cb);
+    if (ca != cb) return utlSign(ca - cb);
     if (ca == 0) return 0;
   }
 }

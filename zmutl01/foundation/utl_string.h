@@ -12,6 +12,9 @@ void utlMemMoveUp(void* destination, const void* source, uint16_t count);
 // -1, 0 or 1 by the first differing byte, compared unsigned (memcmp's order).
 int16_t utlMemCompare(const void* a, const void* b, uint16_t count);
 
+// -1, 0 or 1 by the sign of a comparison's difference.
+inline int16_t utlSign(int difference) { return static_cast<int16_t>((difference > 0) - (difference < 0)); }
+
 // Space, tab, line feed, vertical tab, form feed or carriage return.
 inline bool utlIsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 

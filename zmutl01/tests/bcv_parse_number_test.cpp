@@ -9,7 +9,7 @@
 #include "zmutl01/foundation/bcv_digits.h"
 #include "zmutl01/tests/intl_test_support.h"
 
-namespace {
+namespace bcv_parse_number_test {
 
 struct Read {
   int16_t result;

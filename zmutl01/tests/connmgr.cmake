@@ -30,6 +30,7 @@ file(GLOB cmg_load_test_sources CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/testdrv/*_test.cpp)
 if(cmg_load_test_sources)
   add_executable(cmg_load_tests ${cmg_load_test_sources})
+  zb_test_flags(cmg_load_tests)
   target_link_libraries(cmg_load_tests PRIVATE zmutl01 platform GTest::gtest GTest::gtest_main)
   add_dependencies(cmg_load_tests zbtst01 zbtnp01 zbtnc01 zbtng01 zxqry01)
   add_test(NAME cmg_load_tests COMMAND cmg_load_tests)

@@ -379,7 +379,7 @@ TEST_F(MemPoolTest, RandomRunMatchesModel) {
 // With the memory checker (the AddressSanitizer build) every byte of pool and global memory that
 // no live allocation owns is poisoned, so small overruns inside a pool are reported as they would
 // be past a malloc.
-void overrun(void* p, size_t at, size_t n) { std::memset(static_cast<char*>(p) + at, 0x5A, n); }
+void overrun(void* p, ptrdiff_t at, size_t n) { std::memset(static_cast<char*>(p) + at, 0x5A, n); }
 char readByte(const void* p) { return *static_cast<const volatile char*>(p); }
 
 TEST(MemPoolCheckerDeathTest, BytesNoAllocationOwnsAreReported) {

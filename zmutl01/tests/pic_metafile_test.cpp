@@ -11,7 +11,7 @@
 #include "zmutl01/include/zb_pic.h"
 #include "zmutl01/tests/pic_test_support.h"
 
-namespace {
+namespace pic_metafile_test {
 
 // A metafile that fills a rectangle of its 200 x 100 window extent with a red brush, placeable when
 // a box is given.

@@ -33,8 +33,11 @@ class IdxLock : public IndexTest {
 
   void createIndexes(DbfConnection* c, const char* ndx, const char* mdx) {
     ASSERT_EQ(raisedId([&] { idxCreate(info(c), nullptr, dos("PEOPLE.DBF").c_str(), dos(ndx).c_str(), nullptr, "NAME", 0); }), 0);
-    for (auto [tag, key] : {std::pair{"BYID", "ID"}, std::pair{"BYNAME", "NAME"}}) {
-      ASSERT_EQ(raisedId([&] { idxCreate(info(c), nullptr, dos("PEOPLE.DBF").c_str(), dos(mdx).c_str(), tag, key, 0); }), 0);
+    for (auto tagKey : {std::pair{"BYID", "ID"}, std::pair{"BYNAME", "NAME"}}) {
+      ASSERT_EQ(raisedId([&] {
+                  idxCreate(info(c), nullptr, dos("PEOPLE.DBF").c_str(), dos(mdx).c_str(), tagKey.first, tagKey.second, 0);
+                }),
+                0);
     }
   }
 

@@ -13,7 +13,7 @@
 #include "zbdbf01/tests/dbf_test_support.h"
 #include "zmutl01/foundation/utl_messages.h"
 
-namespace {
+namespace sel_rowmap_test {
 
 class SelRowMapTest : public dbftest::DbfTest, protected seltest::TempFolder {
  protected:
@@ -33,8 +33,6 @@ void checkAll(Model& model) {
     }
   }
 }
-
-}  // namespace
 
 TEST_F(SelRowMapTest, StatementsSharingTheFileKeepTheirOwnEntries) {
   DbfConnection* c = connect();
@@ -140,3 +138,5 @@ TEST_F(SelRowMapTest, TheWorkFileGoesWithTheConnection) {
   close(c);
   EXPECT_EQ(tempFiles(), 0);
 }
+
+}  // namespace sel_rowmap_test

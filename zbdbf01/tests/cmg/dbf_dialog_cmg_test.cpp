@@ -139,7 +139,7 @@ TEST_F(DbfDialogCmg, CancelKeepsTheSettings) {
   for (uint16_t kind = 0; kind < 4; ++kind) {
     SCOPED_TRACE(kind);
     set(kAnsiDbase4);
-    win::PushModalStep([kind](win::HWND dialog) {
+    win::PushModalStep([](win::HWND dialog) {
       for (int id : {kIbmChars, kDbaseSql, kSetDefault, kFormat2, kPack})
         if (win::GetDlgItem(dialog, id) != nullptr) win::InjectClick(win::GetDlgItem(dialog, id));
     });

@@ -14,7 +14,7 @@
 #include "zmutl01/include/zb_sql.h"
 #include "zmutl01/tests/testdrv/cmg_fixture.h"
 
-namespace {
+namespace sql_cursor_dbf_test {
 
 std::filesystem::path fixtures() {
   const char* over = std::getenv("ZB_FIXTURES");

@@ -8,7 +8,7 @@
 #include "zmutl01/tests/support/agg_value.h"
 #include "zmutl01/tests/testdrv/sql_fixture.h"
 
-namespace {
+namespace sql_agg_test {
 
 constexpr uint16_t kSum = 0, kMin = 1, kMax = 2, kCount = 3, kAverage = 4;
 

@@ -14,7 +14,7 @@
 #include "zmutl01/tests/testdrv/random_value.h"
 #include "zmutl01/tests/testdrv/sql_fixture.h"
 
-namespace {
+namespace sql_break_differential_test {
 
 constexpr uint16_t kSum = 0, kMin = 1, kMax = 2, kCount = 3, kAverage = 4;
 constexpr uint16_t kColA = 0, kColB = 1, kColN = 2;

@@ -9,7 +9,7 @@
 #include "zmutl01/tests/support/agg_value.h"
 #include "zmutl01/tests/testdrv/sql_fixture.h"
 
-namespace {
+namespace sql_break_test {
 
 constexpr uint16_t kSum = 0, kCount = 3;
 

@@ -8,7 +8,7 @@
 
 #include "zmutl01/tests/testdrv/sql_fixture.h"
 
-namespace {
+namespace sql_fetch_test {
 
 struct Source {
   const char* label;

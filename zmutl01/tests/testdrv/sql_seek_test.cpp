@@ -9,7 +9,7 @@
 
 #include "zmutl01/tests/testdrv/sql_fixture.h"
 
-namespace {
+namespace sql_seek_test {
 
 struct Row {
   std::string k;
