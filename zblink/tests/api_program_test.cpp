@@ -119,7 +119,7 @@ TEST_F(ApiProgram, HandleTableLimit) {
   const int16_t statement = ZBEXECSQL(hdbc, "SELECT ID FROM NUMS");
   ASSERT_EQ(statement, 2);
   std::vector<int16_t> catalogs;
-  for (int i = 0; i < 77; ++i) catalogs.push_back(ZBSOURCES(0));
+  for (int i = 0; i < 77; ++i) catalogs.push_back(ZBSOURCES(ZB_SOURCES_ALL));
   EXPECT_EQ(catalogs.back(), 79);
   EXPECT_EQ(ZBEXECSQL(hdbc, "SELECT ID FROM NUMS"), 0);
   EXPECT_EQ(ZBERR(), 4100);
