@@ -104,6 +104,7 @@ int16_t makeCatalog(uint16_t slot, uint16_t kind, uint16_t argument, CmgConnecti
   h.connection = conn;
   h.cursor = c;
   gApiPrograms[slot].manager->iteration = nullptr;
+  gApiPrograms[slot].listOwner = handle;
   *made = c;
   return handle;
 }
@@ -187,6 +188,14 @@ int16_t fetchColumn(uint16_t slot, int16_t handle, ApiCatalog* c) {
 int16_t fetchEntry(uint16_t slot, int16_t handle, ApiCatalog* c) {
   // A list whose connection or manager has gone ends without asking either.
   if (c->ended) return kApiNoRecord;
+  // The manager walks one list at a time. A catalog whose walk another catalog took over ends
+  // there (the walk state is of another kind); one that has not begun begins a walk of its own.
+  ApiProgram& p = gApiPrograms[slot];
+  if (p.listOwner != handle) {
+    if (c->started) return kApiNoRecord;
+    p.manager->iteration = nullptr;
+    p.listOwner = handle;
+  }
   c->started = true;
   switch (c->kind) {
     case kCatalogSources: return fetchSource(slot, c);

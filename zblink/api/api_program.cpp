@@ -262,4 +262,11 @@ void apiEndCatalogListings(uint16_t slot, const CmgConnection* conn) {
       h.connection = nullptr;
     }
   }
+  // The manager's walk may hold the connection: nobody continues it.
+  ApiProgram& p = gApiPrograms[slot];
+  if (p.listOwner != 0 && (gApiHandles[p.listOwner].flags & kApiValid) != 0 &&
+      static_cast<ApiCatalog*>(gApiHandles[p.listOwner].cursor)->ended) {
+    if (p.manager != nullptr) p.manager->iteration = nullptr;
+    p.listOwner = 0;
+  }
 }

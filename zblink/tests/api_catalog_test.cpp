@@ -80,6 +80,25 @@ TEST_F(ApiCatalog, TablesAndColumns) {
   EXPECT_EQ(ZBBINDCOL(again, 1, nullptr, nullptr), 4127);
 }
 
+// The manager walks one list at a time: a catalog whose walk another took over ends, whatever
+// kinds the two are; one not begun yet begins its own.
+TEST_F(ApiCatalog, InterleavedCatalogs) {
+  numbers(2);
+  const int16_t hdbc = connect();
+  const int16_t first = ZBCOLUMNS(hdbc, "NUMS");
+  const int16_t tables = ZBTABLES(hdbc, nullptr, "*.DBF", 0);
+  const int16_t second = ZBCOLUMNS(hdbc, "NUMS");
+  ASSERT_EQ(ZBFETCHNEXT(first), 0);
+  EXPECT_STREQ(ZBVALCHAR(first, 1, "", 0), "ID");
+  ASSERT_EQ(ZBFETCHNEXT(tables), 0);
+  EXPECT_STREQ(ZBVALCHAR(tables, 2, "", 0), "nums.dbf");
+  EXPECT_EQ(ZBFETCHNEXT(first), -5);
+  ASSERT_EQ(ZBFETCHNEXT(second), 0);
+  EXPECT_EQ(ZBFETCHNEXT(tables), -5);
+  ASSERT_EQ(ZBFETCHNEXT(second), 0);
+  EXPECT_STREQ(ZBVALCHAR(second, 1, "", 0), "NAME");
+}
+
 // A catalog outlives its connection: its handle stays good until zbEndSQL, and its listing ends
 // with the connection, without the connection being asked again.
 TEST_F(ApiCatalog, OutlivesItsConnection) {
