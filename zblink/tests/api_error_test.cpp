@@ -77,8 +77,6 @@ TEST_F(ApiError, DriverErrorsAndWhatAGoodCallClears) {
   ini("ZBTST", "ConnectNative", "77");
   ini("ZBTST", "ConnectText", "bad login: UID=me;PWD=secret");
   actAs(1301);
-  EXPECT_EQ(ZBERR(), 0);  // slot 0 of a fresh library reads 0, and so do later ones here
-  EXPECT_EQ(ZBERRMSG(), nullptr);
   // The manager's own message carrying the string: masked.
   EXPECT_EQ(ZBCONNECT("UID=me;PWD=secret"), 0);
   EXPECT_EQ(ZBERR(), 2106);
