@@ -1,0 +1,76 @@
+// Connections and library setup: the section the sources are listed in, the current database
+// and owner of a file source, names made valid, and statements ended with their connection.
+#include <cstring>
+
+#include "zblink/tests/api_fixture.h"
+
+namespace apitest {
+namespace {
+
+class ApiConnect : public ApiTest {
+ protected:
+  void TearDown() override {
+    ApiTest::TearDown();
+    ZBSETZBXINFO(nullptr, 0, "SQLCONNECT");  // the settings are the library's: back to the default
+  }
+};
+
+// The section setting applies to programs that make their manager afterwards; a section name
+// longer than the setting holds is cut, and an empty one changes nothing.
+TEST_F(ApiConnect, SourcesSection) {
+  ini("MYSOURCES", "Mine", "ZBDBF");
+  const std::string longSection = std::string(31, 'S') + "TAIL";
+  ini(std::string(31, 'S').c_str(), "Cut", "ZBDBF");
+  EXPECT_EQ(ZBSETZBXINFO(nullptr, 0, "MYSOURCES"), 0);
+  EXPECT_EQ(ZBSETZBXINFO(nullptr, 1, ""), 0);
+  actAs(1401);
+  const int16_t mine = connect("LOGN=Mine");
+  EXPECT_EQ(ZBCONNECT("LOGN=dBASEFile"), 0);
+  EXPECT_EQ(ZBERR(), 2109);
+  EXPECT_EQ(errorText(), "Source not found in SQLCONNECT section of ZBX.INI: dBASEFile");
+  EXPECT_EQ(ZBDISCONNECT(mine), 0);
+  EXPECT_EQ(ZBSETZBXINFO(nullptr, 0, longSection.c_str()), 0);
+  actAs(1402);
+  const int16_t cut = connect("LOGN=Cut");
+  EXPECT_EQ(ZBDISCONNECT(cut), 0);
+}
+
+TEST_F(ApiConnect, CurrentDatabaseAndOwner) {
+  std::filesystem::create_directory(folder_ / "SUB");
+  table("SUB/INNER.DBF", {{{"A", 'C', 3}}, {{"abc"}}});
+  const int16_t hdbc = connect();
+  char buffer[256];
+  EXPECT_EQ(ZBGETCURRENT(hdbc, 6, buffer), 0);
+  ASSERT_EQ(std::strlen(buffer), 2u) << buffer;  // a drive, written like "c:"
+  EXPECT_EQ(buffer[1], ':');
+  EXPECT_EQ(ZBSETCURRENT(hdbc, 7, "SUB"), 0) << errorText();
+  const int16_t h = ZBEXECSQL(hdbc, "SELECT A FROM INNER");
+  ASSERT_NE(h, 0) << errorText();
+  ASSERT_EQ(ZBFETCHNEXT(h), 0);
+  EXPECT_STREQ(ZBVALCHAR(h, 1, "", 0), "abc");
+  char name[80] = "two words";
+  EXPECT_EQ(ZBMAKEVALIDNAME(hdbc, name), 0);
+  EXPECT_STRNE(name, "two words");
+  EXPECT_EQ(ZBSETDLLPREFIX("ZB"), 0);
+}
+
+TEST_F(ApiConnect, DisconnectEndsItsStatements) {
+  numbers(2);
+  const int16_t one = connect();
+  const int16_t two = connect();
+  const int16_t a = ZBEXECSQL(one, "SELECT ID FROM NUMS");
+  const int16_t b = ZBEXECSQL(one, "SELECT NAME FROM NUMS");
+  const int16_t c = ZBEXECSQL(two, "SELECT ID FROM NUMS");
+  EXPECT_EQ(ZBDISCONNECT(one), 0);
+  EXPECT_EQ(ZBFETCHNEXT(a), 4101);
+  EXPECT_EQ(ZBFETCHNEXT(b), 4101);
+  EXPECT_EQ(ZBFETCHNEXT(c), 0);
+  EXPECT_EQ(ZBDISCONNECT(one), 4101);
+  EXPECT_EQ(ZBDISCONNECT(two), 0);
+  // The program's slot went with its last connection; its next call makes a new one.
+  EXPECT_EQ(ZBFETCHNEXT(c), 4105);
+  EXPECT_NE(connect(), 0);
+}
+
+}  // namespace
+}  // namespace apitest
