@@ -211,11 +211,11 @@ bool apiCatalogWalksConnections(const ApiCatalog& catalog) {
          !catalog.ended;
 }
 
-int16_t apiCatalogFetch(uint16_t slot, int16_t handle, uint16_t mode) {
+int16_t apiCatalogFetch(uint16_t slot, int16_t handle, uint16_t mode, int32_t record) {
   ApiHandle& h = gApiHandles[handle];
   ApiCatalog* c = catalogOf(handle);
   h.flags &= static_cast<uint8_t>(~kApiNoCurrent);
-  apiTraceCatalogFetch(slot, handle, mode);
+  apiTraceFetch(slot, handle, mode, record);
   const int16_t rc = mode != kApiFetchNext ? kMsgNotRandom : fetchEntry(slot, handle, c);
   if (rc != 0) {
     if (gApiPrograms[slot].errorCode != rc) apiSetError(slot, rc);
