@@ -54,6 +54,37 @@ TEST_F(ApiConnect, CurrentDatabaseAndOwner) {
   EXPECT_EQ(ZBSETDLLPREFIX("ZB"), 0);
 }
 
+// Each program's manager keeps its list cache in a file of its own in the temporary folder, gone
+// with the program's last connection.
+TEST_F(ApiConnect, CacheFilesAreUniqueAndTemporary) {
+  const std::filesystem::path tmp = folder_ / "tmp";
+  std::filesystem::create_directory(tmp);
+  const char* saved = std::getenv("TMPDIR");
+  const std::string savedText = saved != nullptr ? saved : "";
+  setenv("TMPDIR", tmp.c_str(), 1);
+  auto files = [&] {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(tmp)) names.insert(e.path().filename().string());
+    return names;
+  };
+  actAs(1601);
+  const int16_t a = connect();
+  actAs(1602);
+  const int16_t b = connect();
+  const std::set<std::string> made = files();
+  EXPECT_EQ(made.size(), 2u);
+  for (const std::string& name : made) EXPECT_EQ(name.rfind("~zb", 0), 0u) << name;
+  EXPECT_EQ(ZBDISCONNECT(b), 0);
+  actAs(1601);
+  EXPECT_EQ(ZBDISCONNECT(a), 0);
+  EXPECT_TRUE(files().empty());
+  if (saved != nullptr) {
+    setenv("TMPDIR", savedText.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+}
+
 TEST_F(ApiConnect, DisconnectEndsItsStatements) {
   numbers(2);
   const int16_t one = connect();
