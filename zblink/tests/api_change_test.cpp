@@ -116,3 +116,62 @@ TEST_F(ApiChange, CommitAndRollback) {
 
 }  // namespace
 }  // namespace apitest
+
+namespace apitest {
+namespace {
+
+// Locks and keys on a database source (the manager's test driver): the keys chosen for the
+// statement, or named by the program, find the row; the lock's outcome is a code of its own.
+class ApiLock : public ApiTest {
+ protected:
+  int16_t onRowTwo(bool nameKey) {
+    ini("ZBTST", "Info1", "Ingres");
+    ini("ZBTST", "Result", "K:1:1:5,V:1:1:8");
+    ini("ZBTST", "Rows", "a|one;b|two");
+    hdbc_ = connect("LOGN=Test");
+    const int16_t h = ZBEXECSQL(hdbc_, "SELECT K, V FROM T");
+    EXPECT_EQ(ZBFETCHSETOPTIONS(h, ZB_FETCH_RANDOM), 0);
+    EXPECT_EQ(ZBFETCHRANDOM(h, 2), 0);
+    if (nameKey) {
+      EXPECT_EQ(ZBSETKEY(h, 1), 0);
+    }
+    return h;
+  }
+  std::string lastLock() const {
+    const std::string journal = readFile(std::filesystem::path(windir()) / "ZBTST.log");
+    const size_t at = journal.rfind("DBLOCK ");
+    return at == std::string::npos ? "" : journal.substr(at, journal.find('\n', at) - at);
+  }
+  int16_t hdbc_ = 0;
+};
+
+TEST_F(ApiLock, LockCodes) {
+  const int16_t h = onRowTwo(true);
+  struct Case {
+    const char* lockRows;
+    const char* failFetch;
+    int16_t code;
+  };
+  const Case cases[] = {{"b|two", "0", 0}, {"b|TWO", "0", -8}, {"b|two;b|two", "0", -7}, {"b|two", "-5", -6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lockRows);
+    ini("ZBTST", "LockRows", c.lockRows);
+    ini("ZBTST", "FailFETCH", c.failFetch);
+    EXPECT_EQ(ZBLOCKREC(h), c.code);
+    EXPECT_EQ(ZBERR(), c.code);
+    EXPECT_EQ(errorText(), "");
+  }
+  ini("ZBTST", "FailFETCH", nullptr);
+  // The key the program named is the only one.
+  EXPECT_EQ(lastLock(), "DBLOCK T (K,V) K = ?");
+}
+
+TEST_F(ApiLock, KeysChosenForTheStatement) {
+  const int16_t h = onRowTwo(false);
+  ini("ZBTST", "LockRows", "b|two");
+  EXPECT_EQ(ZBLOCKREC(h), 0) << errorText();
+  EXPECT_EQ(lastLock(), "DBLOCK T (K,V) K = ? AND V = ?");
+}
+
+}  // namespace
+}  // namespace apitest
