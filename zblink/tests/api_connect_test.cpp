@@ -85,6 +85,24 @@ TEST_F(ApiConnect, CacheFilesAreUniqueAndTemporary) {
   }
 }
 
+// "DLG=1" anywhere in the string, as written, lets the driver show its logon dialog.
+TEST_F(ApiConnect, DialogsAllowedByDlg) {
+  const struct {
+    const char* text;
+    const char* mode;
+  } cases[] = {{"LOGN=Test;DLG=1", "mode=2"}, {"DLG=1;LOGN=Test", "mode=2"}, {"LOGN=Test;dlg=1", "mode=1"},
+               {"LOGN=Test", "mode=1"}};
+  const std::filesystem::path journal = std::filesystem::path(windir()) / "ZBTST.log";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const size_t from = readFile(journal).size();
+    const int16_t hdbc = connect(c.text);
+    const std::string calls = readFile(journal).substr(from);
+    EXPECT_NE(calls.find(std::string("DBCONNECT ") + c.mode), std::string::npos) << calls;
+    EXPECT_EQ(ZBDISCONNECT(hdbc), 0);
+  }
+}
+
 TEST_F(ApiConnect, DisconnectEndsItsStatements) {
   numbers(2);
   const int16_t one = connect();
