@@ -278,6 +278,13 @@ uint16_t Commit(Handle handle) {
   return 0;
 }
 
+uint16_t RestrictToOwner(Handle handle) {
+  detail::OpenFile* file = detail::findHandle(handle);
+  if (file == nullptr) return kErrInvalidHandle;
+  if (fchmod(file->fd, 0600) != 0) return ErrorFromErrno(errno);
+  return 0;
+}
+
 void ResetDisk() { sync(); }
 
 uint16_t Duplicate(Handle handle, Handle* copy) {

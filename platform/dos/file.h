@@ -68,6 +68,9 @@ uint16_t Write(Handle handle, const void* buffer, uint32_t count, uint32_t* done
 uint16_t Seek(Handle handle, int32_t offset, uint8_t origin, uint32_t* position);
 // Forces data to disk (fdatasync).
 uint16_t Commit(Handle handle);
+// Makes the open file readable and writable by its owner only (no DOS equivalent: for files that
+// may hold secrets, such as traces).
+uint16_t RestrictToOwner(Handle handle);
 // Flushes the buffers of every file to disk (sync).
 void ResetDisk();
 uint16_t Duplicate(Handle handle, Handle* copy);

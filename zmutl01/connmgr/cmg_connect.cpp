@@ -180,7 +180,7 @@ bool recordAnswers(CmgConnection* conn, DrvHandle* h, const char* base) {
 }
 
 // "LOGN=<source>;" before the caller's string when it names no source itself. Null with the
-// error recorded when the result would pass 255 characters or memory runs out.
+// error recorded when the result would pass 255 characters (2110) or memory runs out.
 char* composeString(CmgConnection* conn, const char* text) {
   CmgContext* ctx = conn->manager;
   const char* caller = text != nullptr ? text : "";
@@ -194,7 +194,8 @@ char* composeString(CmgConnection* conn, const char* text) {
   }
   const size_t length = 5 + std::strlen(conn->sourceName) + 1 + std::strlen(caller);
   if (length > kComposedMax) {
-    cmgSetError(ctx, kCmgErrNoMemory, nullptr);
+    // Not a memory shortage: the user can mend the string.
+    cmgSetError(ctx, kCmgMsgStringTooLong, caller);
     return nullptr;
   }
   char* s = static_cast<char*>(MEMALLOC(ctx->pool, static_cast<uint32_t>(length + 1)));

@@ -15,6 +15,7 @@ constexpr int16_t kCmgMsgNeedDrvOrLogn = 2106;
 constexpr int16_t kCmgMsgDriverOnce = 2107;
 constexpr int16_t kCmgMsgNoTransactions = 2108;
 constexpr int16_t kCmgMsgSourceNotFound = 2109;
+constexpr int16_t kCmgMsgStringTooLong = 2110;
 
 constexpr uint16_t kCmgStrWarning = 21100;
 constexpr uint16_t kCmgStrFileName = 21101;

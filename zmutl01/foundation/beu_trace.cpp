@@ -77,7 +77,11 @@ ZB_EXPORT win::HGLOBAL BEUTRACEOPEN(const char* path, uint16_t flush) noexcept {
   char name[kBeuTracePathSize];
   std::memcpy(name, path, length + 1);
   dos::Handle file = 0;
-  if (utlOpenFile(name, kUtlOpenCreate | kUtlOpenReadWrite, &file) != 0) {
+  // A trace shows statements and their values: it is for its owner's eyes only, and it is made
+  // so while still empty.
+  if (utlOpenFile(name, kUtlOpenCreate | kUtlOpenReadWrite, &file) != 0 ||
+      dos::RestrictToOwner(file) != 0) {
+    utlCloseFile(file);
     win::GlobalFree(handle);
     return 0;
   }

@@ -21,6 +21,7 @@ const win::StringResource kCmgStrings[] = {
     {2107, "You cannot logon to this driver more than once: "},
     {2108, "Transaction processing is not supported for this database driver"},
     {2109, "Source not found in SQLCONNECT section of ZBX.INI: "},
+    {2110, "The connection string is too long: "},
     {21100, "Warning"},
     {21101, "File &Name"},
     {21102, "Files"},

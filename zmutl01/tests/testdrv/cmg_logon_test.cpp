@@ -206,7 +206,8 @@ TEST_F(CmgLogon, LongStringsAndOverlongAnswersStayBounded) {
   // A string composed with the source name may not pass 255 characters.
   const std::string longString = "X=" + std::string(260, 'x');
   EXPECT_EQ(CMGLOGON(ctx, "Test", longString.c_str(), 0), nullptr);
-  EXPECT_EQ(ctx->errorId, kCmgErrNoMemory);
+  EXPECT_EQ(ctx->errorId, 2110);
+  EXPECT_EQ(error(ctx).rfind("The connection string is too long: X=xxx", 0), 0u) << error(ctx);
   // A source name longer than any source is refused whole, not cut to another name.
   const std::string longSource = std::string(79, 'T') + "X";
   ini("SQLCONNECT", std::string(79, 'T').c_str(), "ZBTST");
