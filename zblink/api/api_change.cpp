@@ -14,11 +14,6 @@
 namespace {
 
 constexpr uint16_t kValueBytes = 101;  // zbPutBinary: bytes stored as they are
-constexpr uint32_t kTextWork = 2048;   // holds any formatted value
-
-bool oneResultSet(const CmgConnection* conn) {
-  return (conn->flags & (kConnOneResultA | kConnOneResultB)) != 0;
-}
 
 uint16_t valueTypeOf(uint16_t type) { return type == kValueChar2 ? kValueChar : type; }
 
@@ -123,7 +118,7 @@ int16_t putColumnValue(int16_t handle, int16_t column, const PutValue& v) {
   } else if (same) {
     SQLUPDATECOLUMN(c, index, v.value, length);
   } else {
-    char out[kTextWork];
+    char out[kApiTextWork];
     const int32_t outLength = convertForColumn(slot, col, v, length, out);
     if (outLength == kApiNoMemory) return gApiPrograms[slot].errorCode;
     SQLUPDATECOLUMN(c, index, outLength == kSqlLengthNull ? nullptr : out, outLength);
@@ -150,7 +145,7 @@ int16_t endChange(uint16_t slot, int16_t handle, const char* name) {
 // first; false when that failed (the call then ends without a return line).
 bool drainFor(uint16_t slot, int16_t handle) {
   SqlCursor* c = apiCursor(handle);
-  if (!oneResultSet(c->conn)) return true;
+  if (!apiOneResultSet(c->conn)) return true;
   return apiFlushPendingResults(slot, static_cast<int16_t>(apiHeader(c)->hdbc)) == 0;
 }
 

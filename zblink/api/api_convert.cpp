@@ -14,7 +14,6 @@ namespace {
 
 constexpr uint32_t kDatePart = 9;        // last position of the date in a date-time text
 constexpr uint32_t kWholeDateTime = 25;  // last position of the whole text
-constexpr uint32_t kTextWork = 2048;     // holds any formatted value
 
 uint16_t convertTo(uint16_t target, void* out, const void* value, int32_t length, uint16_t source,
                    uint32_t precision) {
@@ -84,7 +83,7 @@ int16_t valueToText(uint16_t slot, char* out, const void* value, uint16_t type, 
                     const char* format) {
   BcvMask mask{};
   uint16_t rc = BCVMSKCP(&mask, format, type, precision, 0, 0, 0);
-  char text[kTextWork];
+  char text[kApiTextWork];
   int32_t length = 0;
   if (rc == 0) {
     const int32_t valueLength = type == kValueDateTime ? kDateTimeTextLength : 0;

@@ -21,6 +21,7 @@ constexpr uint16_t kApiHandleCount = 80;    // entry 0 is never handed out
 constexpr uint16_t kApiAgeReleased = 0x3FFF;
 constexpr uint16_t kApiUsePinned = 0x7FFF;
 constexpr uint16_t kApiScratchSize = 256;
+constexpr uint32_t kApiTextWork = 2048;  // holds any formatted value
 constexpr uint16_t kApiErrorTextSize = 512;
 constexpr uint16_t kApiSectionSize = 32;
 

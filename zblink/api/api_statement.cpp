@@ -18,10 +18,6 @@ namespace {
 constexpr uint32_t kOptionRandom = 0x01;
 constexpr uint32_t kOptionLog = 0x02;
 
-bool oneResultSet(const CmgConnection* conn) {
-  return (conn->flags & (kConnOneResultA | kConnOneResultB)) != 0;
-}
-
 // The first word of the text, after blanks, is SELECT (in any case).
 bool isSelect(const char* text) {
   while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') ++text;
@@ -58,7 +54,7 @@ int16_t execute(uint16_t slot, int16_t hdbc, const char* sql) {
   if (!literals.ok()) return 0;
   const char* text = literals.text();
   if ((conn->flags & kConnDrainBeforeStmt) != 0 && apiFlushPendingResults(slot, hdbc) != 0) return 0;
-  if (oneResultSet(conn) && !isSelect(text) && apiFlushPendingResults(slot, hdbc) != 0) return 0;
+  if (apiOneResultSet(conn) && !isSelect(text) && apiFlushPendingResults(slot, hdbc) != 0) return 0;
   SqlCursor* cursor = SQLOPEN(conn, 0, text, kSqlOpenParse, sizeof(ApiStmtHeader),
                               sizeof(ApiColumnHeader));
   if (apiTakeCmgError(slot) || cursor == nullptr || !literals.bind(cursor)) {

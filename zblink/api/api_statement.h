@@ -3,6 +3,13 @@
 
 #include <cstdint>
 
+#include "zmutl01/include/zb_cmg.h"
+
+// The connection runs one result set at a time.
+inline bool apiOneResultSet(const CmgConnection* conn) {
+  return (conn->flags & (kConnOneResultA | kConnOneResultB)) != 0;
+}
+
 // Fetch modes.
 constexpr uint16_t kApiFetchNext = 1;
 constexpr uint16_t kApiFetchPrev = 4;

@@ -19,7 +19,6 @@ constexpr uint16_t kDefaultMaxlen = 1000;
 constexpr uint32_t kMultiFirstSize = 2048;
 constexpr uint32_t kMultiColumnRoom = kDefaultMaxlen + 2;  // a value, its terminator, a separator
 constexpr uint32_t kMultiGrowth = 2000;
-constexpr uint32_t kTextWork = 2048;  // holds any formatted value; longer ones are cut to maxlen
 
 uint16_t valueTypeOf(const SqlColumn* col) { return col->type == kValueChar2 ? kValueChar : col->type; }
 
@@ -84,7 +83,7 @@ void* readConverted(uint16_t slot, const SqlColumn* col, ApiStmtHeader* header, 
   } else if (r.wantedType == kValueChar) {
     if (!compileMask(slot, &mask, type == kValueDateTime ? r.dateFormat : r.format, type, precision))
       return nullptr;
-    char text[kTextWork];
+    char text[kApiTextWork];
     int32_t length = 0;
     rc = BCVTOCHR(text, &length, col->data, col->length, &mask);
     if (rc == 0) {
