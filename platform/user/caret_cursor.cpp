@@ -60,9 +60,52 @@ HCURSOR LoadCursor(HINSTANCE instance, const char* name) {
   return static_cast<HCURSOR>(reinterpret_cast<uintptr_t>(name));
 }
 
+namespace {
+
+// Icons that libraries registered; an icon's handle is kFirstOwnIcon + its place here, above the
+// standard icons' ids.
+constexpr HICON kFirstOwnIcon = 0x9000;
+
+struct OwnIcon {
+  HINSTANCE instance;
+  IconResource icon;
+};
+
+std::vector<OwnIcon>& OwnIcons() {
+  static std::vector<OwnIcon> icons;
+  return icons;
+}
+
+const IconResource* OwnIconOf(HICON handle) {
+  const std::vector<OwnIcon>& icons = OwnIcons();
+  if (handle < kFirstOwnIcon || handle - kFirstOwnIcon >= static_cast<int>(icons.size())) return nullptr;
+  return &icons[handle - kFirstOwnIcon].icon;
+}
+
+COLORREF IconPixelColour(char c) {
+  switch (c) {
+    case 'X': return RGB(0, 0, 0);
+    case 'W': return RGB(255, 255, 255);
+    case 'G': return RGB(128, 128, 128);
+    default: return RGB(192, 192, 192);
+  }
+}
+
+}  // namespace
+
+void RegisterIcons(HINSTANCE instance, std::span<const IconResource> icons) {
+  for (const IconResource& icon : icons) OwnIcons().push_back({instance, icon});
+}
+
 HICON LoadIcon(HINSTANCE instance, const char* name) {
-  if (instance || !IS_INTRESOURCE(name)) return 0;
-  return static_cast<HICON>(reinterpret_cast<uintptr_t>(name));
+  if (!instance) return IS_INTRESOURCE(name) ? static_cast<HICON>(reinterpret_cast<uintptr_t>(name)) : 0;
+  if (IS_INTRESOURCE(name)) return 0;
+  const std::vector<OwnIcon>& icons = OwnIcons();
+  for (size_t i = 0; i < icons.size(); ++i)
+    if (icons[i].instance == instance && !CaseBlindLess{}(icons[i].icon.name, name) &&
+        !CaseBlindLess{}(name, icons[i].icon.name))
+      return static_cast<HICON>(kFirstOwnIcon + i);
+  return 0;
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {
@@ -87,6 +130,12 @@ void SetCursorPos(int x, int y) { Cursor().pos = MakePoint(x, y); }
 // Icons are drawn as a framed square of their size with a mark by kind, enough to see one is there.
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
   if (!dc || !icon) return FALSE;
+  if (const IconResource* own = OwnIconOf(icon)) {
+    for (int row = 0; row < own->height; ++row)
+      for (int col = 0; col < own->width && own->rows[row][col]; ++col)
+        if (own->rows[row][col] != '.') SetPixel(dc, x + col, y + row, IconPixelColour(own->rows[row][col]));
+    return TRUE;
+  }
   RECT box = MakeRect(x, y, x + 32, y + 32);
   FillRect(dc, &box, SysColorBrush(COLOR_WINDOW));
   FrameRect(dc, &box, SysColorBrush(COLOR_WINDOWFRAME));
