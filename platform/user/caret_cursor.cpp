@@ -1,6 +1,8 @@
 // The caret and the cursor. There is one caret, owned by the window that made it; it is drawn by
 // the owner's painting (controls read it), not blinked, so pictures of windows are stable. Cursor
 // changes are recorded for scripts; the standard cursors are their ids.
+#include <algorithm>
+
 #include "platform/user/internal.h"
 
 namespace win {
@@ -66,9 +68,12 @@ namespace {
 // standard icons' ids.
 constexpr HICON kFirstOwnIcon = 0x9000;
 
+// A copy of a registered icon: the library that registered it may be unloaded and loaded again.
 struct OwnIcon {
   HINSTANCE instance;
-  IconResource icon;
+  std::string name;
+  int width;
+  std::vector<std::string> rows;
 };
 
 std::vector<OwnIcon>& OwnIcons() {
@@ -76,11 +81,13 @@ std::vector<OwnIcon>& OwnIcons() {
   return icons;
 }
 
-const IconResource* OwnIconOf(HICON handle) {
+const OwnIcon* OwnIconOf(HICON handle) {
   const std::vector<OwnIcon>& icons = OwnIcons();
   if (handle < kFirstOwnIcon || handle - kFirstOwnIcon >= static_cast<int>(icons.size())) return nullptr;
-  return &icons[handle - kFirstOwnIcon].icon;
+  return &icons[handle - kFirstOwnIcon];
 }
+
+bool SameIconName(const std::string& a, const char* b) { return !CaseBlindLess{}(a, b) && !CaseBlindLess{}(b, a); }
 
 COLORREF IconPixelColour(char c) {
   switch (c) {
@@ -94,7 +101,16 @@ COLORREF IconPixelColour(char c) {
 }  // namespace
 
 void RegisterIcons(HINSTANCE instance, std::span<const IconResource> icons) {
-  for (const IconResource& icon : icons) OwnIcons().push_back({instance, icon});
+  for (const IconResource& icon : icons) {
+    OwnIcon copy{instance, icon.name, icon.width, {}};
+    for (int row = 0; row < icon.height; ++row) copy.rows.emplace_back(icon.rows[row]);
+    // Registered again (the library was loaded again): the handle stays, the pixels are renewed.
+    auto same = std::find_if(OwnIcons().begin(), OwnIcons().end(), [&](const OwnIcon& o) {
+      return o.instance == instance && SameIconName(o.name, icon.name);
+    });
+    if (same != OwnIcons().end()) *same = std::move(copy);
+    else OwnIcons().push_back(std::move(copy));
+  }
 }
 
 HICON LoadIcon(HINSTANCE instance, const char* name) {
@@ -102,9 +118,7 @@ HICON LoadIcon(HINSTANCE instance, const char* name) {
   if (IS_INTRESOURCE(name)) return 0;
   const std::vector<OwnIcon>& icons = OwnIcons();
   for (size_t i = 0; i < icons.size(); ++i)
-    if (icons[i].instance == instance && !CaseBlindLess{}(icons[i].icon.name, name) &&
-        !CaseBlindLess{}(name, icons[i].icon.name))
-      return static_cast<HICON>(kFirstOwnIcon + i);
+    if (icons[i].instance == instance && SameIconName(icons[i].name, name)) return static_cast<HICON>(kFirstOwnIcon + i);
   return 0;
 }
 
@@ -130,10 +144,13 @@ void SetCursorPos(int x, int y) { Cursor().pos = MakePoint(x, y); }
 // Icons are drawn as a framed square of their size with a mark by kind, enough to see one is there.
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
   if (!dc || !icon) return FALSE;
-  if (const IconResource* own = OwnIconOf(icon)) {
-    for (int row = 0; row < own->height; ++row)
-      for (int col = 0; col < own->width && own->rows[row][col]; ++col)
-        if (own->rows[row][col] != '.') SetPixel(dc, x + col, y + row, IconPixelColour(own->rows[row][col]));
+  if (const OwnIcon* own = OwnIconOf(icon)) {
+    for (size_t row = 0; row < own->rows.size(); ++row) {
+      const std::string& pixels = own->rows[row];
+      for (size_t col = 0; col < pixels.size() && static_cast<int>(col) < own->width; ++col)
+        if (pixels[col] != '.')
+          SetPixel(dc, x + static_cast<int>(col), y + static_cast<int>(row), IconPixelColour(pixels[col]));
+    }
     return TRUE;
   }
   RECT box = MakeRect(x, y, x + 32, y + 32);

@@ -306,7 +306,8 @@ struct IconResource {
   int16_t height;
   const char* const* rows;
 };
-// Registers a library's icons under its instance; LoadIcon finds them by name (case-blind).
+// Registers copies of a library's icons under its instance; LoadIcon finds them by name
+// (case-blind). Registering a name again renews its pixels and keeps its handle.
 void RegisterIcons(HINSTANCE instance, std::span<const IconResource> icons);
 // A standard icon by id (instance null), or an icon the instance registered; 0 when none.
 HICON LoadIcon(HINSTANCE instance, const char* name);
