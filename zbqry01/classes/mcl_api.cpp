@@ -78,7 +78,13 @@ int32_t mclGetItemHeight(const McList* list) { return list->rowHeight; }
 int32_t mclGetText(McList* list, int32_t n, char* buffer, int32_t size) {
   const int32_t saved = list->current;
   list->SetCurrent(n);
-  const int32_t length = list->CopyCurrentText(buffer, size);
+  // No such row (a negative index, an empty list): the empty text.
+  int32_t length = 0;
+  if (list->current < 0) {
+    if (buffer && size > 0) buffer[0] = '\0';
+  } else {
+    length = list->CopyCurrentText(buffer, size);
+  }
   list->SetCurrent(saved);
   return length;
 }

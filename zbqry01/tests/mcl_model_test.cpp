@@ -241,6 +241,10 @@ TEST_F(McListModel, ReadingARowRestoresTheCurrentRowAndCutsToTheBuffer) {
   EXPECT_STREQ(small, "a lon");
   EXPECT_EQ(mclGetCurSel(list), 0);
   EXPECT_EQ(mclGetTextLen(list, 0), 5);
+  // No row of that index: the empty text, and the current row stays.
+  EXPECT_EQ(mclGetText(list, -1, small, sizeof small), 0);
+  EXPECT_STREQ(small, "");
+  EXPECT_EQ(mclGetCurSel(list), 0);
   // A text past the row limit is refused.
   const std::string huge(kMclRowTextMax + 1, 'x');
   EXPECT_EQ(mclAddString(list, huge.c_str()), -1);
