@@ -329,6 +329,25 @@ TEST_F(McListWindows, ResizingRecountsRowsAndCutsParenthesisColumns) {
   save("resized");
 }
 
+TEST_F(McListWindows, ClicksToggleRowsOfAToggleList) {
+  show(MCLS_TOGGLE);
+  for (const char* t : {"SUM()", "AVG()", "MIN()", "MAX()"}) mclAddString(list_, t);
+  click(1);
+  click(3);
+  EXPECT_EQ(selected(), (std::vector<int32_t>{1, 3}));
+  click(1);
+  EXPECT_EQ(selected(), (std::vector<int32_t>{3}));
+  click(1);
+  click(1);  // the current row itself toggles too
+  EXPECT_EQ(selected(), (std::vector<int32_t>{3}));
+  EXPECT_EQ(mclGetCurSel(list_), 1);
+  // Up at the first row moves nothing; the current row is selected alone.
+  mclSetCurSel(list_, 0);
+  key(win::VK_UP);
+  EXPECT_EQ(mclGetCurSel(list_), 0);
+  EXPECT_EQ(selected(), (std::vector<int32_t>{0}));
+}
+
 TEST_F(McListWindows, StaticListsReportClicksAndSelectNothing) {
   show(MCLS_STATIC | MCLS_CONDITION);
   mclAddCondition(list_, "A = 1", 0, 0, 0, 0, 0);
