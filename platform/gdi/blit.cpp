@@ -121,12 +121,19 @@ bool transfer(DcRec& dest, const Box& to, bool mirrorX, bool mirrorY, const Sour
   if (dw <= 0 || dh <= 0 || (src != nullptr && (sw <= 0 || sh <= 0))) return true;
   // Only the part of the box inside the clip is visited.
   const Box reach = intersect(to, canvas.bounds());
+  // A solid brush copied (erasing, filling) puts one value everywhere: worked out once.
+  const bool solidCopy = src == nullptr && rop == PATCOPY && brush != nullptr && brush->log.lbStyle == BS_SOLID;
+  const uint32_t solidValue = solidCopy ? canvas.device(resolveColor(dest, brush->log.lbColor)) : 0;
   for (int j = reach.top - to.top; j < reach.bottom - to.top; ++j) {
     const int y = to.top + j;
     const auto [sy0, sy1] = src ? coverage(mirrorY ? dh - 1 - j : j, dh, sh) : std::pair<int, int>{0, 1};
     for (int i = reach.left - to.left; i < reach.right - to.left; ++i) {
       const int x = to.left + i;
       if (!canvas.visible(x, y)) continue;
+      if (solidCopy) {
+        canvas.write(x, y, solidValue);
+        continue;
+      }
       uint32_t s = 0;
       if (src != nullptr) {
         const auto [sx0, sx1] = coverage(mirrorX ? dw - 1 - i : i, dw, sw);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "platform/gdi/gdi.h"
 #include "platform/keyboard/keyboard.h"
@@ -297,6 +298,18 @@ inline const char* IDI_EXCLAMATION = MAKEINTRESOURCE(32515);
 inline const char* IDI_ASTERISK = MAKEINTRESOURCE(32516);
 // A standard cursor's handle is its id; an instance's own cursors are not kept (0).
 HCURSOR LoadCursor(HINSTANCE instance, const char* name);
+// A library's own icon: rows of pixels, one character each: '.' transparent (the background shows),
+// 'X' black, 'W' white, 'G' dark grey, 'L' light grey.
+struct IconResource {
+  const char* name;
+  int16_t width;
+  int16_t height;
+  const char* const* rows;
+};
+// Registers copies of a library's icons under its instance; LoadIcon finds them by name
+// (case-blind). Registering a name again renews its pixels and keeps its handle.
+void RegisterIcons(HINSTANCE instance, std::span<const IconResource> icons);
+// A standard icon by id (instance null), or an icon the instance registered; 0 when none.
 HICON LoadIcon(HINSTANCE instance, const char* name);
 HCURSOR SetCursor(HCURSOR cursor);  // the cursor shown before
 HCURSOR GetCursor();

@@ -1,0 +1,26 @@
+// The export table of the query builder library. The library's data is reset at every entry of
+// the builder (bldEnterRun), since the library may stay loaded between runs.
+#include "platform/kernel/module.h"
+#include "zbqry01/classes/mcl_list.h"
+
+namespace {
+
+template <class Fn>
+win::FARPROC entry(Fn* fn) {
+  return reinterpret_cast<win::FARPROC>(fn);
+}
+
+const int kLibraryOwnMarker = 0;
+
+struct LibraryStart {
+  LibraryStart() {
+    // Bound by name: window classes name their procedures, no caller asks by number.
+    static const win::ExportEntry kExports[] = {
+        {"MCLISTWNDPROC", 0, entry(&MCLISTWNDPROC)},
+        {"MCLISTRECSWNDPROC", 0, entry(&MCLISTRECSWNDPROC)},
+    };
+    win::RegisterExports(win::ModuleOfAddress(&kLibraryOwnMarker), kExports);
+  }
+} gStart;
+
+}  // namespace
