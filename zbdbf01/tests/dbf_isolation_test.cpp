@@ -1,0 +1,126 @@
+// Transactions of several processes on one table: the record locks a transaction takes are held
+// until it ends, so increments are never lost, its commit writes under the table's locks, so the
+// tags stay equal to a rebuild, and within a transaction reads see one consistent state.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "dbf_process_support.h"
+#include "dbf_sql_support.h"
+#include "zbdbf01/index/idx_check.h"
+#include "zbdbf01/index/idx_file.h"
+#include "zbdbf01/storage/dbf_messages.h"
+#include "zmutl01/include/zb_driver.h"
+
+namespace {
+
+class DbfIsolation : public dbftest::DbfSqlTest {
+ protected:
+  static DrvConnHandle h(DbfConnection* c) { return handle(c); }
+  static void begin(DbfConnection* c) { DBCONTEXT(h(c), nullptr, -1, 0, 1); }
+  DbfConnection* transactional(const char* connectString = "") {
+    DbfConnection* c = connect(connectString);
+    EXPECT_EQ(DBSETOPTION(h(c), 0, 0x4032, 1), 0);
+    return c;
+  }
+
+  // Numbers of each record's field, in record order.
+  std::vector<double> numbers(DbfTableUse* u, uint16_t field) {
+    std::vector<double> values;
+    for (uint32_t r = 1; r <= dbfReadCount(u); ++r) {
+      dbfReadRecord(u, static_cast<int32_t>(r));
+      values.push_back(std::stod(this->field(u, field)));
+    }
+    return values;
+  }
+
+  // Every tag of the table's MDX passes its structure check and walks the records in the order a
+  // rebuild gives: by the numeric field the tag is named after, equal keys in record order.
+  void expectTagsEqualARebuild(DbfConnection* c, const std::string& table) {
+    DbfTableUse* u = use(c, table + ".DBF");
+    ASSERT_NE(u, nullptr);
+    IdxFile* mdx = nullptr;
+    ASSERT_EQ(dbftest::raisedId([&] { mdx = idxOpen(nullptr, u, dos(table + ".MDX").c_str(), 0); }), 0);
+    for (uint16_t t = 0; t < mdx->tagCount; ++t) {
+      const std::string tag = mdx->tags[t].tagName;
+      SCOPED_TRACE(tag);
+      const IdxCheckResult structure = idxCheckTag(u, mdx, t);
+      EXPECT_TRUE(structure.ok()) << structure.problem;
+      uint16_t field = 0;
+      while (std::string(u->table->fields[field].name) != tag) ++field;
+      const std::vector<double> keys = numbers(u, field);
+      std::vector<int32_t> expected(keys.size());
+      std::iota(expected.begin(), expected.end(), 1);
+      std::stable_sort(expected.begin(), expected.end(),
+                       [&](int32_t a, int32_t b) { return keys[a - 1] < keys[b - 1]; });
+      std::vector<int32_t> walked;
+      idxSetControlling(u, mdx, t);
+      for (int32_t r = idxNextKey(u); r != 0; r = idxNextKey(u)) walked.push_back(r);
+      idxSetControlling(u, nullptr, 0);
+      EXPECT_EQ(walked, expected);
+    }
+    dbfEndStatement(dbftest::statementOf(u));
+  }
+};
+
+// Each process runs transactions of an increment of a shared counter and an INSERT; a statement
+// refused by another's record lock rolls its transaction back and runs it again.
+TEST_F(DbfIsolation, ConcurrentTransactionsLoseNoIncrementAndKeepTheTags) {
+  constexpr int kTransactions = 150;
+  constexpr int kCounters = 3;
+  for (const int processes : {2, 4, 8}) {
+    SCOPED_TRACE(processes);
+    const std::string table = "C" + std::to_string(processes);
+    DbfConnection* c = connect();
+    script(c, {{"CREATE TABLE " + table + " (ID NUMERIC(8), N NUMERIC(8))", 0},
+               {"CREATE INDEX /ID ON " + table + " (ID)", 0},
+               {"CREATE INDEX /N ON " + table + " (N)", 0}});
+    for (int k = 1; k <= kCounters; ++k) {
+      script(c, {{"INSERT INTO " + table + " VALUES (" + std::to_string(k) + ", 0)", 1}});
+    }
+    close(c);
+    auto work = [&](int p) {
+      DbfConnection* own = transactional("LOCKING=RECORD");
+      int retries = 0;
+      for (int i = 0; i < kTransactions;) {
+        begin(own);
+        const std::string counter = std::to_string(1 + (p + i) % kCounters);
+        const Run r = run(own, "UPDATE " + table + " SET N = N + 1 WHERE ID = " + counter);
+        if (r.executed != 0 || r.count != 1) {
+          if (r.error != kMsgRecordLocked) return 1;
+          if (DBTRANSACT(h(own), kTransRollback) != 0) return 2;
+          ++retries;
+          usleep(static_cast<useconds_t>(500 + (p * 7919 + retries * 104729) % 1500));  // let the holder finish
+          continue;
+        }
+        const std::string id = std::to_string(1000 * (p + 1) + i);
+        if (run(own, "INSERT INTO " + table + " VALUES (" + id + ", 0)").executed != 0) return 3;
+        if (DBTRANSACT(h(own), kTransCommit) != 0) return 4;
+        ++i;
+      }
+      return 0;
+    };
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) children.push_back(dbftest::spawn([&, p] { return work(p); }));
+    for (pid_t pid : children) EXPECT_EQ(dbftest::waitFor(pid), 0);
+
+    c = connect();
+    DbfTableUse* u = use(c, table + ".DBF");
+    ASSERT_NE(u, nullptr);
+    const std::vector<double> ids = numbers(u, 0);
+    const std::vector<double> counts = numbers(u, 1);
+    ASSERT_EQ(ids.size(), static_cast<size_t>(kCounters + processes * kTransactions));
+    EXPECT_EQ(counts[0] + counts[1] + counts[2], processes * kTransactions);
+    std::vector<double> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "an inserted row twice";
+    dbfEndStatement(dbftest::statementOf(u));
+    expectTagsEqualARebuild(c, table);
+  }
+}
+
+}  // namespace
