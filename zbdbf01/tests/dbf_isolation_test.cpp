@@ -13,6 +13,7 @@
 #include "dbf_sql_support.h"
 #include "zbdbf01/index/idx_check.h"
 #include "zbdbf01/index/idx_file.h"
+#include "zbdbf01/index/idx_messages.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zmutl01/include/zb_driver.h"
 
@@ -121,6 +122,36 @@ TEST_F(DbfIsolation, ConcurrentTransactionsLoseNoIncrementAndKeepTheTags) {
     dbfEndStatement(dbftest::statementOf(u));
     expectTagsEqualARebuild(c, table);
   }
+}
+
+// DROP TABLE of a table that another connection has open, in this process or another (a cached
+// open counts: its next INSERT would go into the deleted file), is refused and deletes nothing.
+TEST_F(DbfIsolation, DropTableOfATableOpenElsewhereIsRefused) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE D (ID NUMERIC(4), M MEMO)", 0},
+             {"CREATE INDEX /ID ON D (ID)", 0},
+             {"INSERT INTO D VALUES (1, 'memo')", 1}});
+  DbfConnection* other = connect();
+  script(other, {{"SELECT * FROM D", 0}});  // ended; the table stays in the file-open cache
+  EXPECT_EQ(run(c, "DROP TABLE D").error, kMsgIdxDeleteOpen);
+  close(other);
+
+  dbftest::Pipe toChild, toParent;
+  const pid_t pid = dbftest::spawn([&] {
+    DbfConnection* own = connect();
+    const bool opened = run(own, "SELECT * FROM D").executed == 0;
+    toParent.send(opened ? 'o' : 'x');
+    toChild.receive();
+    return run(own, "INSERT INTO D VALUES (2, 'second')").executed == 0 ? 0 : 1;
+  });
+  ASSERT_EQ(toParent.receive(), 'o');
+  EXPECT_EQ(run(c, "DROP TABLE D").error, kMsgIdxDeleteOpen);
+  for (const char* file : {"D.DBF", "D.DBT", "D.MDX"}) EXPECT_TRUE(std::filesystem::exists(onT(file))) << file;
+  toChild.send('i');
+  EXPECT_EQ(dbftest::waitFor(pid), 0);
+  script(c, {{"UPDATE D SET ID = 3 WHERE ID = 2", 1}});
+  script(c, {{"DROP TABLE D", 0}});
+  EXPECT_FALSE(std::filesystem::exists(onT("D.DBF")));
 }
 
 }  // namespace
