@@ -496,6 +496,40 @@ TEST_F(DbfChange, AWorkCopyIsMadeAndSwappedIn) {
   EXPECT_FALSE(std::filesystem::exists(onT("W.D$F")));
 }
 
+// A table with a memo under a long name, reached by its alias: PACK and CREATE INDEX make files
+// named after the alias beside it, and the table keeps answering under the same alias with its
+// memos whole, one table and no stray copy left (the renames of PACK may leave it under the
+// alias as its name, as a 16-bit program's save of a long-named file does).
+TEST_F(DbfChange, PackAndCreateIndexKeepALongNamedTableUnderItsAlias) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE L (ID NUMERIC(4), NOTE MEMO)", 0},
+             {"INSERT INTO L VALUES (1, 'one')", 1},
+             {"INSERT INTO L VALUES (2, 'two')", 1},
+             {"INSERT INTO L VALUES (3, 'three')", 1}});
+  close(c);
+  std::filesystem::rename(onT("L.DBF"), onT("customers_2024.dbf"));
+  std::filesystem::rename(onT("L.DBT"), onT("customers_2024.dbt"));
+  c = connect();
+  script(c, {{"DELETE FROM CUSTOM~1 WHERE ID = 2", 1},
+             {"PACK CUSTOM~1", 2},
+             {"CREATE INDEX /ID ON CUSTOM~1 (ID)", 0},
+             {"INSERT INTO CUSTOM~1 VALUES (4, 'four')", 1},
+             {"PACK CUSTOM~1", 3}});
+  close(c);
+  std::vector<std::string> tables;
+  for (const auto& entry : std::filesystem::directory_iterator(onT(""))) {
+    const std::string name = entry.path().filename().string();
+    if (name.find('$') != std::string::npos || name.find("~F") != std::string::npos) tables.push_back(name);
+    if (name.ends_with(".dbf") || name.ends_with(".DBF")) tables.push_back(name);
+  }
+  ASSERT_EQ(tables.size(), 1u) << tables[0] << (tables.size() > 1 ? " " + tables[1] : "");
+  EXPECT_EQ(peerRows(tables[0]), "1|one\n3|three\n4|four\n");
+  c = connect();
+  EXPECT_EQ(run(c, "SELECT * FROM CUSTOM~1 WHERE ID = 3").executed, 0);
+  script(c, {{"UPDATE CUSTOM~1 SET NOTE = 'THREE' WHERE ID = 3", 1}});
+  EXPECT_EQ(peerRows(tables[0]), "1|one\n3|THREE\n4|four\n");
+}
+
 // Restrictions set on a prepared SELECT: replaced, joined with AND, dropped.
 TEST_F(DbfChange, RestrictionsFilterAPreparedSelect) {
   DbfConnection* c = connect();
