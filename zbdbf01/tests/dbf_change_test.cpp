@@ -311,11 +311,14 @@ TEST_F(DbfChange, FileOpenCacheKeepsTheMostRecentlyReleasedTables) {
     if (cache == 2) {
       EXPECT_NE(open[0].find("C.DBF"), std::string::npos);
       EXPECT_NE(open[1].find("B.DBF"), std::string::npos);
-      // A cached table does not keep PACK or DROP TABLE from it.
+      // A cached table does not keep PACK, DROP TABLE or CREATE INDEX (a second tag into the MDX
+      // the cached table has open) from it.
       script(c, {{"PACK C", 1}, {"DROP TABLE B", 0}});
     }
+    script(c, {{"CREATE INDEX /X ON A (X)", 0}, {"SELECT * FROM A", 0}, {"CREATE INDEX /Y ON A (X + X)", 0}});
+    EXPECT_EQ(run(c, "SELECT * FROM A WHERE X + X = 'xx'").executed, 0);
     close(c);
-    for (const char* f : {"A.DBF", "B.DBF", "C.DBF"}) std::filesystem::remove(onT(f));
+    for (const char* f : {"A.DBF", "A.MDX", "B.DBF", "C.DBF"}) std::filesystem::remove(onT(f));
   }
 }
 
