@@ -533,6 +533,33 @@ TEST_F(DbfChange, PackAndCreateIndexKeepALongNamedTableUnderItsAlias) {
   EXPECT_EQ(peerRows(tables[0]), "1|one\n3|THREE\n4|four\n");
 }
 
+// A memo longer than 64 KB read in pieces of 4,096 bytes comes whole and ends.
+TEST_F(DbfChange, AMemoPastSixtyFourKilobytesReadInPiecesEnds) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE BIG (ID NUMERIC(2), NOTE MEMO)", 0}});
+  std::string memo(70000, ' ');
+  for (size_t i = 0; i < memo.size(); ++i) memo[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+  DbfTableUse* u = use(c, "BIG.DBF");
+  ASSERT_NE(u, nullptr);
+  append(u, {"1", memo});
+  dbfEndStatement(dbftest::statementOf(u));
+  DrvStmtHandle s = 0;
+  ASSERT_EQ(DBPREPARE(handle(c), "SELECT NOTE FROM BIG", -1, &s), 0);
+  int32_t fetched = 0;
+  ASSERT_EQ(DBFETCH(s, kFetchFirst, 1, 0, &fetched), 0);
+  std::string read;
+  for (int piece = 0; piece < 40; ++piece) {
+    char buffer[4096];
+    int32_t length = sizeof buffer;
+    ASSERT_EQ(DBGETDATA(s, 1, buffer, &length), 0);
+    read.append(buffer, length == -1 ? sizeof buffer : static_cast<size_t>(length));
+    if (length != -1) break;
+  }
+  DBENDSTMT(s, 4);
+  EXPECT_EQ(read.size(), memo.size());
+  EXPECT_TRUE(read == memo);
+}
+
 // Restrictions set on a prepared SELECT: replaced, joined with AND, dropped.
 TEST_F(DbfChange, RestrictionsFilterAPreparedSelect) {
   DbfConnection* c = connect();
