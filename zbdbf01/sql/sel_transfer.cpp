@@ -99,7 +99,7 @@ void numberValue(DbfTableUse* use, const DbfField& field, Value& out) {
   // The text is justified in a copy: the record buffer keeps the bytes a write-back stores.
   uint8_t text[256];
   std::memcpy(text, use->recordBuffer + field.offset, field.width);
-  if (allBlank(text, field.width)) return;
+  if (allBlank(text, field.width) || exprNumberIsAsterisks(reinterpret_cast<const char*>(text), field.width)) return;
   exprRightJustify(reinterpret_cast<char*>(text), field.width);
   if (packNumber(text, field.width, field.decimals, out)) return;
   exprFieldTextToPacked(reinterpret_cast<const char*>(text), field.width, field.decimals, out.bytes, &out.length);

@@ -560,6 +560,44 @@ TEST_F(DbfChange, AMemoPastSixtyFourKilobytesReadInPiecesEnds) {
   EXPECT_TRUE(read == memo);
 }
 
+// A numeric field of asterisks (a value too wide for it, or another program's NULL) reads as NULL,
+// in the result and in a condition; any other damaged number still fails with 1244.
+TEST_F(DbfChange, AsterisksInANumberReadAsNull) {
+  struct Case {
+    const char* text;  // the field's six bytes
+    int32_t error;     // of the SELECT's fetch; 0 for NULL
+  };
+  constexpr Case kCases[] = {{"******", 0}, {"   ***", 0}, {"**    ", 0}, {" 1*3.5", 1244}, {"   x.5", 1244}};
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE AST (ID NUMERIC(2), N NUMERIC(5, 1))", 0}, {"INSERT INTO AST VALUES (1, 1.5)", 1}});
+  close(c);
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.text);
+    std::string bytes = readFile("AST.DBF");
+    const size_t header = static_cast<uint8_t>(bytes[8]) | static_cast<size_t>(static_cast<uint8_t>(bytes[9])) << 8;
+    ASSERT_EQ(bytes[32 + 32 + 16], 6) << "the width of N";
+    bytes.replace(header + 1 + 2, 6, k.text);
+    writeFile("AST.DBF", bytes);
+    c = connect();
+    DrvStmtHandle s = 0;
+    ASSERT_EQ(DBPREPARE(handle(c), "SELECT N FROM AST", -1, &s), 0);
+    int32_t fetched = 0;
+    const int16_t fetch = DBFETCH(s, kFetchFirst, 1, 0, &fetched);
+    char value[16];
+    int32_t length = sizeof value;
+    const int16_t got = fetch == 0 ? DBGETDATA(s, 1, value, &length) : fetch;
+    EXPECT_EQ(got == 0 ? 0 : firstError(c, s), k.error);
+    if (k.error == 0) {
+      EXPECT_EQ(length, -2);
+    }
+    DBENDSTMT(s, 4);
+    if (k.error == 0) {
+      EXPECT_EQ(run(c, "SELECT * FROM AST WHERE N > 0").error, 0);
+    }
+    close(c);
+  }
+}
+
 // Restrictions set on a prepared SELECT: replaced, joined with AND, dropped.
 TEST_F(DbfChange, RestrictionsFilterAPreparedSelect) {
   DbfConnection* c = connect();
