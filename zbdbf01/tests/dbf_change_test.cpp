@@ -598,6 +598,39 @@ TEST_F(DbfChange, AsterisksInANumberReadAsNull) {
   }
 }
 
+// A DBT whose next free block lies far past its end is damaged: a memo write there is refused and
+// writes nothing. A memo that runs past the next free block without its end mark is copied by
+// PACK only up to that block, not through whatever follows.
+TEST_F(DbfChange, AMemoFileIsNeverWrittenOrCopiedPastItsNextFreeBlock) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE FB (ID NUMERIC(2), NOTE MEMO)", 0},
+             {"INSERT INTO FB VALUES (1, 'first')", 1},
+             {"INSERT INTO FB VALUES (2, 'second')", 1}});
+  close(c);
+  const std::string good = readFile("FB.DBT");
+  std::string far = good;
+  far[0] = '\x40', far[1] = '\x42', far[2] = '\x0F';  // block 1,000,000
+  writeFile("FB.DBT", far);
+  c = connect();
+  const std::string table = readFile("FB.DBF");
+  EXPECT_EQ(run(c, "INSERT INTO FB VALUES (3, 'third')").error, kMsgCorruptMemo);
+  EXPECT_EQ(readFile("FB.DBT"), far);
+  EXPECT_EQ(readFile("FB.DBF"), table);
+  close(c);
+
+  // The last memo loses its end marks; past the next free block lie 100,000 bytes and an end mark.
+  std::string runOn = good;
+  const size_t last = runOn.rfind("second");
+  ASSERT_NE(last, std::string::npos);
+  runOn.replace(last + 6, 2, "..");
+  runOn.resize((runOn.size() + 511) / 512 * 512, '.');
+  runOn += std::string(100000, 'x') + "\x1A";
+  writeFile("FB.DBT", runOn);
+  c = connect();
+  script(c, {{"PACK FB", 2}});
+  EXPECT_LT(std::filesystem::file_size(onT("FB.DBT")), 4096u);
+}
+
 // Restrictions set on a prepared SELECT: replaced, joined with AND, dropped.
 TEST_F(DbfChange, RestrictionsFilterAPreparedSelect) {
   DbfConnection* c = connect();
