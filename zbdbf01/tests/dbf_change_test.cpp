@@ -268,6 +268,32 @@ TEST_F(DbfChange, MarkersOfChangingStatementsTakeTheirValues) {
   EXPECT_EQ(peerRows("P.DBF"), "ANN|70\nDELETED BOB|8\n");
 }
 
+// A date marker takes a date-time text (value type 8), in a value and in a condition.
+TEST_F(DbfChange, DateMarkersTakeADateTimeText) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE PD (ID NUMERIC(2), D DATE)", 0}});
+  const char* day = "2024-02-29 00:00:00.000000";
+  for (const char* sql : {"INSERT INTO PD (ID, D) VALUES (1, ?)", "UPDATE PD SET ID = 2 WHERE D = ?",
+                          "UPDATE PD SET D = ? WHERE ID = 2", "INSERT INTO PD VALUES (3, ?)", "DELETE FROM PD WHERE D = ? AND ID = 3"}) {
+    SCOPED_TRACE(sql);
+    DrvStmtHandle s = 0;
+    ASSERT_EQ(DBPREPARE(handle(c), sql, -1, &s), 0);
+    EXPECT_EQ(DBSETPARAM(s, 1, 1, 8, 0, 0, 0, day, 26), 0) << firstError(c, s);
+    EXPECT_EQ(DBEXECUTE(s), 0) << firstError(c, s);
+    EXPECT_EQ(DBCOUNT(s), 1);
+    DBENDSTMT(s, 4);
+  }
+  DrvStmtHandle s = 0;
+  ASSERT_EQ(DBPREPARE(handle(c), "SELECT ID FROM PD WHERE D = ?", -1, &s), 0);
+  EXPECT_EQ(DBSETPARAM(s, 1, 1, 8, 0, 0, 0, day, 26), 0) << firstError(c, s);
+  EXPECT_EQ(DBEXECUTE(s), 0) << firstError(c, s);
+  int32_t fetched = 0;
+  EXPECT_EQ(DBFETCH(s, kFetchFirst, 1, 0, &fetched), 0) << firstError(c, s);
+  DBENDSTMT(s, 4);
+  close(c);
+  EXPECT_EQ(peerRows("PD.DBF"), "2|2024-02-29\nDELETED 3|2024-02-29\n");
+}
+
 // Two processes add 1 to the same field many times under record locking; a statement that meets
 // the other's lock is run again. No update is lost.
 TEST_F(DbfChange, TwoProcessesUnderRecordLockingLoseNoUpdate) {
