@@ -124,6 +124,46 @@ TEST_F(DbfIsolation, ConcurrentTransactionsLoseNoIncrementAndKeepTheTags) {
   }
 }
 
+// Inside a transaction reads see its own pending UPDATEs and DELETEs, through a tag as by a scan:
+// an indexed and a scanned condition select the same rows, and two increments both count.
+TEST_F(DbfIsolation, ATransactionSeesItsOwnChangesThroughTagsAndScansAlike) {
+  DbfConnection* c = transactional();
+  script(c, {{"CREATE TABLE TV (ID NUMERIC(4), N NUMERIC(6))", 0},
+             {"CREATE INDEX /N ON TV (N)", 0},
+             {"INSERT INTO TV VALUES (1, 1)", 1},
+             {"INSERT INTO TV VALUES (2, 2)", 1},
+             {"INSERT INTO TV VALUES (3, 11)", 1}});
+  begin(c);
+  script(c, {{"UPDATE TV SET N = N + 10 WHERE ID = 1", 1}, {"DELETE FROM TV WHERE ID = 3", 1}});
+  auto rows = [&](const std::string& where) {
+    DrvStmtHandle s = 0;
+    EXPECT_EQ(DBPREPARE(h(c), ("SELECT ID FROM TV WHERE " + where).c_str(), -1, &s), 0);
+    std::string ids;
+    int32_t fetched = 0;
+    for (int16_t r = DBFETCH(s, kFetchFirst, 1, 0, &fetched); r == 0; r = DBFETCH(s, kFetchNext, 1, 0, &fetched)) {
+      char text[8] = {};
+      int32_t length = sizeof text - 1;
+      DBGETDATA(s, 1, text, &length);
+      ids += std::string(text, static_cast<size_t>(std::max(length, 0))) + ";";
+    }
+    DBENDSTMT(s, 4);
+    return ids;
+  };
+  for (const auto& [indexed, scanned] : {std::pair{"N = 11", "N + 0 = 11"}, std::pair{"N = 1", "N + 0 = 1"},
+                                         std::pair{"N >= 2", "N + 0 >= 2"}}) {
+    SCOPED_TRACE(indexed);
+    EXPECT_EQ(rows(indexed), rows(scanned));
+  }
+  const std::string first = rows("ID = 1");  // the value as the driver delivers it, and ";"
+  ASSERT_NE(first, "");
+  EXPECT_EQ(rows("N = 11"), first);
+  script(c, {{"UPDATE TV SET N = N + 1 WHERE N = 11", 1}, {"UPDATE TV SET N = N + 1 WHERE N + 0 = 12", 1}});
+  ASSERT_EQ(DBTRANSACT(h(c), kTransCommit), 0);
+  EXPECT_EQ(rows("N = 13"), first);
+  EXPECT_EQ(rows("ID = 3"), "");
+  expectTagsEqualARebuild(c, "TV");
+}
+
 // DROP TABLE of a table that another connection has open, in this process or another (a cached
 // open counts: its next INSERT would go into the deleted file), is refused and deletes nothing.
 TEST_F(DbfIsolation, DropTableOfATableOpenElsewhereIsRefused) {
