@@ -94,7 +94,8 @@ TEST_F(DbfIsolation, ConcurrentTransactionsLoseNoIncrementAndKeepTheTags) {
         if (r.executed != 0 || r.count != 1) {
           if (r.error != kMsgRecordLocked) return 1;
           if (DBTRANSACT(h(own), kTransRollback) != 0) return 2;
-          ++retries;
+          // A lock never given back would keep this process waiting for ever.
+          if (++retries > 20000) return 5;
           usleep(static_cast<useconds_t>(500 + (p * 7919 + retries * 104729) % 1500));  // let the holder finish
           continue;
         }
@@ -121,6 +122,33 @@ TEST_F(DbfIsolation, ConcurrentTransactionsLoseNoIncrementAndKeepTheTags) {
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "an inserted row twice";
     dbfEndStatement(dbftest::statementOf(u));
     expectTagsEqualARebuild(c, table);
+  }
+}
+
+// The record locks of a transaction's statements stay after each statement ends, for other
+// processes, until the transaction ends; then they are all given back.
+TEST_F(DbfIsolation, RecordLocksOfEndedStatementsLastUntilTheTransactionEnds) {
+  DbfConnection* c = transactional();
+  script(c, {{"CREATE TABLE H (ID NUMERIC(4), N NUMERIC(6))", 0},
+             {"INSERT INTO H VALUES (1, 0)", 1},
+             {"INSERT INTO H VALUES (2, 0)", 1}});
+  for (const char* statement : {"SELECT * FROM H WHERE ID = 1 FOR UPDATE OF N", "UPDATE H SET N = 5 WHERE ID = 1"}) {
+    SCOPED_TRACE(statement);
+    begin(c);
+    EXPECT_EQ(run(c, statement).executed, 0);  // ended: its use is gone
+    dbftest::Pipe toChild, toParent;
+    const pid_t pid = dbftest::spawn([&] {
+      DbfConnection* own = connect();
+      const int32_t locked = run(own, "UPDATE H SET N = N + 1 WHERE ID = 1").error;
+      const int16_t other = run(own, "UPDATE H SET N = N + 1 WHERE ID = 2").executed;
+      toParent.send(locked == kMsgRecordLocked && other == 0 ? 'y' : 'n');
+      toChild.receive();
+      return run(own, "UPDATE H SET N = N + 1 WHERE ID = 1").executed;
+    });
+    EXPECT_EQ(toParent.receive(), 'y');
+    EXPECT_EQ(DBTRANSACT(h(c), kTransCommit), 0);
+    toChild.send('c');
+    EXPECT_EQ(dbftest::waitFor(pid), 0);
   }
 }
 
