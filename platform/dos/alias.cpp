@@ -7,6 +7,9 @@
 // only in their extension (a table and its memo file) get the same number, so that DOS names
 // formed from a table's name (the memo's "T" ending) find its companions; numbers are given in the
 // byte order of the names, so a folder's aliases stay the same while no long name is added before.
+// Short names beside an alias never move it unless they take its very name: the files a program
+// makes from an aliased table's name (CUSTOM~1.MDX, the work copy CUSTOM~1.D$F) share the alias's
+// base, and must keep finding the table under it.
 #include <dirent.h>
 
 #include <algorithm>
@@ -79,9 +82,7 @@ class AliasMaker {
   explicit AliasMaker(const std::vector<std::string>& names) {
     for (const std::string& name : names) {
       if (!isShortName(name)) continue;
-      const std::string shown = upper(name);
-      usedNames_.insert(shown);
-      usedBases_.insert(std::string(splitName(shown).first));
+      usedNames_.insert(upper(name));
     }
   }
 
@@ -98,7 +99,7 @@ class AliasMaker {
     for (unsigned number = 1;; ++number) {
       const std::string tail = "~" + std::to_string(number);
       const std::string candidate = prefix.substr(0, kBaseChars - tail.size()) + tail;
-      if (usedBases_.contains(candidate)) continue;
+      if (usedBases_.contains(candidate) || usedNames_.contains(joined(candidate, ext))) continue;
       usedBases_.insert(candidate);
       groupBase_.try_emplace(key, candidate);
       return claim(candidate, ext);
@@ -116,7 +117,7 @@ class AliasMaker {
   }
 
   std::set<std::string> usedNames_;             // DOS names taken: short names and aliases
-  std::set<std::string> usedBases_;             // their bases: an alias base is never shared
+  std::set<std::string> usedBases_;             // bases of aliases: never shared by two long names
   std::map<std::string, std::string> groupBase_;  // upper-case long base -> its alias base
 };
 

@@ -73,12 +73,27 @@ TEST_F(DosAlias, OpeningTakesTheAliasOrTheLongName) {
   }
 }
 
-// A real name that looks like an alias keeps it; the long name takes the next number.
+// A real name that is an alias's very name keeps it; the long name takes the next number.
 TEST_F(DosAlias, AnAliasNeverTakesTheNameOfAnotherEntry) {
-  writeFile("custom~1.txt", "real");
-  EXPECT_EQ(list("D:\\CUSTOM~*.*"), "CUSTOM~1.TXT CUSTOM~2.DBF CUSTOM~3.DBF CUSTOM~3.DBT");
-  EXPECT_EQ(opened("D:\\CUSTOM~1.TXT"), "real");
+  writeFile("custom~1.dbf", "real");
+  EXPECT_EQ(list("D:\\CUSTOM~*.*"), "CUSTOM~1.DBF CUSTOM~2.DBF CUSTOM~3.DBF CUSTOM~3.DBT");
+  EXPECT_EQ(opened("D:\\CUSTOM~1.DBF"), "real");
   EXPECT_EQ(opened("D:\\CUSTOM~3.DBT"), "customers_2024.dbt");
+}
+
+// Short names made beside an alias (an index, a work copy, a memo named after it) leave every alias
+// where it was, and are found under their own names.
+TEST_F(DosAlias, ShortNamesBesideAnAliasDoNotMoveIt) {
+  for (const char* name : {"CUSTOM~1.MDX", "CUSTOM~2.D$F", "custom~2.mdx", "CUSTOM~1.DBT", "MYFILE~1.D~F"}) {
+    SCOPED_TRACE(name);
+    writeFile(name, name);
+    EXPECT_EQ(opened("D:\\CUSTOM~2.DBF"), "customers_2024.dbf");
+    EXPECT_EQ(opened("D:\\CUSTOM~1.DBF"), "customers_2023.dbf");
+    EXPECT_EQ(opened("D:\\MYFILE~1.DBF"), "my file.dbf");
+    EXPECT_EQ(opened((std::string("D:\\") + name).c_str()), name);
+  }
+  EXPECT_EQ(list("D:\\CUSTOM~2.*"), "CUSTOM~2.D$F CUSTOM~2.DBF CUSTOM~2.DBT CUSTOM~2.MDX");
+  EXPECT_EQ(shortPath("D:\\customers_2024.dbf"), "D:\\CUSTOM~2.DBF");
 }
 
 TEST_F(DosAlias, ShortPathsAreAbsoluteWithDotsAppliedAndAliasesForLongNames) {

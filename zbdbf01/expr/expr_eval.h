@@ -55,6 +55,9 @@ int16_t exprEvaluate(const ExprContext& context, const uint8_t* code, uint8_t* o
 // (the use is before its first record); EXK_OUTERNULL for the blank outer-join row also gives 0.
 int16_t exprFieldValue(DbfTableUse* use, uint16_t field, bool ansiNull, uint8_t* out, char* type);
 
+// Whether a numeric field's text is asterisks (blanks around them allowed): what programs write
+// for a value too wide for the field, and some for NULL. It reads as a blank field does.
+bool exprNumberIsAsterisks(const char* text, uint8_t width);
 // A numeric field's text (width bytes) made right-justified, as the field stores it: trailing
 // white space moves to the front as blanks, in place.
 void exprRightJustify(char* text, uint8_t width);

@@ -132,13 +132,13 @@ bool plainNumber(const char* p, const char* end, uint8_t decimals, double* value
 
 }  // namespace
 
-// N and F fields: blanks are 0 (NULL in ANSI-null mode); digits, blanks, "-" and one point (in a
-// field with decimals) are the only characters allowed (1244 otherwise).
+// N and F fields: blanks (or asterisks) are 0 (NULL in ANSI-null mode); digits, blanks, "-" and
+// one point (in a field with decimals) are the only characters allowed (1244 otherwise).
 void Evaluator::pushNumberField(const char* text, uint8_t width, uint8_t decimals) {
   const char* end = text + width;
   const char* p = text;
   while (p < end && *p == ' ') ++p;
-  if (p == end) {
+  if (p == end || exprNumberIsAsterisks(p, static_cast<uint8_t>(end - p))) {
     if (ansi_) {
       push(EXK_NULL);
     } else {
@@ -164,6 +164,18 @@ void Evaluator::pushMemo(DbfTableUse* use, const char* fieldText) {
 }
 
 }  // namespace expr
+
+bool exprNumberIsAsterisks(const char* text, uint8_t width) {
+  bool star = false;
+  for (uint8_t i = 0; i < width; ++i) {
+    if (text[i] == '*') {
+      star = true;
+    } else if (text[i] != ' ') {
+      return false;
+    }
+  }
+  return star;
+}
 
 void exprRightJustify(char* text, uint8_t width) {
   for (uint8_t n = 0; n < width && utlIsBlank(text[width - 1]); ++n) {

@@ -57,6 +57,9 @@ IdxBuildHold::IdxBuildHold(const IdxConnectionInfo& connection, DbfTableUse* use
   DbfTable* table = use != nullptr ? use->table : nullptr;
   if (table == nullptr) {
     const std::string name = idxFirstWord(tableText);
+    // A table only the file-open cache keeps is closed first: reused, it would bring its index
+    // files along, and the file to build would count as open in the connection.
+    dbfCloseUnusedTables(connection.tables);
     table = dbfOpenTable(connection.tables, name.c_str(), {connection.lockFiles, connection.readOnly});
     opened_ = true;
   }

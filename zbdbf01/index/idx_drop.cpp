@@ -1,6 +1,8 @@
 // DROP INDEX and DROP TABLE (see idx_create.h).
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "zbdbf01/index/idx_create.h"
 #include "zbdbf01/index/idx_create_support.h"
@@ -29,6 +31,17 @@ std::string withExtension(std::string name, const char* ext) {
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
   return name + "." + ext;
 }
+
+// A handle closed when its owner goes.
+struct HeldOpen {
+  explicit HeldOpen(dos::Handle h) : handle(h) {}
+  ~HeldOpen() { dbf::closeFile(handle); }
+  HeldOpen(HeldOpen&& other) noexcept : handle(other.handle) { other.handle = 0; }
+  HeldOpen(const HeldOpen&) = delete;
+  HeldOpen& operator=(const HeldOpen&) = delete;
+  HeldOpen& operator=(HeldOpen&&) = delete;
+  dos::Handle handle;
+};
 
 // An exclusive open of the file to change; closed by the owner.
 struct ExclusiveFile {
@@ -111,9 +124,21 @@ void dbfDropTable(const IdxConnectionInfo& connection, const char* tableName) {
   dbfCloseUnusedTables(connection.tables);
   if (tableOpenIn(connection, name)) utlRaiseError(kMsgIdxDeleteOpen, name.c_str());
   if (!utlFileExists(name.c_str())) utlRaiseError(kMsgIdxCannotDelete, name.c_str());
+  // Each file is held open exclusively while the files go: one that another connection or program
+  // has open (its later writes would go to a deleted file) refuses the drop before anything goes.
+  std::vector<std::string> files;
+  std::vector<HeldOpen> held;
   for (const char* ext : {"DBF", "DBT", "MDX"}) {
-    const std::string file = withExtension(name, ext);
+    std::string file = withExtension(name, ext);
     if (std::string(ext) != "DBF" && !utlFileExists(file.c_str())) continue;
+    dos::Handle handle = 0;
+    if (dbf::openFile(file.c_str(), false, dbf::OpenAccess::kRead, dbf::OpenShare::kExclusive, &handle) != 0) {
+      utlRaiseError(kMsgIdxDeleteOpen, name.c_str());
+    }
+    held.emplace_back(handle);
+    files.push_back(std::move(file));
+  }
+  for (const std::string& file : files) {
     if (dbf::deleteFile(file.c_str(), false) != 0) utlRaiseError(kMsgIdxCannotDelete, file.c_str());
   }
 }

@@ -150,13 +150,11 @@ class ItemSort {
 // A sorted run in a temporary file, read back through a buffer.
 struct IdxKeySorter::Run {
   explicit Run(uint16_t itemSize) : itemSize(itemSize) {
-    const uint16_t error = utlOpenFile(name, kUtlOpenCreate | kUtlOpenTempName, &handle);
+    const uint16_t error = utlOpenWorkFile(name, &handle);
     if (error != 0) utlRaise(error);
   }
-  ~Run() {
-    dbf::closeFile(handle);
-    utlDeleteFile(name);
-  }
+  // The file has no name (utlOpenWorkFile): closing it removes it.
+  ~Run() { dbf::closeFile(handle); }
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 

@@ -1,6 +1,7 @@
 // Making and ending statements and their table uses (see dbf_statement.h).
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/sql/dbf_table_cache.h"
+#include "zbdbf01/sql/dbf_transact.h"
 
 #include <algorithm>
 #include <string>
@@ -185,8 +186,7 @@ void dbfReleaseTableUse(DbfStatement* statement, DbfTableUse* use) {
   table->useMask &= static_cast<uint16_t>(~use->useBit);
   dbf::releaseBlock(use);
   const bool failed = utlCatch([&] {
-    lockReleaseStatement(use, kLockWrite);
-    lockReleaseStatement(use, kLockRead);
+    dbfReleaseUseLocks(statement->connection, use);
     lockReleaseTableFiles(use);
     selRangeFree(use);
     idxCloseByName(use, nullptr);

@@ -106,7 +106,7 @@ struct DbfStatement {
   char* groupText;
   uint16_t tableCount;
   uint16_t partialColumn;
-  uint16_t partialOffset;
+  uint32_t partialOffset;  // wider than a 16-bit word: a memo read in pieces goes past 64 KB
   uint32_t* rowMapChunks;      // first work-file page of each chunk of 8 pages
   uint32_t rowMapPages;
   uint32_t rowsDelivered;

@@ -11,7 +11,8 @@
 
 namespace {
 
-// Releases the record locks of every use of the table (all use bits at once).
+// Releases the record locks of every use of the table (all use bits at once) and those the
+// transaction kept for uses that have ended.
 void releaseAllRecordLocks(DbfTable* table, bool writeLocksToo) {
   DbfTableUse all{};
   all.table = table;
@@ -19,6 +20,7 @@ void releaseAllRecordLocks(DbfTable* table, bool writeLocksToo) {
   if (utlCatch([&] {
         if (writeLocksToo) lockReleaseStatement(&all, kLockWrite);
         lockReleaseStatement(&all, kLockRead);
+        lockReleaseKept(table);
       })) {
     utlClearPendingError();
   }
@@ -30,6 +32,7 @@ std::vector<DbfTable*> tablesOf(const DbfConnection* connection) {
   return tables;
 }
 
+// The record locks of the transaction are held until every log is written.
 void replayEvery(DbfConnection* connection, std::vector<DbfTransactFailure>* failures) {
   for (DbfTable* table : tablesOf(connection)) {
     if (table->logEntries == 0) continue;
@@ -38,8 +41,8 @@ void replayEvery(DbfConnection* connection, std::vector<DbfTransactFailure>* fai
       failures->push_back({utlPendingErrorId(), text != nullptr ? text : "", table->fileName});
       utlClearPendingError();
     }
-    releaseAllRecordLocks(table, false);
   }
+  for (DbfTable* table : tablesOf(connection)) releaseAllRecordLocks(table, false);
 }
 
 }  // namespace
@@ -60,6 +63,16 @@ std::vector<DbfTransactFailure> dbfEndTransaction(DbfConnection* connection, boo
   }
   dbfDropLogs(connection);
   return failures;
+}
+
+void dbfReleaseUseLocks(DbfConnection* connection, DbfTableUse* use) {
+  if (connection->modeFlags & kModeInTransaction) {
+    // Kept until the transaction ends, so the table stays open for them (closing drops them).
+    if (lockKeepForTransaction(use)) use->table->openFlags |= kOpenHeld;
+    return;
+  }
+  lockReleaseStatement(use, kLockWrite);
+  lockReleaseStatement(use, kLockRead);
 }
 
 void dbfDropLogs(DbfConnection* connection) {

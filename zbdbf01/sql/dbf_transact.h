@@ -9,6 +9,7 @@
 #include <vector>
 
 struct DbfConnection;
+struct DbfTableUse;
 
 // A failure met while ending a transaction: its message id and text, and the table it concerns
 // (empty when none).
@@ -22,5 +23,9 @@ void dbfBeginTransaction(DbfConnection* connection);
 // Ends the transaction (commit when commit is true). Answers the failures, in table order. A
 // rollback with no transaction begun answers the failure kMsgNoTransaction (a warning).
 std::vector<DbfTransactFailure> dbfEndTransaction(DbfConnection* connection, bool commit);
+// Gives up the record locks of a use that ends (or fails): at once outside a transaction; inside
+// one the records it read-locked stay locked until the transaction ends, so that no other program
+// changes a row the transaction read or changed before its commit is written.
+void dbfReleaseUseLocks(DbfConnection* connection, DbfTableUse* use);
 // Drops every table's log without writing it (the connection ends).
 void dbfDropLogs(DbfConnection* connection);

@@ -167,7 +167,7 @@ void selGetData(DbfStatement* statement, uint16_t column, void* buffer, int32_t*
   const DbfStatement* source =
       statement->rowFileEntries != 0 && statement->currentPart != nullptr ? statement->currentPart
                                                                           : statement;
-  const uint16_t offset = column == source->partialColumn ? source->partialOffset : 0;
+  const uint32_t offset = column == source->partialColumn ? source->partialOffset : 0;
   const uint16_t size = static_cast<uint16_t>(std::clamp<int32_t>(*length, 0, 0xFFFF));
   selColumnValue(statement, column, size, offset, buffer, length);
 }

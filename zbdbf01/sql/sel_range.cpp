@@ -155,6 +155,9 @@ void analyse(const DbfStatement* statement, DbfTableUse* use, IdxRange& range) {
       return;
     }
   }
+  // Changes pending in this connection's transaction are seen by reads while the tags still hold
+  // the old keys: only a scan selects the rows the condition names.
+  if (use->table->pending != nullptr) return;
   chooseTag(statement, use, where, range);
 }
 

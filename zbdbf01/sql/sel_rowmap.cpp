@@ -20,17 +20,11 @@ constexpr uint32_t kNoPage = 0xFFFFFFFF;
 void ensureWorkFile(DbfConnection* connection) {
   if (connection->tempHandle != 0) return;
   char name[80] = {};
-  const uint16_t id =
-      utlOpenFile(name, kUtlOpenCreate | kUtlOpenReadWrite | kUtlOpenTempName, &connection->tempHandle);
-  if (id != 0) {
-    connection->tempHandle = 0;
-    if (name[0] != 0) utlDeleteFile(name);
-    utlRaiseError(id, name);
-  }
+  if (const uint16_t id = utlOpenWorkFile(name, &connection->tempHandle)) utlRaiseError(id, name);
+  // The name is kept for messages only: the file has none any more (utlOpenWorkFile).
   connection->tempName = MEMALLOCSTR(connection->pool, name);
   if (connection->tempName == nullptr) {
     utlCloseFile(connection->tempHandle);
-    utlDeleteFile(name);
     connection->tempHandle = 0;
     utlRaise(kUtlMsgNotEnoughMemory);
   }

@@ -21,15 +21,8 @@ void seek(dos::Handle handle, const char* name, uint64_t offset, uint32_t count,
 }  // namespace
 
 dos::Handle selCreateWorkFile(char* name) {
-  name[0] = 0;
   dos::Handle handle = 0;
-  const uint16_t id =
-      utlOpenFile(name, kUtlOpenCreate | kUtlOpenReadWrite | kUtlOpenTempName, &handle);
-  if (id != 0) {
-    // The temporary name may already have claimed an empty file.
-    if (name[0] != 0) utlDeleteFile(name);
-    utlRaiseError(id, name);
-  }
+  if (const uint16_t id = utlOpenWorkFile(name, &handle)) utlRaiseError(id, name);
   return handle;
 }
 
@@ -53,10 +46,9 @@ void selReadWorkFile(dos::Handle handle, const char* name, uint64_t offset, void
   if (done != count) utlRaiseError(kUtlMsgIoError, name);
 }
 
-void selDeleteWorkFile(dos::Handle handle, const char* name) {
-  if (handle == 0) return;
-  utlCloseFile(handle);
-  utlDeleteFile(name);
+void selDeleteWorkFile(dos::Handle handle, const char* /*name*/) {
+  // The file has no name (utlOpenWorkFile): closing it removes it.
+  if (handle != 0) utlCloseFile(handle);
 }
 
 void selOpenWorkFile(DbfWorkFile& file, MemPool pool, uint16_t recordSize) {

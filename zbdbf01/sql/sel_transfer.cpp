@@ -99,7 +99,7 @@ void numberValue(DbfTableUse* use, const DbfField& field, Value& out) {
   // The text is justified in a copy: the record buffer keeps the bytes a write-back stores.
   uint8_t text[256];
   std::memcpy(text, use->recordBuffer + field.offset, field.width);
-  if (allBlank(text, field.width)) return;
+  if (allBlank(text, field.width) || exprNumberIsAsterisks(reinterpret_cast<const char*>(text), field.width)) return;
   exprRightJustify(reinterpret_cast<char*>(text), field.width);
   if (packNumber(text, field.width, field.decimals, out)) return;
   exprFieldTextToPacked(reinterpret_cast<const char*>(text), field.width, field.decimals, out.bytes, &out.length);
@@ -133,7 +133,7 @@ void fieldValue(const DbfStatement* statement, const DbfColumn& column, Value& o
 }
 
 // Copies bytes from offset on, at most size; the length says how much, or that more follows.
-void copyPiece(const uint8_t* value, int32_t valueLength, uint16_t size, uint16_t offset,
+void copyPiece(const uint8_t* value, int32_t valueLength, uint16_t size, uint32_t offset,
                void* buffer, int32_t* length) {
   if (valueLength < 0) {
     *length = valueLength;
@@ -143,14 +143,14 @@ void copyPiece(const uint8_t* value, int32_t valueLength, uint16_t size, uint16_
     *length = valueLength;
     return;
   }
-  const int32_t start = std::min<int32_t>(offset, valueLength);
+  const auto start = static_cast<int32_t>(std::min<uint32_t>(offset, static_cast<uint32_t>(valueLength)));
   const int32_t rest = valueLength - start;
   const int32_t copied = std::min<int32_t>(rest, size);
   std::memcpy(buffer, value + start, static_cast<size_t>(copied));
   *length = rest > size ? kLengthMore : copied;
 }
 
-void memoValue(DbfTableUse* use, const DbfField& field, uint16_t size, uint16_t offset,
+void memoValue(DbfTableUse* use, const DbfField& field, uint16_t size, uint32_t offset,
                void* buffer, int32_t* length) {
   if (use->currentRecord == kRecordBlankOuterRow) {
     *length = kLengthNull;
@@ -178,10 +178,10 @@ void selDateTimeText(uint16_t year, uint16_t month, uint16_t day, char* out) {
   std::memcpy(p, kDateTimeTail, sizeof kDateTimeTail - 1);
 }
 
-void selColumnValue(DbfStatement* statement, uint16_t column, uint16_t size, uint16_t offset,
+void selColumnValue(DbfStatement* statement, uint16_t column, uint16_t size, uint32_t offset,
                     void* buffer, int32_t* length) {
   DbfStatement* source = statement->rowFileEntries != 0 ? statement->currentPart : statement;
-  source->partialOffset = static_cast<uint16_t>(offset + size);
+  source->partialOffset = offset + size;
   source->partialColumn = column;
   const DbfColumn& c = source->columns[column - 1];
   Value value;

@@ -24,7 +24,8 @@ constexpr uint16_t kDateTimeLength = 26;
 // Column (1-based) of the current row: size bytes at most, from byte offset, into buffer; *length
 // receives the bytes copied, kLengthMore when bytes remain, kLengthNull for NULL (size 0: only the
 // length). Raises 1244, 3950 and the memo file's errors.
-void selColumnValue(DbfStatement* statement, uint16_t column, uint16_t size, uint16_t offset,
+// The offset is 32 bits wide: a memo read in pieces goes on past 64 KB.
+void selColumnValue(DbfStatement* statement, uint16_t column, uint16_t size, uint32_t offset,
                     void* buffer, int32_t* length);
 
 // Writes "YYYY-MM-DD 00:00:00.000000" for a date's year, month and day.

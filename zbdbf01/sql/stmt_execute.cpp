@@ -7,6 +7,7 @@
 #include "zbdbf01/index/idx_table_keys.h"
 #include "zbdbf01/sql/dbf_row_change.h"
 #include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/sql/dbf_transact.h"
 #include "zbdbf01/sql/sel_fetch.h"
 #include "zbdbf01/sql/sel_position.h"
 #include "zbdbf01/sql/stmt_change.h"
@@ -90,12 +91,10 @@ void lockForFields(DbfStatement* inner, DbfTableUse* use) {
 
 void updateRow(DbfStatement* inner, DbfTableUse* use, bool logged) {
   const bool locks = recordLocking(use) && !logged;
-  if (locks) {
-    lockRecord(use, kLockWrite);
-    // The record as it is now that it is locked: another program may have changed it between the
-    // scan that found it and its lock.
-    dbfReadRecord(use, use->currentRecord);
-  }
+  if (locks) lockRecord(use, kLockWrite);
+  // The record as it is now that it is locked (inside a transaction the read lock taken ahead
+  // holds it): another program may have changed it between the scan that found it and its lock.
+  if (recordLocking(use)) dbfReadRecord(use, use->currentRecord);
   dbf::OnRaise release([&] {
     if (!locks) return;
     lockReleaseRecord(use, kLockWrite);
@@ -159,11 +158,11 @@ void stmtExecuteChange(DbfStatement* statement) {
   DbfTableUse* use = inner->tableUses;
   // The inner SELECT runs afresh each time the statement is executed.
   selResetResults(inner);
-  // A failure gives up the locks this run holds on the table's files and records.
+  // A failure gives up the locks this run holds on the table's files and records; inside a
+  // transaction, whose log may hold changes of the records already, they stay until it ends.
   dbf::OnRaise release([&] {
     if (!recordLocking(use)) return;
-    dropErrors([&] { lockReleaseStatement(use, kLockWrite); });
-    dropErrors([&] { lockReleaseStatement(use, kLockRead); });
+    dropErrors([&] { dbfReleaseUseLocks(statement->connection, use); });
   });
   switch (statement->kind) {
     case kStmtInsert: executeInsert(statement, inner); break;

@@ -39,8 +39,7 @@ StmtValue readWhole(DbfStatement* inner, uint16_t column) {
   for (;;) {
     int32_t length = 0;
     // Later pieces continue where the last one ended (a memo keeps its own position).
-    selColumnValue(inner, column, kPiece, static_cast<uint16_t>(std::min<uint32_t>(offset, 0xFFFF)),
-                   piece, &length);
+    selColumnValue(inner, column, kPiece, offset, piece, &length);
     if (length == kLengthNull) return v;
     const uint32_t got = length == kLengthMore ? kPiece : static_cast<uint32_t>(length);
     v.bytes.insert(v.bytes.end(), piece, piece + got);

@@ -190,6 +190,14 @@ class ReplayUse {
   ReplayUse& operator=(const ReplayUse&) = delete;
   DbfTableUse* get() { return &use_; }
   bool locked() const { return (use_.stateFlags & kStateRecordLocking) != 0; }
+  // From the first entry written under RECORD locking to the end of the replay, the table's
+  // headers and every index writer region are held: other writers wait for the whole commit, and
+  // its key changes meet no other writer's.
+  void holdTableFiles() {
+    if (!locked() || filesHeld_) return;
+    lockTableFiles(&use_);
+    filesHeld_ = true;
+  }
 
  private:
   template <class Work>
@@ -199,6 +207,7 @@ class ReplayUse {
   }
   std::vector<uint8_t> buffer_;
   DbfTableUse use_{};
+  bool filesHeld_ = false;
 };
 
 // Reads record n under the replay's write lock when the entry was written under RECORD locking.
@@ -285,15 +294,9 @@ void replayMemo(ReplayUse& replay, PendingMemos& memos, const Entry& e) {
     dbfReadRecord(use, static_cast<int32_t>(e.record));
     std::memcpy(current, use->recordBuffer + table->fields[e.field].offset, sizeof current);
   }
-  dbf::BoundedWait wait;
-  while (replay.locked() && !lockMemoHeader(table)) {
-    if (!wait.next()) utlRaise(kMsgRegionLocked);
-  }
-  dbf::OnRaise unlock([&] { lockReleaseMemoHeader(table); });
+  // The memo header is held with the table's files (holdTableFiles).
   dbfWriteMemo(use, reinterpret_cast<const char*>(e.data.data()), static_cast<uint32_t>(e.data.size()),
                current);
-  unlock.disarm();
-  if (replay.locked()) lockReleaseMemoHeader(table);
   memos.add(e.record, e.field, current);
 }
 
@@ -321,12 +324,10 @@ void replayDelete(ReplayUse& replay, PendingMemos& memos, const Entry& e) {
 void replayAppend(ReplayUse& replay, PendingMemos& memos, const Entry& e) {
   DbfTableUse* use = replay.get();
   settleOtherRecords(replay, memos, 0, false);
-  if (replay.locked()) lockTableFiles(use);
   dbfStartAppend(use, false);
   std::memcpy(use->recordBuffer, e.data.data(), use->table->recordLength);
   memos.applyTo(use);
   idxAppendWithKeys(use, [&] { dbfFinishAppend(use, false); });
-  if (replay.locked()) lockReleaseTableFiles(use);
 }
 
 }  // namespace
@@ -347,6 +348,7 @@ void dbfLogCommit(DbfConnection* /*connection*/, DbfTable* table) {
     // These only ever turn on: a later entry without them does not clear them.
     if (e.flags & kEntryRecordLocking) use->stateFlags |= kStateRecordLocking;
     if (e.flags & kEntryOem) use->selectFlags |= kUseOem;
+    replay.holdTableFiles();
     switch (e.type) {
       case kLogMemo: replayMemo(replay, memos, e); break;
       case kLogField: replayField(replay, memos, e); break;

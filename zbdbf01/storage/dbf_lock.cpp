@@ -221,7 +221,7 @@ void takeRegion(const DbfTable* table, uint32_t offset, uint32_t length) {
 void takeRecordRegions(const DbfTable* table, uint32_t record, const DbfLockEntry* entry,
                        uint16_t kind) {
   const RecordRegions r = regionsOf(table, record);
-  const bool bodyHeld = entry != nullptr && (entry->readers != 0 || entry->writers != 0);
+  const bool bodyHeld = entry != nullptr && (lockEntryRead(*entry) || entry->writers != 0);
   if (kind == kLockRead) takeRegion(table, r.flag, 1);
   if (bodyHeld) return;
   dbf::OnRaise giveBack([&] {
@@ -234,8 +234,8 @@ void takeRecordRegions(const DbfTable* table, uint32_t record, const DbfLockEntr
 // The regions a record's entry no longer needs once a holder of the kind has gone.
 void giveBackRegions(const DbfTable* table, const DbfLockEntry& entry, uint16_t kind) {
   const RecordRegions r = regionsOf(table, entry.record);
-  if (kind == kLockRead && entry.readers == 0) unlockFlag(table, r);
-  if (entry.readers == 0 && entry.writers == 0) unlockBody(table, r);
+  if (kind == kLockRead && !lockEntryRead(entry)) unlockFlag(table, r);
+  if (!lockEntryRead(entry) && entry.writers == 0) unlockBody(table, r);
 }
 
 // Clears the use's bit of the kind in the entry; true when the last holder of the kind went.
@@ -255,7 +255,7 @@ void lockRecord(DbfTableUse* use, uint16_t kind) {
   const auto record = static_cast<uint32_t>(use->currentRecord);
   const DbfLockEntry* entry = lockEntryFind(table, record);
   // A record's regions are locked once for all uses of the table; writers exclude each other.
-  if (kind == kLockRead && entry != nullptr && entry->readers != 0) {
+  if (kind == kLockRead && entry != nullptr && lockEntryRead(*entry)) {
     lockMarkRecord(use, kind);
     return;
   }
@@ -296,23 +296,20 @@ void lockReleaseRecord(DbfTableUse* use, uint16_t kind) {
   DbfLockEntry* entry = lockEntryFind(table, record);
   if (entry == nullptr || !dropHolder(*entry, kind, use->useBit)) return;
   const DbfLockEntry left = *entry;
-  if (left.readers == 0 && left.writers == 0) lockEntryRemove(table, record);
+  if (!lockEntryRead(left) && left.writers == 0) lockEntryRemove(table, record);
   giveBackRegions(table, left, kind);
 }
 
-void lockReleaseStatement(DbfTableUse* use, uint16_t kind) {
-  DbfTable* table = use->table;
-  if (table == nullptr || table->recordLockCount == 0) return;
+namespace {
+
+// Gives back the regions of the entries that lost a holder of the kind, then drops the entries
+// nothing holds. Every region is given back even when an unlock fails; the first failure is
+// raised afterwards.
+void giveBackEach(DbfTable* table, std::vector<DbfLockEntry*>& held, uint16_t kind) {
   // In record order: each unlock then trims the front of the run the system merged the regions
   // into, where another order would cut it into as many pieces as records.
-  std::vector<DbfLockEntry*> held;
-  for (uint32_t i = 0; i < table->recordLockSlots; ++i) {
-    DbfLockEntry& entry = table->recordLocks[i];
-    if (entry.record != 0 && dropHolder(entry, kind, use->useBit)) held.push_back(&entry);
-  }
   std::sort(held.begin(), held.end(),
             [](const DbfLockEntry* a, const DbfLockEntry* b) { return a->record < b->record; });
-  // Every region is given back even when an unlock fails; the first failure is raised afterwards.
   std::optional<dbf::KeptError> first;
   for (const DbfLockEntry* entry : held) {
     if (utlCatch([&] { giveBackRegions(table, *entry, kind); }) && !first) first.emplace();
@@ -321,6 +318,53 @@ void lockReleaseStatement(DbfTableUse* use, uint16_t kind) {
   if (!first) return;
   first.reset();  // the first failure is pending again
   utlReRaise();
+}
+
+}  // namespace
+
+void lockReleaseStatement(DbfTableUse* use, uint16_t kind) {
+  DbfTable* table = use->table;
+  if (table == nullptr || table->recordLockCount == 0) return;
+  std::vector<DbfLockEntry*> held;
+  for (uint32_t i = 0; i < table->recordLockSlots; ++i) {
+    DbfLockEntry& entry = table->recordLocks[i];
+    if (entry.record != 0 && dropHolder(entry, kind, use->useBit)) held.push_back(&entry);
+  }
+  giveBackEach(table, held, kind);
+}
+
+bool lockKeepForTransaction(DbfTableUse* use) {
+  DbfTable* table = use->table;
+  if (table == nullptr || table->recordLockCount == 0) return false;
+  // A record the use read-locked stays locked by the transaction; a write lock alone (which holds
+  // the body without the flag byte) is given back, as the transaction's changes of a record always
+  // come with its read lock.
+  std::vector<DbfLockEntry*> writeOnly;
+  for (uint32_t i = 0; i < table->recordLockSlots; ++i) {
+    DbfLockEntry& entry = table->recordLocks[i];
+    if (entry.record == 0) continue;
+    if (entry.readers & use->useBit) {
+      entry.kept = true;
+      entry.readers &= static_cast<uint16_t>(~use->useBit);
+      entry.writers &= static_cast<uint16_t>(~use->useBit);
+    } else if (dropHolder(entry, kLockWrite, use->useBit)) {
+      writeOnly.push_back(&entry);
+    }
+  }
+  giveBackEach(table, writeOnly, kLockWrite);
+  return table->recordLockCount != 0;
+}
+
+void lockReleaseKept(DbfTable* table) {
+  if (table->recordLockCount == 0) return;
+  std::vector<DbfLockEntry*> kept;
+  for (uint32_t i = 0; i < table->recordLockSlots; ++i) {
+    DbfLockEntry& entry = table->recordLocks[i];
+    if (entry.record == 0 || !entry.kept) continue;
+    entry.kept = false;
+    kept.push_back(&entry);
+  }
+  giveBackEach(table, kept, kLockRead);
 }
 
 uint16_t lockBackoffDelay() { return gBackoffDelay; }

@@ -102,6 +102,11 @@ bool lockHasRecord(const DbfTableUse* use, uint16_t kind);
 void lockReleaseRecord(DbfTableUse* use, uint16_t kind);
 // Releases all read (1) or write (2) locks of the use.
 void lockReleaseStatement(DbfTableUse* use, uint16_t kind);
+// The use ends inside a transaction: the records it read-locked stay locked, held by the
+// transaction, until lockReleaseKept; its other locks go. True when the table holds record locks.
+bool lockKeepForTransaction(DbfTableUse* use);
+// The transaction ended: gives back the record locks kept for it.
+void lockReleaseKept(DbfTable* table);
 
 // The library-wide back-off delay of the table header lock, in milliseconds (20 at load).
 uint16_t lockBackoffDelay();

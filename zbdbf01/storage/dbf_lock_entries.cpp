@@ -71,7 +71,7 @@ DbfLockEntry* lockEntryMake(DbfTable* table, uint32_t record) {
     rehash(table, entriesOf(table), slots);
   }
   DbfLockEntry& slot = table->recordLocks[slotOf(table, record)];
-  slot = DbfLockEntry{record, 0, 0};
+  slot = DbfLockEntry{record, 0, 0, false};
   ++table->recordLockCount;
   return &slot;
 }
@@ -95,7 +95,7 @@ void lockEntryRemove(DbfTable* table, uint32_t record) {
 
 void lockEntrySweep(DbfTable* table) {
   std::vector<DbfLockEntry> entries = entriesOf(table);
-  std::erase_if(entries, [](const DbfLockEntry& e) { return e.readers == 0 && e.writers == 0; });
+  std::erase_if(entries, [](const DbfLockEntry& e) { return !lockEntryRead(e) && e.writers == 0; });
   if (entries.size() == table->recordLockCount) return;
   if (entries.empty()) {
     freeSlots(table);

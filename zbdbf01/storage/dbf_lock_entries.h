@@ -12,7 +12,11 @@ struct DbfLockEntry {
   uint32_t record;    // 0: a free slot
   uint16_t readers;   // use bits holding the read lock
   uint16_t writers;   // use bits holding the write lock
+  bool kept;          // the connection's transaction holds the read lock (uses of it have ended)
 };
+
+// Whether anything still holds the record's read lock.
+inline bool lockEntryRead(const DbfLockEntry& e) { return e.readers != 0 || e.kept; }
 
 // The record's entry, or null.
 DbfLockEntry* lockEntryFind(const DbfTable* table, uint32_t record);
@@ -21,6 +25,6 @@ DbfLockEntry* lockEntryFind(const DbfTable* table, uint32_t record);
 DbfLockEntry* lockEntryMake(DbfTable* table, uint32_t record);
 // Removes the record's entry (none: nothing). Entries found before may move.
 void lockEntryRemove(DbfTable* table, uint32_t record);
-// Removes every entry whose masks are both empty; frees the slots when no entry is left.
+// Removes every entry that nothing holds (masks empty, not kept); frees the slots when no entry is left.
 void lockEntrySweep(DbfTable* table);
 

@@ -1,6 +1,7 @@
 // Memo files (see dbf_memo.h and memo_format.h).
 #include "zbdbf01/storage/dbf_memo.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -50,10 +51,17 @@ uint32_t blockOffset(const DbfTable* table, uint32_t block) {
   return static_cast<uint32_t>(offset);
 }
 
+// The header's next free block. Writers count a memo's blocks with one to spare and leave the last
+// block short, so it may lie a block past the file's end, but no further: a next free block beyond
+// that marks a damaged file, where a write would first fill the gap up to it.
 uint32_t readNextFree(const DbfTable* table) {
   uint8_t b[4];
   if (readAt(table->memoHandle, 0, b) < 4) raiseCorrupt();
-  return (table->openFlags & kOpenFpt) ? dbf::readBe32(b, 0) : dbf::readLe32(b, 0);
+  const uint32_t next = (table->openFlags & kOpenFpt) ? dbf::readBe32(b, 0) : dbf::readLe32(b, 0);
+  const uint64_t blocks = (uint64_t{dbf::fileSize(table->memoHandle)} + table->memoBlockSize - 1) /
+                          table->memoBlockSize;
+  if (next > blocks + 1) raiseCorrupt();
+  return next;
 }
 
 void writeNextFree(const DbfTable* table, uint32_t next) {
@@ -353,8 +361,14 @@ uint32_t dbfCopyMemo(DbfTable* source, uint32_t block, dos::Handle target, uint3
     }
     textLength = *length;
   } else {
+    // Without a length the text runs to its end mark, and at the latest to the next free block:
+    // what lies past it belongs to no memo.
+    const uint32_t nextFree = readNextFree(source);
+    const uint64_t end = nextFree > block ? uint64_t{nextFree} * source->memoBlockSize : UINT64_MAX;
     for (uint32_t done = 0;; done += sizeof chunk) {
-      const uint16_t n = readAt(source->memoHandle, from + done, chunk);
+      if (from + uint64_t{done} >= end) break;
+      const uint16_t n = readAt(source->memoHandle, from + done,
+                                {chunk, static_cast<size_t>(std::min<uint64_t>(sizeof chunk, end - from - done))});
       if (n == 0) raiseCorrupt();
       const auto* end = static_cast<const uint8_t*>(std::memchr(chunk, dbf::kEndOfFile, n));
       const uint32_t keep = end != nullptr ? static_cast<uint32_t>(end - chunk) : n;

@@ -268,6 +268,32 @@ TEST_F(DbfChange, MarkersOfChangingStatementsTakeTheirValues) {
   EXPECT_EQ(peerRows("P.DBF"), "ANN|70\nDELETED BOB|8\n");
 }
 
+// A date marker takes a date-time text (value type 8), in a value and in a condition.
+TEST_F(DbfChange, DateMarkersTakeADateTimeText) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE PD (ID NUMERIC(2), D DATE)", 0}});
+  const char* day = "2024-02-29 00:00:00.000000";
+  for (const char* sql : {"INSERT INTO PD (ID, D) VALUES (1, ?)", "UPDATE PD SET ID = 2 WHERE D = ?",
+                          "UPDATE PD SET D = ? WHERE ID = 2", "INSERT INTO PD VALUES (3, ?)", "DELETE FROM PD WHERE D = ? AND ID = 3"}) {
+    SCOPED_TRACE(sql);
+    DrvStmtHandle s = 0;
+    ASSERT_EQ(DBPREPARE(handle(c), sql, -1, &s), 0);
+    EXPECT_EQ(DBSETPARAM(s, 1, 1, 8, 0, 0, 0, day, 26), 0) << firstError(c, s);
+    EXPECT_EQ(DBEXECUTE(s), 0) << firstError(c, s);
+    EXPECT_EQ(DBCOUNT(s), 1);
+    DBENDSTMT(s, 4);
+  }
+  DrvStmtHandle s = 0;
+  ASSERT_EQ(DBPREPARE(handle(c), "SELECT ID FROM PD WHERE D = ?", -1, &s), 0);
+  EXPECT_EQ(DBSETPARAM(s, 1, 1, 8, 0, 0, 0, day, 26), 0) << firstError(c, s);
+  EXPECT_EQ(DBEXECUTE(s), 0) << firstError(c, s);
+  int32_t fetched = 0;
+  EXPECT_EQ(DBFETCH(s, kFetchFirst, 1, 0, &fetched), 0) << firstError(c, s);
+  DBENDSTMT(s, 4);
+  close(c);
+  EXPECT_EQ(peerRows("PD.DBF"), "2|2024-02-29\nDELETED 3|2024-02-29\n");
+}
+
 // Two processes add 1 to the same field many times under record locking; a statement that meets
 // the other's lock is run again. No update is lost.
 TEST_F(DbfChange, TwoProcessesUnderRecordLockingLoseNoUpdate) {
@@ -311,11 +337,14 @@ TEST_F(DbfChange, FileOpenCacheKeepsTheMostRecentlyReleasedTables) {
     if (cache == 2) {
       EXPECT_NE(open[0].find("C.DBF"), std::string::npos);
       EXPECT_NE(open[1].find("B.DBF"), std::string::npos);
-      // A cached table does not keep PACK or DROP TABLE from it.
+      // A cached table does not keep PACK, DROP TABLE or CREATE INDEX (a second tag into the MDX
+      // the cached table has open) from it.
       script(c, {{"PACK C", 1}, {"DROP TABLE B", 0}});
     }
+    script(c, {{"CREATE INDEX /X ON A (X)", 0}, {"SELECT * FROM A", 0}, {"CREATE INDEX /Y ON A (X + X)", 0}});
+    EXPECT_EQ(run(c, "SELECT * FROM A WHERE X + X = 'xx'").executed, 0);
     close(c);
-    for (const char* f : {"A.DBF", "B.DBF", "C.DBF"}) std::filesystem::remove(onT(f));
+    for (const char* f : {"A.DBF", "A.MDX", "B.DBF", "C.DBF"}) std::filesystem::remove(onT(f));
   }
 }
 
@@ -494,6 +523,138 @@ TEST_F(DbfChange, AWorkCopyIsMadeAndSwappedIn) {
   DBENDSTMT(s, 4);
   EXPECT_EQ(peerRows("W.DBF"), "new|7\n");
   EXPECT_FALSE(std::filesystem::exists(onT("W.D$F")));
+}
+
+// A table with a memo under a long name, reached by its alias: PACK and CREATE INDEX make files
+// named after the alias beside it, and the table keeps answering under the same alias with its
+// memos whole, one table and no stray copy left (the renames of PACK may leave it under the
+// alias as its name, as a 16-bit program's save of a long-named file does).
+TEST_F(DbfChange, PackAndCreateIndexKeepALongNamedTableUnderItsAlias) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE L (ID NUMERIC(4), NOTE MEMO)", 0},
+             {"INSERT INTO L VALUES (1, 'one')", 1},
+             {"INSERT INTO L VALUES (2, 'two')", 1},
+             {"INSERT INTO L VALUES (3, 'three')", 1}});
+  close(c);
+  std::filesystem::rename(onT("L.DBF"), onT("customers_2024.dbf"));
+  std::filesystem::rename(onT("L.DBT"), onT("customers_2024.dbt"));
+  c = connect();
+  script(c, {{"DELETE FROM CUSTOM~1 WHERE ID = 2", 1},
+             {"PACK CUSTOM~1", 2},
+             {"CREATE INDEX /ID ON CUSTOM~1 (ID)", 0},
+             {"INSERT INTO CUSTOM~1 VALUES (4, 'four')", 1},
+             {"PACK CUSTOM~1", 3}});
+  close(c);
+  std::vector<std::string> tables;
+  for (const auto& entry : std::filesystem::directory_iterator(onT(""))) {
+    const std::string name = entry.path().filename().string();
+    if (name.find('$') != std::string::npos || name.find("~F") != std::string::npos) tables.push_back(name);
+    if (name.ends_with(".dbf") || name.ends_with(".DBF")) tables.push_back(name);
+  }
+  ASSERT_EQ(tables.size(), 1u) << tables[0] << (tables.size() > 1 ? " " + tables[1] : "");
+  EXPECT_EQ(peerRows(tables[0]), "1|one\n3|three\n4|four\n");
+  c = connect();
+  EXPECT_EQ(run(c, "SELECT * FROM CUSTOM~1 WHERE ID = 3").executed, 0);
+  script(c, {{"UPDATE CUSTOM~1 SET NOTE = 'THREE' WHERE ID = 3", 1}});
+  EXPECT_EQ(peerRows(tables[0]), "1|one\n3|THREE\n4|four\n");
+}
+
+// A memo longer than 64 KB read in pieces of 4,096 bytes comes whole and ends.
+TEST_F(DbfChange, AMemoPastSixtyFourKilobytesReadInPiecesEnds) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE BIG (ID NUMERIC(2), NOTE MEMO)", 0}});
+  std::string memo(70000, ' ');
+  for (size_t i = 0; i < memo.size(); ++i) memo[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+  DbfTableUse* u = use(c, "BIG.DBF");
+  ASSERT_NE(u, nullptr);
+  append(u, {"1", memo});
+  dbfEndStatement(dbftest::statementOf(u));
+  DrvStmtHandle s = 0;
+  ASSERT_EQ(DBPREPARE(handle(c), "SELECT NOTE FROM BIG", -1, &s), 0);
+  int32_t fetched = 0;
+  ASSERT_EQ(DBFETCH(s, kFetchFirst, 1, 0, &fetched), 0);
+  std::string read;
+  for (int piece = 0; piece < 40; ++piece) {
+    char buffer[4096];
+    int32_t length = sizeof buffer;
+    ASSERT_EQ(DBGETDATA(s, 1, buffer, &length), 0);
+    read.append(buffer, length == -1 ? sizeof buffer : static_cast<size_t>(length));
+    if (length != -1) break;
+  }
+  DBENDSTMT(s, 4);
+  EXPECT_EQ(read.size(), memo.size());
+  EXPECT_TRUE(read == memo);
+}
+
+// A numeric field of asterisks (a value too wide for it, or another program's NULL) reads as NULL,
+// in the result and in a condition; any other damaged number still fails with 1244.
+TEST_F(DbfChange, AsterisksInANumberReadAsNull) {
+  struct Case {
+    const char* text;  // the field's six bytes
+    int32_t error;     // of the SELECT's fetch; 0 for NULL
+  };
+  constexpr Case kCases[] = {{"******", 0}, {"   ***", 0}, {"**    ", 0}, {" 1*3.5", 1244}, {"   x.5", 1244}};
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE AST (ID NUMERIC(2), N NUMERIC(5, 1))", 0}, {"INSERT INTO AST VALUES (1, 1.5)", 1}});
+  close(c);
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.text);
+    std::string bytes = readFile("AST.DBF");
+    const size_t header = static_cast<uint8_t>(bytes[8]) | static_cast<size_t>(static_cast<uint8_t>(bytes[9])) << 8;
+    ASSERT_EQ(bytes[32 + 32 + 16], 6) << "the width of N";
+    bytes.replace(header + 1 + 2, 6, k.text);
+    writeFile("AST.DBF", bytes);
+    c = connect();
+    DrvStmtHandle s = 0;
+    ASSERT_EQ(DBPREPARE(handle(c), "SELECT N FROM AST", -1, &s), 0);
+    int32_t fetched = 0;
+    const int16_t fetch = DBFETCH(s, kFetchFirst, 1, 0, &fetched);
+    char value[16];
+    int32_t length = sizeof value;
+    const int16_t got = fetch == 0 ? DBGETDATA(s, 1, value, &length) : fetch;
+    EXPECT_EQ(got == 0 ? 0 : firstError(c, s), k.error);
+    if (k.error == 0) {
+      EXPECT_EQ(length, -2);
+    }
+    DBENDSTMT(s, 4);
+    if (k.error == 0) {
+      EXPECT_EQ(run(c, "SELECT * FROM AST WHERE N > 0").error, 0);
+    }
+    close(c);
+  }
+}
+
+// A DBT whose next free block lies far past its end is damaged: a memo write there is refused and
+// writes nothing. A memo that runs past the next free block without its end mark is copied by
+// PACK only up to that block, not through whatever follows.
+TEST_F(DbfChange, AMemoFileIsNeverWrittenOrCopiedPastItsNextFreeBlock) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE FB (ID NUMERIC(2), NOTE MEMO)", 0},
+             {"INSERT INTO FB VALUES (1, 'first')", 1},
+             {"INSERT INTO FB VALUES (2, 'second')", 1}});
+  close(c);
+  const std::string good = readFile("FB.DBT");
+  std::string far = good;
+  far[0] = '\x40', far[1] = '\x42', far[2] = '\x0F';  // block 1,000,000
+  writeFile("FB.DBT", far);
+  c = connect();
+  const std::string table = readFile("FB.DBF");
+  EXPECT_EQ(run(c, "INSERT INTO FB VALUES (3, 'third')").error, kMsgCorruptMemo);
+  EXPECT_EQ(readFile("FB.DBT"), far);
+  EXPECT_EQ(readFile("FB.DBF"), table);
+  close(c);
+
+  // The last memo loses its end marks; past the next free block lie 100,000 bytes and an end mark.
+  std::string runOn = good;
+  const size_t last = runOn.rfind("second");
+  ASSERT_NE(last, std::string::npos);
+  runOn.replace(last + 6, 2, "..");
+  runOn.resize((runOn.size() + 511) / 512 * 512, '.');
+  runOn += std::string(100000, 'x') + "\x1A";
+  writeFile("FB.DBT", runOn);
+  c = connect();
+  script(c, {{"PACK FB", 2}});
+  EXPECT_LT(std::filesystem::file_size(onT("FB.DBT")), 4096u);
 }
 
 // Restrictions set on a prepared SELECT: replaced, joined with AND, dropped.

@@ -7,6 +7,7 @@
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/tests/dbf_test_support.h"
 #include "zmutl01/foundation/tok_token.h"
+#include "zmutl01/foundation/utl_file.h"
 #include "zmutl01/foundation/utl_system.h"
 
 namespace {
@@ -219,15 +220,17 @@ TEST_F(DbfConnect, CloseEndsStatementsAndClosesTables) {
   EXPECT_EQ(c->statementCount, 2);
   ASSERT_NE(c->tables, nullptr);
   EXPECT_EQ(c->tables->useMask, 3);
-  // The work file the first SELECT makes goes with the connection.
+  // The work file the first SELECT makes has no name from its start and goes with the connection.
+  char name[80];
   dos::Handle work = 0;
-  ASSERT_EQ(dos::Create("T:\\ZBWORK.TMP", 0, &work), 0);
-  ASSERT_TRUE(std::filesystem::exists(onT("ZBWORK.TMP")));
+  ASSERT_EQ(utlOpenWorkFile(name, &work), 0);
+  dos::Handle byName = 0;
+  EXPECT_EQ(dos::Open(name, dos::kOpenRead, &byName), dos::kErrFileNotFound) << name;
   c->tempHandle = work;
-  c->tempName = MEMALLOCSTR(c->pool, "T:\\ZBWORK.TMP");
+  c->tempName = MEMALLOCSTR(c->pool, name);
   const size_t blocks = win::GlobalBlockCountForTesting();
   close(c);
-  EXPECT_FALSE(std::filesystem::exists(onT("ZBWORK.TMP")));
+  EXPECT_EQ(dos::Close(work), dos::kErrInvalidHandle);  // closed with the connection
   EXPECT_LT(win::GlobalBlockCountForTesting(), blocks);
   // The file is free again: an exclusive open elsewhere succeeds.
   DbfConnection* other = connect();

@@ -54,7 +54,11 @@ void appendCharacter(SqlTextBuffer* b, const SqlColumn& col, ValueView v) {
   }
   if (n > kCharLiteralMax) utlRaise(kSqlMsgTooLong);
   uint32_t quotes = 0;
-  for (uint32_t i = 0; i < n; ++i) quotes += v.bytes[i] == '\'' ? 1 : 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    // A NUL would end the statement text inside the literal and cut off what follows it.
+    if (v.bytes[i] == '\0') refuseValue(col);
+    quotes += v.bytes[i] == '\'' ? 1 : 0;
+  }
   checkRoom(b, n + quotes + 2, kStatementMax);
   b->append("'");
   b->reserve(static_cast<uint16_t>(n + quotes + 1));
@@ -114,6 +118,19 @@ std::string floatText(const SqlColumn& col, double value, int significant) {
   return fixed.size() <= expForm.size() ? fixed : expForm;
 }
 
+// A date-time value goes between quotes unescaped, so it must have exactly the form
+// "YYYY-MM-DD HH:MM:SS.ffffff": digits and the separators in their places, nothing else.
+std::string dateTimeText(const SqlColumn& col, const char* bytes) {
+  static constexpr char kForm[] = "9999-99-99 99:99:99.999999";
+  static_assert(sizeof kForm - 1 == kDateTimeTextLength);
+  for (int i = 0; i < kDateTimeTextLength; ++i) {
+    const char c = bytes[i];
+    const bool fits = kForm[i] == '9' ? c >= '0' && c <= '9' : c == kForm[i];
+    if (!fits) refuseValue(col);
+  }
+  return std::string(bytes, kDateTimeTextLength);
+}
+
 bool logicalShort(const SqlColumn& col, const CmgConnection* conn) {
   const bool dialect = conn->dialect == kDialectNetWareSql || conn->dialect == kDialectBtrieve ||
                        conn->dialect == kDialectProgress;
@@ -146,7 +163,7 @@ std::string fixedText(const SqlColumn& col, const CmgConnection* conn, const cha
     }
     case kValueDateTime:
       return std::string("[") + (col.nativeType != 112 ? "d" : "") + (col.nativeType != 111 ? "t" : "") + "'" +
-             std::string(bytes, kDateTimeTextLength) + "']";
+             dateTimeText(col, bytes) + "']";
     default: refuseValue(col);
   }
 }

@@ -201,6 +201,15 @@ uint16_t utlCloseFile(dos::Handle handle) {
   return error == 0 ? 0 : utlDosErrorToMessage(error);
 }
 
+uint16_t utlOpenWorkFile(char* name, dos::Handle* handle) {
+  name[0] = '\0';
+  const uint16_t id = utlOpenFile(name, kUtlOpenCreate | kUtlOpenReadWrite | kUtlOpenTempName, handle);
+  // The temporary name may have claimed an empty file even when the open failed.
+  if (name[0] != '\0') utlDeleteFile(name);
+  if (id != 0) *handle = 0;
+  return id;
+}
+
 uint16_t utlDeleteFile(const char* name) {
   std::string oem(name);
   win::AnsiUpper(oem.data());

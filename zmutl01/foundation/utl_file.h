@@ -28,4 +28,9 @@ uint16_t utlReadAt(dos::Handle handle, int32_t offset, void* buffer, uint16_t co
 uint16_t utlCloseFile(dos::Handle handle);
 // 0, also when the file does not exist; 1502 for any other failure.
 uint16_t utlDeleteFile(const char* name);
+// Creates a read/write work file under a temporary name (written into name, 80 bytes, kept for
+// messages) and removes the name at once: nobody opens the file by name again, and it goes when
+// its handle is closed or its process ends, however that ends. Never delete it by name: the name
+// may belong to another program's file by then. 0 or utlOpenFile's message id.
+uint16_t utlOpenWorkFile(char* name, dos::Handle* handle);
 uint16_t utlDosErrorToMessage(uint16_t dosError);

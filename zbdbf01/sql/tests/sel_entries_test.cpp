@@ -169,7 +169,10 @@ TEST_F(SelEntries, ClosingTheConnectionRemovesEveryWorkFile) {
   int32_t fetched = 0;
   ASSERT_EQ(DBFETCH(grouped, kFetchNext, 1, 0, &fetched), 0);
   ASSERT_EQ(DBFETCH(united, kFetchNext, 1, 0, &fetched), 0);
-  EXPECT_EQ(tempFiles(), 3);  // group file, row file, row map
+  // The group file, the row file and the row map are open, without names from their start: a
+  // process that dies leaves none of them.
+  EXPECT_NE(c_->tempHandle, 0);
+  EXPECT_EQ(tempFiles(), 0);
   close(c_);
   EXPECT_EQ(tempFiles(), 0);
 }

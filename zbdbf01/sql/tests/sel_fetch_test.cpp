@@ -234,7 +234,8 @@ TEST_F(SelFetch, WorkFilesGoWithTheConnectionWhateverIsOpen) {
   DbfConnection* c = connect();
   DbfStatement* s = dbftest::statementOf(numbers(c, "W.DBF", 40));
   ASSERT_EQ(fetch(s, kFetchLast), 0);
-  EXPECT_EQ(tempFiles(), 1);  // the row map's work file
+  EXPECT_NE(c->tempHandle, 0);  // the row map's work file, open without a name
+  EXPECT_EQ(tempFiles(), 0);
   close(c);
   EXPECT_EQ(tempFiles(), 0);
 }

@@ -117,7 +117,7 @@ TEST_F(SelQuery, ASortThroughRunFilesGivesTheSameRows) {
   const SelSortLimits tiny{8 * 32, 32};
   selSetSortLimitsForTesting(&tiny);
   EXPECT_EQ(run(q), inMemory);
-  EXPECT_EQ(tempFiles(), 1);  // only the row map's work file is left, until the connection goes
+  EXPECT_EQ(tempFiles(), 0);  // run files and the row map's work file have no names
 }
 
 TEST_F(SelQuery, DistinctKeepsEachRowOnce) {

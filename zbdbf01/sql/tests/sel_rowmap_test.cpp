@@ -130,11 +130,13 @@ TEST_F(SelRowMapTest, StoreMarkAndEndRows) {
   s->tableUses = nullptr;
 }
 
+// The work file has no name from its start: nothing is left behind, even by a process that dies.
 TEST_F(SelRowMapTest, TheWorkFileGoesWithTheConnection) {
   DbfConnection* c = connect();
   DbfStatement* s = statement(c, 1);
   selRowMapSet(s, 4000, 5);
-  EXPECT_EQ(tempFiles(), 1);
+  EXPECT_NE(c->tempHandle, 0);
+  EXPECT_EQ(tempFiles(), 0);
   close(c);
   EXPECT_EQ(tempFiles(), 0);
 }

@@ -242,14 +242,15 @@ TEST_F(SelSorterTest, RunFilesGoOnEveryExit) {
   {  // abandoned halfway, with runs on disk
     SelSorter s(keys, 0xFFFFFFFF, SelSortLimits{8 * 12, 12});
     for (size_t i = 0; i < 200; ++i) std::memcpy(s.append(), rows[i].data(), 12);
-    EXPECT_EQ(tempFiles(), 1);
+    EXPECT_GE(s.runsWritten(), 1u);
+    EXPECT_EQ(tempFiles(), 0);  // run files have no name from their start
   }
   EXPECT_EQ(tempFiles(), 0);
   {  // abandoned during the output merge
     SelSorter s(keys, 0xFFFFFFFF, SelSortLimits{8 * 12, 12});
     for (const Record& row : rows) std::memcpy(s.append(), row.data(), 12);
     s.next();
-    EXPECT_GE(tempFiles(), 1);
+    EXPECT_EQ(tempFiles(), 0);
   }
   EXPECT_EQ(tempFiles(), 0);
   // A write that fails in a merge pass raises the disk's message and leaves nothing behind.

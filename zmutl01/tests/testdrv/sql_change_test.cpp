@@ -128,6 +128,12 @@ TEST_F(SqlChange, ValuesWithoutALiteralAreRefused) {
       {"V:4:7:8", raw(std::nan(""))},
       {"V:4:7:8", raw(-HUGE_VAL)},
       {"V:7:6:4", raw(HUGE_VALF)},
+      // A date-time that is not one would be copied into the statement between its quotes.
+      {"V:11:8:26", "x'] OR 1=1 OR V=[dt'x     "},
+      {"V:11:8:26", "2024-02-29 13:45:00.00000'"},
+      {"V:11:8:26", "2024-02-29T13:45:00.000000"},
+      // A NUL would end the statement inside the literal.
+      {"V:1:2:20", bytes({'a', 0, 'b'})},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.vColumn);
