@@ -254,7 +254,7 @@ BuiltBounds characterBounds(DbfStatement* statement, DbfTableUse* use, const Idx
   return b;
 }
 
-// A number or date bound; a key that is a double is moved outwards by a few units in the last
+// A number or date bound; a key that is a double is moved outwards by 16 units in the last
 // place: keys stored from decimal text by other readings of it (in groups of digits) may lie that
 // far from the nearest double the condition compares.
 std::optional<std::vector<uint8_t>> valueKey(DbfStatement* statement, DbfTableUse* use,
@@ -265,7 +265,7 @@ std::optional<std::vector<uint8_t>> valueKey(DbfStatement* statement, DbfTableUs
   if (!v || v->size() != sizeof(double) || std::isnan(asNumber(*v))) return std::nullopt;
   double bound = asNumber(*v);
   const bool doubleForm = tag.keyType != 'N';  // MDX numbers keep 15 decimal digits instead
-  for (int i = 0; doubleForm && i < 4 && std::isfinite(bound); ++i) {
+  for (int i = 0; doubleForm && i < 16 && std::isfinite(bound); ++i) {
     bound = std::nextafter(bound, upper ? HUGE_VAL : -HUGE_VAL);
   }
   std::vector<uint8_t> key(std::max<size_t>(tag.keyLength, idx::kMdxNumberLength));
