@@ -343,6 +343,7 @@ std::vector<TaggedRow> taggedRows(int n, std::mt19937& random) {
 // {A} and {B} stand for the FROM items of the two tables (each with its alias).
 struct Question {
   std::string ours, theirs;
+  bool ordered = false;  // the rows come in the ORDER BY's order
 };
 
 class TaggedQueries {
@@ -350,8 +351,17 @@ class TaggedQueries {
   explicit TaggedQueries(std::mt19937& random) : random_(random) {}
 
   Question next() {
-    switch (pick(8)) {
+    unmatched_ = false;
+    Question q = shaped();
+    if (unmatched_) q.theirs.clear();
+    return q;
+  }
+
+ private:
+  Question shaped() {
+    switch (pick(9)) {
       case 0: return filtered();
+      case 8: return ordered();
       case 1: return joined();
       case 2: return quantified();
       case 3: return singleRow();
@@ -362,7 +372,6 @@ class TaggedQueries {
     }
   }
 
- private:
   unsigned pick(unsigned n) { return static_cast<unsigned>(random_() % n); }
   const char* op() { return kOps[pick(6)]; }
   std::string text(unsigned most) {
@@ -381,7 +390,7 @@ class TaggedQueries {
   Question condition(const std::string& x) {
     const std::string o = op();
     const std::string a = x + ".";
-    switch (pick(9)) {
+    switch (pick(13)) {
       case 0: { const std::string n = number(); return {a + "V " + o + " " + n, a + "V " + o + " " + n}; }
       case 1: {
         const std::string k = text(2);  // trailing blanks count for nothing under ANSI
@@ -411,6 +420,30 @@ class TaggedQueries {
         const std::string t = "'" + text(3) + "'";
         return {"UPPER(" + a + "S) " + o + " " + t, "UPPER(" + a + "S) " + o + " " + t};
       }
+      case 8: {  // a prefix: texts are blank-padded on one side only
+        const std::string t = text(2);
+        if (pick(2)) return {a + "S LIKE '" + t + "%'", a + "S LIKE '" + t + "%'"};
+        return {a + "K + " + a + "S LIKE 'A " + t + "%'", "printf('%-2s', " + a + "K) || " + a + "S LIKE 'A " + t + "%'"};
+      }
+      case 9: {
+        if (pick(2)) {
+          const std::string low = number(), high = number();
+          return {a + "V BETWEEN " + low + " AND " + high, a + "V BETWEEN " + low + " AND " + high};
+        }
+        std::string low = day(), high = day();
+        if (high < low) std::swap(low, high);
+        const auto literal = [](const std::string& d) { return "{" + d.substr(4, 2) + "/" + d.substr(6, 2) + "/" + d.substr(0, 4) + "}"; };
+        return {a + "D BETWEEN " + literal(low) + " AND " + literal(high), a + "D BETWEEN '" + low + "' AND '" + high + "'"};
+      }
+      case 10: {  // record numbers are the IDs
+        const std::string n = std::to_string(pick(40));
+        return {a + "ROWID " + o + " " + n, a + "ID " + o + " " + n};
+      }
+      case 11: {  // NOT of a comparison with NULL holds here and is NULL there: tags alone
+        const Question inner = condition(x);
+        unmatched_ = true;
+        return {"NOT (" + inner.ours + ")", ""};
+      }
       default: {
         const std::string k = "'" + text(2) + "'", t = "'" + text(3) + "'";
         return {a + "K = " + k + " AND " + a + "S " + o + " " + t, a + "K = " + k + " AND " + a + "S " + o + " " + t};
@@ -439,6 +472,13 @@ class TaggedQueries {
   Question filtered() {
     const Question c = conditions("A");
     return {"SELECT A.ID FROM {A} WHERE " + c.ours, "SELECT A.ID FROM A WHERE " + c.theirs};
+  }
+
+  Question ordered() {
+    const Question c = conditions("A");
+    const std::string order = pick(2) ? " ORDER BY A.S DESC, A.ID" : " ORDER BY A.K, A.S, A.ID DESC";
+    return {"SELECT A.S, A.ID FROM {A} WHERE " + c.ours + order,
+            "SELECT A.S, A.ID FROM A WHERE " + c.theirs + order, true};
   }
 
   Question joined() {
@@ -508,6 +548,7 @@ class TaggedQueries {
   static constexpr const char* kOps[] = {"<", "<=", ">", ">=", "=", "<>"};
   static constexpr const char* kInColumns[] = {"K", "V", "S"};
   std::mt19937& random_;
+  bool unmatched_ = false;  // a part of the question has no words in sqlite3
 };
 
 class SelSqliteTags : public SelSqlite {
@@ -551,8 +592,8 @@ class SelSqliteTags : public SelSqlite {
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
 
-  // The driver's rows, sorted; a statement that fails is reported.
-  std::vector<Row> ours(const std::string& sql) {
+  // The driver's rows, sorted unless ordered; a statement that fails is reported.
+  std::vector<Row> ours(const std::string& sql, bool ordered = false) {
     DrvStmtHandle h = 0;
     const int16_t prepared = DBPREPARE(reinterpret_cast<DrvConnHandle>(c_), sql.c_str(), -1, &h);
     if (prepared > 1 || h == 0) {
@@ -562,7 +603,7 @@ class SelSqliteTags : public SelSqlite {
     }
     std::vector<Row> rows = driver(reinterpret_cast<DbfStatement*>(h));
     DBENDSTMT(h, kEndStmtDrop);
-    std::sort(rows.begin(), rows.end());
+    if (!ordered) std::sort(rows.begin(), rows.end());
     return rows;
   }
 
@@ -607,14 +648,14 @@ TEST_F(SelSqliteTags, TagsNeverChangeRandomAnswers) {
     SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round << ": " << q.ours
                                     << (ansi ? "" : " (DBASE)"));
     const auto from = sources(ansi ? "" : "COMPATIBILITY=DBASE");
-    const std::vector<Row> expected = ours(replaced(q.ours, from[0].first, from[0].second));
+    const std::vector<Row> expected = ours(replaced(q.ours, from[0].first, from[0].second), q.ordered);
     for (size_t i = 1; i < from.size(); ++i) {
-      EXPECT_EQ(ours(replaced(q.ours, from[i].first, from[i].second)), expected)
+      EXPECT_EQ(ours(replaced(q.ours, from[i].first, from[i].second), q.ordered), expected)
           << "with " << from[i].first << ", " << from[i].second;
     }
     if (!ansi || q.theirs.empty()) continue;
     std::vector<Row> theirs = sqlite(q.theirs);
-    std::sort(theirs.begin(), theirs.end());
+    if (!q.ordered) std::sort(theirs.begin(), theirs.end());
     const bool noRowsCounted = expected.empty() && theirs.size() == 1 && theirs[0][0] == "0.00";
     if (!noRowsCounted) {
       EXPECT_EQ(expected, theirs) << q.theirs;
