@@ -121,9 +121,11 @@ bool compareAt(DbfStatement* subquery, uint32_t r, const ExprValue& x, int* resu
   return true;
 }
 
+// Whether row r holds no value: a blank number, date or logical (an empty text stays a value,
+// the smallest).
 bool nullAt(DbfStatement* subquery, uint32_t r) {
   RowValue row;
-  return rowAt(subquery, r, row) && row.length <= 0;
+  return rowAt(subquery, r, row) && row.length <= 0 && row.type != 'C' && row.type != 'M';
 }
 
 // The rows 1-based [first, last] whose first column has a value: the sort keeps the NULL rows
