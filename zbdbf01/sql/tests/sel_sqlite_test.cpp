@@ -482,6 +482,12 @@ class TaggedQueries {
   }
 
   Question joined() {
+    if (pick(4) == 0) {  // an outer join, B optional: tags alone
+      static const char* kOuter[] = {"A.K *= B.K", "A.S *= B.S", "A.ID *= B.ID", "A.V *= B.V", "A.D *= B.D"};
+      const Question c = condition("A");
+      unmatched_ = true;
+      return {"SELECT A.ID, B.ID FROM {A}, {B} WHERE " + std::string(kOuter[pick(5)]) + " AND " + c.ours, ""};
+    }
     const Question j = join(), c = conditions(pick(2) ? "A" : "B");
     return {"SELECT A.ID, B.ID FROM {A}, {B} WHERE " + j.ours + " AND (" + c.ours + ")",
             "SELECT A.ID, B.ID FROM A, B WHERE " + j.theirs + " AND (" + c.theirs + ")"};
