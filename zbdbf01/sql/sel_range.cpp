@@ -19,6 +19,7 @@
 #include "zbdbf01/sql/sel_range_where.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/storage/dbf_use.h"
+#include "zmutl01/foundation/utl_collate.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ enum class RangeMode : uint8_t { kAll, kRowNumbers, kList };
 struct RangePart {
   SelPartTerms terms;
   uint16_t width;
+  bool caseFolded;  // the part applies UPPER or LOWER
 };
 
 }  // namespace
@@ -91,6 +93,13 @@ bool keepsNull(uint8_t op) {
   }
 }
 
+bool casesFolded(std::span<const uint8_t> part) {
+  for (const uint8_t* p = part.data(); p != nullptr && p < part.data() + part.size(); p = exprNextOp(part, p)) {
+    if (*p == EXOP_UPPER || *p == EXOP_LOWER) return true;
+  }
+  return false;
+}
+
 // Keys are built with blank fields as blanks, zeros and null dates, while an ANSI condition reads
 // blank dates, numbers and logicals as NULL. Where the part passes a NULL on, such a row's value
 // is NULL and no comparison keeps it; where it does not (a concatenation reads NULL as empty), the
@@ -130,7 +139,7 @@ std::vector<RangePart> tagPlan(const DbfStatement* statement, const DbfTableUse*
   if (code.empty()) return {};
   const std::span<const uint8_t> whole(code.data(), code.size() - 1);
   if (boundsEveryRow(statement, use, whole)) {
-    if (SelPartTerms t = where.find(whole); t.any()) return {{t, partWidth(use, whole)}};
+    if (SelPartTerms t = where.find(whole); t.any()) return {{t, partWidth(use, whole), casesFolded(whole)}};
   }
   const std::vector<std::span<const uint8_t>> pieces = selConcatParts(code);
   std::vector<RangePart> plan;
@@ -142,7 +151,7 @@ std::vector<RangePart> tagPlan(const DbfStatement* statement, const DbfTableUse*
     // A bound longer than its piece would run into the next one: only a known width cuts it.
     if (width == 0 && i + 1 < pieces.size()) break;
     const bool exact = ansi && width > 0 && t.lower && t.lower->op == EXOP_EQ;
-    plan.push_back({std::move(t), width});
+    plan.push_back({std::move(t), width, casesFolded(pieces[i])});
     if (!exact) break;
   }
   return plan;
@@ -195,7 +204,7 @@ void analyse(const DbfStatement* statement, DbfTableUse* use, IdxRange& range) {
     const uint8_t rowNumber[] = {EXOP_ROWID, static_cast<uint8_t>(position), static_cast<uint8_t>(position >> 8)};
     if (SelPartTerms t = where.find(rowNumber); t.any()) {
       range.mode = RangeMode::kRowNumbers;
-      range.parts.push_back({std::move(t), 0});
+      range.parts.push_back({std::move(t), 0, false});
       return;
     }
   }
@@ -204,12 +213,23 @@ void analyse(const DbfStatement* statement, DbfTableUse* use, IdxRange& range) {
 
 // --- bounds -----------------------------------------------------------------------------------
 
-// The text a character bound gives: the value, or a LIKE pattern up to its first wildcard.
-std::optional<std::string> textBound(DbfStatement* statement, const std::optional<SelKeyTerm>& term) {
+// Whether a bound on a part holds for its keys. A key's UPPER and LOWER change only the letters
+// a-z where a condition's may change accented letters too (under ANSI compatibility): the two
+// forms of a text order alike against a text of plain ASCII in byte order, and no further.
+bool boundHolds(const RangePart& part, const std::string& text) {
+  if (!part.caseFolded) return true;
+  if (utlCollationIsNational()) return false;
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The text a character bound gives: the value, or a LIKE pattern up to its first wildcard; none
+// where it cannot bound the part's keys.
+std::optional<std::string> textBound(DbfStatement* statement, const RangePart& part,
+                                     const std::optional<SelKeyTerm>& term) {
   if (!term) return std::nullopt;
   std::optional<std::string> v = evaluate(statement, *term);
   if (v && term->op == EXOP_LIKE) v->resize(std::min(v->size(), v->find_first_of("%_")));
-  if (v && v->empty()) return std::nullopt;
+  if (v && (v->empty() || !boundHolds(part, *v))) return std::nullopt;
   return v;
 }
 
@@ -234,7 +254,7 @@ BuiltBounds characterBounds(DbfStatement* statement, DbfTableUse* use, const Idx
   for (size_t i = 0; i < range.parts.size(); ++i) {
     const RangePart& part = range.parts[i];
     if (i + 1 < range.parts.size()) {  // an ANSI equality on a whole field: padded, then the next
-      std::optional<std::string> v = textBound(statement, part.terms.lower);
+      std::optional<std::string> v = textBound(statement, part, part.terms.lower);
       if (!v) break;
       v->resize(part.width, ' ');
       prefix += *v;
@@ -242,8 +262,8 @@ BuiltBounds characterBounds(DbfStatement* statement, DbfTableUse* use, const Idx
     }
     // Cut to the part's width: a shorter bound takes in every key the longer one would.
     const auto cut = [&part](std::string v) { return part.width > 0 && v.size() > part.width ? v.substr(0, part.width) : v; };
-    if (auto v = textBound(statement, part.terms.lower)) low = prefix + cut(*v);
-    if (auto v = textBound(statement, part.terms.upper)) high = prefix + cut(*v);
+    if (auto v = textBound(statement, part, part.terms.lower)) low = prefix + cut(*v);
+    if (auto v = textBound(statement, part, part.terms.upper)) high = prefix + cut(*v);
   }
   if (!low && !prefix.empty()) low = prefix;
   if (!high && !prefix.empty()) high = prefix;

@@ -563,4 +563,24 @@ TEST_F(SelRange, TagsNeverChangeAnAnswer) {
   for (size_t i = 0; i < queries.size(); ++i) EXPECT_EQ(ranged[i], scanned[i]) << queries[i];
 }
 
+// UPPER and LOWER of a key change the letters a-z alone, those of an ANSI condition accented
+// letters too: a bound with accented letters cannot bound such a tag (the scan reads it whole),
+// a bound of plain text still can.
+TEST_F(SelRange, CaseFoldedTagsBoundOnlyPlainText) {
+  DbfConnection* c = connect("CHARSET=ANSI");
+  const DbfNewField fields[] = {newField("ID", 'N', 5), newField("S", 'C', 4)};
+  ASSERT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos("U.DBF").c_str(), false, fields); }), 0);
+  DbfTableUse* u = use(c, "U.DBF");
+  const char* names[] = {"\xe9t\xe9", "ABC", "abc", "\xc9T\xc9", "zz", "\xe0" "b"};
+  for (int i = 1; i <= 120; ++i) append(u, {std::to_string(i), i % 2 ? names[i / 2 % 6] : "R" + std::to_string(i)});
+  dbfEndStatement(dbftest::statementOf(u));
+  index(c, "U.DBF", "U.MDX", "US", "UPPER(S)");
+  index(c, "U.DBF", "U.MDX", "LS", "LOWER(S)");
+  const std::vector<Case> cases = {{"UPPER(S) = '\xc9T\xc9'", false}, {"UPPER(S) <= '\xca'", false},
+                                   {"LOWER(S) LIKE '\xe0%'", false},    {"UPPER(S) = 'ABC'", true},
+                                   {"UPPER(S) >= 'R5' AND UPPER(S) < 'R6'", true}};
+  compare(c, "U", cases);
+  compare(c, "U (COMPATIBILITY=DBASE)", cases);
+}
+
 }  // namespace
