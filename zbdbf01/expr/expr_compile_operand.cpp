@@ -104,7 +104,9 @@ void Compiler::constantOrColumn(CompileLevel& level, const Token& token) {
     if (columnPosition) {
       columnNumber(level, token);
     } else {
-      putDouble(*code_, EXOP_NUMBER, exprTextToDouble(text));
+      // A key keeps the grouped reading its stored keys were made with; SQL the nearest double.
+      const char* end = text + std::strlen(text);
+      putDouble(*code_, EXOP_NUMBER, keyDialect(level) ? exprTextToDouble(text, end) : exprTextToNearest(text, end));
       pushOperand(level, kTypeNumber, 8);
     }
   } else if (text[0] == '.') {

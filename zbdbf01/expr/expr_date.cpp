@@ -1,8 +1,11 @@
 // Numbers, dates and sort keys of the expression engine (see expr_date.h).
 #include "zbdbf01/expr/expr_date.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "zbdbf01/expr/expr_messages.h"
 #include "zbdbf01/storage/dbf_format.h"
@@ -107,22 +110,39 @@ double exprDigitsToDouble(const ExprDigits& d) {
   return scaleFraction(whole, fraction);
 }
 
-// Longer texts take the groups one by one.
-double exprTextToDouble(const char* text, const char* end) {
+namespace {
+
+// A number text's digits: where they begin (after blanks and a sign) and end, and their value.
+struct NumberText {
+  ExprDigits digits;
+  const char* first;
+  const char* stop;
+};
+
+NumberText scanNumber(const char* text, const char* end) {
   const char* p = skipBlanks(text, end);
   bool negative = false;
   if (p < end && (*p == '-' || *p == '+')) {
     negative = *p == '-';
     p = skipBlanks(p + 1, end);
   }
-  const char* stop;
-  ExprDigits d = scanDigits(p, end, &stop);
-  d.negative = negative;
-  if (d.digits <= kExprExactDigits) return exprDigitsToDouble(d);
+  NumberText n{{}, p, p};
+  n.digits = scanDigits(p, end, &n.stop);
+  n.digits.negative = negative;
+  return n;
+}
+
+}  // namespace
+
+// Longer texts take the groups one by one.
+double exprTextToDouble(const char* text, const char* end) {
+  const NumberText n = scanNumber(text, end);
+  if (n.digits.digits <= kExprExactDigits) return exprDigitsToDouble(n.digits);
   DigitGroups groups;
-  for (bool point = false; p < stop; ++p) {
+  bool point = false;
+  for (const char* p = n.first; p < n.stop; ++p) {
     if (isDigit(*p)) {
-      groups.add(*p - '0', negative);
+      groups.add(*p - '0', n.digits.negative);
       if (point) ++groups.fraction;
     } else {
       point = true;
@@ -132,6 +152,31 @@ double exprTextToDouble(const char* text, const char* end) {
 }
 
 double exprTextToDouble(const char* text) { return exprTextToDouble(text, text + std::strlen(text)); }
+
+namespace {
+
+constexpr double kTensUpToExact[kExprExactDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+}  // namespace
+
+// Both the digits' integer value (below 2^53) and the power of ten are exact doubles, so their
+// quotient, rounded once, is the nearest double to the decimal value.
+double exprDigitsToNearest(const ExprDigits& d) {
+  if (d.value == 0) return 0.0;
+  const double v = static_cast<double>(d.value) / kTensUpToExact[d.fraction];
+  return d.negative ? -v : v;
+}
+
+double exprTextToNearest(const char* text, const char* end) {
+  const NumberText n = scanNumber(text, end);
+  if (n.digits.digits <= kExprExactDigits) return exprDigitsToNearest(n.digits);
+  std::string digits(n.first, n.stop);
+  std::replace(digits.begin(), digits.end(), ',', '.');
+  double v = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), v, std::chars_format::fixed);
+  return n.digits.negative && v != 0 ? -v : v;
+}
 
 namespace {
 

@@ -28,6 +28,10 @@ double exprTextToDouble(const char* text);
 // The same over the characters [text, end).
 double exprTextToDouble(const char* text, const char* end);
 
+// The same text read to the nearest double, as SQL compares numbers: "51.4" and "51.40" are one
+// value here, where the grouped reading above (which index keys keep) may give two.
+double exprTextToNearest(const char* text, const char* end);
+
 // The digits of a number text as exprTextToDouble gathers them, for readers that scanned them
 // themselves: their integer value (the digits without the point), how many there are, and how
 // many follow the point.
@@ -45,6 +49,8 @@ struct ExprDigits {
 constexpr int kExprExactDigits = 15;  // up to here a double holds the digits' value exactly
 // The value exprTextToDouble gives for such digits (at most kExprExactDigits of them).
 double exprDigitsToDouble(const ExprDigits& digits);
+// The nearest double to such digits (at most kExprExactDigits of them).
+double exprDigitsToNearest(const ExprDigits& digits);
 
 // A date text of three numbers in the order given, parted by separator, to a julian day; all three
 // numbers 0 give the null date, a year below 100 is in the 1900s, a text of two numbers takes the

@@ -224,7 +224,8 @@ void Evaluator::keySegment(uint16_t width) {
     if (room > 0) segment[0] = static_cast<char>(v.logical + 1);
   } else {
     uint8_t key[8];
-    std::memcpy(key, &v.number, 8);
+    const double number = v.number == 0 ? 0.0 : v.number;  // -0.0 is the value 0 too
+    std::memcpy(key, &number, 8);
     exprDoubleToKey(key);
     std::memset(segment, 0, room);
     std::memcpy(segment, key, room < 8 ? room : 8);
@@ -376,7 +377,9 @@ int16_t Evaluator::run(const uint8_t* code, uint8_t* out, std::span<const ExprSk
       case EXOP_VAL:
         if (count_ < 1) badCode();
         if (!top().isUnknown()) {
-          replaceNumber(1, EXK_NUMBER, exprTextToDouble(top().text, top().text + top().length));
+          const char* text = top().text;
+          const char* end = text + top().length;
+          replaceNumber(1, EXK_NUMBER, keyMode_ ? exprTextToDouble(text, end) : exprTextToNearest(text, end));
         }
         break;
       case EXOP_IIF: iif(); break;

@@ -97,20 +97,24 @@ double convertFieldNumber(const char* text, uint8_t width, uint8_t decimals) {
 
 // Any other text: checked character by character, then read as far as it reads, or through the
 // number mask when the point is not where the decimals begin.
-double otherNumber(const char* text, const char* p, const char* end, uint8_t width, uint8_t decimals) {
+double otherNumber(const char* text, const char* p, const char* end, uint8_t width, uint8_t decimals,
+                   bool nearest) {
   const char* point = nullptr;
   for (const char* q = p; q < end; ++q) {
     if (static_cast<unsigned char>(*q) - unsigned{'0'} <= 9 || *q == ' ' || *q == '-') continue;
     if ((*q != '.' && *q != ',') || decimals == 0 || point != nullptr) utlRaise(kMsgDecimalFormat);
     point = q;
   }
-  if (decimals == 0 || (point != nullptr && end - point - 1 == decimals)) return exprTextToDouble(p, end);
+  if (decimals == 0 || (point != nullptr && end - point - 1 == decimals)) {
+    return nearest ? exprTextToNearest(p, end) : exprTextToDouble(p, end);
+  }
   return convertFieldNumber(text, width, decimals);
 }
 
 // The common form of a numeric field's text, read in one pass: an optional "-", digits and at most
 // one point (where the decimals begin), nothing after. False for anything else.
-bool plainNumber(const char* p, const char* end, uint8_t decimals, double* value) {
+// nearest: the nearest double (as SQL compares), else the grouped reading index keys keep.
+bool plainNumber(const char* p, const char* end, uint8_t decimals, bool nearest, double* value) {
   ExprDigits d;
   d.negative = p < end && *p == '-';
   int point = -1;  // digits before the point, once it is met
@@ -126,7 +130,7 @@ bool plainNumber(const char* p, const char* end, uint8_t decimals, double* value
   }
   d.fraction = point < 0 ? 0 : d.digits - point;
   if (d.digits > kExprExactDigits || (decimals > 0 && (point < 0 || d.fraction != decimals))) return false;
-  *value = exprDigitsToDouble(d);
+  *value = nearest ? exprDigitsToNearest(d) : exprDigitsToDouble(d);
   return true;
 }
 
@@ -147,7 +151,7 @@ void Evaluator::pushNumberField(const char* text, uint8_t width, uint8_t decimal
     return;
   }
   double value;
-  if (!plainNumber(p, end, decimals, &value)) value = otherNumber(text, p, end, width, decimals);
+  if (!plainNumber(p, end, decimals, !keyMode_, &value)) value = otherNumber(text, p, end, width, decimals, !keyMode_);
   push(EXK_NUMBER).number = value;
 }
 

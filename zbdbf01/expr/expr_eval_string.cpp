@@ -155,18 +155,42 @@ void Evaluator::concat(uint8_t opcode) {
 namespace {
 
 // The decimal digits of |x| rounded to decimals fraction digits: the integer digits without
-// leading zeros, then the fraction digits; *point is the number of integer digits.
+// leading zeros, then the fraction digits; *point is the number of integer digits. The value
+// rounded is the shortest decimal that reads back as x, half away from zero (2.25 to one decimal
+// is 2.3, although the double nearest 2.25 lies exactly on the half).
 size_t fixedDigits(double x, int decimals, char* digits, size_t size, int* point) {
   char text[400 + kMaxString];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, std::fabs(x),
-                                          std::chars_format::fixed, decimals);
+  const auto [end, error] = std::to_chars(text + 1, text + sizeof text, std::fabs(x), std::chars_format::fixed);
   if (error != std::errc()) utlRaise(kMsgFloatingPoint);
-  const char* dot = std::find(text, end, '.');
+  text[0] = '0';  // room for a carry into a new leading digit
+  char* dot = std::find(text, end, '.');
+  char* last = end;
+  if (dot == end) {  // a whole number: the point goes after it
+    *last++ = '.';
+  }
+  char* afterPoint = dot + 1;
+  // Pad or cut the fraction to decimals digits, rounding on the first digit cut.
+  const long have = last - afterPoint;
+  if (have > decimals) {
+    const bool up = afterPoint[decimals] >= '5';
+    last = afterPoint + decimals;
+    for (char* p = last - 1; up && p >= text; --p) {
+      if (*p == '.') continue;
+      if (*p != '9') {
+        ++*p;
+        break;
+      }
+      *p = '0';
+    }
+  } else {
+    std::fill(last, last + (decimals - have), '0');
+    last += decimals - have;
+  }
   const char* first = text;
   while (first < dot && *first == '0') ++first;
   *point = static_cast<int>(dot - first);
   size_t n = 0;
-  for (const char* p = first; p < end && n < size; ++p) {
+  for (const char* p = first; p < last && n < size; ++p) {
     if (*p != '.') digits[n++] = *p;
   }
   return n;

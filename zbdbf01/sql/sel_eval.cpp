@@ -52,7 +52,9 @@ int32_t selComputedValue(DbfStatement* statement, const DbfColumn& column, uint8
     }
     case 'L': {
       uint16_t value = result[0];
-      if (code[0] == EXOP_NUMBER || code[0] == EXOP_PARAM) {
+      // A number given for a logical column (a constant, a parameter) arrives as its double; a
+      // comparison's result is a logical whatever its first operand.
+      if (length == sizeof(double)) {
         double d = 0;
         std::memcpy(&d, result, sizeof d);
         value = (static_cast<int64_t>(d) & 0xFFFF) != 0 ? 1 : 0;

@@ -73,7 +73,9 @@ void startUse(DbfStatement* statement, DbfTableUse* use, ScanTarget& scan) {
   const bool ranged = statement->whereCode != nullptr || use->range != nullptr || use->index != nullptr;
   if (!ranged || grouped) return;
   const uint16_t locks = selRangeSetup(statement, use);
-  if ((locks & kRangeLockedInner) && !scan.raised && scan.target == scan.requested) {
+  // A counted scan keeps no row map: each row is taken as it is found, never run past.
+  const bool counted = (statement->flags & kStmtCountedScan) != 0;
+  if ((locks & kRangeLockedInner) && !counted && !scan.raised && scan.target == scan.requested) {
     scan.target += kReadAhead;
     scan.raised = true;
   }

@@ -19,6 +19,7 @@
 #include "zbdbf01/sql/sel_range_where.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/storage/dbf_use.h"
+#include "zmutl01/foundation/utl_collate.h"
 
 // The range's types have linkage, as the range itself has (it is declared in a header).
 enum class RangeMode : uint8_t { kAll, kRowNumbers, kList };
@@ -28,6 +29,7 @@ enum class RangeMode : uint8_t { kAll, kRowNumbers, kList };
 struct RangePart {
   SelPartTerms terms;
   uint16_t width;
+  bool caseFolded;  // the part applies UPPER or LOWER
 };
 
 struct IdxRange {
@@ -61,11 +63,55 @@ double asNumber(const std::string& value) {
 
 // --- choosing a tag ---------------------------------------------------------------------------
 
+// The width of a key part's text where its form fixes it: a character field, DTOS of a date
+// field, either under UPPER or LOWER; 0 when unknown.
 uint16_t partWidth(const DbfTableUse* use, std::span<const uint8_t> part) {
-  if (part.size() != 5 || part[0] != EXOP_FIELD) return 0;
+  while (!part.empty() && (part.back() == EXOP_UPPER || part.back() == EXOP_LOWER)) part = part.first(part.size() - 1);
+  const bool dtos = part.size() == 6 && part[5] == EXOP_DTOS;
+  if ((part.size() != 5 && !dtos) || part[0] != EXOP_FIELD) return 0;
   const uint16_t field = exprWord(part.data() + 3);
-  if (field >= use->table->fieldCount || use->table->fields[field].type != 'C') return 0;
-  return use->table->fields[field].width;
+  if (field >= use->table->fieldCount) return 0;
+  const DbfField& f = use->table->fields[field];
+  if (dtos) return f.type == 'D' ? 8 : 0;
+  return f.type == 'C' ? f.width : 0;
+}
+
+// Instructions whose result is NULL whenever an operand is NULL.
+bool keepsNull(uint8_t op) {
+  switch (op) {
+    case EXOP_DATE: case EXOP_NUMBER: case EXOP_STRING: case EXOP_LOGICAL: case EXOP_FIELD:
+    case EXOP_NEG: case EXOP_MOD: case EXOP_POWER: case EXOP_ADD: case EXOP_SUB: case EXOP_MUL:
+    case EXOP_DIV: case EXOP_RTRIM: case EXOP_LTRIM: case EXOP_UPPER: case EXOP_LOWER: case EXOP_SUBSTR:
+    case EXOP_LEFT: case EXOP_RIGHT: case EXOP_LEN: case EXOP_MONTH: case EXOP_DAY: case EXOP_YEAR:
+    case EXOP_DTOC: case EXOP_CTOD: case EXOP_STR: case EXOP_DTOS: case EXOP_VAL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool casesFolded(std::span<const uint8_t> part) {
+  for (const uint8_t* p = part.data(); p != nullptr && p < part.data() + part.size(); p = exprNextOp(part, p)) {
+    if (*p == EXOP_UPPER || *p == EXOP_LOWER) return true;
+  }
+  return false;
+}
+
+// Keys are built with blank fields as blanks, zeros and null dates, while an ANSI condition reads
+// blank dates, numbers and logicals as NULL. Where the part passes a NULL on, such a row's value
+// is NULL and no comparison keeps it; where it does not (a concatenation reads NULL as empty), the
+// row's value differs from its key and a range on the part could drop it.
+bool boundsEveryRow(const DbfStatement* statement, const DbfTableUse* use, std::span<const uint8_t> part) {
+  if (!(statement->flags & kStmtAnsiSql)) return true;
+  bool nullable = false, absorbing = false;
+  for (const uint8_t* p = part.data(); p != nullptr && p < part.data() + part.size(); p = exprNextOp(part, p)) {
+    if (*p == EXOP_FIELD) {
+      const uint16_t field = exprWord(p + 3);
+      nullable = nullable || field >= use->table->fieldCount || use->table->fields[field].type != 'C';
+    }
+    absorbing = absorbing || !keepsNull(*p);
+  }
+  return !(nullable && absorbing);
 }
 
 // The key's code with its fields naming the use at its place in the FROM list.
@@ -89,16 +135,20 @@ std::vector<RangePart> tagPlan(const DbfStatement* statement, const DbfTableUse*
   const std::vector<uint8_t> code = keyCodeFor(tag, selUsePosition(statement, use));
   if (code.empty()) return {};
   const std::span<const uint8_t> whole(code.data(), code.size() - 1);
-  if (SelPartTerms t = where.find(whole); t.any()) return {{t, partWidth(use, whole)}};
+  if (boundsEveryRow(statement, use, whole)) {
+    if (SelPartTerms t = where.find(whole); t.any()) return {{t, partWidth(use, whole), casesFolded(whole)}};
+  }
   const std::vector<std::span<const uint8_t>> pieces = selConcatParts(code);
   std::vector<RangePart> plan;
   const bool ansi = (statement->flags & kStmtAnsiSql) != 0;
   for (size_t i = 0; pieces.size() > 1 && i < pieces.size(); ++i) {
     SelPartTerms t = where.find(pieces[i]);
-    if (!t.any()) break;
+    if (!t.any() || !boundsEveryRow(statement, use, pieces[i])) break;
     const uint16_t width = partWidth(use, pieces[i]);
+    // A bound longer than its piece would run into the next one: only a known width cuts it.
+    if (width == 0 && i + 1 < pieces.size()) break;
     const bool exact = ansi && width > 0 && t.lower && t.lower->op == EXOP_EQ;
-    plan.push_back({std::move(t), width});
+    plan.push_back({std::move(t), width, casesFolded(pieces[i])});
     if (!exact) break;
   }
   return plan;
@@ -151,7 +201,7 @@ void analyse(const DbfStatement* statement, DbfTableUse* use, IdxRange& range) {
     const uint8_t rowNumber[] = {EXOP_ROWID, static_cast<uint8_t>(position), static_cast<uint8_t>(position >> 8)};
     if (SelPartTerms t = where.find(rowNumber); t.any()) {
       range.mode = RangeMode::kRowNumbers;
-      range.parts.push_back({std::move(t), 0});
+      range.parts.push_back({std::move(t), 0, false});
       return;
     }
   }
@@ -163,12 +213,23 @@ void analyse(const DbfStatement* statement, DbfTableUse* use, IdxRange& range) {
 
 // --- bounds -----------------------------------------------------------------------------------
 
-// The text a character bound gives: the value, or a LIKE pattern up to its first wildcard.
-std::optional<std::string> textBound(DbfStatement* statement, const std::optional<SelKeyTerm>& term) {
+// Whether a bound on a part holds for its keys. A key's UPPER and LOWER change only the letters
+// a-z where a condition's may change accented letters too (under ANSI compatibility): the two
+// forms of a text order alike against a text of plain ASCII in byte order, and no further.
+bool boundHolds(const RangePart& part, const std::string& text) {
+  if (!part.caseFolded) return true;
+  if (utlCollationIsNational()) return false;
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The text a character bound gives: the value, or a LIKE pattern up to its first wildcard; none
+// where it cannot bound the part's keys.
+std::optional<std::string> textBound(DbfStatement* statement, const RangePart& part,
+                                     const std::optional<SelKeyTerm>& term) {
   if (!term) return std::nullopt;
   std::optional<std::string> v = evaluate(statement, *term);
   if (v && term->op == EXOP_LIKE) v->resize(std::min(v->size(), v->find_first_of("%_")));
-  if (v && v->empty()) return std::nullopt;
+  if (v && (v->empty() || !boundHolds(part, *v))) return std::nullopt;
   return v;
 }
 
@@ -193,14 +254,16 @@ BuiltBounds characterBounds(DbfStatement* statement, DbfTableUse* use, const Idx
   for (size_t i = 0; i < range.parts.size(); ++i) {
     const RangePart& part = range.parts[i];
     if (i + 1 < range.parts.size()) {  // an ANSI equality on a whole field: padded, then the next
-      std::optional<std::string> v = textBound(statement, part.terms.lower);
+      std::optional<std::string> v = textBound(statement, part, part.terms.lower);
       if (!v) break;
       v->resize(part.width, ' ');
       prefix += *v;
       continue;
     }
-    if (auto v = textBound(statement, part.terms.lower)) low = prefix + *v;
-    if (auto v = textBound(statement, part.terms.upper)) high = prefix + *v;
+    // Cut to the part's width: a shorter bound takes in every key the longer one would.
+    const auto cut = [&part](std::string v) { return part.width > 0 && v.size() > part.width ? v.substr(0, part.width) : v; };
+    if (auto v = textBound(statement, part, part.terms.lower)) low = prefix + cut(*v);
+    if (auto v = textBound(statement, part, part.terms.upper)) high = prefix + cut(*v);
   }
   if (!low && !prefix.empty()) low = prefix;
   if (!high && !prefix.empty()) high = prefix;
@@ -211,13 +274,22 @@ BuiltBounds characterBounds(DbfStatement* statement, DbfTableUse* use, const Idx
   return b;
 }
 
+// A number or date bound; a key that is a double is moved outwards by 16 units in the last
+// place: keys stored from decimal text by other readings of it (in groups of digits) may lie that
+// far from the nearest double the condition compares.
 std::optional<std::vector<uint8_t>> valueKey(DbfStatement* statement, DbfTableUse* use,
-                                             const std::optional<SelKeyTerm>& term, const IdxTag& tag) {
+                                             const std::optional<SelKeyTerm>& term, const IdxTag& tag,
+                                             bool upper) {
   if (!term || term->op == EXOP_LIKE) return std::nullopt;
   const std::optional<std::string> v = evaluate(statement, *term);
   if (!v || v->size() != sizeof(double) || std::isnan(asNumber(*v))) return std::nullopt;
+  double bound = asNumber(*v);
+  const bool doubleForm = tag.keyType != 'N';  // MDX numbers keep 15 decimal digits instead
+  for (int i = 0; doubleForm && i < 16 && std::isfinite(bound); ++i) {
+    bound = std::nextafter(bound, upper ? HUGE_VAL : -HUGE_VAL);
+  }
   std::vector<uint8_t> key(std::max<size_t>(tag.keyLength, idx::kMdxNumberLength));
-  std::memcpy(key.data(), v->data(), v->size());
+  std::memcpy(key.data(), &bound, sizeof bound);
   idxBuildKey(use, key.data(), sizeof(double), tag.keyType, tag.keyLength);
   key.resize(tag.keyLength);
   return key;
@@ -229,8 +301,8 @@ void collect(DbfStatement* statement, DbfTableUse* use, IdxRange& range) {
   if (!range.parts.empty() && tag.keyType == 'C') {
     b = characterBounds(statement, use, range, tag);
   } else if (!range.parts.empty()) {
-    b.low = valueKey(statement, use, range.parts[0].terms.lower, tag);
-    b.high = valueKey(statement, use, range.parts[0].terms.upper, tag);
+    b.low = valueKey(statement, use, range.parts[0].terms.lower, tag, false);
+    b.high = valueKey(statement, use, range.parts[0].terms.upper, tag, true);
   }
   const bool descending = (tag.tagFlags & kTagDescending) != 0;
   std::optional<std::vector<uint8_t>>& first = descending ? b.high : b.low;

@@ -2,7 +2,10 @@
 // index range (or a span of record numbers) for it, and the scan then takes record numbers from
 // the range. The first setup of a use analyses the WHERE once (which tag, which comparisons); every
 // setup evaluates the bounds anew (they may read tables scanned further out, or parameters) and
-// collects the record list.
+// collects the record list. A range only ever widens what the WHERE keeps: where a key's form
+// cannot bound a condition exactly (blank values the condition reads as NULL, a bound longer than
+// its piece of a concatenated key, case folding of accented letters, keys read from decimal text
+// another way) the bound is cut, moved outwards or left out.
 #pragma once
 
 #include <cstdint>

@@ -105,17 +105,63 @@ int compareRow(const RowValue& row, const ExprValue& x) {
   }
 }
 
+// Row r of the subquery's first column; false when the row cannot be positioned.
+bool rowAt(DbfStatement* subquery, uint32_t r, RowValue& row) {
+  if (selPositionRow(subquery, r, 0) == 0) return false;
+  row = RowValue{};
+  firstColumn(subquery, row);
+  return true;
+}
+
 // Compares row r of the subquery with x; false when the row cannot be positioned.
 bool compareAt(DbfStatement* subquery, uint32_t r, const ExprValue& x, int* result) {
-  if (selPositionRow(subquery, r, 0) == 0) return false;
-  RowValue row{};
-  firstColumn(subquery, row);
+  RowValue row;
+  if (!rowAt(subquery, r, row)) return false;
   *result = compareRow(row, x);
   return true;
 }
 
-bool binaryFind(DbfStatement* subquery, const ExprValue& x) {
-  uint32_t low = 1, high = static_cast<uint32_t>(subquery->rowCount);
+// Whether row r holds no value: a blank number, date or logical (an empty text stays a value,
+// the smallest).
+bool nullAt(DbfStatement* subquery, uint32_t r) {
+  RowValue row;
+  return rowAt(subquery, r, row) && row.length <= 0 && row.type != 'C' && row.type != 'M';
+}
+
+// The rows 1-based [first, last] whose first column has a value: the sort keeps the NULL rows
+// (blank numbers and dates) together at one end, and a comparison is decided over the others.
+// Empty (first > last) when there is none.
+struct ValueRows {
+  uint32_t first = 1;
+  uint32_t last = 0;
+};
+
+ValueRows valueRows(DbfStatement* subquery) {
+  ValueRows rows;
+  if (subquery->rowCount <= 0) return rows;
+  rows.last = static_cast<uint32_t>(subquery->rowCount);
+  const bool leading = nullAt(subquery, 1);
+  if (!leading && !nullAt(subquery, rows.last)) return rows;
+  // The boundary between the NULL block and the values, by halving.
+  uint32_t low = 1, high = rows.last;  // the block's end lies in [low, high]
+  if (leading) {
+    while (low < high) {  // the first row with a value, or last + 1
+      const uint32_t middle = low + (high - low) / 2;
+      if (nullAt(subquery, middle)) low = middle + 1; else high = middle;
+    }
+    rows.first = nullAt(subquery, low) ? low + 1 : low;
+    return rows;
+  }
+  while (low < high) {  // the last row with a value, or 0
+    const uint32_t middle = low + (high - low + 1) / 2;
+    if (nullAt(subquery, middle)) high = middle - 1; else low = middle;
+  }
+  rows.last = nullAt(subquery, low) ? low - 1 : low;
+  return rows;
+}
+
+bool binaryFind(DbfStatement* subquery, const ValueRows& rows, const ExprValue& x) {
+  uint32_t low = rows.first, high = rows.last;
   while (low <= high && high != 0) {
     const uint32_t middle = low + (high - low) / 2;
     int c = 0;
@@ -180,17 +226,18 @@ bool selSubqueryCompare(DbfStatement* statement, uint16_t number, const ExprValu
   DbfStatement* subquery = subqueryOf(statement, number);
   // A correlated subquery depends on the outer row: its rows are made again for each.
   if (statement->clauseFlags & kClauseCorrelated) resetOne(subquery, true);
-  const uint32_t rows = static_cast<uint32_t>(subquery->rowCount);
   const bool searched = mode == ExprSubqueryMode::kIn ||
                         (mode != ExprSubqueryMode::kAll && comparison == EXOP_EQ) ||
                         (mode == ExprSubqueryMode::kAll && comparison == EXOP_NE);
+  if (subquery->rowCount <= 0) return searched && mode == ExprSubqueryMode::kAll;  // <> ALL of nothing
+  const ValueRows rows = valueRows(subquery);
   if (searched) {
-    const bool found = subquery->rowCount > 0 && binaryFind(subquery, x);
+    const bool found = rows.first <= rows.last && binaryFind(subquery, rows, x);
     return mode == ExprSubqueryMode::kAll ? !found : found;
   }
-  if (subquery->rowCount <= 0) return false;  // x > ALL of nothing does not hold
+  if (rows.first > rows.last) return false;  // x > ALL of nothing does not hold
   int first = 0, last = 0;
-  if (!compareAt(subquery, 1, x, &first) || !compareAt(subquery, rows, x, &last)) return false;
+  if (!compareAt(subquery, rows.first, x, &first) || !compareAt(subquery, rows.last, x, &last)) return false;
   // The row's value against x; the comparison is x against the row's value.
   const int xFirst = -first, xLast = -last;
   const bool any = mode != ExprSubqueryMode::kAll;

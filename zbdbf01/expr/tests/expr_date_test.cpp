@@ -36,6 +36,22 @@ TEST(ExprNumberText, ReadsDigitGroupsAsStoredValuesAlwaysHave) {
   EXPECT_EQ(exprTextToDouble(field, field + 5), 42);  // stops at the span's end
 }
 
+// SQL reads numbers to the nearest double: one value for every way of writing it.
+TEST(ExprNumberText, NearestReadingGivesOneValuePerNumber) {
+  struct Case {
+    const char* text;
+    double value;
+  } cases[] = {{"-51.4", -51.4},   {"-51.40", -51.4},     {" - 51.4000", -51.4}, {"3.14159", 3.14159},
+               {"1,5", 1.5},       {"12a", 12},           {"", 0},               {"-0.00", 0},
+               {"0.1", 0.1},       {"123456789012345678", 123456789012345678.0},
+               {"1234567890.123456789", 1234567890.123456789}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const double got = exprTextToNearest(c.text, c.text + std::strlen(c.text));
+    EXPECT_EQ(std::memcmp(&got, &c.value, 8), 0) << got;
+  }
+}
+
 // The conversion as stored values were made: digits gathered four at a time in a 16-bit group,
 // trailing fraction zeros of the last group dropped, the fraction scaled by multiplications.
 double groupedReference(const std::string& text) {

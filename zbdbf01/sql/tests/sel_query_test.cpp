@@ -209,4 +209,40 @@ TEST_F(SelQuery, UnionAndUnionAll) {
   EXPECT_EQ(unionOf(true, true), (std::vector<Row>{{"BERN"}, {"BERN"}, {"OSLO"}, {"RIGA"}}));
 }
 
+// A number is one value however it is written: -51.4 matches a field holding -51.40, and -0.0
+// is 0 for DISTINCT, UNION and COUNT(DISTINCT); a comparison in the select list is a logical
+// whatever its first operand.
+TEST_F(SelQuery, NumbersAndComparisonsKeepTheirValues) {
+  const DbfNewField fields[] = {newField("ID", 'N', 3), newField("V", 'N', 8, 2)};
+  ASSERT_EQ(raisedId([&] { dbfCreateTable(c_->newFileFormat, dos("NUM.DBF").c_str(), false, fields); }), 0);
+  DbfTableUse* u = use(c_, "NUM.DBF");
+  for (const Row& r : std::vector<Row>{{"1", "-51.40"}, {"2", "0.00"}, {"3", "0.00"}, {"4", "12.00"}}) append(u, r);
+  dbfEndStatement(dbftest::statementOf(u));
+  const std::vector<std::string> num = {dos("NUM.DBF")};
+  // V * (ID - 2.5) is -0.0 in row 2 and 0.0 in row 3.
+  const std::string signedZero = "V * (ID - 2.5)";
+  struct Case {
+    const char* name;
+    seltest::Query q;
+    std::vector<Row> rows;
+  };
+  const Case cases[] = {
+      {"equal", {.tables = num, .items = {"ID"}, .where = "V = -51.4"}, {{"1.00"}}},
+      {"written longer", {.tables = num, .items = {"ID"}, .where = "V = -51.400 AND V * 10 = -514"}, {{"1.00"}}},
+      {"comparisons", {.tables = num, .items = {"2 <= ID", "ID >= 2", "1 + 1 < ID"}, .where = "ID < 4"},
+       {{"0", "0", "0"}, {"1", "1", "0"}, {"1", "1", "1"}}},
+      {"distinct", {.tables = num, .items = {signedZero}, .where = "ID > 1", .distinct = true}, {{"0.00"}, {"18.00"}}},
+      {"count distinct", {.tables = num, .items = {"COUNT(DISTINCT " + signedZero + ")"}}, {{"3.00"}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<Row> rows = run(k.q);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, k.rows);
+  }
+  DbfStatement* first = seltest::build(c_, {.tables = num, .items = {signedZero}, .where = "ID = 2"});
+  seltest::unite(first, seltest::build(c_, {.tables = num, .items = {signedZero}, .where = "ID = 3"}), false);
+  EXPECT_EQ(allRows(first), (std::vector<Row>{{"0.00"}}));
+}
+
 }  // namespace

@@ -494,4 +494,93 @@ TEST_F(SelRange, ASubqueryComparisonBesideTheKeyKeepsTheRange) {
   }
 }
 
+// Where a key's form cannot bound a condition exactly, the range widens or the scan reads every
+// record: a blank date read as NULL makes DTOS(D1) + C1 just C1 (its key begins with blanks); a
+// value longer than the first field of a C1 + C2 key (a wider outer field, trailing blanks) must
+// not run into the second; an aggregate over a join whose inner table has a tag counts every row.
+// Each statement answers the same before and after the tags exist.
+TEST_F(SelRange, TagsNeverChangeAnAnswer) {
+  DbfConnection* c = connect("CHARSET=ANSI");
+  const DbfNewField fa[] = {newField("ID", 'N', 5), newField("C1", 'C', 6), newField("D1", 'D', 8),
+                            newField("V", 'N', 6, 2)};
+  const DbfNewField fb[] = {newField("ID", 'N', 5), newField("C1", 'C', 4), newField("C2", 'C', 3),
+                            newField("D1", 'D', 8), newField("V", 'N', 6, 2)};
+  ASSERT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos("A.DBF").c_str(), false, fa); }), 0);
+  ASSERT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos("B.DBF").c_str(), false, fb); }), 0);
+  DbfTableUse* u = use(c, "A.DBF");
+  for (const Row& r : std::vector<Row>{{"1", "AB", "1998-01-02", "1.5"}, {"2", "XY", "", "2"},
+                                       {"3", "", "1996-01-02", ""}, {"4", "2000", "", "-1"}}) {
+    append(u, r);
+  }
+  dbfEndStatement(dbftest::statementOf(u));
+  u = use(c, "B.DBF");
+  for (const Row& r : std::vector<Row>{{"1", "AB", "X", "1998-01-02", "1"}, {"2", "XY", "Y", "", "2"},
+                                       {"3", "AB", "Z", "1997-05-05", ""}, {"4", "2000", "Z", "", "-1"},
+                                       {"5", "", "", "1996-01-02", "0"}}) {
+    append(u, r);
+  }
+  dbfEndStatement(dbftest::statementOf(u));
+  const std::vector<std::string> queries = {
+      "SELECT ID FROM B WHERE DTOS(D1) + C1 >= '1997'",
+      "SELECT ID FROM B (COMPATIBILITY=DBASE) WHERE DTOS(D1) + C1 <= '1997'",
+      "SELECT ID FROM B WHERE DTOS(D1) = '19970505' AND C1 = 'AB'",
+      "SELECT ID FROM B WHERE C1 = 'AB   '",
+      "SELECT ID FROM B WHERE C1 = 'AB  ' AND C2 >= 'Y'",
+      "SELECT ID FROM B (COMPATIBILITY=DBASE) WHERE C1 >= '2000ZZ'",
+      "SELECT ID FROM B (COMPATIBILITY=DBASE) WHERE D1 > {01/01/1997}",
+      "SELECT ID FROM B (COMPATIBILITY=DBASE) WHERE V < 1",
+      "SELECT A.ID, B.ID FROM A, B WHERE B.C1 = A.C1",
+      "SELECT A.ID, B.ID FROM A, B WHERE A.C1 = B.C1 AND B.ID > 1",
+      "SELECT A.ID FROM A WHERE EXISTS (SELECT ID FROM B WHERE B.C1 = A.C1)",
+      "SELECT COUNT(*), SUM(B.V), MAX(A.ID) FROM A, B WHERE B.C1 = A.C1",
+      "SELECT COUNT(*), SUM(B.V) FROM A, B WHERE B.ID = A.ID",
+      "SELECT COUNT(*), SUM(B.V) FROM A, B WHERE B.D1 = A.D1",
+  };
+  const auto answers = [&] {
+    std::vector<std::vector<Row>> all;
+    for (const std::string& sql : queries) {
+      SCOPED_TRACE(sql);
+      DrvStmtHandle h = 0;
+      EXPECT_LE(DBPREPARE(reinterpret_cast<DrvConnHandle>(c), sql.c_str(), -1, &h), 1)
+          << seltest::lastError(reinterpret_cast<DrvConnHandle>(c), 0);
+      std::vector<Row> rows = seltest::allRows(reinterpret_cast<DrvConnHandle>(c), h,
+                                               reinterpret_cast<DbfStatement*>(h)->columnCount);
+      DBENDSTMT(h, kEndStmtDrop);
+      std::sort(rows.begin(), rows.end());
+      all.push_back(rows);
+    }
+    return all;
+  };
+  const std::vector<std::vector<Row>> scanned = answers();
+  EXPECT_EQ(scanned[0], (std::vector<Row>{{"1.00"}, {"2.00"}, {"3.00"}, {"4.00"}}));  // blank D1: just C1
+  EXPECT_EQ(scanned[3], (std::vector<Row>{{"1.00"}, {"3.00"}}));
+  EXPECT_EQ(scanned[11], (std::vector<Row>{{"5.00", "2.00", "4.00"}}));
+  for (const char* key : {"DTOS(D1)+C1", "C1+C2", "ID", "D1", "V"}) {
+    index(c, "B.DBF", "B.MDX", std::string("T").append(1, key[0]).append(1, key[1]).c_str(), key);
+  }
+  index(c, "A.DBF", "A.MDX", "C1", "C1");
+  const std::vector<std::vector<Row>> ranged = answers();
+  for (size_t i = 0; i < queries.size(); ++i) EXPECT_EQ(ranged[i], scanned[i]) << queries[i];
+}
+
+// UPPER and LOWER of a key change the letters a-z alone, those of an ANSI condition accented
+// letters too: a bound with accented letters cannot bound such a tag (the scan reads it whole),
+// a bound of plain text still can.
+TEST_F(SelRange, CaseFoldedTagsBoundOnlyPlainText) {
+  DbfConnection* c = connect("CHARSET=ANSI");
+  const DbfNewField fields[] = {newField("ID", 'N', 5), newField("S", 'C', 4)};
+  ASSERT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos("U.DBF").c_str(), false, fields); }), 0);
+  DbfTableUse* u = use(c, "U.DBF");
+  const char* names[] = {"\xe9t\xe9", "ABC", "abc", "\xc9T\xc9", "zz", "\xe0" "b"};
+  for (int i = 1; i <= 120; ++i) append(u, {std::to_string(i), i % 2 ? names[i / 2 % 6] : "R" + std::to_string(i)});
+  dbfEndStatement(dbftest::statementOf(u));
+  index(c, "U.DBF", "U.MDX", "US", "UPPER(S)");
+  index(c, "U.DBF", "U.MDX", "LS", "LOWER(S)");
+  const std::vector<Case> cases = {{"UPPER(S) = '\xc9T\xc9'", false}, {"UPPER(S) <= '\xca'", false},
+                                   {"LOWER(S) LIKE '\xe0%'", false},    {"UPPER(S) = 'ABC'", true},
+                                   {"UPPER(S) >= 'R5' AND UPPER(S) < 'R6'", true}};
+  compare(c, "U", cases);
+  compare(c, "U (COMPATIBILITY=DBASE)", cases);
+}
+
 }  // namespace
