@@ -307,6 +307,7 @@ TEST_F(VbHost, FormFileRoundTripKeepsEveryProperty) {
   ASSERT_EQ(host_->setProperty(box, "pOwn", "own \"text\""), 0);
   ASSERT_EQ(host_->setProperty(box, "pCount", "-7"), 380);
   ASSERT_EQ(host_->setProperty(box, "pCount", "12"), 0);
+  ASSERT_EQ(host_->setProperty(box, "pLabel", "two\r\nlines \"quoted\""), 0);
   std::string saved = host_->saveForm(f);
   auto path = std::filesystem::temp_directory_path() / "vbhost_round_trip.frm";
   ASSERT_TRUE(host_->saveFormFile(f, path.string().c_str()));
@@ -338,6 +339,7 @@ TEST_F(VbHost, MalformedTextFormsNameTheLineAndMakeNothing) {
       {"Begin Form F\n  Begin TstBox B\n    pCount = \"four\"\n  End\nEnd\n", "line 3: text given for pCount"},
       {"Begin Form F\n  Begin TstBox B\n    pCount = #0102\n  End\nEnd\n", "line 3: bytes given for pCount"},
       {"Begin Form F\n  Begin TstBox B\n    pOwn = #0\n  End\nEnd\n", "line 3: odd number of hex digits"},
+      {"Begin Form F\n  Begin TstBox B\n    pLabel = #\"4G\"\n  End\nEnd\n", "line 3: bad hex digit"},
       {"Begin Form F\n  Begin TstBox B\n    Index = -1\n  End\nEnd\n", "line 3: bad Index"},
       {"Begin Form F\n  Begin TstBox B\n    Begin TstBox C\n", "line 3: controls cannot hold controls"},
       {"Begin Form F\nEnd\nEnd\n", "line 3: text after the form's End"},

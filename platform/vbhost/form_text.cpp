@@ -1,6 +1,7 @@
 // The text form of a form: reading it into a FormDef (every error names its line), building the
 // form from a checked FormDef in the order controls expect, and writing a form back. Values are
 // numbers, quoted texts ("" stands for a quote) or `#` and hex bytes of a control's own stream.
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -36,6 +37,16 @@ int hexDigit(char ch) {
   return -1;
 }
 
+bool decodeFormHex(std::string_view digits, std::string& out, std::string& why) {
+  if (digits.size() % 2) { why = "odd number of hex digits"; return false; }
+  for (size_t i = 0; i < digits.size(); i += 2) {
+    int hi = hexDigit(digits[i]), lo = hexDigit(digits[i + 1]);
+    if (hi < 0 || lo < 0) { why = "bad hex digit"; return false; }
+    out += static_cast<char>(hi * 16 + lo);
+  }
+  return true;
+}
+
 // One value after "=": false with the reason when it is malformed.
 bool parseFormValue(std::string_view v, PropDef& p, std::string& why) {
   if (v.empty()) { why = "missing value"; return false; }
@@ -50,15 +61,14 @@ bool parseFormValue(std::string_view v, PropDef& p, std::string& why) {
     if (i != v.size() - 1) { why = i >= v.size() ? "unterminated text" : "text after the closing quote"; return false; }
     return true;
   }
+  if (v.size() >= 3 && v[0] == '#' && v[1] == '"' && v.back() == '"') {
+    // A text holding control characters, written as hex.
+    p.quoted = true;
+    return decodeFormHex(v.substr(2, v.size() - 3), p.text, why);
+  }
   if (v.front() == '#') {
     p.hex = true;
-    if ((v.size() - 1) % 2) { why = "odd number of hex digits"; return false; }
-    for (size_t i = 1; i < v.size(); i += 2) {
-      int hi = hexDigit(v[i]), lo = hexDigit(v[i + 1]);
-      if (hi < 0 || lo < 0) { why = "bad hex digit"; return false; }
-      p.text += static_cast<char>(hi * 16 + lo);
-    }
-    return true;
+    return decodeFormHex(v.substr(1), p.text, why);
   }
   for (size_t i = 0; i < v.size(); ++i) {
     char ch = v[i];
@@ -127,6 +137,9 @@ bool parseFormText(std::string_view text, FormDef& out, std::string& error) {
 }
 
 std::string quoteFormText(std::string_view text) {
+  // A line break or other control character would end the line: such a text goes as hex.
+  if (std::any_of(text.begin(), text.end(), [](char ch) { return static_cast<uint8_t>(ch) < 0x20; }))
+    return "#\"" + hexFormBytes(text).substr(1) + "\"";
   std::string out = "\"";
   for (char ch : text) {
     out += ch;

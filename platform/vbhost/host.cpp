@@ -83,7 +83,7 @@ struct Picture {
 
 struct Globals {
   std::unordered_map<win::HTASK, HostImpl*> hosts;
-  std::unordered_map<HCTL, ControlRec*> controls;
+  std::unordered_map<HCTL, std::unique_ptr<ControlRec>> controls;  // every living control
   std::unordered_map<win::HWND, ControlRec*> windows;
   std::map<std::string, int> classUsers;  // window classes of models, by every host using them
   HCTL nextControl = 1;
@@ -99,7 +99,7 @@ Globals& globals() {
 
 ControlRec* ctlOf(HCTL id) {
   auto it = globals().controls.find(id);
-  return it == globals().controls.end() ? nullptr : it->second;
+  return it == globals().controls.end() ? nullptr : it->second.get();
 }
 
 bool sameText(std::string_view a, std::string_view b) {
@@ -330,7 +330,8 @@ ModelCopy* HostImpl::findModel(std::string_view name) const {
 }
 
 ControlRec* HostImpl::createControl(FormRec* form, ModelCopy* model, const std::string& name, int16_t index) {
-  auto* c = new ControlRec;  // owned by the global table until destroyControl
+  auto owned = std::make_unique<ControlRec>();
+  ControlRec* c = owned.get();
   c->id = globals().nextControl++;
   c->host = this;
   c->form = form;
@@ -346,7 +347,7 @@ ControlRec* HostImpl::createControl(FormRec* form, ModelCopy* model, const std::
       writeData(c->data.get() + p->offset, type, p->defaultValue);
     else c->held[slot].number = p->defaultValue;
   }
-  globals().controls[c->id] = c;
+  globals().controls[c->id] = std::move(owned);
   form->controls.push_back(c);
   return c;
 }
@@ -379,8 +380,7 @@ void HostImpl::destroyControl(ControlRec* c) {
   }
   auto& list = c->form->controls;
   list.erase(std::remove(list.begin(), list.end(), c), list.end());
-  globals().controls.erase(c->id);
-  delete c;
+  globals().controls.erase(c->id);  // frees the record
 }
 
 void HostImpl::destroyForm(FormRec* f) {

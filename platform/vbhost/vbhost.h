@@ -50,7 +50,8 @@
 //
 // Messages to a control procedure (hctl, window, message, wParam, lParam):
 //   0x1000 created   0x1001 form loaded   0x1002 initialise
-//   0x1003 get (wParam slot, lParam VbValueRef*)     0x1004 check (wParam slot, lParam value)
+//   0x1003 get (wParam slot, lParam the buffer; VbValueRef* for a property array, its value the
+//          buffer)                                   0x1004 check (wParam slot, lParam value)
 //   0x1005 set (wParam slot, lParam value; VbValueRef* for a property array)
 //   0x1006 save / 0x1007 load (wParam slot, lParam VbFormFile*)
 //   0x1011 method (wParam 1 AddItem, 2 RemoveItem, 10 Clear; lParam VbMethodArgs*)
@@ -139,8 +140,8 @@ struct VbModel {
   uint8_t valueProperty;
 };
 
-// A property array's element (0x1003 and 0x1005 of a VB_PF_ARRAY property) and, for 0x1003 of a
-// plain property, index 0 with value pointing to where the result goes.
+// A property array's element (0x1003 and 0x1005 of a VB_PF_ARRAY property): for 0x1003 value is
+// the address of the buffer the element goes to.
 struct VbValueRef {
   intptr_t value;
   int16_t index;
