@@ -3,6 +3,7 @@
 // refuses a value while the form is built unloads the whole form. The order of the messages:
 // for each control its window, initialise (0x1002), the property loads (0x1007 for a control's own
 // bytes, 0x1025 for a text) and created (0x1000); then form loaded (0x1001) to every control.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,10 +89,14 @@ FormRec* HostImpl::buildForm(const FormDef& def, std::string& error) {
                                 f->left / kBuildTwipsPerPixel, f->top / kBuildTwipsPerPixel, f->width / kBuildTwipsPerPixel,
                                 f->height / kBuildTwipsPerPixel, nullptr, nullptr, nullptr, nullptr);
   forms.push_back(std::move(owned));
+  // A handler may unload the form while it loads; then the load fails with the form gone.
   auto fail = [&](int line, const std::string& why) -> FormRec* {
-    error = "line " + std::to_string(line) + ": " + why;
-    destroyForm(f);
+    error = "line " + std::to_string(line) + ": " + (holds(f) && !why.empty() ? why : "the form was unloaded while it loaded");
+    if (holds(f)) destroyForm(f);
     return nullptr;
+  };
+  auto alive = [&](const ControlRec* c) {
+    return holds(f) && std::find(f->controls.begin(), f->controls.end(), c) != f->controls.end();
   };
   if (!f->window) return fail(def.line, "the form's window cannot be made");
   for (const ControlDef& d : def.controls) {
@@ -124,12 +129,18 @@ FormRec* HostImpl::buildForm(const FormDef& def, std::string& error) {
       } else {
         result = send(c, VBM_SETPROPERTYTEXT, slot, reinterpret_cast<win::LPARAM>(p.text.c_str()));
       }
-      if (result) return fail(p.line, "property " + p.name + " refused (error " + std::to_string(result) + ")");
+      if (result || !alive(c)) return fail(p.line, "property " + p.name + " refused (error " + std::to_string(result) + ")");
     }
-    if (int32_t result = send(c, VBM_CREATED, 0, 0)) return fail(d.line, d.name + " refused to be created (error " + std::to_string(result) + ")");
+    int32_t result = send(c, VBM_CREATED, 0, 0);
+    if (result || !alive(c)) return fail(d.line, d.name + " refused to be created (error " + std::to_string(result) + ")");
   }
-  std::vector<ControlRec*> made = f->controls;
-  for (ControlRec* c : made) send(c, VBM_LOADED, 0, 0);
+  std::vector<HCTL> made;
+  for (const ControlRec* c : f->controls) made.push_back(c->id);
+  for (HCTL id : made) {
+    auto it = std::find_if(f->controls.begin(), f->controls.end(), [id](const ControlRec* c) { return c->id == id; });
+    if (it != f->controls.end()) send(*it, VBM_LOADED, 0, 0);
+    if (!holds(f)) return fail(def.line, "");
+  }
   win::ShowWindow(f->window, win::SW_SHOWNORMAL);
   return f;
 }

@@ -291,7 +291,7 @@ HostImpl::HostImpl(uint16_t v, bool d) : version(v), design(d), task(win::GetCur
 
 HostImpl::~HostImpl() {
   while (!forms.empty()) destroyForm(forms.back().get());
-  for (auto& [name, m] : models) releaseClass(m->model.className ? m->model.className : "");
+  for (auto& [name, m] : models) releaseClass(m->registeredClass);
   releaseClass(kFormClass);
   auto it = globals().hosts.find(task);
   if (it != globals().hosts.end() && it->second == this) globals().hosts.erase(it);
@@ -320,6 +320,7 @@ uint16_t HostImpl::registerModel(const VbModel* src) {
       return 0;
     }
   }
+  m->registeredClass = cls;
   models[key] = std::move(m);
   return 1;
 }
@@ -780,9 +781,10 @@ const VbModel* Host::model(std::string_view name) const {
 void Host::unloadForm(FormRec* form) {
   if (isLoaded(form)) impl_->destroyForm(form);
 }
-bool Host::isLoaded(const FormRec* form) const {
-  return std::any_of(impl_->forms.begin(), impl_->forms.end(), [form](const auto& f) { return f.get() == form; });
+bool HostImpl::holds(const FormRec* form) const {
+  return std::any_of(forms.begin(), forms.end(), [form](const auto& f) { return f.get() == form; });
 }
+bool Host::isLoaded(const FormRec* form) const { return impl_->holds(form); }
 bool Host::savePng(const FormRec* form, const char* path) {
   return isLoaded(form) && win::SaveWindowPng(form->window, path);
 }

@@ -26,6 +26,7 @@ struct ModelCopy {
   std::deque<VbEvent> events;
   std::deque<std::vector<uint16_t>> paramTypes;
   std::vector<const void*> propTable, eventTable;
+  std::string registeredClass;  // the window class as registered, whatever the library patches
   win::WNDPROC baseProc = nullptr;
   int16_t baseExtra = 0;
   size_t propCount() const { return propTable.empty() ? 0 : propTable.size() - 1; }
@@ -120,6 +121,7 @@ class HostImpl {
   void placeWindow(ControlRec* c);
   // The text form's side (form_build.cpp).
   FormRec* buildForm(const FormDef& def, std::string& error);
+  bool holds(const FormRec* form) const;
   std::string writeForm(const FormRec* form);
 };
 
