@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/keyboard/keyboard.h"
 #include "platform/vbhost/host_internal.h"
 
 namespace vbhost {
@@ -61,18 +62,84 @@ bool checkControlDef(const HostImpl& host, const ControlDef& d, std::string& err
 
 }  // namespace
 
-FormRec* HostImpl::buildForm(const FormDef& def, std::string& error) {
+namespace {
+
+int32_t formNumber(const PropDef& p) { return static_cast<int32_t>(std::strtol(p.text.c_str(), nullptr, 10)); }
+
+// The whole text form checked before anything is made: form properties, controls, unique names.
+bool checkFormDef(const HostImpl& host, const FormDef& def, std::string& error) {
   for (const PropDef& p : def.props) {
     long n = 0;
     bool geometry = p.name == "Left" || p.name == "Top" || p.name == "Width" || p.name == "Height";
     if (!(p.name == "Caption" && p.quoted) && !(geometry && numberOf(p, n))) {
       error = "line " + std::to_string(p.line) + ": bad form property " + p.name;
-      return nullptr;
+      return false;
     }
   }
-  for (size_t i = 0; i < def.controls.size(); ++i) {
-    if (!checkControlDef(*this, def.controls[i], error)) return nullptr;
+  std::vector<std::string> names;
+  for (const ControlDef& d : def.controls) {
+    if (!checkControlDef(host, d, error)) return false;
+    std::string name = d.name;
+    for (const PropDef& p : d.props)
+      if (p.name == "Index") name += "(" + std::to_string(formNumber(p)) + ")";
+    for (char& ch : name) ch = win::AnsiUpperChar(ch);
+    if (std::find(names.begin(), names.end(), name) != names.end()) {
+      error = "line " + std::to_string(d.line) + ": a second control named " + d.name;
+      return false;
+    }
+    names.push_back(name);
   }
+  return true;
+}
+
+}  // namespace
+
+// One control of a form: its window, then initialise, property loads and created. False with the
+// line and reason when the control refuses, or when a handler unloaded it meanwhile.
+bool HostImpl::loadControl(FormRec* f, const ControlDef& d, int& line, std::string& why) {
+  ModelCopy* m = findModel(d.model);
+  int16_t index = -1;
+  for (const PropDef& p : d.props)
+    if (p.name == "Index") index = static_cast<int16_t>(formNumber(p));
+  ControlRec* c = createControl(f, m, d.name, index);
+  HCTL id = c->id;
+  for (const PropDef& p : d.props) {
+    int32_t* field = nullptr;
+    if (isGeometry(p.name, field, *c)) *field = formNumber(p);
+    if (p.name == "Visible") c->held[SIZE_MAX].number = p.text != "0" && p.text != "False";
+  }
+  line = d.line;
+  if (!createWindow(c)) {
+    why = "the window of " + d.name + " cannot be made";
+    return false;
+  }
+  if (m->model.flags & VB_MODEL_INITMSG) send(c, VBM_INITIALIZE, 0, 0);
+  for (const PropDef& p : d.props) {
+    size_t slot = static_cast<size_t>(slotByName(*m, p.name));
+    SlotRef r = m->property(slot);
+    int32_t* field = nullptr;
+    if (r.std == 1 || isGeometry(p.name, field, *c)) continue;
+    int32_t result = 0;
+    VbFormFile file{p.text, 0};
+    if (r.std >= 0) result = setSlotText(c, slot, p.text, false);
+    else if (!p.hex) result = send(c, VBM_SETPROPERTYTEXT, slot, reinterpret_cast<win::LPARAM>(p.text.c_str()));
+    else if (m->model.flags & VB_MODEL_LOADMSG) result = send(c, VBM_LOADPROPERTY, slot, reinterpret_cast<win::LPARAM>(&file));
+    line = p.line;
+    why = "property " + p.name + " refused (error " + std::to_string(result) + ")";
+    if (result || !controlAlive(f, id)) return false;
+  }
+  line = d.line;
+  int32_t result = send(c, VBM_CREATED, 0, 0);
+  why = d.name + " refused to be created (error " + std::to_string(result) + ")";
+  return result == 0 && controlAlive(f, id);
+}
+
+bool HostImpl::controlAlive(const FormRec* f, HCTL id) const {
+  return holds(f) && std::any_of(f->controls.begin(), f->controls.end(), [id](const ControlRec* c) { return c->id == id; });
+}
+
+FormRec* HostImpl::buildForm(const FormDef& def, std::string& error) {
+  if (!checkFormDef(*this, def, error)) return nullptr;
   auto owned = std::make_unique<FormRec>();
   FormRec* f = owned.get();
   f->host = this;
@@ -80,66 +147,32 @@ FormRec* HostImpl::buildForm(const FormDef& def, std::string& error) {
   std::string caption = def.name;
   for (const PropDef& p : def.props) {
     if (p.name == "Caption") caption = p.text;
-    else if (p.name == "Left") f->left = static_cast<int32_t>(std::strtol(p.text.c_str(), nullptr, 10));
-    else if (p.name == "Top") f->top = static_cast<int32_t>(std::strtol(p.text.c_str(), nullptr, 10));
-    else if (p.name == "Width") f->width = static_cast<int32_t>(std::strtol(p.text.c_str(), nullptr, 10));
-    else f->height = static_cast<int32_t>(std::strtol(p.text.c_str(), nullptr, 10));
+    else if (p.name == "Left") f->left = formNumber(p);
+    else if (p.name == "Top") f->top = formNumber(p);
+    else if (p.name == "Width") f->width = formNumber(p);
+    else f->height = formNumber(p);
   }
   f->window = win::CreateWindow("ThunderForm", caption.c_str(), win::WS_OVERLAPPED | win::WS_CAPTION | win::WS_SYSMENU | win::WS_CLIPCHILDREN,
                                 f->left / kBuildTwipsPerPixel, f->top / kBuildTwipsPerPixel, f->width / kBuildTwipsPerPixel,
                                 f->height / kBuildTwipsPerPixel, nullptr, nullptr, nullptr, nullptr);
   forms.push_back(std::move(owned));
-  // A handler may unload the form while it loads; then the load fails with the form gone.
-  auto fail = [&](int line, const std::string& why) -> FormRec* {
-    error = "line " + std::to_string(line) + ": " + (holds(f) && !why.empty() ? why : "the form was unloaded while it loaded");
-    if (holds(f)) destroyForm(f);
-    return nullptr;
-  };
-  auto alive = [&](const ControlRec* c) {
-    return holds(f) && std::find(f->controls.begin(), f->controls.end(), c) != f->controls.end();
-  };
-  if (!f->window) return fail(def.line, "the form's window cannot be made");
-  for (const ControlDef& d : def.controls) {
-    ModelCopy* m = findModel(d.model);
-    int16_t index = -1;
-    for (const PropDef& p : d.props)
-      if (p.name == "Index") index = static_cast<int16_t>(std::strtol(p.text.c_str(), nullptr, 10));
-    for (ControlRec* other : f->controls)
-      if (other->index == index && qualifiedControlName(*other) == (index >= 0 ? d.name + "(" + std::to_string(index) + ")" : d.name))
-        return fail(d.line, "a second control named " + qualifiedControlName(*other));
-    ControlRec* c = createControl(f, m, d.name, index);
-    for (const PropDef& p : d.props) {
-      int32_t* field = nullptr;
-      if (isGeometry(p.name, field, *c)) *field = static_cast<int32_t>(std::strtol(p.text.c_str(), nullptr, 10));
-      if (p.name == "Visible") c->held[SIZE_MAX].number = p.text != "0" && p.text != "False";
-    }
-    if (!createWindow(c)) return fail(d.line, "the window of " + d.name + " cannot be made");
-    if (m->model.flags & VB_MODEL_INITMSG) send(c, VBM_INITIALIZE, 0, 0);
-    for (const PropDef& p : d.props) {
-      size_t slot = static_cast<size_t>(slotByName(*m, p.name));
-      SlotRef r = m->property(slot);
-      int32_t* field = nullptr;
-      if (r.std == 1 || isGeometry(p.name, field, *c)) continue;
-      int32_t result = 0;
-      if (r.std >= 0) {
-        result = setSlotText(c, slot, p.text, false);
-      } else if (p.hex) {
-        VbFormFile file{p.text, 0};
-        if (m->model.flags & VB_MODEL_LOADMSG) result = send(c, VBM_LOADPROPERTY, slot, reinterpret_cast<win::LPARAM>(&file));
-      } else {
-        result = send(c, VBM_SETPROPERTYTEXT, slot, reinterpret_cast<win::LPARAM>(p.text.c_str()));
-      }
-      if (result || !alive(c)) return fail(p.line, "property " + p.name + " refused (error " + std::to_string(result) + ")");
-    }
-    int32_t result = send(c, VBM_CREATED, 0, 0);
-    if (result || !alive(c)) return fail(d.line, d.name + " refused to be created (error " + std::to_string(result) + ")");
-  }
-  std::vector<HCTL> made;
-  for (const ControlRec* c : f->controls) made.push_back(c->id);
-  for (HCTL id : made) {
+  int line = def.line;
+  std::string why = "the form's window cannot be made";
+  bool made = f->window != nullptr;
+  for (size_t i = 0; made && i < def.controls.size(); ++i) made = loadControl(f, def.controls[i], line, why);
+  std::vector<HCTL> loaded;
+  if (made)
+    for (const ControlRec* c : f->controls) loaded.push_back(c->id);
+  for (HCTL id : loaded) {
+    if (!holds(f)) break;
     auto it = std::find_if(f->controls.begin(), f->controls.end(), [id](const ControlRec* c) { return c->id == id; });
     if (it != f->controls.end()) send(*it, VBM_LOADED, 0, 0);
-    if (!holds(f)) return fail(def.line, "");
+  }
+  if (!made || !holds(f)) {
+    // A handler may have unloaded the form while it loaded; then the load fails with the form gone.
+    error = "line " + std::to_string(line) + ": " + (holds(f) ? why : "the form was unloaded while it loaded");
+    if (holds(f)) destroyForm(f);
+    return nullptr;
   }
   win::ShowWindow(f->window, win::SW_SHOWNORMAL);
   return f;

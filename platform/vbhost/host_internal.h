@@ -122,6 +122,8 @@ class HostImpl {
   // The text form's side (form_build.cpp).
   FormRec* buildForm(const FormDef& def, std::string& error);
   bool holds(const FormRec* form) const;
+  bool loadControl(FormRec* f, const ControlDef& d, int& line, std::string& why);
+  bool controlAlive(const FormRec* f, HCTL id) const;
   std::string writeForm(const FormRec* form);
 };
 
