@@ -228,25 +228,32 @@ TEST_F(VbHost, ControlsAndWindowsMapBothWaysUntilDestroyed) {
   EXPECT_TRUE(host_->isLoaded(second));
 }
 
-TEST_F(VbHost, EventsReachHandlersThatMayUnloadTheirForm) {
-  vbhost::FormRec* f = Load();
-  HCTL box = host_->control(f, "Box1");
-  host_->clearRecords();
-  int16_t seen = 0;
-  host_->onEvent(box, "efire", [&](HCTL ctl, void* params) {
-    seen = *static_cast<int16_t*>(params);
-    EXPECT_EQ(ctl, box);
+TEST_F(VbHost, EventsReachHandlersThatMayUnloadTheirControlOrForm) {
+  for (bool wholeForm : {false, true}) {
+    SCOPED_TRACE(wholeForm ? "form" : "control");
+    vbhost::FormRec* f = Load();
+    HCTL box = host_->control(f, "Box1");
+    host_->clearRecords();
+    int16_t seen = 0;
+    host_->onEvent(box, "efire", [&](HCTL ctl, void* params) {
+      seen = *static_cast<int16_t*>(params);
+      EXPECT_EQ(ctl, box);
+      if (wholeForm) host_->unloadForm(f);
+      else host_->unloadControl(ctl);
+    });
+    win::HWND w = S().s11_getControlHwnd(box);
+    win::HWND form = win::GetParent(w);
+    // The form reflects the control's notification; the control fires its event from it.
+    win::SendMessage(form, win::WM_COMMAND, 0, reinterpret_cast<win::LPARAM>(w));
+    EXPECT_EQ(seen, 3);
+    EXPECT_FALSE(library().aliveAfterEvent);
+    EXPECT_EQ(host_->isLoaded(f), !wholeForm);
+    EXPECT_EQ(win::IsWindow(form), !wholeForm);
+    ASSERT_EQ(host_->firedEvents().size(), 1u);
+    EXPECT_EQ(host_->firedEvents()[0].control, "Box1");
+    EXPECT_EQ(host_->firedEvents()[0].event, "eFire");
     host_->unloadForm(f);
-  });
-  win::HWND w = S().s11_getControlHwnd(box);
-  // The form reflects the control's notification; the control fires its event from it.
-  win::SendMessage(win::GetParent(w), win::WM_COMMAND, 0, reinterpret_cast<win::LPARAM>(w));
-  EXPECT_EQ(seen, 3);
-  EXPECT_FALSE(library().aliveAfterEvent);
-  EXPECT_FALSE(host_->isLoaded(f));
-  ASSERT_EQ(host_->firedEvents().size(), 1u);
-  EXPECT_EQ(host_->firedEvents()[0].control, "Box1");
-  EXPECT_EQ(host_->firedEvents()[0].event, "eFire");
+  }
 
   // Standard events come from the default processing of window messages.
   vbhost::FormRec* g = Load();
@@ -254,6 +261,20 @@ TEST_F(VbHost, EventsReachHandlersThatMayUnloadTheirForm) {
   win::SetFocus(S().s11_getControlHwnd(other));
   EXPECT_EQ(host_->firedEvents().back().event, "GotFocus");
   EXPECT_EQ(S().s3_fireEvent(other, 7, nullptr), 5);
+}
+
+win::BOOL AnswerDialog(win::HWND dialog, win::UINT message, win::WPARAM, win::LPARAM lParam) {
+  if (message == win::WM_INITDIALOG) win::EndDialog(dialog, static_cast<int>(lParam) + 1);
+  return message == win::WM_INITDIALOG;
+}
+
+TEST_F(VbHost, ModalDialogsRunOverTheForm) {
+  static const win::DialogTemplate dialog{win::WS_POPUP | win::WS_CAPTION, 0, 0, 100, 50, "Ask", nullptr, 0, {}};
+  static const win::DialogResource resources[] = {{"VBHOSTASK", &dialog}};
+  win::RegisterDialogs(nullptr, resources);
+  Load();
+  EXPECT_EQ(S().s39_dialogBoxParam(nullptr, "vbhostask", AnswerDialog, 41), 42);
+  EXPECT_EQ(S().s39_dialogBoxParam(nullptr, "nosuch", AnswerDialog, 0), -1);
 }
 
 TEST_F(VbHost, HandlesStringsErrorsUnitsAndPictures) {
