@@ -1,6 +1,6 @@
-// The host's working: model copies and their window classes, controls on forms, the property
-// flows, default processing, events, handles of strings and pictures, and the service table.
-// Every handle lives in a process-wide table keyed by a number never reused, so a stale handle
+// The host's working: model copies and their window classes, controls on forms and their windows,
+// the property flows by flag, default processing with the standard events, and events to handlers.
+// Every control lives in a process-wide table keyed by a number never reused, so a stale handle
 // is answered as unknown; each task has at most one host, which answers its service calls.
 #include "platform/vbhost/host_internal.h"
 
@@ -18,12 +18,7 @@
 
 namespace vbhost {
 
-namespace {
 
-constexpr int kTwipsPerPixel = 15;
-constexpr uint16_t kErrIllegalCall = 5;
-constexpr uint16_t kErrInvalidValue = 380;
-constexpr uint16_t kErrInvalidIndex = 381;
 constexpr const char* kFormClass = "ThunderForm";
 
 struct StdProp {
@@ -62,36 +57,6 @@ int stdOf(const void* entry) {
   return v <= 0xFFFF ? static_cast<int>(0xFFFF - v) : -1;
 }
 
-// Text of a handle table: strings and Basic strings.
-struct HandleTexts {
-  uint32_t next = 1;
-  std::unordered_map<uint32_t, std::string> texts;
-  uint32_t add(std::string text) {
-    uint32_t id = next++;
-    texts.emplace(id, std::move(text));
-    return id;
-  }
-  std::string* find(uint32_t id) {
-    auto it = texts.find(id);
-    return it == texts.end() ? nullptr : &it->second;
-  }
-};
-
-struct Picture {
-  VbPicDesc desc{};
-};
-
-struct Globals {
-  std::unordered_map<win::HTASK, HostImpl*> hosts;
-  std::unordered_map<HCTL, std::unique_ptr<ControlRec>> controls;  // every living control
-  std::unordered_map<win::HWND, ControlRec*> windows;
-  std::map<std::string, int> classUsers;  // window classes of models, by every host using them
-  HCTL nextControl = 1;
-  HandleTexts strings, basicStrings;
-  std::map<HPIC, Picture> pictures;
-  HPIC nextPicture = 1;
-  ControlRec* creating = nullptr;
-};
 Globals& globals() {
   static Globals g;
   return g;
@@ -107,7 +72,6 @@ bool sameText(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return win::AnsiUpperChar(x) == win::AnsiUpperChar(y); });
 }
 
-}  // namespace
 
 SlotRef ModelCopy::property(size_t slot) const {
   SlotRef r;
@@ -138,7 +102,6 @@ const char* stdEventName(int std) {
 // ---- the host ----
 
 
-namespace {
 
 HostImpl* currentHost() {
   auto it = globals().hosts.find(win::GetCurrentTask());
@@ -282,7 +245,6 @@ std::string upper(std::string_view s) {
   return r;
 }
 
-}  // namespace
 
 HostImpl::HostImpl(uint16_t v, bool d) : version(v), design(d), task(win::GetCurrentTask()) {
   globals().hosts[task] = this;
@@ -497,11 +459,9 @@ uint16_t HostImpl::getSlot(ControlRec* c, size_t slot, void* buffer, int16_t ind
   return static_cast<uint16_t>(defaultProc(c, c->window, VBM_GETPROPERTY, slot, reinterpret_cast<win::LPARAM>(buffer)));
 }
 
-namespace {
 uint8_t slotType(const SlotRef& r) {
   return r.prop ? static_cast<uint8_t>(r.prop->flags & 0xFF) : stdPropertyType(r.std);
 }
-}  // namespace
 
 std::string HostImpl::slotText(ControlRec* c, size_t slot) {
   SlotRef r = c->model->property(slot);
@@ -525,8 +485,8 @@ uint16_t HostImpl::setSlotText(ControlRec* c, size_t slot, const std::string& te
   if (sameText(text, "True")) return setSlot(c, slot, -1, -1, check);
   if (sameText(text, "False")) return setSlot(c, slot, 0, -1, check);
   char* end = nullptr;
-  long long v = std::strtoll(text.c_str(), &end, text.size() > 2 && text[0] == '&' ? 16 : 10);
-  if (text.size() > 2 && text[0] == '&' && (text[1] == 'H' || text[1] == 'h')) v = std::strtoll(text.c_str() + 2, &end, 16);
+  bool hex = text.size() > 2 && text[0] == '&' && (text[1] == 'H' || text[1] == 'h');
+  long long v = std::strtoll(text.c_str() + (hex ? 2 : 0), &end, hex ? 16 : 10);
   if (text.empty() || *end || v < INT32_MIN || v > UINT32_MAX) return kErrInvalidValue;
   return setSlot(c, slot, static_cast<intptr_t>(v), -1, check);
 }
@@ -583,311 +543,4 @@ void HostImpl::fireStd(ControlRec* c, int std) {
     }
 }
 
-// ---- services ----
-
-namespace {
-
-uint16_t svcRegisterModel(win::HINSTANCE, const VbModel* model) {
-  HostImpl* h = currentHost();
-  return h ? h->registerModel(model) : 0;
-}
-void* svcDeref(HCTL id) {
-  ControlRec* c = ctlOf(id);
-  return c ? c->data.get() : nullptr;
-}
-int32_t svcDefProc(HCTL id, win::HWND w, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
-  ControlRec* c = ctlOf(id);
-  return c ? c->host->defaultProc(c, w, msg, wp, lp) : static_cast<int32_t>(win::DefWindowProc(w, msg, wp, lp));
-}
-uint16_t svcFire(HCTL id, uint16_t event, void* params) {
-  ControlRec* c = ctlOf(id);
-  return c ? c->host->fire(c, event, params) : kErrIllegalCall;
-}
-uint16_t svcSet(HCTL id, uint16_t slot, intptr_t value) {
-  ControlRec* c = ctlOf(id);
-  return c ? c->host->setSlot(c, slot, value, -1, true) : kErrIllegalCall;
-}
-uint16_t svcGet(HCTL id, uint16_t slot, void* buffer) {
-  ControlRec* c = ctlOf(id);
-  return c ? c->host->getSlot(c, slot, buffer, -1) : kErrIllegalCall;
-}
-HSZ svcCreateHsz(uint16_t, const char* text) { return newHsz(text ? text : ""); }
-void svcDestroyHsz(HSZ h) { freeHsz(h); }
-char* svcDerefHsz(HSZ h) {
-  std::string* s = globals().strings.find(h);
-  return s ? s->data() : nullptr;
-}
-void svcUnlockHsz(HSZ) {}
-win::HWND svcHwnd(HCTL id) {
-  ControlRec* c = ctlOf(id);
-  return c ? c->window : nullptr;
-}
-void svcRecreate(HCTL id) {
-  ControlRec* c = ctlOf(id);
-  if (!c || !c->window) return;
-  win::HWND old = c->window;
-  std::string text(static_cast<size_t>(win::GetWindowTextLength(old)) + 1, '\0');
-  win::GetWindowText(old, text.data(), static_cast<int>(text.size()));
-  win::DestroyWindow(old);
-  c->window = nullptr;
-  if (ctlOf(id) && c->host->createWindow(c)) win::SetWindowText(c->window, text.c_str());
-}
-VbModel* svcModel(HCTL id) {
-  ControlRec* c = ctlOf(id);
-  return c ? &c->model->model : nullptr;
-}
-int32_t svcSend(HCTL id, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
-  ControlRec* c = ctlOf(id);
-  return c ? c->host->send(c, msg, wp, lp) : 0;
-}
-uint16_t svcReadFile(VbFormFile* f, void* buffer, uint16_t count) {
-  if (!f || f->bytes.size() - f->pos < count) return kErrIllegalCall;
-  std::memcpy(buffer, f->bytes.data() + f->pos, count);
-  f->pos += count;
-  return 0;
-}
-uint16_t svcWriteFile(VbFormFile* f, const void* buffer, uint16_t count) {
-  if (!f) return kErrIllegalCall;
-  f->bytes.append(static_cast<const char*>(buffer), count);
-  return 0;
-}
-uint16_t svcMode() {
-  HostImpl* h = currentHost();
-  return h ? (h->design ? 1 : 2) : 0;
-}
-HLSTR svcCreateHlstr(const char* text, uint16_t length) {
-  return globals().basicStrings.add(text ? std::string(text, length) : std::string());
-}
-void svcDestroyHlstr(HLSTR h) { globals().basicStrings.texts.erase(h); }
-HCTL svcControlOf(win::HWND w) {
-  auto it = globals().windows.find(w);
-  return it == globals().windows.end() ? 0 : it->second->id;
-}
-int32_t svcPixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
-int svcTwipsToPixels(int32_t twips) { return twips / kTwipsPerPixel; }
-HPIC svcAllocPic(const VbPicDesc* desc) {
-  if (!desc || desc->type > 2 || globals().pictures.size() >= 0xFFFE) return 0;
-  Globals& g = globals();
-  while (g.nextPicture == 0 || g.pictures.count(g.nextPicture)) ++g.nextPicture;
-  HPIC h = g.nextPicture++;
-  g.pictures[h].desc = *desc;
-  return h;
-}
-void svcFreePic(HPIC h) {
-  auto it = globals().pictures.find(h);
-  if (it == globals().pictures.end()) return;
-  if (it->second.desc.type == 1 && it->second.desc.bitmap) win::DeleteObject(it->second.desc.bitmap);
-  if (it->second.desc.type == 2 && it->second.desc.metafile) win::DeleteMetaFile(it->second.desc.metafile);
-  globals().pictures.erase(it);
-}
-void svcPicDesc(HPIC h, VbPicDesc* desc) {
-  if (!desc) return;
-  auto it = globals().pictures.find(h);
-  *desc = it == globals().pictures.end() ? VbPicDesc{} : it->second.desc;
-}
-void svcPicDescEx(HPIC h, VbPicDesc* desc, uint16_t) { svcPicDesc(h, desc); }
-HPIC svcPicFromCf(win::UINT format, uintptr_t data) {
-  VbPicDesc d{};
-  if (format == win::CF_BITMAP) { d.type = 1; d.bitmap = static_cast<win::HBITMAP>(data); }
-  else if (format == win::CF_METAFILEPICT) { d.type = 2; d.metafile = static_cast<win::HMETAFILE>(data); }
-  else return 0;
-  return svcAllocPic(&d);
-}
-void svcRuntimeError(uint16_t id, const char* text) {
-  HostImpl* h = currentHost();
-  if (!h) return;
-  std::string message = text ? text : "";
-  h->errors.push_back({id, message});
-  win::HWND owner = h->forms.empty() ? nullptr : h->forms.back()->window;
-  win::MessageBox(owner, message.c_str(), "Host", win::MB_OK | win::MB_ICONSTOP);
-}
-int svcDialog(win::HINSTANCE instance, const char* templateName, win::DLGPROC proc, win::LPARAM param) {
-  HostImpl* h = currentHost();
-  win::HWND owner = h && !h->forms.empty() ? h->forms.back()->window : nullptr;
-  return win::DialogBoxParam(instance, templateName, owner, proc, param);
-}
-void svcName(HCTL id, char* buffer) {
-  ControlRec* c = ctlOf(id);
-  if (!buffer) return;
-  std::string name = c ? c->name.substr(0, 79) : std::string();
-  std::memcpy(buffer, name.c_str(), name.size() + 1);
-}
-uint16_t svcVersion() {
-  HostImpl* h = currentHost();
-  return h ? h->version : 0;
-}
-void svcFlags(HCTL id, uint32_t mask, uint32_t value) {
-  if (ControlRec* c = ctlOf(id)) c->flags = (c->flags & ~mask) | (value & mask);
-}
-
-}  // namespace
-
-namespace {
-VbHostServices makeTable(uint16_t version) {
-  VbHostServices t{};
-  t.tableVersion = version == 0x0100 ? 0x0100 : 0x0200;
-  t.s0_registerModel = svcRegisterModel;
-  t.s1_deref = svcDeref;
-  t.s2_defControlProc = svcDefProc;
-  t.s3_fireEvent = svcFire;
-  t.s4_setControlProperty = svcSet;
-  t.s5_getControlProperty = svcGet;
-  t.s6_createHsz = svcCreateHsz;
-  t.s7_destroyHsz = svcDestroyHsz;
-  t.s8_derefHsz = svcDerefHsz;
-  t.s9_lockHsz = svcDerefHsz;
-  t.s10_unlockHsz = svcUnlockHsz;
-  t.s11_getControlHwnd = svcHwnd;
-  t.s12_recreateControlHwnd = svcRecreate;
-  t.s13_getControlModel = svcModel;
-  t.s14_sendControlMsg = svcSend;
-  t.s15_readFormFile = svcReadFile;
-  t.s16_writeFormFile = svcWriteFile;
-  t.s18_getMode = svcMode;
-  t.s20_createHlstr = svcCreateHlstr;
-  t.s22_destroyHlstr = svcDestroyHlstr;
-  t.s25_getHwndControl = svcControlOf;
-  t.s26_xPixelsToTwips = svcPixelsToTwips;
-  t.s27_yPixelsToTwips = svcPixelsToTwips;
-  t.s29_xTwipsToPixels = svcTwipsToPixels;
-  t.s30_yTwipsToPixels = svcTwipsToPixels;
-  t.s32_allocPic = svcAllocPic;
-  t.s33_freePic = svcFreePic;
-  t.s34_getPicDesc = svcPicDesc;
-  t.s36_picFromCf = svcPicFromCf;
-  t.s37_runtimeError = svcRuntimeError;
-  t.s39_dialogBoxParam = svcDialog;
-  t.s42_getControlName = svcName;
-  t.s47_getVersion = t.tableVersion == 0x0100 ? nullptr : svcVersion;
-  t.s51_setControlFlags = svcFlags;
-  t.s54_getPicDescEx = svcPicDescEx;
-  return t;
-}
-}  // namespace
-
-// ---- the program's side ----
-
-Host::Host(uint16_t version, bool designMode) : impl_(std::make_unique<HostImpl>(version, designMode)) {
-  impl_->table = makeTable(version);
-}
-Host::~Host() = default;
-
-const VbHostServices* Host::services() const { return &impl_->table; }
-void Host::setDesignMode(bool design) { impl_->design = design; }
-const VbModel* Host::model(std::string_view name) const {
-  ModelCopy* m = impl_->findModel(name);
-  return m ? &m->model : nullptr;
-}
-void Host::unloadForm(FormRec* form) {
-  if (isLoaded(form)) impl_->destroyForm(form);
-}
-bool HostImpl::holds(const FormRec* form) const {
-  return std::any_of(forms.begin(), forms.end(), [form](const auto& f) { return f.get() == form; });
-}
-bool Host::isLoaded(const FormRec* form) const { return impl_->holds(form); }
-bool Host::savePng(const FormRec* form, const char* path) {
-  return isLoaded(form) && win::SaveWindowPng(form->window, path);
-}
-win::HWND Host::formWindow(const FormRec* form) const { return isLoaded(form) ? form->window : nullptr; }
-
-HCTL Host::control(const FormRec* form, std::string_view name) const {
-  if (!isLoaded(form)) return 0;
-  for (ControlRec* c : form->controls) {
-    std::string q = qualifiedControlName(*c);
-    if (sameText(q, name)) return c->id;
-  }
-  return 0;
-}
-void Host::unloadControl(HCTL id) {
-  if (ControlRec* c = ctlOf(id)) impl_->destroyControl(c);
-}
-std::string Host::qualifiedName(HCTL id) const {
-  ControlRec* c = ctlOf(id);
-  if (!c) return {};
-  return qualifiedControlName(*c);
-}
-
-long slotByName(const ModelCopy& m, std::string_view name) {
-  for (size_t slot = 0; slot < m.propCount(); ++slot) {
-    SlotRef r = m.property(slot);
-    const char* n = r.prop ? r.prop->name : stdPropertyName(r.std);
-    if (n && sameText(n, name)) return static_cast<long>(slot);
-  }
-  return -1;
-}
-
-char* hszData(HSZ h) {
-  std::string* s = globals().strings.find(h);
-  return s ? s->data() : nullptr;
-}
-void dropHsz(HSZ h) { freeHsz(h); }
-
-std::string qualifiedControlName(const ControlRec& c) {
-  return c.index >= 0 ? c.name + "(" + std::to_string(c.index) + ")" : c.name;
-}
-
-uint16_t Host::setProperty(HCTL id, std::string_view name, std::string_view value, int16_t index) {
-  ControlRec* c = ctlOf(id);
-  long slot = c ? slotByName(*c->model, name) : -1;
-  if (slot < 0) return kErrInvalidIndex;
-  SlotRef r = c->model->property(static_cast<size_t>(slot));
-  std::string text(value);
-  if (r.prop && (r.prop->flags & VB_PF_ARRAY)) {
-    if (slotType(r) == VB_DT_HSZ) return impl_->setSlot(c, static_cast<size_t>(slot), reinterpret_cast<intptr_t>(text.c_str()), index, true);
-    return impl_->setSlot(c, static_cast<size_t>(slot), std::strtol(text.c_str(), nullptr, 10), index, true);
-  }
-  return impl_->setSlotText(c, static_cast<size_t>(slot), text, true);
-}
-
-std::string Host::property(HCTL id, std::string_view name, int16_t index) {
-  ControlRec* c = ctlOf(id);
-  long slot = c ? slotByName(*c->model, name) : -1;
-  if (slot < 0) return {};
-  SlotRef r = c->model->property(static_cast<size_t>(slot));
-  if (r.prop && (r.prop->flags & VB_PF_ARRAY)) {
-    intptr_t v = 0;
-    if (impl_->getSlot(c, static_cast<size_t>(slot), &v, index)) return {};
-    if (slotType(r) != VB_DT_HSZ) return std::to_string(static_cast<int32_t>(v));
-    std::string text = hszText(static_cast<HSZ>(v));
-    freeHsz(static_cast<HSZ>(v));
-    return text;
-  }
-  return impl_->slotText(c, static_cast<size_t>(slot));
-}
-
-namespace {
-int32_t callMethod(HostImpl& h, HCTL id, uint16_t method, VbMethodArgs args) {
-  ControlRec* c = ctlOf(id);
-  return c ? h.send(c, VBM_METHOD, method, reinterpret_cast<win::LPARAM>(&args)) : kErrIllegalCall;
-}
-}  // namespace
-
-int32_t Host::addItem(HCTL id, const char* text, int16_t index) {
-  VbMethodArgs args{static_cast<uint16_t>(index < 0 ? 1 : 2), {reinterpret_cast<intptr_t>(text), index}};
-  return callMethod(*impl_, id, VB_METH_ADDITEM, args);
-}
-int32_t Host::removeItem(HCTL id, int16_t index) { return callMethod(*impl_, id, VB_METH_REMOVEITEM, {1, {index, 0}}); }
-int32_t Host::clear(HCTL id) { return callMethod(*impl_, id, VB_METH_CLEAR, {0, {0, 0}}); }
-
-void Host::onEvent(HCTL id, std::string_view event, EventHandler handler) {
-  ControlRec* c = ctlOf(id);
-  if (!c) return;
-  for (size_t slot = 0; slot < c->model->eventCount(); ++slot) {
-    SlotRef r = c->model->event(slot);
-    const char* n = r.event ? r.event->name : stdEventName(r.std);
-    if (n && sameText(n, event)) c->handlers[static_cast<uint16_t>(slot)] = std::move(handler);
-  }
-}
-const std::vector<FiredEvent>& Host::firedEvents() const { return impl_->fired; }
-const std::vector<BasicError>& Host::basicErrors() const { return impl_->errors; }
-void Host::clearRecords() {
-  impl_->fired.clear();
-  impl_->errors.clear();
-}
-
 }  // namespace vbhost
-
-extern "C" const VbHostServices* vbhostServices() {
-  vbhost::HostImpl* h = vbhost::currentHost();
-  return h ? &h->table : nullptr;
-}

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/vbhost/host.h"
@@ -133,6 +134,51 @@ std::string qualifiedControlName(const ControlRec& c);
 // The text of a string handle (null when unknown) and its release.
 char* hszData(HSZ hsz);
 void dropHsz(HSZ hsz);
+
+constexpr int kTwipsPerPixel = 15;
+constexpr uint16_t kErrIllegalCall = 5;
+constexpr uint16_t kErrInvalidValue = 380;
+constexpr uint16_t kErrInvalidIndex = 381;
+
+// Text of a handle table: strings and Basic strings.
+struct HandleTexts {
+  uint32_t next = 1;
+  std::unordered_map<uint32_t, std::string> texts;
+  uint32_t add(std::string text) {
+    uint32_t id = next++;
+    texts.emplace(id, std::move(text));
+    return id;
+  }
+  std::string* find(uint32_t id) {
+    auto it = texts.find(id);
+    return it == texts.end() ? nullptr : &it->second;
+  }
+};
+
+struct Picture {
+  VbPicDesc desc{};
+};
+
+struct Globals {
+  std::unordered_map<win::HTASK, HostImpl*> hosts;
+  std::unordered_map<HCTL, std::unique_ptr<ControlRec>> controls;  // every living control
+  std::unordered_map<win::HWND, ControlRec*> windows;
+  std::map<std::string, int> classUsers;  // window classes of models, by every host using them
+  HCTL nextControl = 1;
+  HandleTexts strings, basicStrings;
+  std::map<HPIC, Picture> pictures;
+  HPIC nextPicture = 1;
+  ControlRec* creating = nullptr;
+};
+Globals& globals();
+HostImpl* currentHost();
+ControlRec* ctlOf(HCTL id);
+bool sameText(std::string_view a, std::string_view b);
+HSZ newHsz(std::string_view text);
+std::string hszText(HSZ h);
+void freeHsz(HSZ h);
+uint8_t slotType(const SlotRef& r);
+VbHostServices makeTable(uint16_t version);
 
 // Standard properties and events by number.
 const char* stdPropertyName(int std);
