@@ -210,6 +210,10 @@ TEST_F(VbHost, ControlsAndWindowsMapBothWaysUntilDestroyed) {
   EXPECT_STREQ(cls, "ThunderForm");
   EXPECT_EQ(S().s25_getHwndControl(host_->formWindow(first)), 0u);
   EXPECT_EQ(host_->qualifiedName(host_->control(second, "plain1(2)")), "Plain1(2)");
+  win::HWND read = nullptr;
+  EXPECT_EQ(S().s5_getControlProperty(a, kSlotName, nullptr), 0);
+  ASSERT_EQ(S().s5_getControlProperty(a, 99, &read), 381);
+  EXPECT_FALSE(host_->property(host_->control(second, "Plain1(2)"), "hWnd").empty()) << "read at its full width";
 
   // Re-creation keeps the control with a window of the model's current style.
   S().s13_getControlModel(a)->windowStyle |= win::WS_VSCROLL;

@@ -67,7 +67,7 @@ inline VbEvent boxFire{"eFire", 1, 2, fireTypes, "RowIndex as Integer", 0};
 inline const void* const boxEvents[] = {VB_STD(0), &boxFire, VB_STD(4), nullptr};
 
 inline VbProperty tagOnly{"pNote", kString | kHostKept, 2, 0, 0, nullptr, 0, 0};
-inline const void* const plainProps[] = {VB_STD(0), VB_STD(1), VB_STD(5), VB_STD(6), VB_STD(7), VB_STD(8), &tagOnly, nullptr};
+inline const void* const plainProps[] = {VB_STD(0), VB_STD(1), VB_STD(5), VB_STD(6), VB_STD(7), VB_STD(8), &tagOnly, VB_STD(2), nullptr};
 inline const void* const plainEvents[] = {VB_STD(0), nullptr};
 
 inline std::string readOwnBytes(VbFormFile* file, const VbHostServices& h) {

@@ -473,7 +473,7 @@ std::string HostImpl::slotText(ControlRec* c, size_t slot) {
     freeHsz(h);
     return text;
   }
-  int32_t v = 0;
+  intptr_t v = 0;  // wide enough for the window handles of hWnd and Parent
   if (getSlot(c, slot, &v, -1)) return {};
   return std::to_string(static_cast<int32_t>(readData(reinterpret_cast<uint8_t*>(&v), type)));
 }

@@ -16,6 +16,7 @@
 //   string      set: a const char* (null = empty) in the value; get: a new HSZ the caller destroys
 //   int16, bool int16_t            int32, colour   int32_t
 //   enumeration uint8_t            picture         HPIC (uint16_t)
+// The standard hWnd and Parent are read as a win::HWND (pointer-sized).
 // In the instance data the host stores a string as its HSZ (4 bytes), the others at their width.
 //
 // Service table (VbHostServices, in service order; slot names carry the service number):
