@@ -172,6 +172,11 @@ TEST_F(VbHost, PropertiesFollowTheirFlags) {
   const auto* data = static_cast<const uint8_t*>(S().s1_deref(box));
   HSZ stored = data[kOffLabel] | data[kOffLabel + 1] << 8 | data[kOffLabel + 2] << 16 | static_cast<HSZ>(data[kOffLabel + 3]) << 24;
   EXPECT_STREQ(S().s8_derefHsz(stored), "new") << "a string in the instance data is a string handle";
+  host_->setDesignMode(false);
+  EXPECT_EQ(host_->setProperty(box, "pLong", "1"), 5) << "read-only at run time for the program";
+  EXPECT_EQ(S().s4_setControlProperty(box, kSlotLong, 2), 0) << "but not for the control";
+  EXPECT_EQ(S().s4_setControlProperty(box, kSlotName, reinterpret_cast<intptr_t>("Renamed")), 5);
+  host_->setDesignMode(true);
   EXPECT_EQ(S().s4_setControlProperty(box, kSlotName, reinterpret_cast<intptr_t>("Renamed")), 0) << "design time";
   char name[80];
   S().s42_getControlName(box, name);

@@ -56,7 +56,7 @@ inline VbProperty boxLabel{"pLabel", kString | kHostKept | VB_PF_SET_MSG, kOffLa
 inline VbProperty boxCount{"pCount", kShort | kHostKept | VB_PF_SET_MSG | VB_PF_CHECK_MSG, kOffCount, 0, 0, nullptr, 0, 0};
 inline VbProperty boxMode{"pMode", kEnum | kHostKept, kOffMode, 0, 0, "Zero\0One\0Two\0", 2, 0};
 inline VbProperty boxOwn{"pOwn", kString | VB_PF_SET_MSG | VB_PF_GET_MSG | VB_PF_SAVE_MSG, 0, 0, 0, nullptr, 0, 0};
-inline VbProperty boxLong{"pLong", kLong | kHostKept | VB_PF_DEFAULT, kOffLong, 0, 7, nullptr, 0, 0};
+inline VbProperty boxLong{"pLong", kLong | kHostKept | VB_PF_DEFAULT | VB_PF_RUNTIME_READONLY, kOffLong, 0, 7, nullptr, 0, 0};
 inline VbProperty boxHidden{"pHidden", kBool | VB_PF_NOSHOW, 0, 0, 0, nullptr, 0, 0};
 inline VbProperty boxList{"List", kString | VB_PF_ARRAY | VB_PF_SET_MSG | VB_PF_GET_MSG, 0, 0, 0, nullptr, 0, 0};
 inline const void* const boxProps[] = {VB_STD(0), VB_STD(1), VB_STD(5), VB_STD(6), VB_STD(7), VB_STD(8), VB_STD(27),

@@ -410,7 +410,6 @@ uint16_t HostImpl::setSlot(ControlRec* c, size_t slot, intptr_t value, int16_t i
   if (!r.prop) return kErrInvalidIndex;
   const VbProperty& p = *r.prop;
   uint8_t type = static_cast<uint8_t>(p.flags & 0xFF);
-  if (!design && (p.flags & VB_PF_RUNTIME_READONLY) && check) return kErrIllegalCall;
   if (p.flags & VB_PF_ARRAY) {
     if (index < 0) return kErrInvalidIndex;
     VbValueRef ref{value, index};

@@ -73,6 +73,8 @@ uint16_t Host::setProperty(HCTL id, std::string_view name, std::string_view valu
   long slot = c ? slotByName(*c->model, name) : -1;
   if (slot < 0) return kErrInvalidIndex;
   SlotRef r = c->model->property(static_cast<size_t>(slot));
+  // Read-only at run time binds the program, not the control, which sets such values itself.
+  if (r.prop && (r.prop->flags & VB_PF_RUNTIME_READONLY) && !impl_->design) return kErrIllegalCall;
   std::string text(value);
   if (r.prop && (r.prop->flags & VB_PF_ARRAY)) {
     if (slotType(r) == VB_DT_HSZ) return impl_->setSlot(c, static_cast<size_t>(slot), reinterpret_cast<intptr_t>(text.c_str()), index, true);
