@@ -3,9 +3,10 @@
 // Basic code), and the recorders tests read.
 //
 // The text form: `Begin <model> <name>` ... `<property> = <value>` ... `End`, with a form
-// (`Begin Form <name>`) around its controls. A value is a number, a quoted text ("" for a quote),
-// or `#` and the hex bytes a control wrote of a property it saves itself. Loading checks the whole
-// text first, so a malformed file gives one error with its line and makes nothing.
+// (`Begin Form <name>`) around its controls. A value is a number, a quoted text ("" for a quote;
+// `#"` hex `"` for a text holding line breaks), or `#` and the hex bytes a control wrote of a
+// property it saves itself. Loading checks the whole text first, so a malformed file gives one
+// error with its line and makes nothing; a control refusing a value unloads the form again.
 #pragma once
 
 #include <functional>
