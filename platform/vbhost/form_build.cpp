@@ -202,7 +202,8 @@ std::string HostImpl::writeForm(const FormRec* f) {
         continue;
       }
       const VbProperty& p = *r.prop;
-      if (p.flags & VB_PF_ARRAY) continue;
+      // A picture handle means nothing in another run; pictures are not kept in the text form.
+      if ((p.flags & VB_PF_ARRAY) || (p.flags & 0xFF) == VB_DT_PICTURE) continue;
       if (p.flags & VB_PF_SAVE_DATA) {
         HSZ h = 0;
         if (send(c, VBM_GETPROPERTYHSZ, slot, reinterpret_cast<win::LPARAM>(&h)) || !h) continue;
