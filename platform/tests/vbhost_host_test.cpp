@@ -229,6 +229,16 @@ TEST_F(VbHost, ControlsAndWindowsMapBothWaysUntilDestroyed) {
   EXPECT_EQ(S().s25_getHwndControl(again), a);
   EXPECT_EQ(host_->property(a, "Text"), "first");
 
+  // A form closed or destroyed through its window is unloaded with its controls.
+  for (win::UINT how : {win::WM_CLOSE, win::WM_DESTROY}) {
+    vbhost::FormRec* extra = Load();
+    HCTL inside = host_->control(extra, "Box1");
+    if (how == win::WM_CLOSE) win::SendMessage(host_->formWindow(extra), win::WM_CLOSE, 0, 0);
+    else win::DestroyWindow(host_->formWindow(extra));
+    EXPECT_FALSE(host_->isLoaded(extra));
+    EXPECT_EQ(S().s1_deref(inside), nullptr);
+  }
+
   host_->unloadControl(a);
   EXPECT_EQ(S().s11_getControlHwnd(a), nullptr);
   EXPECT_EQ(S().s1_deref(a), nullptr);

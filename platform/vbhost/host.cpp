@@ -172,10 +172,25 @@ win::LRESULT controlWndProc(win::HWND w, win::UINT msg, win::WPARAM wp, win::LPA
   return r;
 }
 
+FormRec* formOfWindow(win::HWND w) {
+  for (auto& [task, host] : globals().hosts)
+    for (auto& f : host->forms)
+      if (f->window == w) return f.get();
+  return nullptr;
+}
+
 win::LRESULT formWndProc(win::HWND w, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
   if (msg == win::WM_COMMAND || msg == win::WM_HSCROLL || msg == win::WM_VSCROLL) {
     auto it = globals().windows.find(reinterpret_cast<win::HWND>(lp));
     if (it != globals().windows.end()) return it->second->host->send(it->second, VBM_REFLECT + msg, wp, lp);
+  }
+  // Closing the form's window unloads the form; a window destroyed behind the host's back does too,
+  // so no form is left without its window.
+  FormRec* f = msg == win::WM_CLOSE || msg == win::WM_NCDESTROY ? formOfWindow(w) : nullptr;
+  if (f && !f->unloading) {
+    if (msg == win::WM_NCDESTROY) f->window = nullptr;
+    f->host->destroyForm(f);
+    if (msg == win::WM_CLOSE) return 0;
   }
   return win::DefWindowProc(w, msg, wp, lp);
 }
