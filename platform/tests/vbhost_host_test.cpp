@@ -385,6 +385,7 @@ TEST_F(VbHost, MalformedTextFormsNameTheLineAndMakeNothing) {
       {"Begin Form F\nEnd\nEnd\n", "line 3: text after the form's End"},
       {"Begin Form F\n  Color = 3\nEnd\n", "line 2: bad form property Color"},
       {"Begin Form F\n  Begin TstBox B\n    pOwn = \"refuse\"\n  End\nEnd\n", "line 3: property pOwn refused (error 380)"},
+      {"Begin Form F\n  Begin TstBox B\n    pOwn = #05616263\n  End\nEnd\n", "line 3: property pOwn refused (error 5)"},
       {"Begin Form F\n  Begin TstBox B\n  End\n  Begin TstBox B\n  End\nEnd\n", "line 4: a second control named B"},
   };
   for (const Case& c : cases) {

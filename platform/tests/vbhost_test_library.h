@@ -70,12 +70,12 @@ inline VbProperty tagOnly{"pNote", kString | kHostKept, 2, 0, 0, nullptr, 0, 0};
 inline const void* const plainProps[] = {VB_STD(0), VB_STD(1), VB_STD(5), VB_STD(6), VB_STD(7), VB_STD(8), &tagOnly, VB_STD(2), nullptr};
 inline const void* const plainEvents[] = {VB_STD(0), nullptr};
 
-inline std::string readOwnBytes(VbFormFile* file, const VbHostServices& h) {
+// A length byte and the text; the stream's error when it holds less.
+inline uint16_t readOwnBytes(VbFormFile* file, const VbHostServices& h, std::string& text) {
   uint8_t length = 0;
-  if (h.s15_readFormFile(file, &length, 1)) return {};
-  std::string text(length, '\0');
-  if (length && h.s15_readFormFile(file, text.data(), length)) return {};
-  return text;
+  if (uint16_t error = h.s15_readFormFile(file, &length, 1)) return error;
+  text.assign(length, '\0');
+  return length ? h.s15_readFormFile(file, text.data(), length) : 0;
 }
 
 inline int32_t listMethod(Library& lib, HCTL ctl, win::WPARAM method, const VbMethodArgs* args) {
@@ -141,8 +141,7 @@ inline int32_t boxProc(HCTL ctl, win::HWND w, win::UINT msg, win::WPARAM wp, win
       }
       return 0;
     case VBM_LOADPROPERTY:
-      if (wp == kSlotOwn) lib.own[ctl] = readOwnBytes(reinterpret_cast<VbFormFile*>(lp), h);
-      return 0;
+      return wp == kSlotOwn ? readOwnBytes(reinterpret_cast<VbFormFile*>(lp), h, lib.own[ctl]) : 0;
     case VBM_SETPROPERTYTEXT:
       if (wp == kSlotOwn) {
         if (std::strcmp(reinterpret_cast<const char*>(lp), "refuse") == 0) return 380;
