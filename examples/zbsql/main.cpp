@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "examples/zbsql/dos_path.h"
 #include "examples/zbsql/interrupt.h"
 #include "examples/zbsql/shell.h"
 #include "examples/zbsql/statement_splitter.h"
-#include "platform/dos/file.h"
 #include "platform/kernel/profile.h"
 
 namespace {
@@ -103,20 +103,6 @@ bool prepareConfiguration(std::string& privateDir) {
   return true;
 }
 
-// The library takes DOS paths: the DOS form of the file's Linux path, each existing long name by
-// its 8.3 alias. Made before the shell moves to the tables' folder, so a relative name stays
-// where it was meant. Empty when the path has no DOS form.
-std::string dosPath(const std::string& path) {
-  char cwd[PATH_MAX];
-  const std::string full = path[0] == '/' || getcwd(cwd, sizeof cwd) == nullptr ? path : std::string(cwd) + "/" + path;
-  char dos[PATH_MAX];
-  char shortPath[PATH_MAX];
-  if (!dos::UnmapPath(full.c_str(), dos, sizeof dos) || dos::GetShortPathName(dos, shortPath, sizeof shortPath) != 0) {
-    return {};
-  }
-  return shortPath;
-}
-
 bool runAll(zbsql::Shell& shell, const std::vector<zbsql::ShellInput>& inputs) {
   bool ok = true;
   for (const zbsql::ShellInput& input : inputs) {
@@ -180,7 +166,7 @@ int main(int argc, char** argv) {
     }
     close(fd);
   }
-  const std::string traceFile = o.traceFile.empty() ? std::string() : dosPath(o.traceFile);
+  const std::string traceFile = o.traceFile.empty() ? std::string() : zbsql::dosPathOf(o.traceFile);
   if (!o.traceFile.empty() && traceFile.empty()) {
     std::fprintf(stderr, "zbsql: the trace file %s has no DOS path\n", o.traceFile.c_str());
     return 2;

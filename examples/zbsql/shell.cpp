@@ -8,6 +8,7 @@
 
 #include "examples/zbsql/ansi_text.h"
 #include "examples/zbsql/bound_row.h"
+#include "examples/zbsql/dos_path.h"
 #include "examples/zbsql/interrupt.h"
 #include "zblink.h"
 
@@ -179,8 +180,12 @@ bool Shell::listTables() {
 }
 
 bool Shell::describeTable(const std::string& table) {
+  // A bare name is given with the folder's DOS path: the manager's own completion spells a long
+  // folder name out in full, which does not open.
+  const std::string folder = dosPathOf(".");
+  const bool bare = table.find_first_of("\\/:") == std::string::npos && !folder.empty();
   std::string bad;
-  const std::optional<std::string> ansi = utf8ToAnsi(table, &bad);
+  const std::optional<std::string> ansi = utf8ToAnsi(bare ? folder + "\\" + table : table, &bad);
   const int16_t list = ansi ? zbColumns(connection_, ansi->c_str()) : 0;
   if (list == 0) {
     reportApiError(("columns of " + table).c_str());

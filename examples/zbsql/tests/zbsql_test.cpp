@@ -39,8 +39,8 @@ std::string readFile(const fs::path& path) {
 class SampleFolder {
  public:
   SampleFolder() {
-    // An 8.3 name: a table's columns are not yet found in a folder whose path has a long name.
-    std::string pattern = (fs::temp_directory_path() / "zbXXXXXX").string();
+    // A long (not 8.3) name, as people's folders have.
+    std::string pattern = (fs::temp_directory_path() / "zbsql_test_XXXXXX").string();
     root_ = mkdtemp(pattern.data());
     fs::create_directory(root_ / "data");
     fs::create_directory(root_ / "win");
