@@ -104,6 +104,7 @@ int16_t makeCatalog(uint16_t slot, uint16_t kind, uint16_t argument, CmgConnecti
   h.connection = conn;
   h.cursor = c;
   gApiPrograms[slot].manager->iteration = nullptr;
+  gApiPrograms[slot].listOwner = handle;
   *made = c;
   return handle;
 }
@@ -187,6 +188,14 @@ int16_t fetchColumn(uint16_t slot, int16_t handle, ApiCatalog* c) {
 int16_t fetchEntry(uint16_t slot, int16_t handle, ApiCatalog* c) {
   // A list whose connection or manager has gone ends without asking either.
   if (c->ended) return kApiNoRecord;
+  // The manager walks one list at a time. A catalog whose walk another catalog took over ends
+  // there (the walk state is of another kind); one that has not begun begins a walk of its own.
+  ApiProgram& p = gApiPrograms[slot];
+  if (p.listOwner != handle) {
+    if (c->started) return kApiNoRecord;
+    p.manager->iteration = nullptr;
+    p.listOwner = handle;
+  }
   c->started = true;
   switch (c->kind) {
     case kCatalogSources: return fetchSource(slot, c);
@@ -202,11 +211,11 @@ bool apiCatalogWalksConnections(const ApiCatalog& catalog) {
          !catalog.ended;
 }
 
-int16_t apiCatalogFetch(uint16_t slot, int16_t handle, uint16_t mode) {
+int16_t apiCatalogFetch(uint16_t slot, int16_t handle, uint16_t mode, int32_t record) {
   ApiHandle& h = gApiHandles[handle];
   ApiCatalog* c = catalogOf(handle);
   h.flags &= static_cast<uint8_t>(~kApiNoCurrent);
-  apiTraceCatalogFetch(slot, handle, mode);
+  apiTraceFetch(slot, handle, mode, record);
   const int16_t rc = mode != kApiFetchNext ? kMsgNotRandom : fetchEntry(slot, handle, c);
   if (rc != 0) {
     if (gApiPrograms[slot].errorCode != rc) apiSetError(slot, rc);

@@ -31,7 +31,7 @@ struct ApiCatalog {
 // connection of the program.
 bool apiCatalogWalksConnections(const ApiCatalog& catalog);
 // The catalog fetch of zbFetchNext, zbFetchPrev (mode 4) and zbFetchRandom (mode 5).
-int16_t apiCatalogFetch(uint16_t slot, int16_t handle, uint16_t mode);
+int16_t apiCatalogFetch(uint16_t slot, int16_t handle, uint16_t mode, int32_t record);
 // A value copied as stored into the buffer, or the scratch buffer when null; null on failure.
 void* apiCatalogValue(uint16_t slot, int16_t handle, int16_t column, void* buffer);
 // Frees the catalog and its columns.

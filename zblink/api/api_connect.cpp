@@ -164,6 +164,7 @@ ZB_EXPORT int16_t ZBSETCURRENT(int16_t hdbc, int16_t item, const char* text) noe
 ZB_EXPORT int16_t ZBGETCURRENT(int16_t hdbc, int16_t item, char* buffer) noexcept {
   const uint16_t slot = apiCheckHandle(hdbc, kApiConnection);
   if (slot == 0) return apiCurrentError();
+  if (buffer == nullptr) return 0;
   CmgConnection* conn = gApiHandles[hdbc].connection;
   CMGGETINFO(conn, static_cast<uint16_t>(item), buffer);
   apiTakeCmgError(slot);
@@ -179,6 +180,6 @@ ZB_EXPORT int16_t ZBGETCURRENT(int16_t hdbc, int16_t item, char* buffer) noexcep
 ZB_EXPORT int16_t ZBMAKEVALIDNAME(int16_t hdbc, char* name) noexcept {
   const uint16_t slot = apiCheckHandle(hdbc, kApiConnection);
   if (slot == 0) return apiCurrentError();
-  CMGMAKEVALIDNAME(gApiHandles[hdbc].connection, name);
+  if (name != nullptr) CMGMAKEVALIDNAME(gApiHandles[hdbc].connection, name);
   return gApiPrograms[slot].errorCode;
 }

@@ -220,6 +220,6 @@ ZB_EXPORT int16_t ZBDECIMALTOCHARBUF(char* buffer, const void* decimal, int16_t 
 }
 
 ZB_EXPORT int16_t ZBBINTOHEX(char* text, const void* bytes, int16_t count) noexcept {
-  if (count > 0) BCVHEXIFY(text, bytes, static_cast<uint16_t>(count));
+  if (count > 0 && text != nullptr && bytes != nullptr) BCVHEXIFY(text, bytes, static_cast<uint16_t>(count));
   return 0;
 }

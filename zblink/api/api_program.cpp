@@ -23,18 +23,25 @@ constexpr uint16_t kCacheNameSize = 80;
 constexpr uint16_t kCacheNameItem = 1;
 constexpr uint16_t kManagerFlags = 8;
 
-// The slot of another task that is free to take: the oldest with no use (the lowest number among
-// equals), or a new one above the high-water mark; 0 when all twenty are taken.
-uint16_t chooseFreeSlot() {
+// The oldest slot without a use (the lowest number among equals) whose task is or is not set.
+uint16_t oldestUnused(bool withTask) {
   uint16_t chosen = 0;
   for (uint16_t s = 1; s < gApiSlotHighWater; ++s) {
     const ApiProgram& p = gApiPrograms[s];
-    if (p.useCount != 0) continue;
+    if (p.useCount != 0 || (p.task != 0) != withTask) continue;
     if (chosen == 0 || p.age > gApiPrograms[chosen].age) chosen = s;
   }
-  if (chosen != 0) return chosen;
+  return chosen;
+}
+
+// The slot for a new program: an empty one, else a new one above the high-water mark, else one
+// that another program holds without a use (its trace, error or catalogs, or only conversions),
+// which it loses; 0 when all twenty are in use. A program that traced or converted without
+// connecting keeps its slot while any other can be had.
+uint16_t chooseFreeSlot() {
+  if (const uint16_t empty = oldestUnused(false)) return empty;
   if (gApiSlotHighWater < kApiSlotCount) return gApiSlotHighWater++;
-  return 0;
+  return oldestUnused(true);
 }
 
 void closeCursor(ApiHandle& h) {
@@ -261,5 +268,12 @@ void apiEndCatalogListings(uint16_t slot, const CmgConnection* conn) {
       catalog->ended = true;
       h.connection = nullptr;
     }
+  }
+  // The manager's walk may hold the connection: nobody continues it.
+  ApiProgram& p = gApiPrograms[slot];
+  if (p.listOwner != 0 && (gApiHandles[p.listOwner].flags & kApiValid) != 0 &&
+      static_cast<ApiCatalog*>(gApiHandles[p.listOwner].cursor)->ended) {
+    if (p.manager != nullptr) p.manager->iteration = nullptr;
+    p.listOwner = 0;
   }
 }

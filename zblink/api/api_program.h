@@ -35,6 +35,7 @@ struct ApiProgram {
   int32_t dbError;
   char* scratch;          // texts returned without a caller buffer
   win::HTASK task;
+  int16_t listOwner;      // the catalog whose list the manager is walking, 0 none
 };
 
 // Handle flags.

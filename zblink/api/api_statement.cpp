@@ -162,14 +162,10 @@ int16_t fetchRecord(uint16_t slot, int16_t handle, uint16_t mode, int32_t record
 int16_t fetchEntry(int16_t handle, uint16_t mode, int32_t record) {
   const uint16_t slot = apiCheckHandle(handle, kApiStatement);
   if (slot == 0) return apiCurrentError();
-  if (apiIsCatalog(handle)) return apiCatalogFetch(slot, handle, mode);
+  if (apiIsCatalog(handle)) return apiCatalogFetch(slot, handle, mode, record);
   ApiHandle& h = gApiHandles[handle];
   h.flags &= static_cast<uint8_t>(~kApiNoCurrent);
-  switch (mode) {
-    case kApiFetchNext: apiTrace(slot, "zbFetchNext (%i)", handle); break;
-    case kApiFetchPrev: apiTrace(slot, "zbFetchPrev (%i)", handle); break;
-    default: apiTrace(slot, "zbFetchRandom (%i, %li)", handle, record); break;
-  }
+  apiTraceFetch(slot, handle, mode, record);
   fetchRecord(slot, handle, mode, record);
   h.flags2 &= static_cast<uint8_t>(~(kApiJustDeleted | kApiNewPending));
   apiTraceReturn(slot, "zbFetch");
@@ -178,11 +174,11 @@ int16_t fetchEntry(int16_t handle, uint16_t mode, int32_t record) {
 
 }  // namespace
 
-void apiTraceCatalogFetch(uint16_t slot, int16_t handle, uint16_t mode) {
+void apiTraceFetch(uint16_t slot, int16_t handle, uint16_t mode, int32_t record) {
   switch (mode) {
     case kApiFetchNext: apiTrace(slot, "zbFetchNext (%i)", handle); break;
     case kApiFetchPrev: apiTrace(slot, "zbFetchPrev (%i)", handle); break;
-    default: apiTrace(slot, "zbFetchRandom (%i, %li)", handle, int32_t{0}); break;
+    default: apiTrace(slot, "zbFetchRandom (%i, %li)", handle, record); break;
   }
 }
 

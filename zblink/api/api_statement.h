@@ -14,4 +14,4 @@ int16_t apiFlushPendingResults(uint16_t slot, int16_t hdbc);
 // apiCheckHandle for a statement with a cursor: a catalog handle gives 4127.
 uint16_t apiCheckCursor(int16_t handle);
 // The entry line of the fetch function called, for catalog fetches.
-void apiTraceCatalogFetch(uint16_t slot, int16_t handle, uint16_t mode);
+void apiTraceFetch(uint16_t slot, int16_t handle, uint16_t mode, int32_t record);

@@ -269,7 +269,7 @@ ZB_EXPORT int16_t ZBCOLNAMEBUF(int16_t hstmt, char* buffer, int16_t column) noex
   const uint16_t slot = apiCheckColumn(hstmt, column);
   if (slot == 0) return apiCurrentError();
   const char* name = columnName(hstmt, column);
-  std::memcpy(buffer, name, std::strlen(name) + 1);
+  if (buffer != nullptr) std::memcpy(buffer, name, std::strlen(name) + 1);
   return 0;
 }
 

@@ -183,7 +183,13 @@ ZBLINK_API int16_t ZBBEGINTRAN(int16_t hdbc) ZBLINK_NOEXCEPT;
 ZBLINK_API int16_t ZBCOMMIT(int16_t hdbc) ZBLINK_NOEXCEPT;
 ZBLINK_API int16_t ZBROLLBACK(int16_t hdbc) ZBLINK_NOEXCEPT;
 
-/* Catalog lists, read like query results with zbFetchNext and the value functions. */
+/* Catalog lists, read like query results with zbFetchNext and the value functions.
+   zbSources: kind 1 lists the sources with a connection kept by the program, 2 all others, 3 every
+   configured source; adding 4 lists the program's open connections instead. */
+#define ZB_SOURCES_KEPT 1
+#define ZB_SOURCES_OTHERS 2
+#define ZB_SOURCES_ALL 3
+#define ZB_SOURCES_OPEN 4
 ZBLINK_API int16_t ZBSOURCES(int16_t kind) ZBLINK_NOEXCEPT;
 ZBLINK_API int16_t ZBTABLES(int16_t hdbc, const char* owner, const char* pattern,
                             int16_t kind) ZBLINK_NOEXCEPT;

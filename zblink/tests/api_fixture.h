@@ -33,6 +33,7 @@ class ApiTest : public ::testing::Test, protected zbtest::TempWindir {
     ini("SQLCONNECT", "dBASEFile", "ZBDBF");
     ini("SQLCONNECT", "Test", "ZBTST");
     ini("ZBDBF", "CharSet", "ANSI");
+    ini("ZBDBF", "Extension", "DBF");  // a file source, as installed
     ini("ZBDBF", "Locking", "RECORD");
     ASSERT_EQ(inFolder_.emplace(folder_.c_str()).error(), 0);
     actAs(0);

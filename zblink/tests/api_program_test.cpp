@@ -99,6 +99,21 @@ TEST_F(ApiProgram, NineteenProgramsAndSlotTakeOver) {
   EXPECT_EQ(ZBDISCONNECT(hdbc), 0);
 }
 
+// A program that only traces (or converts) holds its slot without a use; a new program takes
+// another slot while there is one.
+TEST_F(ApiProgram, UnusedSlotOfALiveProgramIsTakenLast) {
+  actAs(1501);
+  ASSERT_EQ(ZBTRACEON("LIVE.TRC"), 0);
+  EXPECT_EQ(ZBINTTOLONG(5), 5);
+  for (win::HTASK task = 1502; task <= 1505; ++task) {
+    actAs(task);
+    ASSERT_NE(connect(), 0);
+  }
+  actAs(1501);
+  EXPECT_EQ(ZBTRACEOFF(), 0);
+  EXPECT_EQ(readFile(folder_ / "LIVE.TRC"), "");
+}
+
 // zbLibInit pins the slot: the last zbDisconnect keeps it; zbLibTerm ends it.
 TEST_F(ApiProgram, LibInitPinsTheSlot) {
   actAs(1201);
@@ -119,7 +134,7 @@ TEST_F(ApiProgram, HandleTableLimit) {
   const int16_t statement = ZBEXECSQL(hdbc, "SELECT ID FROM NUMS");
   ASSERT_EQ(statement, 2);
   std::vector<int16_t> catalogs;
-  for (int i = 0; i < 77; ++i) catalogs.push_back(ZBSOURCES(0));
+  for (int i = 0; i < 77; ++i) catalogs.push_back(ZBSOURCES(ZB_SOURCES_ALL));
   EXPECT_EQ(catalogs.back(), 79);
   EXPECT_EQ(ZBEXECSQL(hdbc, "SELECT ID FROM NUMS"), 0);
   EXPECT_EQ(ZBERR(), 4100);

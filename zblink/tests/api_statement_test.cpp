@@ -195,3 +195,41 @@ TEST_F(ApiStatement, StatementsWithoutResult) {
 
 }  // namespace
 }  // namespace apitest
+
+namespace apitest {
+namespace {
+
+// A connection with one result set at a time: a statement that is not a SELECT first reads the
+// other statements to their end, each staying on its record; a SELECT (in any case, after blanks)
+// does not.
+class ApiOneResultSet : public ApiTest {};
+
+TEST_F(ApiOneResultSet, OtherStatementsAreReadToTheirEnd) {
+  ini("ZBTST", "Info1", "SQL Server");
+  ini("ZBTST", "Result", "A:1:1:10");
+  ini("ZBTST", "ResultRows", "4");
+  const int16_t hdbc = connect("LOGN=Test");
+  const int16_t first = ZBEXECSQL(hdbc, "SELECT A FROM T");
+  ASSERT_NE(first, 0) << errorText();
+  ASSERT_EQ(ZBFETCHNEXT(first), 0);
+  const std::filesystem::path journalPath = std::filesystem::path(windir()) / "ZBTST.log";
+  auto fetchesSince = [&](size_t from) {
+    const std::string journal = readFile(journalPath).substr(from);
+    size_t n = 0;
+    for (size_t at = journal.find("DBFETCH"); at != std::string::npos; at = journal.find("DBFETCH", at + 1)) ++n;
+    return n;
+  };
+  size_t from = readFile(journalPath).size();
+  const int16_t select = ZBEXECSQL(hdbc, "  select A FROM T");
+  ASSERT_NE(select, 0);
+  EXPECT_EQ(fetchesSince(from), 0u);
+  from = readFile(journalPath).size();
+  ASSERT_NE(ZBEXECSQL(hdbc, "UPDATE T SET A = 'x'"), 0) << errorText();
+  EXPECT_GE(fetchesSince(from), 3u);
+  EXPECT_EQ(ZBCURRECNUM(first), 1);
+  ASSERT_EQ(ZBFETCHNEXT(first), 0);
+  EXPECT_STREQ(ZBVALCHAR(first, 1, "", 0), "R2C1");
+}
+
+}  // namespace
+}  // namespace apitest

@@ -145,3 +145,42 @@ TEST_F(ApiValues, ColumnInformation) {
 
 }  // namespace
 }  // namespace apitest
+
+namespace apitest {
+namespace {
+
+// A memo is a long text: read in parts through the cursor, and cut to a bound buffer.
+class ApiMemo : public ApiTest {};
+
+TEST_F(ApiMemo, LongTextInParts) {
+  table("NOTES.DBF", {{{"ID", 'N', 3}, {"BODY", 'M', 10}}, {}});
+  const int16_t hdbc = connect();
+  std::string body;
+  for (int i = 0; i < 600; ++i) body += static_cast<char>('a' + i % 26);
+  const std::string insert = "INSERT INTO NOTES (ID, BODY) VALUES (1, '" + body + "')";
+  const int16_t ins = ZBEXECSQL(hdbc, insert.c_str());
+  ASSERT_NE(ins, 0) << errorText();
+  EXPECT_EQ(ZBNUMMODRECS(ins), 1);
+  const int16_t h = ZBEXECSQL(hdbc, "SELECT ID, BODY FROM NOTES");
+  ASSERT_NE(h, 0) << errorText();
+  ASSERT_EQ(ZBFETCHNEXT(h), 0);
+  std::string read;
+  const int16_t codes[] = {-1, -1, 0};
+  for (int16_t code : codes) {
+    const char* part = ZBVALCHAR(h, 2, "", 250);
+    ASSERT_NE(part, nullptr) << ZBERR();
+    EXPECT_EQ(ZBERR(), code);
+    read += part;
+  }
+  EXPECT_EQ(read, body);
+  const int16_t bound = ZBEXECSQL(hdbc, "SELECT BODY FROM NOTES");
+  char buffer[100];
+  int32_t length = sizeof buffer;
+  ASSERT_EQ(ZBBINDCOL(bound, 1, buffer, &length), 0);
+  ASSERT_EQ(ZBFETCHNEXT(bound), 0);
+  EXPECT_EQ(length, -1);
+  EXPECT_EQ(std::string(buffer), body.substr(0, 99));
+}
+
+}  // namespace
+}  // namespace apitest

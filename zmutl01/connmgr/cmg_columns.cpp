@@ -128,7 +128,8 @@ int nextCatalogColumn(CmgConnection* conn, ColumnIteration* it, const Outputs& o
   cmgTextColumn(it->stmt, 3, o.name, kCatalogNameCapacity);
   *o.nativeType = numberColumn<uint16_t>(it->stmt, 4);
   const auto low = numberColumn<uint16_t>(it->stmt, 5);
-  const auto high = numberColumn<uint8_t>(it->stmt, 6);
+  // The scale is a 16-bit column: a narrower buffer would be written past by the driver.
+  const auto high = static_cast<uint8_t>(numberColumn<uint16_t>(it->stmt, 6));
   *o.length = *o.precision = static_cast<int32_t>(low | (uint32_t{high} << 16));
   *o.nullable = numberColumn<int16_t>(it->stmt, 8);
   *o.valueType = 0;
