@@ -8,7 +8,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev mold libgtest-dev libgmock-dev libbenchmark-dev
           python3 python3-dbfread libdbd-xbase-perl sqlite3
-          libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev pkg-config python3-pil)
+          libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev pkg-config python3-pil
+          libedit-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -56,6 +56,11 @@ struct MSG {
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags);
 // Queues a message for a task (0: the current one).
 BOOL PostAppMessage(HTASK task, UINT message, WPARAM wParam, LPARAM lParam);
+// A key pressed while the program is busy, as the keyboard interrupt reports it: safe to call
+// from a signal handler (it only stores the key). The next look at a queue (PeekMessage) of the
+// process queues it as WM_KEYDOWN for the task looking. One key waits at most; a later one
+// replaces it. A program turns Ctrl-C into Esc this way, which long operations poll for.
+void InterruptKeyDown(UINT virtualKey);
 // Sounds the default beep; the platform counts them (for tests).
 BOOL MessageBeep(UINT type);
 unsigned BeepCountForTesting();

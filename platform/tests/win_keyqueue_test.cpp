@@ -34,5 +34,21 @@ TEST(KeyQueue, EscIsFoundPerTaskAndRemovedOnRequest) {
   EXPECT_EQ(BeepCountForTesting(), beeps + 1);
 }
 
+TEST(KeyQueue, AnInterruptKeyReachesTheTaskThatLooksNext) {
+  SetCurrentTaskForTesting(503);
+  MSG msg{};
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD)) {
+  }
+  PostAppMessage(0, WM_KEYDOWN, 'A', 0);
+  InterruptKeyDown('B');
+  InterruptKeyDown(VK_ESCAPE);  // replaces B: one key waits at most
+  ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_KEYDOWN, WM_KEYUP, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 'A');  // behind what was queued before
+  ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_KEYDOWN, WM_KEYUP, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, VK_ESCAPE);
+  EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));  // taken once
+  SetCurrentTaskForTesting(0);
+}
+
 }  // namespace
 }  // namespace win

@@ -3,6 +3,8 @@
 // the focus, the capture or the point, as a keyboard or mouse driver's input does: a click that sets
 // the capture makes the release go to the capturing window. When nothing is posted, retrieval makes
 // WM_PAINT for an invalid window and WM_TIMER for a timer that is due.
+#include <atomic>
+
 #include "platform/kernel/task.h"
 #include "platform/user/display.h"
 #include "platform/user/internal.h"
@@ -17,6 +19,11 @@ bool InRange(UINT message, UINT first, UINT last) {
 bool ForWindow(HWND target, HWND filter) {
   return !filter || target == filter || (target && IsChild(filter, target));
 }
+
+// The key of InterruptKeyDown, 0 for none: a lock-free word, the only thing a signal handler may
+// touch here.
+std::atomic<UINT> interruptKey{0};
+static_assert(std::atomic<UINT>::is_always_lock_free);
 
 // Takes the first message of the queue that passes the filter, resolving raw input on the way.
 bool TakePosted(std::deque<MSG>& q, MSG* msg, HWND filter, UINT first, UINT last, bool remove) {
@@ -78,10 +85,15 @@ BOOL PostAppMessage(HTASK task, UINT message, WPARAM wParam, LPARAM lParam) {
 
 void PostQuitMessage(int exitCode) { State().quit[GetCurrentTask()] = exitCode + 1; }
 
+void InterruptKeyDown(UINT virtualKey) { interruptKey.store(virtualKey, std::memory_order_relaxed); }
+
 BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT flags) {
   UserState& s = State();
   BuryDestroyedWindows();
   const HTASK task = GetCurrentTask();
+  if (const UINT key = interruptKey.exchange(0, std::memory_order_relaxed); key != 0) {
+    PostTo(task, MSG{nullptr, WM_KEYDOWN, key, 0, Now(), 0, 0});
+  }
   const bool remove = (flags & PM_REMOVE) != 0;
   MSG found{};
   bool got = TakePosted(s.queues[task], &found, window, first, last, remove);

@@ -68,14 +68,26 @@ void putText(const std::string& text, void* buffer, int32_t* length) {
   std::memcpy(buffer, text.data(), static_cast<size_t>(std::max(n, 0)));
   *length = std::max(n, 0);
 }
-void put16(uint16_t value, void* buffer, int32_t* length) {
-  std::memcpy(buffer, &value, 2);
-  *length = 2;
+// A number fills at most the caller's buffer: a narrower one (the manager keeps a scale in 8
+// bits) gets the value's low bytes, never a write past its end.
+template <class T>
+void putNumber(T value, void* buffer, int32_t* length) {
+  if (*length >= static_cast<int32_t>(sizeof value)) {
+    std::memcpy(buffer, &value, sizeof value);
+    *length = sizeof value;
+  } else if (*length >= 2) {
+    const auto low = static_cast<uint16_t>(value);
+    std::memcpy(buffer, &low, sizeof low);
+    *length = sizeof low;
+  } else if (*length == 1) {
+    const auto low = static_cast<uint8_t>(value);
+    std::memcpy(buffer, &low, sizeof low);
+  } else {
+    *length = 0;
+  }
 }
-void put32(int32_t value, void* buffer, int32_t* length) {
-  std::memcpy(buffer, &value, 4);
-  *length = 4;
-}
+void put16(uint16_t value, void* buffer, int32_t* length) { putNumber(value, buffer, length); }
+void put32(int32_t value, void* buffer, int32_t* length) { putNumber(value, buffer, length); }
 
 void columnListValue(const DbfStatement* statement, uint16_t column, void* buffer,
                      int32_t* length) {
@@ -87,7 +99,7 @@ void columnListValue(const DbfStatement* statement, uint16_t column, void* buffe
     case 3: putText(f.name, buffer, length); return;
     case 4:
       for (const SqlTypeOfLetter& t : kSqlTypes) {
-        if (t.letter == f.type) std::memcpy(buffer, &t.sqlType, 2);
+        if (t.letter == f.type) return put16(t.sqlType, buffer, length);
       }
       *length = 2;
       return;

@@ -2,13 +2,15 @@
 // filter. A client runs its dialog through BUTDIALG and gives the dialog's Help button id 10.
 #pragma once
 
-#include <cstdint>
+#include "zmutl01/include/zb_base.h"
 
+#if defined(__cplusplus) && defined(ZB_HAVE_PLATFORM)
 #include "platform/user/user.h"
+#endif
 
 // The filter: F1 pressed inside a dialog box is sent to the dialog as command 10 and consumed.
 // lParam is the message record.
-ZB_EXPORT win::LRESULT BUTHOOK(int code, win::WPARAM wParam, win::LPARAM lParam) noexcept;  // 163
+ZB_EXPORT ZB_WIN(LRESULT) BUTHOOK(int code, ZB_WIN(WPARAM) wParam, ZB_WIN(LPARAM) lParam) ZB_NOEXCEPT;  // 163
 // Runs the modal dialog with the filter in place; the dialog's result, -1 when it could not be made.
-ZB_EXPORT int16_t BUTDIALG(win::HINSTANCE instance, const char* templateName, win::HWND owner,
-                           win::DLGPROC procedure) noexcept;  // 164
+ZB_EXPORT int16_t BUTDIALG(ZB_WIN(HINSTANCE) instance, const char* templateName, ZB_WIN(HWND) owner,
+                           ZB_WIN(DLGPROC) procedure) ZB_NOEXCEPT;  // 164

@@ -12,24 +12,18 @@
 // context's error; failures are left there (errorId and errorText of CmgContext).
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include "zmutl01/include/zb_base.h"
 
-#include "platform/kernel/types.h"
 #include "zmutl01/include/zb_cmg.h"
 #include "zmutl01/include/zb_mem.h"
 
-struct TmpFile;
-struct BcvMask;
-struct SqlColumn;
-struct SqlParam;
 
 // Row numbers count from 1; 0 means no current row.
-constexpr uint32_t kSqlRowUnknown = 0xFFFFFFFFu;  // rowCount while not known; SQLFETCH: to the end
-constexpr uint32_t kSqlPathRootOnly = 0xFFFFFFFFu;  // pathRow when only the root image is valid
-constexpr uint16_t kSqlNotBound = 0xFFFF;           // firstUnbound before the columns are bound
-constexpr int32_t kSqlLengthNull = -2;              // SqlColumn::length of a NULL value
-constexpr uint16_t kSqlShortValueMax = 255;         // bytes of a value kept in a column's buffer
+ZB_CONST uint32_t kSqlRowUnknown = 0xFFFFFFFFu;  // rowCount while not known; SQLFETCH: to the end
+ZB_CONST uint32_t kSqlPathRootOnly = 0xFFFFFFFFu;  // pathRow when only the root image is valid
+ZB_CONST uint16_t kSqlNotBound = 0xFFFF;           // firstUnbound before the columns are bound
+ZB_CONST int32_t kSqlLengthNull = -2;              // SqlColumn::length of a NULL value
+ZB_CONST uint16_t kSqlShortValueMax = 255;         // bytes of a value kept in a column's buffer
 
 // ---------------------------------------------------------------------------------------------
 // Cursor (and break level): allocated zero-filled in the cursor's own pool.
@@ -85,27 +79,27 @@ struct SqlCursor {
 };
 
 // A break level is a record of the cursor's layout behind the same caller area.
-using SqlBreakLevel = SqlCursor;
+typedef SqlCursor SqlBreakLevel;
 
 // Cursor state bits.
-constexpr uint16_t kSqlStateNotSelect = 0x0001;     // another statement, or SELECT ... INTO
-constexpr uint16_t kSqlStateRowLocked = 0x0002;
-constexpr uint16_t kSqlStateDistinct = 0x0004;
-constexpr uint16_t kSqlStateOldValues = 0x0008;     // set by the C API
-constexpr uint16_t kSqlStateAggChanged = 0x0010;
-constexpr uint16_t kSqlStateLogOn = 0x0020;
-constexpr uint16_t kSqlStateWildcard = 0x0040;      // the select list is one "*" item
-constexpr uint16_t kSqlStateReadOnly = 0x0080;
-constexpr uint16_t kSqlStateClosePending = 0x0100;
+ZB_CONST uint16_t kSqlStateNotSelect = 0x0001;     // another statement, or SELECT ... INTO
+ZB_CONST uint16_t kSqlStateRowLocked = 0x0002;
+ZB_CONST uint16_t kSqlStateDistinct = 0x0004;
+ZB_CONST uint16_t kSqlStateOldValues = 0x0008;     // set by the C API
+ZB_CONST uint16_t kSqlStateAggChanged = 0x0010;
+ZB_CONST uint16_t kSqlStateLogOn = 0x0020;
+ZB_CONST uint16_t kSqlStateWildcard = 0x0040;      // the select list is one "*" item
+ZB_CONST uint16_t kSqlStateReadOnly = 0x0080;
+ZB_CONST uint16_t kSqlStateClosePending = 0x0100;
 
 // SQLOPEN flags.
-constexpr uint16_t kSqlOpenParse = 0x0001;
-constexpr uint16_t kSqlOpenReadOnly = 0x0002;
+ZB_CONST uint16_t kSqlOpenParse = 0x0001;
+ZB_CONST uint16_t kSqlOpenReadOnly = 0x0002;
 
 // SQLLOGOPTIONS modes.
-constexpr uint16_t kSqlLogOff = 1;
-constexpr uint16_t kSqlLogUnlessScrolling = 2;
-constexpr uint16_t kSqlLogOn = 3;
+ZB_CONST uint16_t kSqlLogOff = 1;
+ZB_CONST uint16_t kSqlLogUnlessScrolling = 2;
+ZB_CONST uint16_t kSqlLogOn = 3;
 
 // ---------------------------------------------------------------------------------------------
 // Result column: allocated zero-filled in the cursor's pool behind the caller's column area.
@@ -133,20 +127,21 @@ struct SqlColumn {
 };
 
 // Column flag bits.
-constexpr uint16_t kSqlColComputed = 0x0001;
-constexpr uint16_t kSqlColKey = 0x0002;
-constexpr uint16_t kSqlColNotUpdatable = 0x0004;
-constexpr uint16_t kSqlColNullable = 0x0008;
-constexpr uint16_t kSqlColChanged = 0x0010;
-constexpr uint16_t kSqlColShortChar = 0x0020;
-constexpr uint16_t kSqlColFixed = 0x0040;
-constexpr uint16_t kSqlColDateTime = 0x0080;
-constexpr uint16_t kSqlColLong = 0x0100;
-constexpr uint16_t kSqlColLogical = 0x0200;
+ZB_CONST uint16_t kSqlColComputed = 0x0001;
+ZB_CONST uint16_t kSqlColKey = 0x0002;
+ZB_CONST uint16_t kSqlColNotUpdatable = 0x0004;
+ZB_CONST uint16_t kSqlColNullable = 0x0008;
+ZB_CONST uint16_t kSqlColChanged = 0x0010;
+ZB_CONST uint16_t kSqlColShortChar = 0x0020;
+ZB_CONST uint16_t kSqlColFixed = 0x0040;
+ZB_CONST uint16_t kSqlColDateTime = 0x0080;
+ZB_CONST uint16_t kSqlColLong = 0x0100;
+ZB_CONST uint16_t kSqlColLogical = 0x0200;
 
 // The packed display size: a decimal (type 3) keeps its precision in the low 16 bits and its
 // signed scale in the following 8; a date-time (type 8) keeps the range's end in the low and its
 // start in the high 16 bits.
+#ifdef __cplusplus
 inline uint16_t sqlDecimalPrecision(int32_t displaySize) {
   return static_cast<uint16_t>(static_cast<uint32_t>(displaySize) & 0xFFFFu);
 }
@@ -162,10 +157,12 @@ inline uint16_t sqlDateTimeEnd(int32_t displaySize) {
 inline uint16_t sqlDateTimeStart(int32_t displaySize) {
   return static_cast<uint16_t>(static_cast<uint32_t>(displaySize) >> 16);
 }
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // The caller's extension areas.
 
+#ifdef __cplusplus
 // Bytes allocated in front of a record for a caller's area of `ext` bytes.
 constexpr uint32_t sqlExtSpan(uint16_t ext) {
   constexpr uint32_t a = alignof(std::max_align_t);
@@ -178,6 +175,7 @@ inline void* sqlCursorArea(SqlCursor* cursor) {
 inline void* sqlColumnArea(const SqlCursor* cursor, SqlColumn* column) {
   return reinterpret_cast<char*>(column) - cursor->columnExt;
 }
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // Clause analysis records.
@@ -188,10 +186,10 @@ struct SqlSelectItem {
   uint16_t flags;   // kSqlItem...
 };
 
-constexpr uint16_t kSqlItemExpression = 0x0001;
-constexpr uint16_t kSqlItemQualified = 0x0002;
-constexpr uint16_t kSqlItemAliased = 0x0004;
-constexpr uint16_t kSqlItemWildcard = 0x0008;
+ZB_CONST uint16_t kSqlItemExpression = 0x0001;
+ZB_CONST uint16_t kSqlItemQualified = 0x0002;
+ZB_CONST uint16_t kSqlItemAliased = 0x0004;
+ZB_CONST uint16_t kSqlItemWildcard = 0x0008;
 
 struct SqlParam {
   char* declaredName;  // the name written directly after "?"; null for a bare "?"
@@ -219,13 +217,15 @@ struct SqlClauses {
   SqlSelectItem items[1];  // itemCount entries; the record grows item by item
 };
 
-constexpr uint16_t kSqlClauseNotSelect = 0x0001;
-constexpr uint16_t kSqlClauseDistinct = 0x0004;
+ZB_CONST uint16_t kSqlClauseNotSelect = 0x0001;
+ZB_CONST uint16_t kSqlClauseDistinct = 0x0004;
 
 // Bytes of a clause record with room for n items.
+#ifdef __cplusplus
 constexpr uint32_t sqlClausesSize(uint16_t n) {
   return static_cast<uint32_t>(offsetof(SqlClauses, items) + (n ? n : 1) * sizeof(SqlSelectItem));
 }
+#endif
 
 struct JoinTable {
   char* tableName;
@@ -239,122 +239,124 @@ struct JoinTableArray {
   JoinTable tables[1];  // tableCount entries
 };
 
+#ifdef __cplusplus
 constexpr uint32_t sqlJoinTableArraySize(uint16_t n) {
   return static_cast<uint32_t>(offsetof(JoinTableArray, tables) + (n ? n : 1) * sizeof(JoinTable));
 }
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // Exports.
 
 // Opening a cursor and describing its columns.
 ZB_EXPORT SqlCursor* SQLOPEN(CmgConnection* conn, uint32_t breakChain, const char* text,
-                             uint16_t flags, uint16_t cursorExt, uint16_t columnExt) noexcept;
-ZB_EXPORT int16_t SQLALLOCATERECORDBUF(SqlCursor* cursor) noexcept;
-ZB_EXPORT void SQLLOGOPTIONS(SqlCursor* cursor, uint16_t mode) noexcept;
+                             uint16_t flags, uint16_t cursorExt, uint16_t columnExt) ZB_NOEXCEPT;
+ZB_EXPORT int16_t SQLALLOCATERECORDBUF(SqlCursor* cursor) ZB_NOEXCEPT;
+ZB_EXPORT void SQLLOGOPTIONS(SqlCursor* cursor, uint16_t mode) ZB_NOEXCEPT;
 
 // Execution and parameter markers.
-ZB_EXPORT int32_t SQLEXECUTE(SqlCursor* cursor) noexcept;
-ZB_EXPORT char* SQLSUBSTITUTE(SqlCursor* cursor, const char* text) noexcept;
+ZB_EXPORT int32_t SQLEXECUTE(SqlCursor* cursor) ZB_NOEXCEPT;
+ZB_EXPORT char* SQLSUBSTITUTE(SqlCursor* cursor, const char* text) ZB_NOEXCEPT;
 ZB_EXPORT void SQLSETPARAM(SqlCursor* cursor, const char* format, uint16_t kind,
-                           uint16_t position, const char* name, const char* value) noexcept;
+                           uint16_t position, const char* name, const char* value) ZB_NOEXCEPT;
 
 // Parameter kinds of SQLSETPARAM.
-constexpr uint16_t kSqlParamText = 1;
-constexpr uint16_t kSqlParamNumber = 2;
-constexpr uint16_t kSqlParamDate = 3;
-constexpr uint16_t kSqlParamTime = 4;
-constexpr uint16_t kSqlParamDateTime = 5;
-constexpr uint16_t kSqlParamLogical = 6;
+ZB_CONST uint16_t kSqlParamText = 1;
+ZB_CONST uint16_t kSqlParamNumber = 2;
+ZB_CONST uint16_t kSqlParamDate = 3;
+ZB_CONST uint16_t kSqlParamTime = 4;
+ZB_CONST uint16_t kSqlParamDateTime = 5;
+ZB_CONST uint16_t kSqlParamLogical = 6;
 
 // The row log.
-ZB_EXPORT void SQLLOGINIT(SqlCursor* cursor) noexcept;
+ZB_EXPORT void SQLLOGINIT(SqlCursor* cursor) ZB_NOEXCEPT;
 
 // Fetching and long values.
-ZB_EXPORT void SQLFETCH(SqlCursor* cursor, uint32_t row) noexcept;
+ZB_EXPORT void SQLFETCH(SqlCursor* cursor, uint32_t row) ZB_NOEXCEPT;
 ZB_EXPORT void SQLGETMEMO(SqlCursor* cursor, uint16_t column, char** block,
-                          uint16_t* length) noexcept;
+                          uint16_t* length) ZB_NOEXCEPT;
 // 0 the piece ends the value, -1 more follows, -2 NULL.
 ZB_EXPORT int16_t SQLGETSOMEMEMO(SqlCursor* cursor, uint16_t column, char* buffer,
-                                 uint16_t* length, uint32_t offset) noexcept;
-constexpr int16_t kSqlMemoEnd = 0;
-constexpr int16_t kSqlMemoMore = -1;
-constexpr int16_t kSqlMemoNull = -2;
+                                 uint16_t* length, uint32_t offset) ZB_NOEXCEPT;
+ZB_CONST int16_t kSqlMemoEnd = 0;
+ZB_CONST int16_t kSqlMemoMore = -1;
+ZB_CONST int16_t kSqlMemoNull = -2;
 
 // Closing.
-ZB_EXPORT void SQLCLOSE(SqlCursor* cursor) noexcept;
+ZB_EXPORT void SQLCLOSE(SqlCursor* cursor) ZB_NOEXCEPT;
 
 // Clause analysis.
 ZB_EXPORT uint16_t SQLPARSE(CmgConnection* conn, MemPool pool, SqlClauses** clauses,
-                            char* text) noexcept;
+                            char* text) ZB_NOEXCEPT;
 ZB_EXPORT uint16_t SQLJOINEXPRESSIONS(SqlCursor* cursor, CmgConnection* conn, MemPool pool,
                                       char* whereText, char* joinBuffer, char** detail,
-                                      JoinTableArray* tables) noexcept;
-ZB_EXPORT JoinTableArray* SQLNAMES(SqlCursor* cursor) noexcept;
+                                      JoinTableArray* tables) ZB_NOEXCEPT;
+ZB_EXPORT JoinTableArray* SQLNAMES(SqlCursor* cursor) ZB_NOEXCEPT;
 
 // Record locking and change detection. SQLLOCKRECORD: kSqlLock... results.
-ZB_EXPORT uint16_t SQLLOCKRECORD(SqlCursor* cursor, uint16_t unused) noexcept;
-ZB_EXPORT void SQLLOCKCHANGE(SqlCursor* cursor) noexcept;
-constexpr uint16_t kSqlLockChanged = 0;   // or failed, with the error in the manager context
-constexpr uint16_t kSqlLocked = 1;
-constexpr uint16_t kSqlLockSeveral = 2;   // more than one row matches the current row's key
-constexpr uint16_t kSqlLockGone = 3;      // the row no longer exists
+ZB_EXPORT uint16_t SQLLOCKRECORD(SqlCursor* cursor, uint16_t unused) ZB_NOEXCEPT;
+ZB_EXPORT void SQLLOCKCHANGE(SqlCursor* cursor) ZB_NOEXCEPT;
+ZB_CONST uint16_t kSqlLockChanged = 0;   // or failed, with the error in the manager context
+ZB_CONST uint16_t kSqlLocked = 1;
+ZB_CONST uint16_t kSqlLockSeveral = 2;   // more than one row matches the current row's key
+ZB_CONST uint16_t kSqlLockGone = 3;      // the row no longer exists
 
 // Seek conditions.
 ZB_EXPORT void SQLSETCONDITION(SqlCursor* cursor, uint16_t column, uint16_t op, const char* value,
-                               int32_t length, uint16_t keyPosition, uint16_t exactCase) noexcept;
-ZB_EXPORT void SQLCLEARCONDITION(SqlCursor* cursor) noexcept;
+                               int32_t length, uint16_t keyPosition, uint16_t exactCase) ZB_NOEXCEPT;
+ZB_EXPORT void SQLCLEARCONDITION(SqlCursor* cursor) ZB_NOEXCEPT;
 ZB_EXPORT void SQLSEEK(SqlCursor* cursor, uint16_t origin, uint16_t direction, uint32_t keyMode,
-                       uint16_t* status) noexcept;
-constexpr uint16_t kSqlSeekFirst = 1;
-constexpr uint16_t kSqlSeekLast = 2;
-constexpr uint16_t kSqlSeekCurrent = 3;
-constexpr uint16_t kSqlSeekBackward = 0x0001;
-constexpr uint16_t kSqlSeekIncludeCurrent = 0x0002;
-constexpr uint16_t kSqlSeekFound = 1;
-constexpr uint16_t kSqlSeekNotFound = 2;
+                       uint16_t* status) ZB_NOEXCEPT;
+ZB_CONST uint16_t kSqlSeekFirst = 1;
+ZB_CONST uint16_t kSqlSeekLast = 2;
+ZB_CONST uint16_t kSqlSeekCurrent = 3;
+ZB_CONST uint16_t kSqlSeekBackward = 0x0001;
+ZB_CONST uint16_t kSqlSeekIncludeCurrent = 0x0002;
+ZB_CONST uint16_t kSqlSeekFound = 1;
+ZB_CONST uint16_t kSqlSeekNotFound = 2;
 
 // Aggregates (kinds: 0 sum, 1 minimum, 2 maximum, 3 count, 4 average; -1 for every kind when
 // deleting).
 ZB_EXPORT void SQLAGGCREATE(SqlCursor* cursor, SqlBreakLevel* level, uint16_t column,
-                            uint16_t kind, uint8_t callerByte) noexcept;
+                            uint16_t kind, uint8_t callerByte) ZB_NOEXCEPT;
 ZB_EXPORT void SQLAGGDELETE(SqlCursor* cursor, SqlBreakLevel* level, uint16_t column,
-                            int16_t kind) noexcept;
-ZB_EXPORT void SQLAGGRESET(SqlCursor* cursor) noexcept;
+                            int16_t kind) ZB_NOEXCEPT;
+ZB_EXPORT void SQLAGGRESET(SqlCursor* cursor) ZB_NOEXCEPT;
 // 1 when the column has an aggregate of that kind and level, else 0; *length -2 for NULL.
 ZB_EXPORT int16_t SQLAGGGETVALUE(SqlCursor* cursor, SqlBreakLevel* level, uint16_t column,
-                                 uint16_t kind, void* buffer, int32_t* length) noexcept;
+                                 uint16_t kind, void* buffer, int32_t* length) ZB_NOEXCEPT;
 
 // Control breaks and column masks.
-ZB_EXPORT void SQLBREAK(SqlCursor* cursor) noexcept;
-ZB_EXPORT void SQLBREAKFIELD(SqlCursor* cursor, uint16_t column) noexcept;
-ZB_EXPORT void SQLBREAKRESET(SqlCursor* cursor, uint16_t flags) noexcept;
-ZB_EXPORT void SQLBREAKUNDOLAST(SqlCursor* cursor) noexcept;
-ZB_EXPORT void SQLBREAKRESETCHILDCOUNTS(SqlCursor* cursor) noexcept;
-ZB_EXPORT void SQLMASKSET(SqlCursor* cursor, uint16_t column, const char* text) noexcept;
+ZB_EXPORT void SQLBREAK(SqlCursor* cursor) ZB_NOEXCEPT;
+ZB_EXPORT void SQLBREAKFIELD(SqlCursor* cursor, uint16_t column) ZB_NOEXCEPT;
+ZB_EXPORT void SQLBREAKRESET(SqlCursor* cursor, uint16_t flags) ZB_NOEXCEPT;
+ZB_EXPORT void SQLBREAKUNDOLAST(SqlCursor* cursor) ZB_NOEXCEPT;
+ZB_EXPORT void SQLBREAKRESETCHILDCOUNTS(SqlCursor* cursor) ZB_NOEXCEPT;
+ZB_EXPORT void SQLMASKSET(SqlCursor* cursor, uint16_t column, const char* text) ZB_NOEXCEPT;
 
 // Row changes of the current row (SQLINSERTRECORD placement 1: before the row, else after it).
 ZB_EXPORT void SQLUPDATECOLUMN(SqlCursor* cursor, uint16_t column, const void* value,
-                               int32_t length) noexcept;
-ZB_EXPORT uint32_t SQLUPDATERECORD(SqlCursor* cursor) noexcept;
-ZB_EXPORT void SQLINSERTRECORD(SqlCursor* cursor, uint32_t row, uint16_t placement) noexcept;
-ZB_EXPORT void SQLOPENSLOT(SqlCursor* cursor) noexcept;
-ZB_EXPORT uint32_t SQLDELETERECORD(SqlCursor* cursor) noexcept;
+                               int32_t length) ZB_NOEXCEPT;
+ZB_EXPORT uint32_t SQLUPDATERECORD(SqlCursor* cursor) ZB_NOEXCEPT;
+ZB_EXPORT void SQLINSERTRECORD(SqlCursor* cursor, uint32_t row, uint16_t placement) ZB_NOEXCEPT;
+ZB_EXPORT void SQLOPENSLOT(SqlCursor* cursor) ZB_NOEXCEPT;
+ZB_EXPORT uint32_t SQLDELETERECORD(SqlCursor* cursor) ZB_NOEXCEPT;
 
 // Transactions of a connection and the deferred-change batch.
-constexpr uint16_t kTransNone = 0;
-constexpr uint16_t kTransDeferred = 1;
-constexpr uint16_t kTransDriver = 2;
-constexpr uint16_t kTransAutomatic = 3;  // CMGSTARTTRANSACTION only: deferred for dBASE
-constexpr uint16_t kTransReplay = 4;
-constexpr uint16_t kBatchInsert = 1;
-constexpr uint16_t kBatchUpdate = 2;
-constexpr uint16_t kBatchDelete = 3;
-ZB_EXPORT void CMGSTARTTRANSACTION(CmgConnection* conn, uint16_t mode) noexcept;
-ZB_EXPORT void CMGCOMMIT(CmgConnection* conn) noexcept;
-ZB_EXPORT void CMGROLLBACK(CmgConnection* conn) noexcept;
+ZB_CONST uint16_t kTransNone = 0;
+ZB_CONST uint16_t kTransDeferred = 1;
+ZB_CONST uint16_t kTransDriver = 2;
+ZB_CONST uint16_t kTransAutomatic = 3;  // CMGSTARTTRANSACTION only: deferred for dBASE
+ZB_CONST uint16_t kTransReplay = 4;
+ZB_CONST uint16_t kBatchInsert = 1;
+ZB_CONST uint16_t kBatchUpdate = 2;
+ZB_CONST uint16_t kBatchDelete = 3;
+ZB_EXPORT void CMGSTARTTRANSACTION(CmgConnection* conn, uint16_t mode) ZB_NOEXCEPT;
+ZB_EXPORT void CMGCOMMIT(CmgConnection* conn) ZB_NOEXCEPT;
+ZB_EXPORT void CMGROLLBACK(CmgConnection* conn) ZB_NOEXCEPT;
 // Raises 1503 when memory runs out: called inside a row change's error frame.
 ZB_EXPORT void CMGADDBATCHENTRY(CmgConnection* conn, SqlCursor* cursor, uint16_t kind,
-                                uint32_t row) noexcept(false);
+                                uint32_t row) ZB_MAY_RAISE;
 // Adds the cursor's waiting inserts minus its waiting deletes to *rowCount (subtracts them when
 // subtract is not 0).
-ZB_EXPORT void CMGMAPNUMRECS(SqlCursor* cursor, uint16_t subtract, uint32_t* rowCount) noexcept;
+ZB_EXPORT void CMGMAPNUMRECS(SqlCursor* cursor, uint16_t subtract, uint32_t* rowCount) ZB_NOEXCEPT;

@@ -14,12 +14,14 @@
 // with 1506.
 #pragma once
 
-#include <cstdint>
+#include "zmutl01/include/zb_base.h"
 
+#if defined(__cplusplus) && defined(ZB_HAVE_PLATFORM)
 #include "platform/dos/file.h"
-#include "platform/kernel/types.h"
+#endif
 #include "zmutl01/include/zb_mem.h"
 
+#ifdef __cplusplus
 constexpr uint32_t kTmpPageSize = 2048;
 constexpr uint32_t kTmpSets = 8;
 constexpr uint32_t kTmpWays = 2;
@@ -27,11 +29,18 @@ constexpr uint16_t kTmpCacheSize = kTmpPageSize * kTmpSets * kTmpWays;  // 32768
 constexpr uint32_t kTmpFirstFilePages = 16384;  // pages 0 to 16383 may go to the first file
 constexpr uint32_t kTmpLastPage = kTmpFirstFilePages + (0x80000000u / kTmpPageSize) - 1;
 constexpr uint32_t kTmpOpenEnded = 0xFFFFFFFFu;  // tmpReserve count of an open-ended reservation
+#else
+/* C: the sizes as constant expressions, since the records below use them for array lengths. */
+enum { kTmpPageSize = 2048, kTmpSets = 8, kTmpWays = 2, kTmpCacheSize = 32768,
+       kTmpFirstFilePages = 16384 };
+static const uint32_t kTmpLastPage = 16384u + 0x80000000u / 2048u - 1u;
+static const uint32_t kTmpOpenEnded = 0xFFFFFFFFu;
+#endif
 
 // Set entry flags.
-constexpr uint8_t kTmpWay0Changed = 0x01;
-constexpr uint8_t kTmpWay1Changed = 0x02;
-constexpr uint8_t kTmpWay1UsedLast = 0x04;
+ZB_CONST uint8_t kTmpWay0Changed = 0x01;
+ZB_CONST uint8_t kTmpWay1Changed = 0x02;
+ZB_CONST uint8_t kTmpWay1UsedLast = 0x04;
 
 struct TmpSetEntry {
   uint8_t flags;
@@ -43,27 +52,27 @@ struct TmpFile {
   uint32_t endMark;            // one past the highest byte written or reserved
   uint32_t highestPageWritten; // highest page ever written back; pages above it were never on disk
   uint16_t cacheSize;          // 32768
-  dos::Handle firstFile;       // 0 while closed
+  ZB_DOS(Handle) firstFile;       // 0 while closed
   char* firstName;             // 80-byte buffer in the pool; null until the first file is made
   uint32_t firstPages;         // one more than the highest page stored in the first file
-  dos::Handle secondFile;      // the spill file; 0 while closed
+  ZB_DOS(Handle) secondFile;      // the spill file; 0 while closed
   char* secondName;            // null until the spill file is made
   TmpSetEntry* sets;           // kTmpSets entries in the pool
   uint8_t cache[kTmpCacheSize];  // set s: way 0, then way 1
 };
 
 // Ordinal 33. Makes a TmpFile in the pool (no disk file) and stores it in *file. 0 or 1503.
-ZB_EXPORT uint16_t TMPOPEN(MemPool pool, TmpFile** file) noexcept;
+ZB_EXPORT uint16_t TMPOPEN(MemPool pool, TmpFile** file) ZB_NOEXCEPT;
 // Ordinal 34. Closes and deletes both disk files, frees the names, the set table and the record.
 // Null is ignored. 0.
-ZB_EXPORT uint16_t TMPCLOSE(TmpFile* file) noexcept;
+ZB_EXPORT uint16_t TMPCLOSE(TmpFile* file) ZB_NOEXCEPT;
 // Ordinal 35. Writes through the cache; raises the end mark to offset + count when higher.
-ZB_EXPORT uint16_t TMPWRITE(TmpFile* file, uint32_t offset, const void* buffer, uint16_t count) noexcept;
+ZB_EXPORT uint16_t TMPWRITE(TmpFile* file, uint32_t offset, const void* buffer, uint16_t count) ZB_NOEXCEPT;
 // Ordinal 36. Reads through the cache; bytes never written are undefined.
-ZB_EXPORT uint16_t TMPREAD(TmpFile* file, uint32_t offset, void* buffer, uint16_t count) noexcept;
+ZB_EXPORT uint16_t TMPREAD(TmpFile* file, uint32_t offset, void* buffer, uint16_t count) ZB_NOEXCEPT;
 // Ordinal 37. Closes both DOS handles; the files stay and are reopened by name when next needed.
 // The result of the last close.
-ZB_EXPORT uint16_t TMPLOSEFOCUS(TmpFile* file) noexcept;
+ZB_EXPORT uint16_t TMPLOSEFOCUS(TmpFile* file) ZB_NOEXCEPT;
 // Ordinal 38. Empties the file: cached pages dropped (also unwritten ones), end mark and highest
 // page written back 0; files, names, handles and the first file's page count stay. 0.
-ZB_EXPORT uint16_t TMPTRUNCATE(TmpFile* file) noexcept;
+ZB_EXPORT uint16_t TMPTRUNCATE(TmpFile* file) ZB_NOEXCEPT;

@@ -121,6 +121,12 @@ TEST_F(SelEntries, TypeListAndColumnList) {
   EXPECT_EQ(value, 9);
   ASSERT_EQ(DBGETDATA(columns, 6, &value, &length), 0);
   EXPECT_EQ(value, 3);
+  uint8_t narrow[2] = {0, 0xAA};  // a caller that keeps the scale in 8 bits
+  length = 1;
+  ASSERT_EQ(DBGETDATA(columns, 6, narrow, &length), 0);
+  EXPECT_EQ(narrow[0], 3);
+  EXPECT_EQ(narrow[1], 0xAA);
+  length = sizeof value;
   ASSERT_EQ(DBGETDATA(columns, 4, &value, &length), 0);
   EXPECT_EQ(value, 3);
   EXPECT_EQ(DBFETCH(columns, kFetchAbsolute, 1, 5, &fetched), kDrvNoData);

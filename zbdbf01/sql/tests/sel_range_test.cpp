@@ -571,7 +571,7 @@ TEST_F(SelRange, CaseFoldedTagsBoundOnlyPlainText) {
   const DbfNewField fields[] = {newField("ID", 'N', 5), newField("S", 'C', 4)};
   ASSERT_EQ(raisedId([&] { dbfCreateTable(c->newFileFormat, dos("U.DBF").c_str(), false, fields); }), 0);
   DbfTableUse* u = use(c, "U.DBF");
-  const char* names[] = {"\xe9t\xe9", "ABC", "abc", "\xc9T\xc9", "zz", "\xe0" "b"};
+  const char* names[] = {"\xe9t\xe9", "ABC", "abc", "\xc9T\xc9", "zz", "\xe0\x62"};  // the last: a grave a, then b
   for (int i = 1; i <= 120; ++i) append(u, {std::to_string(i), i % 2 ? names[i / 2 % 6] : "R" + std::to_string(i)});
   dbfEndStatement(dbftest::statementOf(u));
   index(c, "U.DBF", "U.MDX", "US", "UPPER(S)");
