@@ -184,7 +184,8 @@ TEST(Zbsql, CtrlCCancelsTheRunningStatement) {
   ASSERT_EQ(kill(pid, SIGINT), 0);
   const ProgramRun r = finish(pid, folder.root());
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.err.find("error"), std::string::npos) << r.err;
+  // The driver reports the abort as an error, or the shell sees the key between two rows first.
+  EXPECT_TRUE(r.err.find("error") != std::string::npos || r.err == "cancelled\n") << r.err;
   EXPECT_NE(r.out.find(" 300\n"), std::string::npos) << r.out;  // the next statement ran
 }
 
