@@ -15,6 +15,7 @@
 #include "zbdbf01/sql/stmt_value.h"
 #include "zbdbf01/sql/txn_log.h"
 #include "zbdbf01/storage/dbf_file_util.h"
+#include "zbdbf01/storage/dbf_journal.h"
 #include "zbdbf01/storage/dbf_lock.h"
 #include "zbdbf01/storage/dbf_owners.h"
 #include "zbdbf01/storage/dbf_table.h"
@@ -165,11 +166,14 @@ void stmtExecuteChange(DbfStatement* statement) {
     dropErrors([&] { lockReleaseStatement(use, kLockWrite); });
     dropErrors([&] { lockReleaseStatement(use, kLockRead); });
   });
+  // All of the statement's writes or none of them reach the files.
+  DbfJournalScope change(use->table);
   switch (statement->kind) {
     case kStmtInsert: executeInsert(statement, inner); break;
     case kStmtUpdate: executeUpdate(statement, inner); break;
     case kStmtDelete: executeDelete(statement, inner); break;
     default: break;
   }
+  change.commit();
   release.disarm();
 }
