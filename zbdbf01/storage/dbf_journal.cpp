@@ -58,6 +58,7 @@ std::string linuxPathOf(const std::string& dosName) {
 
 // A file of the group as the journal knows it.
 struct JournalFile {
+  std::string name;  // DOS name, as the group names it
   std::string path;  // Linux path
   dos::Handle handle;
   uint16_t id;
@@ -364,22 +365,22 @@ void flushJournal(Journal& j, bool sync) {
   j.unsynced = false;
 }
 
+// The group's file of a handle, declared to the journal on its first write; null for a handle of
+// another file. Handles are looked up afresh each time: a number closed during the change (PACK,
+// a rebuild) may come back for a work file that is none of the group's.
 JournalFile* fileOf(Journal& j, dos::Handle handle) {
-  for (JournalFile& f : j.files) {
-    if (f.handle == handle && !f.retired) return &f;
-  }
   const std::string name = groupNameOf(j.table, handle);
   if (name.empty()) return nullptr;
-  const std::string path = linuxPathOf(name);
-  if (path.empty()) return nullptr;
   for (JournalFile& f : j.files) {
-    if (f.path == path && !f.retired) {
-      f.handle = handle;  // the same file opened again
+    if (f.name == name && !f.retired) {
+      f.handle = handle;  // the same file, perhaps opened again
       return &f;
     }
   }
+  const std::string path = linuxPathOf(name);
+  if (path.empty()) return nullptr;
   if (j.files.size() >= 0xFFFF) utlRaise(kMsgNotEnoughMemory);
-  JournalFile f{path, handle, static_cast<uint16_t>(j.files.size()), dbf::fileSize(handle), {}, false, false};
+  JournalFile f{name, path, handle, static_cast<uint16_t>(j.files.size()), dbf::fileSize(handle), {}, false, false};
   std::vector<uint8_t> body;
   putU16(body, f.id);
   putU32(body, f.original);
