@@ -331,9 +331,14 @@ void openJournalFile(Journal& j) {
     if (error == 0) {
       dbf::FileHandle owned;
       *owned.out() = h;
+      // Between the create and the lock a recovery may take the empty journal for a dead
+      // writer's and delete it: then it is made again.
       const uint16_t locked = dos::LockRegion(h, kJournalOwnerByte, 1);
-      if (locked != 0) raiseDos(locked, j.dosName);
-      if (!dos::SameFile(h, j.path.c_str())) continue;  // a recovery took it for a dead writer's
+      if (locked != 0 && locked != dos::kErrLockViolation) raiseDos(locked, j.dosName);
+      if (locked != 0 || !dos::SameFile(h, j.path.c_str())) {
+        if (!wait.next()) utlRaiseError(kMsgRegionLocked, j.table->fileName);
+        continue;
+      }
       j.handle = owned.release();
       uint8_t head[kJournalHeadSize] = {};
       std::memcpy(head, kJournalMark, sizeof kJournalMark);
