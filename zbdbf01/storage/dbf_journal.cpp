@@ -522,6 +522,12 @@ std::string dbfJournalName(const char* tableFileName) {
   return name + ".DBJ";
 }
 
+void dbfJournalFilesSynced(const DbfTable* table) {
+  if (Journal* j = journalOf(table)) {
+    for (JournalFile& f : j->files) f.written = false;
+  }
+}
+
 void dbfRecoverJournal(const char* tableFileName) {
   const std::string name = dbfJournalName(tableFileName);
   if (name.empty()) return;

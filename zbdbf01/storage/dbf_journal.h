@@ -46,6 +46,10 @@ class DbfJournalScope {
 // writer still runs. Called by the table's open before its header is read.
 void dbfRecoverJournal(const char* tableFileName);
 
+// Every file of the system was just synced (a flush of the table): the change's commit need not
+// sync the files the change wrote so far again.
+void dbfJournalFilesSynced(const DbfTable* table);
+
 // The journal's name for a table's DOS name: the extension becomes DBJ ("" for a table named
 // *.DBJ, which then keeps no journal).
 std::string dbfJournalName(const char* tableFileName);
