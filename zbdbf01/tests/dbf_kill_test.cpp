@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -112,6 +113,14 @@ class DbfKill : public dbftest::DbfSqlTest {
     writeFile("K.MDX", s.mdx);
   }
 
+  // A killed child leaves its temporary files behind: they go into the test's folder, which goes
+  // with the test.
+  void childTemporaryFolder() const {
+    const auto folder = folder_ / "tmp";
+    std::filesystem::create_directories(folder);
+    setenv("TMPDIR", folder.c_str(), 1);
+  }
+
   // Runs the workload in this process; false when a statement failed.
   bool runWorkload(const Workload& w) {
     DbfConnection* c = connect();
@@ -130,6 +139,7 @@ class DbfKill : public dbftest::DbfSqlTest {
   int runChild(const Workload& w, dos::Fault fault, long at) {
     const pid_t pid = fork();
     if (pid == 0) {
+      childTemporaryFolder();
       dos::ResetChangingCallsForTesting();
       dos::SetFaultForTesting(fault, at);
       const bool ok = runWorkload(w);
@@ -145,6 +155,7 @@ class DbfKill : public dbftest::DbfSqlTest {
     dbftest::Pipe answer;
     const pid_t pid = fork();
     if (pid == 0) {
+      childTemporaryFolder();
       dos::ResetChangingCallsForTesting();
       const bool ok = runWorkload(w);
       const long calls = dos::ChangingCallsForTesting();
