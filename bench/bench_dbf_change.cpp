@@ -1,8 +1,8 @@
 // Speed of the changing statements through the driver's entries: INSERT statements per second,
 // an UPDATE of 10% of the rows of a large table, and the commit of a transaction of 10,000
-// changes. Tables are made in the benchmark's setup in a fresh folder (drive Y:). The tables carry
-// no index tag: the index layer is not part of this build yet. An INSERT outside a transaction
-// commits the table to disk, so its time is mostly the disk's.
+// changes, and PACK of a large table. Tables are made in the benchmark's setup in a fresh folder
+// (drive Y:). An INSERT outside a transaction commits the table to disk, so its time is mostly
+// the disk's.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -155,6 +155,29 @@ void BM_Commit(benchmark::State& state) {
   DBCLOSE(c);
 }
 BENCHMARK(BM_Commit)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// PACK of a table of range(0) rows with every tenth row deleted and a two-tag production index
+// built again afterwards; the PACK alone is timed.
+void BM_Pack(benchmark::State& state) {
+  const DrvConnHandle c = connectDriver();
+  const int64_t rows = state.range(0);
+  int32_t kept = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove(benchFolder() / "PK.MDX");
+    freshTable(c, "PK");
+    fillRaw("PK", rows);
+    exec(c, "CREATE INDEX /BYID ON PK (ID)");
+    exec(c, "CREATE INDEX /BYGRP ON PK (GRP)");
+    exec(c, "DELETE FROM PK WHERE GRP = 0");
+    state.ResumeTiming();
+    kept = exec(c, "PACK PK");
+  }
+  if (kept != rows - rows / 10) state.SkipWithError(("PACK kept " + std::to_string(kept) + " rows").c_str());
+  state.SetItemsProcessed(state.iterations() * rows);
+  DBCLOSE(c);
+}
+BENCHMARK(BM_Pack)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -1,5 +1,8 @@
 // DOS error codes of Linux errno values, and the seam through which tests make a kind of file call
 // fail (a failing disk, a refused lock) without any change in the callers.
+#include <signal.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 
@@ -51,6 +54,10 @@ struct Failure {
 constexpr size_t kFailPoints = static_cast<size_t>(FailPoint::kDelete) + 1;
 std::array<Failure, kFailPoints> gFailures;
 
+Fault gFault = Fault::kNone;
+long gFaultAt = 0;
+long gChangingCalls = 0;
+
 }  // namespace
 
 uint16_t ErrorFromErrno(int error) {
@@ -66,6 +73,14 @@ void SetFailureForTesting(FailPoint point, uint16_t error, long afterCalls) {
 
 void ClearFailuresForTesting() { gFailures.fill(Failure{}); }
 
+void SetFaultForTesting(Fault fault, long atCall) {
+  gFault = atCall > 0 ? fault : Fault::kNone;
+  gFaultAt = atCall;
+}
+
+long ChangingCallsForTesting() { return gChangingCalls; }
+void ResetChangingCallsForTesting() { gChangingCalls = 0; }
+
 namespace detail {
 
 uint16_t injectedFailure(FailPoint point) {
@@ -76,6 +91,13 @@ uint16_t injectedFailure(FailPoint point) {
     return 0;
   }
   return failure.error;
+}
+
+bool countChangingCall() {
+  ++gChangingCalls;
+  if (gFault == Fault::kNone || gChangingCalls < gFaultAt) return false;
+  if (gFault == Fault::kKill) kill(getpid(), SIGKILL);
+  return gFault == Fault::kDiskFull;
 }
 
 }  // namespace detail

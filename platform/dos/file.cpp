@@ -230,6 +230,10 @@ uint16_t Write(Handle handle, const void* buffer, uint32_t count, uint32_t* done
     return error == kErrDiskFull ? 0 : error;  // a full disk shows in DOS as a short write
   }
   const int64_t at = file->description->position;
+  if (detail::countChangingCall() && count != 0) {
+    struct stat st;
+    if (fstat(file->fd, &st) == 0 && at + int64_t{count} > st.st_size) return 0;
+  }
   if (count == 0) {
     if (ftruncate(file->fd, at) != 0) return ErrorFromErrno(errno);
     return 0;
@@ -274,6 +278,7 @@ uint16_t Commit(Handle handle) {
   detail::OpenFile* file = detail::findHandle(handle);
   if (file == nullptr) return kErrInvalidHandle;
   if (uint16_t error = detail::injectedFailure(FailPoint::kCommit)) return error;
+  detail::countChangingCall();
   if (fdatasync(file->fd) != 0 && errno != EINVAL) return ErrorFromErrno(errno);
   return 0;
 }
@@ -303,6 +308,7 @@ uint16_t Duplicate(Handle handle, Handle* copy) {
 
 uint16_t Delete(const char* path) {
   if (uint16_t error = detail::injectedFailure(FailPoint::kDelete)) return error;
+  detail::countChangingCall();
   std::string target;
   if (uint16_t error = detail::mapForFileCall(path, target)) return error;
   struct stat st;
@@ -318,6 +324,7 @@ uint16_t Delete(const char* path) {
 uint16_t Rename(const char* from, const char* to) {
   if (uint16_t error = detail::injectedFailure(FailPoint::kRename)) return error;
   if (from == nullptr || to == nullptr) return kErrPathNotFound;
+  detail::countChangingCall();
   auto driveOf = [](const char* p) {
     return p[0] != '\0' && p[1] == ':' ? detail::upperAscii(p[0]) : char('A' + GetCurrentDrive());
   };
@@ -338,6 +345,36 @@ uint16_t Rename(const char* from, const char* to) {
   if (errno == ENOENT && access(source.c_str(), F_OK) == 0)
     return detail::errorForPath(ENOENT, target);
   return detail::errorForPath(errno, source);
+}
+
+uint16_t ReplaceFile(const char* from, const char* to, const char* keepOldAs) {
+  if (uint16_t error = detail::injectedFailure(FailPoint::kRename)) return error;
+  if (from == nullptr || to == nullptr) return kErrPathNotFound;
+  std::string source, target, kept;
+  if (uint16_t error = detail::mapForFileCall(from, source)) return error;
+  if (uint16_t error = detail::mapForFileCall(to, target)) return error;
+  if (keepOldAs != nullptr) {
+    if (uint16_t error = detail::mapForFileCall(keepOldAs, kept)) return error;
+    detail::countChangingCall();
+    // A second name for the old file: it stays whole whatever happens to `to`.
+    if (link(target.c_str(), kept.c_str()) != 0 && errno != ENOENT) {
+      return errno == EEXIST ? kErrAccessDenied : detail::errorForPath(errno, kept);
+    }
+  }
+  detail::countChangingCall();
+  if (rename(source.c_str(), target.c_str()) == 0) return 0;
+  const int error = errno;
+  if (!kept.empty()) unlink(kept.c_str());
+  return error == EXDEV ? kErrNotSameDevice : detail::errorForPath(error, source);
+}
+
+bool SameFile(Handle handle, const char* path) {
+  detail::OpenFile* file = detail::findHandle(handle);
+  std::string target;
+  if (file == nullptr || detail::mapForFileCall(path, target) != 0) return false;
+  struct stat open, named;
+  if (fstat(file->fd, &open) != 0 || stat(target.c_str(), &named) != 0) return false;
+  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 uint16_t GetAttributes(const char* path, uint8_t* attributes) {

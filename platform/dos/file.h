@@ -76,6 +76,12 @@ void ResetDisk();
 uint16_t Duplicate(Handle handle, Handle* copy);
 uint16_t Delete(const char* path);
 uint16_t Rename(const char* from, const char* to);  // fails with kErrAccessDenied if `to` exists
+// Puts `from` in the place of `to` in one step, as Windows' replacing move does: `to` names the old
+// file or the new one at every moment, never neither. With keepOldAs, the old file also keeps that
+// name (which must not exist) before the new one takes its place. A missing `to` is simply taken.
+uint16_t ReplaceFile(const char* from, const char* to, const char* keepOldAs);
+// Whether the open handle's file is the one the path names now (not one deleted or replaced).
+bool SameFile(Handle handle, const char* path);
 uint16_t GetAttributes(const char* path, uint8_t* attributes);
 uint16_t SetAttributes(const char* path, uint8_t attributes);
 uint16_t FileSize(Handle handle, uint32_t* size);
@@ -142,6 +148,18 @@ uint16_t ErrorFromErrno(int error);
 enum class FailPoint { kOpen, kRead, kWrite, kSeek, kCommit, kLock, kRename, kDelete };
 void SetFailureForTesting(FailPoint point, uint16_t error, long afterCalls = 0);
 void ClearFailuresForTesting();
+
+// Test seam for crashes and full disks: every call that changes what a disk holds (a write or
+// truncation, a rename or replacement step, a commit, a delete) is counted. From the call number
+// `atCall` (from 1) on, kKill ends the process by SIGKILL before the call does anything, and
+// kDiskFull fails each write that would make its file longer (a short write, as DOS shows a full
+// disk) while writes inside a file and truncations still succeed, as on a real full disk. 0 or
+// kNone disarms; the count goes on either way.
+enum class Fault { kNone, kKill, kDiskFull };
+void SetFaultForTesting(Fault fault, long atCall);
+// The changing calls counted since the process started (or since the last reset).
+long ChangingCallsForTesting();
+void ResetChangingCallsForTesting();
 
 }  // namespace dos
 

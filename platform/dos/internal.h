@@ -62,6 +62,9 @@ uint8_t attributesOf(std::string_view name, unsigned mode);
 
 // 0, or the error a test asked this kind of call to fail with.
 uint16_t injectedFailure(FailPoint point);
+// Counts a call that changes a disk's contents and ends the process when a test asked for a crash
+// at it; answers whether a full disk is being shown (for writes that would grow a file).
+bool countChangingCall();
 
 // Case-blind equality of two names, as DOS compares them (ASCII letters only: the bytes are
 // OEM text here and no code page is applied).

@@ -1,5 +1,5 @@
 // DOS file handles: read, write, seek, truncation by a write of 0 bytes, duplicates, access,
-// attributes, rename and the failure seam.
+// attributes, rename and replacement, and the failure and fault seams.
 #include <sys/stat.h>
 
 #include <string>
@@ -158,6 +158,53 @@ TEST_F(DosFile, FailureSeamFailsTheNamedCallsAfterTheGivenCount) {
   EXPECT_EQ(dos::Commit(h), 0);
   dos::Close(h);
   EXPECT_EQ(readFile("F.DAT"), "abcd");
+}
+
+// A replacement puts the new file under the old name in one step; the old one may keep a second
+// name. A handle open on the old file still reads it, and no longer names the file at the path.
+TEST_F(DosFile, ReplaceFilePutsTheNewFileInPlaceKeepingTheOldAside) {
+  writeFile("OLD.DAT", "old");
+  writeFile("NEW.DAT", "new");
+  dos::Handle h = 0;
+  ASSERT_EQ(dos::Open("D:\\OLD.DAT", dos::kOpenRead, &h), 0);
+  EXPECT_TRUE(dos::SameFile(h, "D:\\OLD.DAT"));
+  ASSERT_EQ(dos::ReplaceFile("D:\\NEW.DAT", "D:\\OLD.DAT", "D:\\OLD.DA~"), 0);
+  EXPECT_FALSE(dos::SameFile(h, "D:\\OLD.DAT"));
+  EXPECT_TRUE(dos::SameFile(h, "D:\\OLD.DA~"));
+  dos::Close(h);
+  EXPECT_EQ(readFile("OLD.DAT"), "new");
+  EXPECT_EQ(readFile("OLD.DA~"), "old");
+  EXPECT_EQ(dos::Rename("D:\\NEW.DAT", "D:\\X.DAT"), dos::kErrFileNotFound);
+  // The second name must be free; a missing target is simply taken.
+  writeFile("NEW.DAT", "newer");
+  EXPECT_EQ(dos::ReplaceFile("D:\\NEW.DAT", "D:\\OLD.DAT", "D:\\OLD.DA~"), dos::kErrAccessDenied);
+  EXPECT_EQ(readFile("OLD.DAT"), "new");
+  ASSERT_EQ(dos::ReplaceFile("D:\\NEW.DAT", "D:\\FRESH.DAT", "D:\\FRESH.DA~"), 0);
+  EXPECT_EQ(readFile("FRESH.DAT"), "newer");
+}
+
+// The crash and full-disk seam counts every call that changes a disk; a full disk refuses only
+// the writes that would grow a file.
+TEST_F(DosFile, FaultSeamCountsChangingCallsAndFillsTheDisk) {
+  dos::Handle h = 0;
+  ASSERT_EQ(dos::Create("D:\\G.DAT", dos::kAttrNormal, &h), 0);
+  dos::ResetChangingCallsForTesting();
+  uint32_t done = 0, position = 0;
+  ASSERT_EQ(dos::Write(h, "abcd", 4, &done), 0);
+  ASSERT_EQ(dos::Commit(h), 0);
+  EXPECT_EQ(dos::ChangingCallsForTesting(), 2);
+  dos::SetFaultForTesting(dos::Fault::kDiskFull, 3);
+  ASSERT_EQ(dos::Seek(h, 1, dos::kSeekSet, &position), 0);
+  EXPECT_EQ(dos::Write(h, "XY", 2, &done), 0);
+  EXPECT_EQ(done, 2u);  // inside the file: still written
+  EXPECT_EQ(dos::Write(h, "ZZZ", 3, &done), 0);
+  EXPECT_EQ(done, 0u);  // past its end: the disk is full
+  ASSERT_EQ(dos::Seek(h, 2, dos::kSeekSet, &position), 0);
+  EXPECT_EQ(dos::Write(h, nullptr, 0, &done), 0);  // a truncation frees space
+  dos::SetFaultForTesting(dos::Fault::kNone, 0);
+  EXPECT_EQ(dos::ChangingCallsForTesting(), 5);
+  dos::Close(h);
+  EXPECT_EQ(readFile("G.DAT"), "aX");
 }
 
 TEST(DosErrors, ErrnoValuesMapToDosCodes) {

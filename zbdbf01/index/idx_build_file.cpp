@@ -5,6 +5,7 @@
 
 #include "zbdbf01/storage/dbf_file_util.h"
 #include "zbdbf01/storage/dbf_io.h"
+#include "zbdbf01/storage/dbf_journal.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zmutl01/foundation/utl_dos.h"
 #include "zmutl01/foundation/utl_error.h"
@@ -62,13 +63,8 @@ void IdxBuildFile::commit() {
   utlDosCommit(handle_);
   dbf::closeFile(handle_);
   handle_ = 0;
-  dbf::deleteFile(aside_.c_str(), anyNames_);
-  const bool hadOld = utlFileExists(final_.c_str()) != 0;
-  if (hadOld && dbfRenameFile(final_.c_str(), aside_.c_str()) != 0) utlRaise(kMsgCannotRename);
-  if (dbfRenameFile(working_.c_str(), final_.c_str()) != 0) {
-    if (hadOld) dbfRenameFile(aside_.c_str(), final_.c_str());
-    utlRaise(kMsgCannotRename);
-  }
+  if (dbf::journalReplace(final_, working_, aside_, anyNames_) != 0) utlRaise(kMsgCannotRename);
   committed_ = true;
-  if (hadOld) dbf::deleteFile(aside_.c_str(), anyNames_);
+  // Within a change of the table the old file is kept until the change is over.
+  if (!dbf::journalActive()) dbf::deleteFile(aside_.c_str(), anyNames_);
 }

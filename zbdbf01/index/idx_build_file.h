@@ -1,8 +1,7 @@
 // A new index file written under a temporary name and put in place of the final name only when
-// it is whole. The old file, when there is one, first moves aside ("~" as the last character of
-// the name), the new one takes the name, and only then does the old one go; a failed rename moves
-// it back. So a crash at any point leaves the old file or the new one under the final name, or
-// both whole under the working names. A build that does not commit deletes its file.
+// it is whole, in one step that keeps the old file under an aside name ("~" as the last character
+// of the name) until the change of the table is over (dbf_journal.h), so the final name holds the
+// old file or the new one at every moment. A build that does not commit deletes its file.
 #pragma once
 
 #include <string>

@@ -16,6 +16,7 @@
 #include "zbdbf01/index/idx_messages.h"
 #include "zbdbf01/storage/dbf_bytes.h"
 #include "zbdbf01/storage/dbf_io.h"
+#include "zbdbf01/storage/dbf_journal.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/storage/dbf_use.h"
 #include "zmutl01/foundation/utl_error.h"
@@ -176,10 +177,13 @@ void idxCreate(const IdxConnectionInfo& connection, DbfTableUse* use, const char
   if (!tag.empty()) checkTagName(tag);
   // An NDX has no descending order: building it ascending would answer in the wrong order.
   if (!isMdx && (flags & kIdxCreateDescending)) utlRaise(kMsgIdxNdxDescending);
+  // The new index file and the table's mark of its production index change as one.
+  DbfJournalScope change(table);
   if (isMdx && tag.empty()) {
     idxRebuildFile(hold, name);
   } else {
     createTag(hold, name, exists, tag.substr(0, 10), text, flags);
   }
   idxMarkProduction(table, name);
+  change.commit();
 }

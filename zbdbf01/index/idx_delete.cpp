@@ -116,7 +116,7 @@ void idxDeleteEntry(DbfTableUse* use, std::span<const uint8_t> key, uint32_t rec
   idxReleasePages(use, nullptr);
   const bool headers = tag.root != oldRoot || (d.mdx() && d.pagesGone > 0);
   if (d.mdx()) tag.blocksTaken -= std::min(tag.blocksTaken, d.pagesGone * (file->pageSize / idx::kBlockSize));
-  d.writes.flush(file, file->nextFreePage, IdxPageWrites::Order::kDelete, [&] {
+  d.writes.flush(file, file->nextFreePage, IdxPageWrites::Order::kDelete, tag.headerOffset, [&] {
     if (headers) idxWriteTreeHeaders(use);
   });
   idxPagesWritten(use, d.writes);

@@ -176,7 +176,7 @@ void idxInsertEntry(DbfTableUse* use, std::span<const uint8_t> key, uint32_t rec
   idxReleasePages(use, nullptr);
   const bool grew = file->nextFreePage != firstNew || tag.root != oldRoot;
   if (in.mdx()) tag.blocksTaken += file->nextFreePage - firstNew;
-  in.writes.flush(file, firstNew, IdxPageWrites::Order::kInsert, [&] {
+  in.writes.flush(file, firstNew, IdxPageWrites::Order::kInsert, tag.headerOffset, [&] {
     if (grew) idxWriteTreeHeaders(use);
   });
   idxPagesWritten(use, in.writes);

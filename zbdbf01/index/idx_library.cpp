@@ -11,8 +11,11 @@
 
 namespace {
 
-constexpr DbfIndexHooks kHooks = {
-    .lockHeaders = idxLockHeaders, .releaseHeaders = idxReleaseHeaders, .closeTable = idxCloseTableIndexes};
+constexpr DbfIndexHooks kHooks = {.lockHeaders = idxLockHeaders,
+                                  .releaseHeaders = idxReleaseHeaders,
+                                  .closeTable = idxCloseTableIndexes,
+                                  .filesOf = idxFilesOf,
+                                  .reload = idxReloadFiles};
 
 }  // namespace
 

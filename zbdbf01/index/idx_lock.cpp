@@ -165,3 +165,38 @@ void idxReleaseReader(IdxFile* file, uint16_t tagNumber, uint32_t slot) {
   if (slot != 0) lockReleaseRegion(file->handle, slot, 1);
   if (tagNumber < file->tagCount) idxForgetPages(file->tags[tagNumber]);
 }
+
+std::vector<DbfIndexFileRef> idxFilesOf(const DbfTable* table) {
+  std::vector<DbfIndexFileRef> files;
+  for (const IdxFile* f = table->indexes; f != nullptr; f = f->next) files.push_back({f->handle, f->fileName});
+  return files;
+}
+
+void idxReloadFiles(DbfTable* table, bool reopen) {
+  DbfTableUse all{};
+  all.table = table;
+  for (IdxFile* f = table->indexes; f != nullptr; f = f->next) {
+    if (reopen) {
+      utlCatch([&] { idxReopenFile(&all, f); });
+      continue;
+    }
+    for (uint16_t t = 0; t < f->tagCount; ++t) {
+      IdxTag& tag = f->tags[t];
+      tag.tagFlags &= static_cast<uint8_t>(~kTagBroken);
+      utlCatch([&] {
+        if (idxKind(f) == idx::Kind::kMdx) {
+          f->nextFreePage = dbf::readLe32(readHeader(f, 0, idx::kMdxHeaderRead), 32);
+        }
+        const HeaderNow h = readTagHeader(f, tag);
+        tag.root = h.root;
+        if (idxKind(f) == idx::Kind::kMdx) {
+          tag.blocksTaken = h.blocksTaken;
+        } else {
+          f->nextFreePage = h.nextFree;
+        }
+      });
+      idxForgetPages(tag);
+    }
+  }
+  utlClearPendingError();
+}

@@ -9,7 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "zbdbf01/storage/dbf_index_hooks.h"
+
+struct DbfTable;
 struct DbfTableUse;
 struct IdxFile;
 
@@ -27,3 +31,10 @@ uint32_t idxLockReader(DbfTableUse* use);
 // Gives a reader slot back (0: none) and drops the tag's cached pages, so that they are read
 // again once another writer may have changed them.
 void idxReleaseReader(IdxFile* file, uint16_t tagNumber, uint32_t slot);
+
+// The open index files of a table (for its journal).
+std::vector<DbfIndexFileRef> idxFilesOf(const DbfTable* table);
+// After the table's files were put back as they were: each file's headers read again (or the
+// file opened again when it was put back by rename), cached pages forgotten, and no tag left
+// marked broken by the change that was undone.
+void idxReloadFiles(DbfTable* table, bool reopen);

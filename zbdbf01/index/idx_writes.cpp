@@ -5,6 +5,7 @@
 
 #include "zbdbf01/index/idx_file.h"
 #include "zbdbf01/storage/dbf_io.h"
+#include "zbdbf01/storage/dbf_journal.h"
 
 void IdxPageWrites::add(uint32_t page, uint16_t level, std::span<const uint8_t> bytes) {
   for (Image& image : pages_) {
@@ -17,8 +18,13 @@ void IdxPageWrites::add(uint32_t page, uint16_t level, std::span<const uint8_t> 
   pages_.push_back({page, level, std::vector<uint8_t>(bytes.begin(), bytes.end())});
 }
 
-void IdxPageWrites::flush(const IdxFile* file, uint32_t firstNew, Order order,
+void IdxPageWrites::flush(const IdxFile* file, uint32_t firstNew, Order order, uint32_t tagHeader,
                           const std::function<void()>& writeHeaders) {
+  // The headers live in the file's first 40 bytes (NDX, NTX, the MDX's next free block) and the
+  // tag header's first 8 (MDX).
+  dbf::journalCapture(file->handle, 0, 40);
+  if (tagHeader != 0) dbf::journalCapture(file->handle, tagHeader, 8);
+  for (const Image& image : pages_) dbf::journalCapture(file->handle, uint64_t{image.page} * idx::kBlockSize, image.bytes.size());
   auto write = [&](const Image& image) { dbf::writeAt(file->handle, image.page * idx::kBlockSize, image.bytes); };
   auto isNew = [&](const Image& image) { return image.page >= firstNew; };
   std::stable_sort(pages_.begin(), pages_.end(), [&](const Image& a, const Image& b) {

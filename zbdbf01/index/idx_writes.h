@@ -27,8 +27,10 @@ class IdxPageWrites {
   void add(uint32_t page, uint16_t level, std::span<const uint8_t> bytes);
   bool empty() const { return pages_.empty(); }
   // Writes everything: the pages at or past firstNew first, then the headers and the other pages
-  // in the order of the change.
-  void flush(const IdxFile* file, uint32_t firstNew, Order order, const std::function<void()>& writeHeaders);
+  // in the order of the change. What they overwrite (the pages, the file's head and the tag
+  // header at tagHeader, 0 for none) goes into the table's journal at once, ahead of the writes.
+  void flush(const IdxFile* file, uint32_t firstNew, Order order, uint32_t tagHeader,
+             const std::function<void()>& writeHeaders);
   // The image written for a page, or an empty span.
   std::span<const uint8_t> imageOf(uint32_t page) const;
 

@@ -10,6 +10,7 @@
 #include "zbdbf01/sql/sel_position.h"
 #include "zbdbf01/sql/sel_rowmap.h"
 #include "zbdbf01/sql/txn_log.h"
+#include "zbdbf01/storage/dbf_journal.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/include/zb_bcv.h"
@@ -69,9 +70,12 @@ void dbfAppendRecord(DbfStatement* statement, int32_t* position) {
     return;
   }
   const bool counted = statement->flags & kStmtCountedScan;
+  // The record, its memos and its keys reach the files together or not at all.
+  DbfJournalScope change(use->table);
   dbfStartAppend(use, counted);
   setBoundFields(statement, use, false);
   idxAppendWithKeys(use, [&] { dbfFinishAppend(use, counted); });
+  change.commit();
   const uint32_t limit = use->table->recordCount;
   if (position != nullptr && (*position < 0 || static_cast<uint32_t>(*position) > limit)) *position = 0;
   if (position != nullptr && *position > 0 && !counted && statement->kind == kStmtSelect) {

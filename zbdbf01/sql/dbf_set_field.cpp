@@ -5,6 +5,7 @@
 #include "zbdbf01/sql/dbf_statement.h"
 #include "zbdbf01/sql/txn_log.h"
 #include "zbdbf01/storage/dbf_messages.h"
+#include "zbdbf01/storage/dbf_journal.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/include/zb_bcv.h"
 #include "zmutl01/foundation/utl_error.h"
@@ -34,5 +35,8 @@ void dbfSetField(DbfStatement* statement, uint16_t column, int32_t length, const
     dbfPutField(use, c.fieldIndex, text);
     return;
   }
+  // Every tag's key moves, or none does.
+  DbfJournalScope change(use->table);
   idxChangeField(use, c.fieldIndex, [&] { dbfPutField(use, c.fieldIndex, text); });
+  change.commit();
 }

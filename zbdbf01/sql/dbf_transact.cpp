@@ -4,6 +4,7 @@
 #include "zbdbf01/sql/dbf_connection.h"
 #include "zbdbf01/sql/stmt_messages.h"
 #include "zbdbf01/sql/txn_log.h"
+#include "zbdbf01/storage/dbf_journal.h"
 #include "zbdbf01/storage/dbf_lock.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/storage/dbf_use.h"
@@ -36,7 +37,12 @@ std::vector<DbfTable*> tablesOf(const DbfConnection* connection) {
 void replayEvery(DbfConnection* connection, std::vector<DbfTransactFailure>* failures) {
   for (DbfTable* table : tablesOf(connection)) {
     if (table->logEntries == 0) continue;
-    if (utlCatch([&] { dbfLogCommit(connection, table); })) {
+    // Each table's part of the commit reaches its files whole or not at all.
+    if (utlCatch([&] {
+          DbfJournalScope change(table);
+          dbfLogCommit(connection, table);
+          change.commit();
+        })) {
       const char* text = utlPendingErrorText();
       failures->push_back({utlPendingErrorId(), text != nullptr ? text : "", table->fileName});
       utlClearPendingError();

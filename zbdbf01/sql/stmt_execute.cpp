@@ -16,6 +16,7 @@
 #include "zbdbf01/sql/stmt_value.h"
 #include "zbdbf01/sql/txn_log.h"
 #include "zbdbf01/storage/dbf_file_util.h"
+#include "zbdbf01/storage/dbf_journal.h"
 #include "zbdbf01/storage/dbf_lock.h"
 #include "zbdbf01/storage/dbf_owners.h"
 #include "zbdbf01/storage/dbf_table.h"
@@ -164,11 +165,14 @@ void stmtExecuteChange(DbfStatement* statement) {
     if (!recordLocking(use)) return;
     dropErrors([&] { dbfReleaseUseLocks(statement->connection, use); });
   });
+  // All of the statement's writes or none of them reach the files.
+  DbfJournalScope change(use->table);
   switch (statement->kind) {
     case kStmtInsert: executeInsert(statement, inner); break;
     case kStmtUpdate: executeUpdate(statement, inner); break;
     case kStmtDelete: executeDelete(statement, inner); break;
     default: break;
   }
+  change.commit();
   release.disarm();
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "zbdbf01/storage/dbf_io.h"
+#include "zbdbf01/storage/dbf_journal.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_owners.h"
 #include "zbdbf01/storage/dbf_table.h"
@@ -23,6 +24,10 @@ uint32_t dbfStartAppend(DbfTableUse* use, bool counted) {
   // contents (a memo block number left there would be overwritten in place).
   std::memset(use->recordBuffer, ' ', table->recordLength);
   use->currentRecord = static_cast<int32_t>(record);
+  // What the append overwrites (the count and date, the end mark) goes into the journal with the
+  // index pages' first batch, rather than in batches of its own.
+  dbf::journalCapture(table->dbfHandle, 0, dbf::kDbf3HeadSize);
+  dbf::journalCapture(table->dbfHandle, dbfRecordOffset(table, record), table->recordLength + 1u);
   use->stateFlags &= static_cast<uint8_t>(~kStateDeleted);
   return record;
 }

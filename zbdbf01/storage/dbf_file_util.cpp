@@ -7,6 +7,7 @@
 #include "platform/dos/file.h"
 #include "platform/keyboard/keyboard.h"
 #include "zbdbf01/storage/dbf_global_block.h"
+#include "zbdbf01/storage/dbf_journal.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/foundation/utl_dos.h"
@@ -102,6 +103,7 @@ void dbfGrowBuffer(char** start, char** position, uint16_t* capacity, uint16_t n
 void dbfFlush(DbfTable* table) {
   if (table == nullptr) return;
   utlDosResetDisk();
+  dbfJournalFilesSynced(table);
   if (table->flags & kTableWritten) {
     utlDosCommit(table->dbfHandle);
     if (table->memoHandle != 0) utlDosCommit(table->memoHandle);

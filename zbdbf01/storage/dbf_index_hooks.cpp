@@ -3,7 +3,8 @@
 
 namespace {
 
-constexpr DbfIndexHooks kNoHooks = {.lockHeaders = nullptr, .releaseHeaders = nullptr, .closeTable = nullptr};
+constexpr DbfIndexHooks kNoHooks = {
+    .lockHeaders = nullptr, .releaseHeaders = nullptr, .closeTable = nullptr, .filesOf = nullptr, .reload = nullptr};
 const DbfIndexHooks* gHooks = &kNoHooks;
 
 }  // namespace

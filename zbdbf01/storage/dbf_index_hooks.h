@@ -4,9 +4,18 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "platform/dos/file.h"
 
 struct DbfTable;
 struct DbfTableUse;
+
+// An open index file of a table: its handle and full DOS name.
+struct DbfIndexFileRef {
+  dos::Handle handle;
+  const char* name;
+};
 
 struct DbfIndexHooks {
   // Takes the writer regions of the index files of the use's table (of the tags whose keys use
@@ -17,6 +26,11 @@ struct DbfIndexHooks {
   void (*releaseHeaders)(DbfTableUse* use);
   // Closes the index files of a table that is being closed.
   void (*closeTable)(DbfTable* table);
+  // The open index files of a table.
+  std::vector<DbfIndexFileRef> (*filesOf)(const DbfTable* table);
+  // The files were put back as they were before a change: headers are read again and cached
+  // pages forgotten; reopen when files were put back by rename (the handles hold the new ones).
+  void (*reload)(DbfTable* table, bool reopen);
 };
 
 void dbfSetIndexHooks(const DbfIndexHooks* hooks);

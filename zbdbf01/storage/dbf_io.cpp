@@ -7,6 +7,7 @@
 
 #include "platform/keyboard/keyboard.h"
 #include "platform/kernel/task.h"
+#include "zbdbf01/storage/dbf_journal.h"
 #include "zbdbf01/storage/utl_delay.h"
 #include "zmutl01/foundation/utl_dos.h"
 #include "zmutl01/foundation/utl_error.h"
@@ -139,6 +140,7 @@ uint32_t readLongAt(dos::Handle handle, uint64_t offset, std::span<uint8_t> byte
 }
 
 void writeAt(dos::Handle handle, uint64_t offset, std::span<const uint8_t> bytes) {
+  journalBeforeWrite(handle, offset, bytes.size());
   for (size_t done = 0; done < bytes.size();) {
     const size_t piece = std::min(kPiece, bytes.size() - done);
     int32_t at = 0;

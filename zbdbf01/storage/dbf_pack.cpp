@@ -1,8 +1,8 @@
 // Packing a table: the live records are copied into a new file beside the table (X.D$F, with
-// X.D$T for memos), which then takes the table's name. The old files are first renamed to X.D~F
-// and X.D~T and deleted only once the new ones carry the table's names, so a crash at any point
-// leaves one whole table (under the table's names, or under the packing names) on disk: the new
-// files are committed before the renames, and the folder is flushed after them.
+// X.D$T for memos), committed, and then put in the place of the old ones one by one, each in one
+// step (dbf_replace.h): the table's names always hold a whole file, and within the change of the
+// table (dbf_journal.h) the old files stay under X.D~F and X.D~T until the indexes are built again,
+// so a crash at any point leaves the old table or the new one.
 #include <cstring>
 #include <optional>
 #include <string>
@@ -214,21 +214,6 @@ Failure swapFiles(const PackNames& f, bool anyNames) {
   return {dbfReplaceFiles(files, anyNames)};
 }
 
-// Opens the table's file again as it was opened, with the first byte locked again when it is
-// open exclusively.
-Failure reopenTable(DbfTable* table) {
-  const dbf::OpenShare share =
-      (table->openFlags & kOpenExclusive) ? dbf::OpenShare::kExclusive : dbf::OpenShare::kDenyNone;
-  const dbf::OpenAccess access =
-      (table->flags & kTableReadOnly) ? dbf::OpenAccess::kRead : dbf::OpenAccess::kReadWrite;
-  const uint16_t error = dbf::openFile(table->fileName, table->anyNames, access, share, &table->dbfHandle);
-  if (error != 0) return {error, table->fileName};
-  table->lastMemoBlock = 0;
-  table->lastMemoLength = 0;
-  if (!(table->openFlags & kOpenExclusive)) return {};
-  return {lockFileRegion(table->dbfHandle, kLockOperationLock, 0, 1) == 0 ? uint16_t{0} : kMsgRegionLocked};
-}
-
 }  // namespace
 
 uint32_t dbfPackTableFiles(DbfTableUse* use) {
@@ -238,7 +223,7 @@ uint32_t dbfPackTableFiles(DbfTableUse* use) {
   closeTableFiles(table);
   const Failure swapped = swapFiles(names, table->anyNames != 0);
   // The table is opened again whatever happened, and the first failure is the one reported.
-  const Failure reopened = reopenTable(table);
+  const Failure reopened{dbfOpenTableFileAgain(table), table->fileName};
   if (swapped.id == 0) {
     table->recordCount = kept;
     table->headerCount = 0;  // rewritten whole: no longer damaged

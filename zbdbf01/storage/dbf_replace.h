@@ -1,8 +1,9 @@
-// Putting new files in place of old ones, so that one whole version is always on disk: each old
-// file is first renamed aside, then each new file takes its name, and only then are the old files
-// deleted. A failed rename moves back what was moved, and the new files go when the old ones are
-// back; otherwise both versions stay whole on disk (the old ones under the aside names). PACK and
-// the swap of a work copy both go through here.
+// Putting new files in place of old ones, so that one whole version is always on disk: each new
+// file takes its target's name in one step, the old file keeping the aside name meanwhile. Within
+// a change of the table (dbf_journal.h) the journal notes each step, its rollback puts the old
+// files back and the asides go when the change is over; outside one, a failed step puts back the
+// files replaced before it, and the asides go at once. PACK and the swap of a work copy both go
+// through here.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@ struct DbfReplacement {
   std::string aside;        // where the old file waits until the new one is in place
 };
 
-// 0, or 30042 when a rename failed. A target that does not exist is simply taken. The folder is
+// 0, 30042 when a rename failed, or the message of a failed journal write. A target that does
+// not exist is simply taken. The folder is
 // flushed after the renames.
 uint16_t dbfReplaceFiles(std::span<const DbfReplacement> files, bool anyNames);

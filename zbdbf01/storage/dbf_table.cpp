@@ -14,6 +14,7 @@
 #include "zbdbf01/storage/dbf_file_util.h"
 #include "zbdbf01/storage/dbf_index_hooks.h"
 #include "zbdbf01/storage/dbf_io.h"
+#include "zbdbf01/storage/dbf_journal.h"
 #include "zbdbf01/storage/dbf_lock.h"
 #include "zbdbf01/storage/dbf_lock_entries.h"
 #include "zbdbf01/storage/dbf_owners.h"
@@ -227,6 +228,8 @@ DbfTable* openNew(DbfTable** tables, const char* fullName, DbfOpenMode mode, boo
   *tables = table;
   dbf::OnRaise close([&] { dbfCloseTable(tables, table); });
   if (mode.exclusive) table->openFlags |= kOpenExclusive;
+  // A change that a writer left half done is undone before the header is read.
+  dbfRecoverJournal(table->fileName);
   const uint16_t error = openTableFile(table, mode);
   if (error != 0) utlRaiseError(error, table->fileName);
   if (mode.exclusive) lockFirstByte(table);
@@ -342,6 +345,33 @@ uint32_t readCount(DbfTable* table) {
 }  // namespace
 
 uint32_t dbfReadCount(DbfTableUse* use) { return readCount(use->table); }
+
+uint16_t dbfOpenTableFileAgain(DbfTable* table) {
+  dbf::forgetAllBlocks(table);
+  dbf::closeFile(table->memoHandle);
+  dbf::closeFile(table->dbfHandle);
+  table->memoHandle = 0;
+  table->dbfHandle = 0;
+  table->lastMemoBlock = 0;
+  table->lastMemoLength = 0;
+  const bool exclusive = (table->openFlags & kOpenExclusive) != 0;
+  const dbf::OpenShare share = exclusive ? dbf::OpenShare::kExclusive : dbf::OpenShare::kDenyNone;
+  const dbf::OpenAccess access = (table->flags & kTableReadOnly) ? dbf::OpenAccess::kRead : dbf::OpenAccess::kReadWrite;
+  const uint16_t error = dbf::openFile(table->fileName, table->anyNames, access, share, &table->dbfHandle);
+  if (error != 0 || !exclusive) return error;
+  return lockFileRegion(table->dbfHandle, kLockOperationLock, 0, 1) == 0 ? uint16_t{0} : kMsgRegionLocked;
+}
+
+void dbfReloadTableAfterRollback(DbfTable* table, bool reopen) {
+  if (reopen) {
+    if (const uint16_t error = dbfOpenTableFileAgain(table)) utlRaiseError(error, table->fileName);
+  }
+  dbf::forgetAllBlocks(table);
+  table->lastMemoBlock = 0;
+  table->lastMemoLength = 0;
+  table->headerCount = 0;
+  readCount(table);
+}
 
 uint32_t dbfCheckedRecordOffset(DbfTable* table, int32_t record) {
   if (record < 1) utlRaise(kMsgRecordReadError);

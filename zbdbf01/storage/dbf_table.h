@@ -121,6 +121,14 @@ void dbfReopenTable(DbfTable* table);
 // Closes the tables that only the connection's cache of open files keeps (no use, not held by a
 // transaction's log): a file about to be dropped, replaced or rebuilt must not stay open unseen.
 void dbfCloseUnusedTables(DbfTable** tables);
+// After a rollback put the table's files back as they were: blocks of records and the memo last
+// read are forgotten and the count is read again; with reopen (files put back by rename) the
+// table's files are opened again as they were opened.
+void dbfReloadTableAfterRollback(DbfTable* table, bool reopen);
+// Opens the table's DBF file again as it was opened (exclusively with its first byte locked, or
+// shared), after its file was replaced; the memo file opens again when next needed. 0 or the
+// open's message id.
+uint16_t dbfOpenTableFileAgain(DbfTable* table);
 // Writes today's date as the last-update date when the table was modified (failures ignored): at
 // the close, and when the last use of a table the connection keeps open ends.
 void dbfStampUpdateDate(DbfTable* table);

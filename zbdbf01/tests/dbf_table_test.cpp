@@ -391,7 +391,8 @@ TEST_F(DbfTableFile, PackRefusesFptTables) {
 
 // The steps after the copy are checked: a commit that fails leaves the old table, a reopen that
 // fails after a failed rename does not hide the rename's failure, and the exclusive lock taken
-// again must be had. The table under its name is whole afterwards, packed or not.
+// again must be had (else the whole PACK is undone). The table under its name is whole
+// afterwards, packed or not. (The table's journal takes an open and a lock of its own first.)
 TEST_F(DbfTableFile, PackReportsTheFirstFailureOfItsLastSteps) {
   const DbfNewField fields[] = {newField("ID", 'N', 4)};
   const struct {
@@ -401,8 +402,8 @@ TEST_F(DbfTableFile, PackReportsTheFirstFailureOfItsLastSteps) {
     uint32_t countAfter;
   } kCases[] = {
       {"commit", {{dos::FailPoint::kCommit, 0}}, utlDosErrorToMessage(dos::kErrAccessDenied), 3},
-      {"rename, then reopen", {{dos::FailPoint::kRename, 0}, {dos::FailPoint::kOpen, 1}}, kMsgCannotRename, 3},
-      {"exclusive lock again", {{dos::FailPoint::kLock, 0}}, kMsgRegionLocked, 2},
+      {"rename, then reopen", {{dos::FailPoint::kRename, 0}, {dos::FailPoint::kOpen, 2}}, kMsgCannotRename, 3},
+      {"exclusive lock again", {{dos::FailPoint::kLock, 1}}, kMsgRegionLocked, 3},
   };
   for (const auto& k : kCases) {
     SCOPED_TRACE(k.name);

@@ -363,10 +363,10 @@ TEST_F(DbfTransact, TheCommitSharesItsOwnLocksAndHonoursOtherProcesses) {
     }
     dbfEndStatement(statementOf(u));
     close(c);
-    // Entries replayed before the refused one stay written.
+    // A refused entry undoes the entries replayed before it: the commit is whole or not at all.
     DbfTableUse* r = use(connect(), "PEOPLE.DBF");
     dbfReadRecord(r, 1);
-    EXPECT_EQ(field(r, 1).substr(0, 4), "ANNA");
+    EXPECT_EQ(field(r, 1).substr(0, 4), otherHolds ? "ANN " : "ANNA");
     dbfReadRecord(r, 3);
     EXPECT_EQ(field(r, 1).substr(0, 5), otherHolds ? "CY   " : "CYRIL");
     dbfEndStatement(statementOf(r));

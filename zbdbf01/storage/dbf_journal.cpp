@@ -1,0 +1,624 @@
+// The rollback journal of a table's files (see dbf_journal.h).
+//
+// The file: 16 bytes of head (a mark of 8 bytes, the writer's process id, 4 spare), then records,
+// each [length 4][kind 1][body][check 4] with the check an FNV-1a sum of kind and body. A record
+// cut short or with a wrong check ends the journal: it was never synced, so no write of the files
+// followed it. Kinds:
+//   F  a file of the group: id 2, length before the change 4, path length 2, Linux path
+//   B  bytes of a file before the change: id 2, offset 4, the bytes
+//   R  a file replaced by rename: target, aside and replacement paths (length 2 and bytes each)
+// The rollback undoes the records last first: B writes its bytes back, F cuts its file to the old
+// length, R puts the aside back under the target's name and deletes the replacement. Then the
+// files are synced, the mark is cleared and the journal deleted.
+#include "zbdbf01/storage/dbf_journal.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "zbdbf01/storage/dbf_bytes.h"
+#include "zbdbf01/storage/dbf_index_hooks.h"
+#include "zbdbf01/storage/dbf_io.h"
+#include "zbdbf01/storage/dbf_memo.h"
+#include "zbdbf01/storage/dbf_messages.h"
+#include "zbdbf01/storage/dbf_owners.h"
+#include "zbdbf01/storage/dbf_table.h"
+#include "zmutl01/foundation/utl_error.h"
+#include "zmutl01/foundation/utl_file.h"
+#include "zmutl01/foundation/utl_path.h"
+
+namespace {
+
+constexpr uint8_t kJournalMark[8] = {'Z', 'B', 'D', 'B', 'J', 'R', 'N', '1'};
+constexpr uint32_t kJournalHeadSize = 16;
+// The owner's byte: far past any journal's data, within DOS offsets.
+constexpr uint32_t kJournalOwnerByte = 0x7FFFFFF0;
+// The unit in which bytes are saved (see saveRange).
+constexpr uint64_t kJournalGranule = 32 * 1024;
+constexpr uint8_t kRecordFile = 'F';
+constexpr uint8_t kRecordBytes = 'B';
+constexpr uint8_t kRecordReplace = 'R';
+
+uint32_t journalCheck(std::span<const uint8_t> bytes) {
+  uint32_t h = 2166136261u;
+  for (uint8_t b : bytes) h = (h ^ b) * 16777619u;
+  return h;
+}
+
+std::string linuxPathOf(const std::string& dosName) {
+  char path[4096];
+  if (!dos::MapPath(dosName.c_str(), path, sizeof path)) return {};
+  return path;
+}
+
+// A file of the group as the journal knows it.
+struct JournalFile {
+  std::string name;  // DOS name, as the group names it
+  std::string path;  // Linux path
+  dos::Handle handle;
+  uint16_t id;
+  uint32_t original;                  // its length when the change began
+  std::map<uint32_t, uint32_t> saved;  // ranges saved: start -> end
+  bool retired = false;               // replaced by rename: a new file under the same path
+  bool written = false;
+};
+
+struct Journal {
+  DbfTable* table = nullptr;
+  int depth = 0;
+  std::string dosName, path;
+  dos::Handle handle = 0;
+  uint32_t size = 0;
+  std::vector<uint8_t> pending;  // records not yet in the file
+  bool unsynced = false;         // records in the file or pending since the last sync
+  std::vector<JournalFile> files;
+  std::vector<std::string> asides;  // DOS names of old files, deleted once the change is over
+  bool anyNames = false;
+};
+
+std::vector<std::unique_ptr<Journal>> gJournals;
+
+void putRecord(Journal& j, uint8_t kind, std::span<const uint8_t> body) {
+  const size_t start = j.pending.size();
+  j.pending.resize(start + 4);
+  dbf::writeLe32(std::span(j.pending).subspan(start, 4), 0, static_cast<uint32_t>(body.size() + 1));
+  j.pending.push_back(kind);
+  j.pending.insert(j.pending.end(), body.begin(), body.end());
+  uint8_t check[4];
+  dbf::writeLe32(check, 0, journalCheck(std::span(j.pending).subspan(start + 4)));
+  j.pending.insert(j.pending.end(), check, check + 4);
+  j.unsynced = true;
+}
+
+void putU16(std::vector<uint8_t>& b, uint16_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void putU32(std::vector<uint8_t>& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void putText(std::vector<uint8_t>& b, const std::string& s) {
+  putU16(b, static_cast<uint16_t>(s.size()));
+  b.insert(b.end(), s.begin(), s.end());
+}
+
+[[noreturn]] void raiseDos(uint16_t error, const std::string& name) {
+  utlRaiseError(utlDosErrorToMessage(error), name.c_str());
+}
+
+void writeJournalAt(Journal& j, uint32_t at, std::span<const uint8_t> bytes) {
+  uint32_t position = 0, done = 0;
+  uint16_t error = dos::Seek(j.handle, static_cast<int32_t>(at), dos::kSeekSet, &position);
+  if (error == 0) error = dos::Write(j.handle, bytes.data(), static_cast<uint32_t>(bytes.size()), &done);
+  if (error == 0 && done != bytes.size()) error = dos::kErrDiskFull;
+  if (error != 0) raiseDos(error, j.dosName);
+}
+
+bool journalExists(const std::string& path) {
+  uint8_t attributes = 0;
+  return dos::GetAttributes(path.c_str(), &attributes) == 0;
+}
+
+// ---- The rollback -------------------------------------------------------------------------------
+
+struct ParsedRecord {
+  uint8_t kind;
+  std::span<const uint8_t> body;
+};
+
+uint16_t le16(std::span<const uint8_t> b, size_t at) { return dbf::readLe16(b, at); }
+uint32_t le32(std::span<const uint8_t> b, size_t at) { return dbf::readLe32(b, at); }
+
+std::string textAt(std::span<const uint8_t> b, size_t& at) {
+  if (at + 2 > b.size()) return {};
+  const uint16_t n = le16(b, at);
+  at += 2;
+  if (at + n > b.size()) return {};
+  std::string s(reinterpret_cast<const char*>(b.data() + at), n);
+  at += n;
+  return s;
+}
+
+// The whole records of a journal's bytes; empty when its head is not a journal's.
+std::vector<ParsedRecord> parseJournal(std::span<const uint8_t> bytes) {
+  std::vector<ParsedRecord> records;
+  if (bytes.size() < kJournalHeadSize || !std::equal(std::begin(kJournalMark), std::end(kJournalMark), bytes.begin())) {
+    return records;
+  }
+  for (size_t at = kJournalHeadSize; at + 4 <= bytes.size();) {
+    const uint32_t length = le32(bytes, at);
+    if (length == 0 || length > bytes.size() - at - 4 || bytes.size() - at - 4 - length < 4) break;
+    const auto record = bytes.subspan(at + 4, length);
+    if (journalCheck(record) != le32(bytes, at + 4 + length)) break;
+    records.push_back({record[0], record.subspan(1)});
+    at += 4 + length + 4;
+  }
+  return records;
+}
+
+// Handles of the files a rollback writes: those the caller has open, others opened by path.
+class RollbackFiles {
+ public:
+  explicit RollbackFiles(std::function<dos::Handle(const std::string&)> own) : own_(std::move(own)) {}
+  ~RollbackFiles() {
+    for (auto& [path, handle] : opened_) dos::Close(handle);
+  }
+  RollbackFiles(const RollbackFiles&) = delete;
+  RollbackFiles& operator=(const RollbackFiles&) = delete;
+  dos::Handle get(const std::string& path) {
+    if (own_) {
+      if (const dos::Handle h = own_(path)) return touch(h);
+    }
+    auto it = opened_.find(path);
+    if (it != opened_.end()) return touch(it->second);
+    dos::Handle h = 0;
+    const uint16_t error = dos::Open(path.c_str(), dos::kOpenReadWrite | dos::kShareDenyNone, &h);
+    if (error == dos::kErrFileNotFound || error == dos::kErrPathNotFound) return 0;
+    if (error != 0) raiseDos(error, path);
+    opened_[path] = h;
+    return touch(h);
+  }
+  void syncAll() {
+    for (dos::Handle h : touched_) dos::Commit(h);
+  }
+
+ private:
+  dos::Handle touch(dos::Handle h) {
+    if (std::find(touched_.begin(), touched_.end(), h) == touched_.end()) touched_.push_back(h);
+    return h;
+  }
+  std::function<dos::Handle(const std::string&)> own_;
+  std::map<std::string, dos::Handle> opened_;
+  std::vector<dos::Handle> touched_;
+};
+
+void writeBack(dos::Handle h, uint32_t offset, std::span<const uint8_t> bytes, const std::string& path) {
+  uint32_t position = 0, done = 0;
+  uint16_t error = dos::Seek(h, static_cast<int32_t>(offset), dos::kSeekSet, &position);
+  if (error == 0) error = dos::Write(h, bytes.data(), static_cast<uint32_t>(bytes.size()), &done);
+  if (error == 0 && done != bytes.size()) error = dos::kErrDiskFull;
+  if (error != 0) raiseDos(error, path);
+}
+
+void cutTo(dos::Handle h, uint32_t length, const std::string& path) {
+  uint32_t size = 0, position = 0, done = 0;
+  uint16_t error = dos::FileSize(h, &size);
+  if (error == 0 && size <= length) return;
+  if (error == 0) error = dos::Seek(h, static_cast<int32_t>(length), dos::kSeekSet, &position);
+  if (error == 0) error = dos::Write(h, nullptr, 0, &done);
+  if (error != 0) raiseDos(error, path);
+}
+
+// Undoes the records last first. Answers whether a file was put back by rename.
+bool undoRecords(const std::vector<ParsedRecord>& records, RollbackFiles& files) {
+  std::map<uint16_t, std::string> paths;
+  for (const ParsedRecord& r : records) {
+    if (r.kind != kRecordFile || r.body.size() < 8) continue;
+    size_t at = 6;
+    paths[le16(r.body, 0)] = textAt(r.body, at);
+  }
+  bool renamed = false;
+  for (auto it = records.rbegin(); it != records.rend(); ++it) {
+    const ParsedRecord& r = *it;
+    if (r.kind == kRecordBytes && r.body.size() >= 6) {
+      const std::string& path = paths[le16(r.body, 0)];
+      if (const dos::Handle h = path.empty() ? 0 : files.get(path)) writeBack(h, le32(r.body, 2), r.body.subspan(6), path);
+    } else if (r.kind == kRecordFile && r.body.size() >= 8) {
+      const std::string& path = paths[le16(r.body, 0)];
+      if (const dos::Handle h = path.empty() ? 0 : files.get(path)) cutTo(h, le32(r.body, 2), path);
+    } else if (r.kind == kRecordReplace) {
+      size_t at = 0;
+      const std::string target = textAt(r.body, at), aside = textAt(r.body, at), replacement = textAt(r.body, at);
+      if (!aside.empty() && journalExists(aside)) {
+        const uint16_t error = dos::ReplaceFile(aside.c_str(), target.c_str(), nullptr);
+        if (error != 0) raiseDos(error, target);
+        renamed = true;
+      }
+      if (!replacement.empty()) dos::Delete(replacement.c_str());
+    }
+  }
+  files.syncAll();
+  return renamed;
+}
+
+// Reads the journal of an open handle whole.
+std::vector<uint8_t> readJournal(dos::Handle h, const std::string& name) {
+  uint32_t size = 0;
+  if (const uint16_t error = dos::FileSize(h, &size)) raiseDos(error, name);
+  std::vector<uint8_t> bytes(size);
+  const uint32_t got = dbf::readLongAt(h, 0, bytes);
+  bytes.resize(got);
+  return bytes;
+}
+
+// The journal is done with: its mark cleared first, so that one opened by another recovery
+// meanwhile is never undone twice, then deleted.
+void retireJournal(dos::Handle h, const std::string& path) {
+  const uint8_t zeros[kJournalHeadSize] = {};
+  uint32_t position = 0, done = 0;
+  if (dos::Seek(h, 0, dos::kSeekSet, &position) == 0 && dos::Write(h, zeros, sizeof zeros, &done) == 0) dos::Commit(h);
+  dos::Delete(path.c_str());
+}
+
+// Rolls back the journal at path when its writer is gone. Answers false when its writer still
+// runs; true when there is no journal any more (rolled back now, or none).
+bool recoverPath(const std::string& path, std::function<dos::Handle(const std::string&)> own, bool* renamed) {
+  dos::Handle h = 0;
+  uint16_t error = dos::Open(path.c_str(), dos::kOpenReadWrite | dos::kShareDenyNone, &h);
+  if (error == dos::kErrFileNotFound || error == dos::kErrPathNotFound) return true;
+  if (error != 0) raiseDos(error, path);
+  dbf::FileHandle owned;
+  *owned.out() = h;
+  error = dos::LockRegion(h, kJournalOwnerByte, 1);
+  if (error == dos::kErrLockViolation) return false;
+  if (error != 0) raiseDos(error, path);
+  // Deleted (by its writer when done, or by another recovery) between our open and our lock:
+  // the name may hold another writer's journal by now, which is not ours to touch.
+  if (!dos::SameFile(h, path.c_str())) return true;
+  const std::vector<uint8_t> bytes = readJournal(h, path);
+  const std::vector<ParsedRecord> records = parseJournal(bytes);
+  RollbackFiles files(std::move(own));
+  const bool put = undoRecords(records, files);
+  if (renamed != nullptr) *renamed = put;
+  retireJournal(h, path);
+  return true;
+}
+
+// ---- The group of a change ---------------------------------------------------------------------
+
+// The DOS name of a handle of the table's group, or empty when it is not one of them.
+std::string groupNameOf(const DbfTable* table, dos::Handle handle) {
+  if (handle == 0) return {};
+  if (handle == table->dbfHandle) return table->fileName;
+  if (handle == table->memoHandle) return dbfMemoFileName(table);
+  if (dbfIndexHooks().filesOf != nullptr) {
+    for (const DbfIndexFileRef& f : dbfIndexHooks().filesOf(table)) {
+      if (f.handle == handle) return f.name;
+    }
+  }
+  return {};
+}
+
+// The group's handle of a path, 0 when none of its files is that one.
+dos::Handle groupHandleOf(const DbfTable* table, const std::string& path) {
+  if (table->dbfHandle != 0 && linuxPathOf(table->fileName) == path) return table->dbfHandle;
+  if (table->memoHandle != 0 && linuxPathOf(dbfMemoFileName(table)) == path) return table->memoHandle;
+  if (dbfIndexHooks().filesOf != nullptr) {
+    for (const DbfIndexFileRef& f : dbfIndexHooks().filesOf(table)) {
+      if (linuxPathOf(f.name) == path) return f.handle;
+    }
+  }
+  return 0;
+}
+
+Journal* journalOf(const DbfTable* table) {
+  for (auto& j : gJournals) {
+    if (j->table == table) return j.get();
+  }
+  return nullptr;
+}
+
+void openJournalFile(Journal& j) {
+  dbf::BoundedWait wait;
+  for (;;) {
+    dos::Handle h = 0;
+    const uint16_t error = dos::CreateNew(j.path.c_str(), 0, &h);
+    if (error == 0) {
+      dbf::FileHandle owned;
+      *owned.out() = h;
+      // Between the create and the lock a recovery may take the empty journal for a dead
+      // writer's and delete it: then it is made again.
+      const uint16_t locked = dos::LockRegion(h, kJournalOwnerByte, 1);
+      if (locked != 0 && locked != dos::kErrLockViolation) raiseDos(locked, j.dosName);
+      if (locked != 0 || !dos::SameFile(h, j.path.c_str())) {
+        if (!wait.next()) utlRaiseError(kMsgRegionLocked, j.table->fileName);
+        continue;
+      }
+      j.handle = owned.release();
+      uint8_t head[kJournalHeadSize] = {};
+      std::memcpy(head, kJournalMark, sizeof kJournalMark);
+      dbf::writeLe32(head, 8, static_cast<uint32_t>(getpid()));
+      writeJournalAt(j, 0, head);
+      j.size = kJournalHeadSize;
+      return;
+    }
+    if (error != dos::kErrFileExists) raiseDos(error, j.dosName);
+    // Another writer's change of the group: its journal goes when it is done, or is rolled back
+    // when it is gone.
+    const DbfTable* table = j.table;
+    if (recoverPath(j.path, [table](const std::string& p) { return groupHandleOf(table, p); }, nullptr)) continue;
+    if (!wait.next()) utlRaiseError(kMsgRegionLocked, j.table->fileName);
+  }
+}
+
+// Writes the pending records, and syncs the journal when asked.
+void flushJournal(Journal& j, bool sync) {
+  if (!j.unsynced) return;
+  if (j.handle == 0) openJournalFile(j);
+  if (!j.pending.empty()) {
+    writeJournalAt(j, j.size, j.pending);
+    j.size += static_cast<uint32_t>(j.pending.size());
+    j.pending.clear();
+  }
+  if (!sync) return;
+  if (const uint16_t error = dos::Commit(j.handle)) raiseDos(error, j.dosName);
+  j.unsynced = false;
+}
+
+// The group's file of a handle, declared to the journal on its first write; null for a handle of
+// another file. Handles are looked up afresh each time: a number closed during the change (PACK,
+// a rebuild) may come back for a work file that is none of the group's.
+JournalFile* fileOf(Journal& j, dos::Handle handle) {
+  const std::string name = groupNameOf(j.table, handle);
+  if (name.empty()) return nullptr;
+  for (JournalFile& f : j.files) {
+    if (f.name == name && !f.retired) {
+      f.handle = handle;  // the same file, perhaps opened again
+      return &f;
+    }
+  }
+  const std::string path = linuxPathOf(name);
+  if (path.empty()) return nullptr;
+  if (j.files.size() >= 0xFFFF) utlRaise(kMsgNotEnoughMemory);
+  JournalFile f{name, path, handle, static_cast<uint16_t>(j.files.size()), dbf::fileSize(handle), {}, false, false};
+  std::vector<uint8_t> body;
+  putU16(body, f.id);
+  putU32(body, f.original);
+  putText(body, f.path);
+  putRecord(j, kRecordFile, body);
+  j.files.push_back(std::move(f));
+  return &j.files.back();
+}
+
+// Saves the bytes of [offset, end) of the file not saved yet, within its old length, widened to
+// whole granules: the writes that follow near it (the next records, the pages beside) then need
+// no sync of their own.
+void saveRange(Journal& j, JournalFile& f, uint64_t offset, uint64_t length) {
+  const uint64_t end = std::min<uint64_t>((offset + length + kJournalGranule - 1) / kJournalGranule * kJournalGranule,
+                                          f.original);
+  offset = offset / kJournalGranule * kJournalGranule;
+  if (offset >= end) return;
+  auto from = static_cast<uint32_t>(offset);
+  const auto to = static_cast<uint32_t>(end);
+  // The first saved range that could touch [from, to).
+  auto it = f.saved.upper_bound(from);
+  if (it != f.saved.begin()) --it;
+  std::vector<uint8_t> body;
+  while (from < to) {
+    while (it != f.saved.end() && it->second <= from) ++it;
+    const uint32_t gapEnd = it == f.saved.end() ? to : std::min(to, it->first);
+    if (gapEnd > from) {
+      body.clear();
+      putU16(body, f.id);
+      putU32(body, from);
+      body.resize(body.size() + (gapEnd - from));
+      const uint32_t got = dbf::readLongAt(f.handle, from, std::span(body).subspan(6));
+      body.resize(6 + got);
+      putRecord(j, kRecordBytes, body);
+      f.saved[from] = gapEnd;
+    }
+    if (it == f.saved.end() || gapEnd == to) break;
+    from = it->second;
+  }
+  // Adjacent ranges merged, so that lookups stay short.
+  for (auto a = f.saved.begin(); a != f.saved.end();) {
+    auto b = std::next(a);
+    if (b != f.saved.end() && b->first <= a->second) {
+      a->second = std::max(a->second, b->second);
+      f.saved.erase(b);
+    } else {
+      a = b;
+    }
+  }
+}
+
+bool noteWrite(dos::Handle handle, uint64_t offset, uint64_t length, bool sync) {
+  for (auto& j : gJournals) {
+    JournalFile* f = fileOf(*j, handle);
+    if (f == nullptr) continue;
+    saveRange(*j, *f, offset, length);
+    if (sync) {
+      flushJournal(*j, true);
+      f->written = true;
+    }
+    return true;
+  }
+  return false;
+}
+
+void reloadTable(DbfTable* table, bool renamed) {
+  dbfReloadTableAfterRollback(table, renamed);
+  if (dbfIndexHooks().reload != nullptr) dbfIndexHooks().reload(table, renamed);
+}
+
+void rollBack(Journal& j) {
+  if (j.handle == 0) return;  // nothing reached a file
+  DbfTable* table = j.table;
+  bool renamed = false;
+  const bool failed = utlCatch([&] {
+    const std::vector<uint8_t> bytes = readJournal(j.handle, j.dosName);
+    RollbackFiles files([table](const std::string& p) { return groupHandleOf(table, p); });
+    renamed = undoRecords(parseJournal(bytes), files);
+    retireJournal(j.handle, j.path);
+  });
+  // A rollback that failed leaves the journal to the next open, which finds its writer gone.
+  dos::Close(j.handle);
+  j.handle = 0;
+  if (failed) {
+    utlClearPendingError();
+    return;
+  }
+  for (const std::string& aside : j.asides) dbf::deleteFile(aside.c_str(), j.anyNames);
+  utlCatch([&] { reloadTable(table, renamed); });
+  utlClearPendingError();
+}
+
+void commitJournal(Journal& j) {
+  if (j.handle != 0) {
+    for (const JournalFile& f : j.files) {
+      if (!f.written || f.retired) continue;
+      const uint16_t error = dos::Commit(f.handle);
+      if (error != 0 && error != dos::kErrInvalidHandle) raiseDos(error, f.path);
+    }
+    // The change is whole on disk: without its journal it is the files' state. The mark goes
+    // first, so that a recovery that opened the journal meanwhile finds nothing to undo.
+    const uint8_t zeros[sizeof kJournalMark] = {};
+    writeJournalAt(j, 0, zeros);
+    dos::Delete(j.path.c_str());
+    dos::Close(j.handle);
+    j.handle = 0;
+  }
+  for (const std::string& aside : j.asides) dbf::deleteFile(aside.c_str(), j.anyNames);
+  j.asides.clear();
+}
+
+void endJournal(const DbfTable* table) {
+  for (auto it = gJournals.begin(); it != gJournals.end(); ++it) {
+    if ((*it)->table == table) {
+      gJournals.erase(it);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::string dbfJournalName(const char* tableFileName) {
+  std::string name(tableFileName);
+  const size_t slash = name.find_last_of("\\/:");
+  const size_t dot = name.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  if (hasExtension) {
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    if (extension == "DBJ") return {};
+    name.erase(dot);
+  }
+  return name + ".DBJ";
+}
+
+void dbfJournalFilesSynced(const DbfTable* table) {
+  if (Journal* j = journalOf(table)) {
+    for (JournalFile& f : j->files) f.written = false;
+  }
+}
+
+void dbfRecoverJournal(const char* tableFileName) {
+  const std::string name = dbfJournalName(tableFileName);
+  if (name.empty()) return;
+  const std::string path = linuxPathOf(name);
+  if (path.empty() || !journalExists(path)) return;
+  recoverPath(path, nullptr, nullptr);
+}
+
+DbfJournalScope::DbfJournalScope(DbfTable* table) : table_(table) {
+  Journal* j = journalOf(table);
+  outermost_ = j == nullptr;
+  if (j != nullptr) {
+    ++j->depth;
+    return;
+  }
+  auto fresh = std::make_unique<Journal>();
+  fresh->table = table;
+  fresh->depth = 1;
+  fresh->dosName = dbfJournalName(table->fileName);
+  fresh->path = fresh->dosName.empty() ? std::string() : linuxPathOf(fresh->dosName);
+  fresh->anyNames = table->anyNames != 0;
+  if (fresh->path.empty()) {
+    outermost_ = false;  // a table that keeps no journal: its writes go as they come
+    return;
+  }
+  // A journal left by a writer that is gone is rolled back before this change reads anything.
+  if (journalExists(fresh->path)) {
+    bool renamed = false;
+    if (recoverPath(fresh->path, [table](const std::string& p) { return groupHandleOf(table, p); }, &renamed)) {
+      reloadTable(table, renamed);
+    }
+  }
+  gJournals.push_back(std::move(fresh));
+}
+
+DbfJournalScope::~DbfJournalScope() {
+  Journal* j = journalOf(table_);
+  if (j == nullptr) return;
+  if (!outermost_) {
+    --j->depth;
+    return;
+  }
+  if (!committed_) {
+    dbf::KeptError kept;
+    rollBack(*j);
+  }
+  endJournal(table_);
+}
+
+void DbfJournalScope::commit() {
+  Journal* j = journalOf(table_);
+  if (j == nullptr || !outermost_) return;
+  commitJournal(*j);
+  committed_ = true;
+}
+
+namespace dbf {
+
+void journalBeforeWrite(dos::Handle handle, uint64_t offset, uint64_t length) {
+  if (!gJournals.empty()) noteWrite(handle, offset, length, true);
+}
+
+void journalCapture(dos::Handle handle, uint64_t offset, uint64_t length) {
+  if (!gJournals.empty()) noteWrite(handle, offset, length, false);
+}
+
+uint16_t journalReplace(const std::string& target, const std::string& replacement, const std::string& aside,
+                        bool anyNames) {
+  dbf::deleteFile(aside.c_str(), anyNames);
+  const bool existed = utlFileExists(target.c_str()) != 0;
+  Journal* j = gJournals.empty() ? nullptr : gJournals.back().get();
+  if (j != nullptr) {
+    std::vector<uint8_t> body;
+    putText(body, linuxPathOf(target));
+    putText(body, existed ? linuxPathOf(aside) : std::string());
+    putText(body, linuxPathOf(replacement));
+    putRecord(*j, kRecordReplace, body);
+    flushJournal(*j, true);
+  }
+  const uint16_t error = dos::ReplaceFile(replacement.c_str(), target.c_str(), existed ? aside.c_str() : nullptr);
+  if (error != 0) return kMsgCannotRename;
+  if (j != nullptr) {
+    const std::string path = linuxPathOf(target);
+    for (JournalFile& f : j->files) {
+      if (f.path == path) f.retired = true;
+    }
+    if (existed) j->asides.push_back(aside);
+  }
+  return 0;
+}
+
+bool journalActive() { return !gJournals.empty(); }
+
+}  // namespace dbf

@@ -1,0 +1,352 @@
+// Changes that a crash or a full disk cannot leave half done. Each statement of a table (with a
+// memo file and a production index of two tags) is run by a child process that the file layer's
+// seam kills at its Nth changing call (write, truncation, rename, sync, delete), for every N the
+// statement makes; the next open of the table must then find the table, its memo file and its
+// index byte for byte as they were before the statement or as the statement leaves them. The
+// same runs with a disk that fills at the Nth call must fail cleanly or succeed. The two end
+// states themselves are checked once: each tag walks the records in the order of its key, and
+// python3-dbfread reads the rows the driver reads.
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "dbf_process_support.h"
+#include "dbf_sql_support.h"
+#include "zbdbf01/index/idx_check.h"
+#include "zbdbf01/index/idx_file.h"
+#include "zbdbf01/storage/dbf_journal.h"
+
+namespace {
+
+constexpr int16_t kTransCommitCode = 1;
+
+// The bytes of the table's three files, without the DBF's last-update date (the close of a
+// connection stamps it whatever the statement did).
+struct FileState {
+  std::string dbf, dbt, mdx;
+  bool operator==(const FileState&) const = default;
+};
+
+void PrintTo(const FileState& s, std::ostream* out) {
+  *out << "DBF " << s.dbf.size() << " bytes, DBT " << s.dbt.size() << ", MDX " << s.mdx.size();
+}
+
+struct Workload {
+  const char* name;
+  std::vector<std::string> statements;  // run in one transaction when inTransaction
+  bool inTransaction = false;
+};
+
+const Workload kWorkloads[] = {
+    {"insert", {"INSERT INTO K VALUES (7, 'GUS', 'memo of seven')"}},
+    {"update of a key", {"UPDATE K SET NAME = 'ZED', NOTE = 'new memo' WHERE ID = 2"}},
+    {"delete", {"DELETE FROM K WHERE ID = 3"}},
+    {"commit of five changes",
+     {"UPDATE K SET NAME = 'AL' WHERE ID = 1", "INSERT INTO K VALUES (8, 'HAL', 'memo of eight')",
+      "DELETE FROM K WHERE ID = 4", "UPDATE K SET ID = 40 WHERE ID = 5", "INSERT INTO K VALUES (9, 'IDA', '')"},
+     true},
+    {"pack", {"PACK K"}},
+    {"create index", {"CREATE INDEX /BYBOTH ON K (NAME + STR(ID, 4))"}},
+};
+
+class DbfKill : public dbftest::DbfSqlTest {
+ protected:
+  void SetUp() override {
+    DbfSqlTest::SetUp();
+    DbfConnection* c = connect();
+    script(c, {{"CREATE TABLE K (ID NUMERIC(4), NAME CHAR(8), NOTE MEMO)", 0},
+               {"CREATE INDEX /BYID ON K (ID)", 0},
+               {"CREATE INDEX /BYNAME ON K (NAME)", 0}});
+    const char* const rows[] = {"1, 'ANN', 'memo one'", "2, 'BOB', ''", "3, 'CY', 'memo three is longer'",
+                                "4, 'DEE', 'memo four'", "5, 'EVE', ''", "6, 'FAY', 'memo six'"};
+    for (const char* row : rows) script(c, {{std::string("INSERT INTO K VALUES (") + row + ")", 1}});
+    // A deleted record for PACK to drop.
+    script(c, {{"DELETE FROM K WHERE ID = 6", 1}});
+    close(c);
+    seed_ = state();
+    date_ = readFile("K.DBF").substr(1, 3);
+  }
+
+  // Runs the workload from the seed once as it is (answering the calls it makes and leaving its
+  // end state in *after), then once with the seam armed at each of those calls in turn, with the
+  // seed put back before each run and the table opened once after it; check sees each run's call
+  // number and wait status.
+  void atEveryCall(const Workload& w, dos::Fault fault, FileState* after,
+                   const std::function<void()>& beforeRuns, const std::function<void(long, int)>& check) {
+    restore(seed_);
+    const long calls = callsOf(w);
+    ASSERT_GT(calls, 0);
+    *after = state();
+    beforeRuns();
+    for (long n = 1; n <= calls; ++n) {
+      SCOPED_TRACE("seam at call " + std::to_string(n) + " of " + std::to_string(calls));
+      restore(seed_);
+      const int status = runChild(w, fault, n);
+      openOnce();
+      check(n == calls ? 0 : n, status);
+    }
+  }
+
+  FileState state() const {
+    std::string dbf = readFile("K.DBF");
+    if (dbf.size() > 3) dbf.replace(1, 3, "---");
+    return {dbf, readFile("K.DBT"), readFile("K.MDX")};
+  }
+  void restore(const FileState& s) {
+    for (const char* name : {"K.DBJ", "K.D$F", "K.D$T", "K.D~F", "K.D~T", "K.MD$", "K.MD~"}) {
+      std::filesystem::remove(onT(name));
+    }
+    std::string dbf = s.dbf;
+    dbf.replace(1, 3, date_);
+    writeFile("K.DBF", dbf);
+    writeFile("K.DBT", s.dbt);
+    writeFile("K.MDX", s.mdx);
+  }
+
+  // A killed child leaves its temporary files behind: they go into the test's folder, which goes
+  // with the test.
+  void childTemporaryFolder() const {
+    const auto folder = folder_ / "tmp";
+    std::filesystem::create_directories(folder);
+    setenv("TMPDIR", folder.c_str(), 1);
+  }
+
+  // Runs the workload in this process; false when a statement failed.
+  bool runWorkload(const Workload& w) {
+    DbfConnection* c = connect();
+    bool ok = true;
+    if (w.inTransaction) {
+      ok = DBSETOPTION(handle(c), 0, 0x4032, 1) == 0 && DBCONTEXT(handle(c), nullptr, -1, 0, 1) == 0;
+    }
+    for (const std::string& sql : w.statements) ok = ok && run(c, sql).executed == 0;
+    if (w.inTransaction) ok = DBTRANSACT(handle(c), ok ? kTransCommitCode : 2) == 0 && ok;
+    close(c);
+    return ok;
+  }
+
+  // Runs the workload in a child with the seam armed at the call `at`; answers the child's wait
+  // status. The child answers 0 when the workload succeeded, 1 when it failed.
+  int runChild(const Workload& w, dos::Fault fault, long at) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      childTemporaryFolder();
+      dos::ResetChangingCallsForTesting();
+      dos::SetFaultForTesting(fault, at);
+      const bool ok = runWorkload(w);
+      _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+  }
+
+  // The changing calls the workload makes from a clean start.
+  long callsOf(const Workload& w) {
+    dbftest::Pipe answer;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      childTemporaryFolder();
+      dos::ResetChangingCallsForTesting();
+      const bool ok = runWorkload(w);
+      const long calls = dos::ChangingCallsForTesting();
+      _exit(ok && write(answer.fd[1], &calls, sizeof calls) == sizeof calls ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    long calls = 0;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && read(answer.fd[0], &calls, sizeof calls) == sizeof calls) {
+      return calls;
+    }
+    return -1;
+  }
+
+  // Opens the table as any statement would (so that a journal left behind is rolled back).
+  void openOnce() {
+    DbfConnection* c = connect();
+    const Run r = run(c, "SELECT COUNT(*) FROM K");
+    EXPECT_EQ(r.executed, 0) << r.error;
+    close(c);
+  }
+
+  // Each tag of K.MDX walks the records in the order of its key (ties in record order), as a
+  // build from the rows would.
+  void checkTags(const std::string& when) {
+    DbfConnection* c = connect();
+    DbfTableUse* u = use(c, "K.DBF");
+    ASSERT_NE(u, nullptr) << when;
+    IdxFile* mdx = nullptr;
+    ASSERT_EQ(dbftest::raisedId([&] { mdx = idxOpen(nullptr, u, dos("K.MDX").c_str(), 0); }), 0) << when;
+    const uint32_t count = dbfReadCount(u);
+    std::vector<std::pair<int, std::string>> rows;  // ID, NAME of each record
+    for (uint32_t r = 1; r <= count; ++r) {
+      dbfReadRecord(u, static_cast<int32_t>(r));
+      rows.emplace_back(std::stoi(field(u, 0)), field(u, 1));
+    }
+    for (uint16_t t = 0; t < mdx->tagCount; ++t) {
+      const std::string tag = mdx->tags[t].tagName;
+      const IdxCheckResult structure = idxCheckTag(u, mdx, t);
+      EXPECT_TRUE(structure.ok()) << structure.problem << " in " << tag << " " << when;
+      std::vector<int32_t> expected(count);
+      for (uint32_t r = 0; r < count; ++r) expected[r] = static_cast<int32_t>(r + 1);
+      auto keyOf = [&](int32_t r) {
+        const auto& [id, name] = rows[static_cast<size_t>(r - 1)];
+        char number[8];
+        std::snprintf(number, sizeof number, "%4d", id);
+        if (tag == "BYID") return std::string(number);  // right-aligned digits sort as numbers here
+        return tag == "BYNAME" ? name : name + number;
+      };
+      std::stable_sort(expected.begin(), expected.end(), [&](int32_t a, int32_t b) { return keyOf(a) < keyOf(b); });
+      std::vector<int32_t> walked;
+      idxSetControlling(u, mdx, t);
+      for (int32_t r = idxNextKey(u); r != 0; r = idxNextKey(u)) walked.push_back(r);
+      idxSetControlling(u, nullptr, 0);
+      EXPECT_EQ(walked, expected) << tag << " " << when;
+    }
+    dbfEndStatement(dbftest::statementOf(u));
+    close(c);
+  }
+
+  FileState seed_;
+  std::string date_;
+};
+
+// The rows of each table file as python3-dbfread reads them, blocks in the order of the files.
+std::vector<std::string> peerRowsOf(const std::vector<std::filesystem::path>& files) {
+  const std::string script =
+      "import dbfread,sys\n"
+      "for f in sys.argv[1:]:\n"
+      "  t=dbfread.DBF(f,load=True,encoding='cp1252')\n"
+      "  print('|'.join(str(list(r.values())) for r in t.records)+'#'+str(len(t.deleted)))\n";
+  std::string command = "/usr/bin/python3 -c \"" + script + "\"";
+  for (const auto& f : files) command += " " + f.string();
+  std::vector<std::string> lines;
+  std::string out = dbftest::commandOutput(command + " 2>&1");
+  for (size_t at = 0; at < out.size();) {
+    const size_t end = out.find('\n', at);
+    lines.push_back(out.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end == std::string::npos ? out.size() : end + 1;
+  }
+  return lines;
+}
+
+TEST_F(DbfKill, AKilledWriterLeavesTheFilesBeforeOrAfterItsChange) {
+  std::vector<std::filesystem::path> samples;
+  std::vector<std::string> sampleExpected;  // "before" or "after" with the workload's name
+  std::map<std::string, std::filesystem::path> references;
+  // A copy of the table as it is now, for the peer: a sample, or a reference under a key.
+  auto keep = [&](const std::string& key, std::vector<std::filesystem::path>* list) {
+    const auto path = onT("COPY" + std::to_string(references.size() + samples.size()));
+    std::filesystem::create_directories(path);
+    std::filesystem::copy_file(onT("K.DBF"), path / "K.DBF");
+    std::filesystem::copy_file(onT("K.DBT"), path / "K.DBT");
+    if (list != nullptr) {
+      list->push_back(path / "K.DBF");
+    } else {
+      references[key] = path;
+    }
+  };
+  for (const Workload& w : kWorkloads) {
+    SCOPED_TRACE(w.name);
+    FileState after;
+    auto checkEnds = [&] {
+      checkTags(std::string("after ") + w.name);
+      keep(std::string("after") + w.name, nullptr);
+      restore(seed_);
+      keep(std::string("before") + w.name, nullptr);
+      EXPECT_NE(after, seed_);
+    };
+    atEveryCall(w, dos::Fault::kKill, &after, checkEnds, [&](long n, int status) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+      const FileState now = state();
+      const bool before = now == seed_;
+      EXPECT_TRUE(before || now == after) << "a state between the two";
+      EXPECT_FALSE(std::filesystem::exists(onT("K.DBJ")));
+      // The peer reads a sample of the states (one run of python for all of them).
+      if (n % 7 == 1 || n == 0) {
+        keep("", &samples);
+        sampleExpected.push_back((before ? "before" : "after") + std::string(w.name));
+      }
+    });
+  }
+  // The peer reads each sample as it reads the state it should be.
+  std::vector<std::filesystem::path> files = samples;
+  std::vector<std::string> keys;
+  for (const auto& [key, path] : references) {
+    files.push_back(path / "K.DBF");
+    keys.push_back(key);
+  }
+  const std::vector<std::string> rows = peerRowsOf(files);
+  ASSERT_EQ(rows.size(), files.size()) << (rows.empty() ? "" : rows[0]);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const size_t ref = samples.size() + static_cast<size_t>(std::find(keys.begin(), keys.end(), sampleExpected[i]) - keys.begin());
+    ASSERT_LT(ref, rows.size());
+    EXPECT_EQ(rows[i], rows[ref]) << samples[i] << " as " << sampleExpected[i];
+  }
+}
+
+TEST_F(DbfKill, AFullDiskFailsAChangeWholeOrLetsItComplete) {
+  for (const Workload& w : kWorkloads) {
+    SCOPED_TRACE(w.name);
+    FileState after;
+    atEveryCall(w, dos::Fault::kDiskFull, &after, [] {}, [&](long, int status) {
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      // A failed change leaves the files as they were, the DBF ending with its last whole record
+      // and the end mark (the seed's own form); a change that went through is whole.
+      EXPECT_EQ(state(), WEXITSTATUS(status) == 0 ? after : seed_);
+      EXPECT_FALSE(std::filesystem::exists(onT("K.DBJ")));
+    });
+  }
+}
+
+// A real full disk: a small file system of its own, where the machine lets a test mount one.
+TEST_F(DbfKill, ARealFullDiskLeavesTheTableWhole) {
+  const std::filesystem::path small = folder_ / "small";
+  std::filesystem::create_directories(small);
+  if (geteuid() != 0 || mount("zbtmp", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "no small tmpfs can be mounted here (needs root and mount rights)";
+  }
+  dos::SetDriveRoot('S', small.c_str());
+  for (const char* name : {"K.DBF", "K.DBT", "K.MDX"}) std::filesystem::copy_file(onT(name), small / name);
+  onT_.reset();
+  onT_.emplace(small.c_str());
+  DbfConnection* c = connect();
+  const std::string big(1500, 'x');
+  int added = 0;
+  Run r;
+  for (int i = 0; i < 200; ++i) {
+    r = run(c, "INSERT INTO K VALUES (" + std::to_string(100 + i) + ", 'N" + std::to_string(i) + "', '" + big + "')");
+    if (r.executed != 0) break;
+    ++added;
+  }
+  close(c);
+  onT_.reset();
+  onT_.emplace("T:\\");
+  EXPECT_NE(r.executed, 0) << "the disk never filled";
+  // The table holds every row that was acknowledged and nothing of the one that failed.
+  for (const char* name : {"K.DBF", "K.DBT", "K.MDX"}) std::filesystem::copy_file(small / name, onT(std::string("F") + name));
+  umount(small.c_str());
+  std::filesystem::rename(onT("FK.DBF"), onT("K.DBF"));
+  std::filesystem::rename(onT("FK.DBT"), onT("K.DBT"));
+  std::filesystem::rename(onT("FK.MDX"), onT("K.MDX"));
+  DbfConnection* reader = connect();
+  DbfTableUse* u = use(reader, "K.DBF");
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(dbfReadCount(u), 6u + static_cast<uint32_t>(added));
+  const std::string dbf = readFile("K.DBF");
+  EXPECT_EQ(dbf.back(), '\x1A');
+  dbfEndStatement(dbftest::statementOf(u));
+  close(reader);
+  checkTags("after the disk filled");
+}
+
+}  // namespace
