@@ -1,5 +1,8 @@
-// The busy wait between lock attempts (see utl_delay.h).
+// The wait between lock attempts (see utl_delay.h).
 #include "zbdbf01/storage/utl_delay.h"
+
+#include <chrono>
+#include <thread>
 
 #include "platform/kernel/task.h"
 
@@ -8,6 +11,9 @@ void utlDelay(uint16_t milliseconds) {
   for (;;) {
     const win::DWORD now = win::GetTickCount();
     if (now < start) return;
-    if (now - start > milliseconds) return;
+    const win::DWORD waited = now - start;
+    if (waited > milliseconds) return;
+    // Sleep rather than spin: the lock's holder is another process that needs the processor.
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds - waited + 1));
   }
 }
