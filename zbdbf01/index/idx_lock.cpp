@@ -29,12 +29,20 @@ Region writerRegion(const IdxFile* f, const IdxTag& tag) {
   }
 }
 
-// Waits for a region with a growing back-off; gives up with 1512 once the wait limit is past.
-void lockWaiting(const IdxFile* f, Region region) {
+// Retries take (answering 0 when refused) with a growing back-off and answers what it took;
+// gives up with 1512 once the wait limit is past.
+template <typename Take>
+uint32_t takeWaiting(const IdxFile* f, Take take) {
   dbf::BoundedWait wait;
-  while (lockRegion(f->handle, region.offset, region.length) == 0) {
+  uint32_t taken = 0;
+  while ((taken = take()) == 0) {
     if (!wait.next()) utlRaiseError(kMsgRegionLocked, f->fileName);
   }
+  return taken;
+}
+
+void lockWaiting(const IdxFile* f, Region region) {
+  takeWaiting(f, [&] { return lockRegion(f->handle, region.offset, region.length) ? 1u : 0u; });
 }
 
 std::vector<uint8_t> readHeader(const IdxFile* f, uint32_t offset, size_t size) {
@@ -146,8 +154,10 @@ uint32_t idxLockReader(DbfTableUse* use) {
   // Our own writer region keeps every other writer out already, and the root we hold is newer
   // than the header's.
   if (tag.tagFlags & kTagWriterHeld) return 0;
+  // A writer holds the whole region until its change is complete: walking the tag meanwhile
+  // would read pages half rewritten, so the reader waits for it as a writer waits for readers.
   const Region region = readerRegion(f, tag);
-  const uint32_t slot = lockFirstFreeByte(f->handle, region.offset, region.length);
+  const uint32_t slot = takeWaiting(f, [&] { return lockFirstFreeByte(f->handle, region.offset, region.length); });
   struct Undo {  // a failed read gives the slot back
     const IdxFile* f;
     uint32_t slot;

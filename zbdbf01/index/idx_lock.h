@@ -24,9 +24,9 @@ void idxLockHeaders(DbfTableUse* use, uint16_t field1);
 void idxReleaseHeaders(DbfTableUse* use);
 
 // Takes a reader slot of the use's controlling tag and re-reads the tag's root, which another
-// writer may have moved; cached pages are dropped. Answers the slot's offset, 0 when none could be
-// had (every slot held, or this program holds the tag's writer region); the root is re-read then
-// too unless we are its writer.
+// writer may have moved; cached pages are dropped. While a writer (or every slot) is held it
+// waits, as a writer does, and gives up with 1512. Answers the slot's offset, 0 when this program
+// holds the tag's writer region (the root is not re-read then).
 uint32_t idxLockReader(DbfTableUse* use);
 // Gives a reader slot back (0: none) and drops the tag's cached pages, so that they are read
 // again once another writer may have changed them.

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/dos/file.h"
 #include "platform/keyboard/keyboard.h"
 #include "zbdbf01/dbf_exports.h"
@@ -27,6 +29,7 @@
 #include "zbdbf01/storage/dbf_io.h"
 #include "zbdbf01/storage/dbf_library_state.h"
 #include "zbdbf01/storage/dbf_lock.h"
+#include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/tests/dbf_process_support.h"
 #include "zbdbf01/tests/dbf_test_support.h"
@@ -385,6 +388,50 @@ TEST_F(SelRange, ARangeHoldsAReaderSlotUntilUnlocked) {
     // Fetching takes and gives back the slots by itself.
     EXPECT_EQ(ids(h), (std::vector<Row>{{"98.00"}, {"98.00"}, {"99.00"}, {"99.00"}, {"100.00"}, {"100.00"}}));
     EXPECT_TRUE(otherCanLock(k.file, k.region, kIndexSlotLength));
+    DBENDSTMT(h, kEndStmtDrop);
+  }
+}
+
+// While another program holds a tag's writer region, its pages may be half rewritten: a range on
+// the tag waits for the region, gives up with 1512 at the wait limit, and walks once it is free.
+TEST_F(SelRange, ARangeWaitsForTheTagsWriter) {
+  DbfConnection* c = connect("CHARSET=ANSI;LOCKING=RECORD");
+  numbered(c, 100);
+  DbfTableUse* u = use(c, "T.DBF");
+  const uint32_t tagRegion = idxOpen(nullptr, u, dos("T.MDX").c_str(), 0)->tags[0].headerOffset + kIndexOpenSlotFirst;
+  dbfEndStatement(dbftest::statementOf(u));
+  struct Kind {
+    const char* from;
+    const char* file;
+    uint32_t region;  // the writer's region: 64 bytes
+  };
+  for (const Kind& k : {Kind{"T", "T.MDX", tagRegion}, Kind{"T (TID.NDX)", "TID.NDX", kNdxWriterOffset}}) {
+    SCOPED_TRACE(k.from);
+    const std::string name = onT(k.file).string();
+    const uint32_t region = k.region;
+    dbftest::Pipe held, letGo;
+    const pid_t writer = dbftest::spawn([&] {
+      dos::Handle h = 0;
+      if (dbf::openFile(name.c_str(), true, dbf::OpenAccess::kRead, dbf::OpenShare::kDenyNone, &h) != 0) return 1;
+      if (!lockRegion(h, region, kIndexSlotLength)) return 2;
+      held.send('h');
+      if (letGo.receive() != 'g') return 3;
+      usleep(200000);  // the reader is waiting by now
+      return 0;        // the region goes with the process
+    });
+    ASSERT_EQ(held.receive(), 'h');
+    DrvStmtHandle h = 0;
+    const std::string sql = std::string("SELECT ID FROM ") + k.from + " WHERE ID >= 98";
+    ASSERT_LE(DBPREPARE(reinterpret_cast<DrvConnHandle>(c), sql.c_str(), -1, &h), 1);
+    auto* s = reinterpret_cast<DbfStatement*>(h);
+    dbf::setLockWaitLimitForTesting(200);
+    EXPECT_EQ(raisedId([&] { selRangeSetup(s, s->tableUses); }), kMsgRegionLocked);
+    dbf::setLockWaitLimitForTesting(10000);
+    letGo.send('g');
+    EXPECT_EQ(selRangeSetup(s, s->tableUses), kRangeLocked);
+    selRangeUnlock(s);
+    EXPECT_EQ(dbftest::waitFor(writer), 0);
+    EXPECT_EQ(ids(h), (std::vector<Row>{{"98.00"}, {"99.00"}, {"100.00"}}));
     DBENDSTMT(h, kEndStmtDrop);
   }
 }
