@@ -87,6 +87,18 @@ HeaderNow readTagHeader(const IdxFile* f, const IdxTag& tag) {
   return h;
 }
 
+// Takes the tag's root and blocks taken (NDX and NTX: the file's next free page) afresh from its
+// header, where another writer may have changed them.
+void rereadTagHeader(IdxFile* f, IdxTag& tag) {
+  const HeaderNow h = readTagHeader(f, tag);
+  tag.root = h.root;
+  if (idxKind(f) == idx::Kind::kMdx) {
+    tag.blocksTaken = h.blocksTaken;
+  } else {
+    f->nextFreePage = h.nextFree;
+  }
+}
+
 // Takes the tag's writer region and re-reads what another writer may have changed: root, next
 // free page, blocks taken.
 void takeWriter(IdxFile* f, IdxTag& tag) {
@@ -98,13 +110,7 @@ void takeWriter(IdxFile* f, IdxTag& tag) {
   }
   lockWaiting(f, writerRegion(f, tag));
   tag.tagFlags |= kTagWriterHeld;
-  const HeaderNow h = readTagHeader(f, tag);
-  tag.root = h.root;
-  if (idxKind(f) == idx::Kind::kMdx) {
-    tag.blocksTaken = h.blocksTaken;
-  } else {
-    f->nextFreePage = h.nextFree;
-  }
+  rereadTagHeader(f, tag);
   // Pages cached before may have been changed by the writer before us.
   idxForgetPages(tag);
 }
@@ -197,13 +203,7 @@ void idxReloadFiles(DbfTable* table, bool reopen) {
         if (idxKind(f) == idx::Kind::kMdx) {
           f->nextFreePage = dbf::readLe32(readHeader(f, 0, idx::kMdxHeaderRead), 32);
         }
-        const HeaderNow h = readTagHeader(f, tag);
-        tag.root = h.root;
-        if (idxKind(f) == idx::Kind::kMdx) {
-          tag.blocksTaken = h.blocksTaken;
-        } else {
-          f->nextFreePage = h.nextFree;
-        }
+        rereadTagHeader(f, tag);
       });
       idxForgetPages(tag);
     }

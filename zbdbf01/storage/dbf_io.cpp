@@ -8,7 +8,7 @@
 #include "platform/keyboard/keyboard.h"
 #include "platform/kernel/task.h"
 #include "zbdbf01/storage/dbf_journal.h"
-#include "zbdbf01/storage/utl_delay.h"
+#include "zmutl01/foundation/utl_delay.h"
 #include "zmutl01/foundation/utl_dos.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/foundation/utl_file.h"

@@ -16,7 +16,7 @@
 #include "zbdbf01/storage/dbf_owners.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/storage/dbf_use.h"
-#include "zbdbf01/storage/utl_delay.h"
+#include "zmutl01/foundation/utl_delay.h"
 #include "zmutl01/foundation/utl_dos.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/foundation/utl_file.h"

@@ -5,7 +5,7 @@
 #include "zbdbf01/storage/dbf_format.h"
 #include "zbdbf01/storage/memo_format.h"
 #include "zbdbf01/tests/dbf_test_support.h"
-#include "zbdbf01/storage/utl_delay.h"
+#include "zmutl01/foundation/utl_delay.h"
 #include "zmutl01/foundation/utl_global.h"
 
 namespace {

@@ -97,6 +97,8 @@ class McList : public BldPoolObject {
   int32_t InsertRow(McRow* row);
   McRow* MakeRow(const char* text, uint8_t direction, uint8_t connector, uint8_t open, uint8_t close,
                  int32_t leftLength, int32_t rightOffset);
+  // Puts a new row in place of the current one and shows it; 1.
+  int PutCurrentRow(McRow* row);
   int ReplaceString(const char* text);
   int ReplaceCondition(const char* text, uint8_t connector, int32_t leftLength, int32_t rightOffset);
   void DeleteCurrent();

@@ -193,12 +193,7 @@ int McList::ReplaceString(const char* text) {
   McRow* row = MakeRow(text, old.direction, 0, 0, 0, 0, 0);
   if (!row) return 0;
   row->selected = 1;
-  rowList.Update(row);
-  editorDirty = false;
-  LoadCurrentRow();
-  measured = false;
-  AfterChange();
-  return 1;
+  return PutCurrentRow(row);
 }
 
 int McList::ReplaceCondition(const char* text, uint8_t connector, int32_t leftLength, int32_t rightOffset) {
@@ -208,6 +203,10 @@ int McList::ReplaceCondition(const char* text, uint8_t connector, int32_t leftLe
   McRow* row = MakeRow(text, 0, connector, old.open, old.close, leftLength, rightOffset);
   if (!row) return 0;
   row->selected = curSelected ? 1 : 0;
+  return PutCurrentRow(row);
+}
+
+int McList::PutCurrentRow(McRow* row) {
   rowList.Update(row);
   editorDirty = false;
   LoadCurrentRow();

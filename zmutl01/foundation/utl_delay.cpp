@@ -1,5 +1,5 @@
 // The wait between lock attempts (see utl_delay.h).
-#include "zbdbf01/storage/utl_delay.h"
+#include "zmutl01/foundation/utl_delay.h"
 
 #include <chrono>
 #include <thread>
