@@ -17,7 +17,7 @@
 #include "zbdbf01/dbf_connect.h"
 #include "zbdbf01/dbf_exports.h"
 #include "zbdbf01/dbf_results.h"
-#include "zbdbf01/sql/dbf_connection.h"
+#include "zbdbf01/sql/statement/dbf_connection.h"
 
 namespace {
 

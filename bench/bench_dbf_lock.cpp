@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/dbf_bench_support.h"
-#include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/sql/statement/dbf_statement.h"
 #include "zbdbf01/storage/dbf_lock.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/foundation/utl_error.h"

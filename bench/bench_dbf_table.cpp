@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "bench/dbf_bench_support.h"
-#include "zbdbf01/sql/dbf_row_change.h"
-#include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/sql/change/row_change.h"
+#include "zbdbf01/sql/statement/dbf_statement.h"
 #include "zbdbf01/storage/dbf_format.h"
 #include "zbdbf01/storage/dbf_lock.h"
 #include "zbdbf01/storage/dbf_table.h"

@@ -21,7 +21,7 @@
 #include "zbdbf01/dbf_connect.h"
 #include "zbdbf01/dbf_exports.h"
 #include "zbdbf01/dbf_results.h"
-#include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/sql/statement/dbf_statement.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/foundation/utl_error.h"
 

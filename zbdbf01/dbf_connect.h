@@ -1,11 +1,11 @@
 // DBCONNECT and DBCLOSE of the dBASE driver: the settings a connection is made with ("ZBX.INI"
 // and the connection string), ending a connection, and the library's start-up. The connection
-// record itself is in sql/dbf_connection.h.
+// record itself is in sql/statement/dbf_connection.h.
 #pragma once
 
 #include <cstdint>
 
-#include "zbdbf01/sql/dbf_connection.h"
+#include "zbdbf01/sql/statement/dbf_connection.h"
 
 // The connection's settings from the profile section and the connection string (the string's
 // items win). Exposed for tests; DBCONNECT uses it.

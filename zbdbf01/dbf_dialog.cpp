@@ -5,8 +5,8 @@
 #include <iterator>
 
 #include "zbdbf01/resources/dialogs_dbf.h"
-#include "zbdbf01/sql/dbf_connection.h"
-#include "zbdbf01/sql/dbf_options.h"
+#include "zbdbf01/sql/statement/dbf_connection.h"
+#include "zbdbf01/sql/options/dbf_options.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/foundation/but_dialog.h"

@@ -1,11 +1,11 @@
 // The guard every exported entry runs in: a raised error is posted on the error list
-// (sql/dbf_error_list.h) of the call's statement or connection, and the list decides the result.
+// (sql/statement/dbf_error_list.h) of the call's statement or connection, and the list decides the result.
 #pragma once
 
 #include <cstdint>
 #include <utility>
 
-#include "zbdbf01/sql/dbf_error_list.h"
+#include "zbdbf01/sql/statement/dbf_error_list.h"
 #include "zmutl01/foundation/utl_error.h"
 
 // Raises 3944 for a floating-point fault (a NaN or infinite result of the run-time library).

@@ -1,5 +1,5 @@
 // The option, transaction and native-SQL entries of the driver: DBSETOPTION, DBGETOPTION,
-// DBTRANSACT, DBCONTEXT and DBNATIVESQL. The work is in sql/ (dbf_options.h, dbf_transact.h);
+// DBTRANSACT, DBCONTEXT and DBNATIVESQL. The work is in sql/ (dbf_options.h, transact.h);
 // these check the handles and run it inside the entry guard.
 #include <cstdint>
 #include <vector>
@@ -7,10 +7,10 @@
 #include "zbdbf01/dbf_dialog.h"
 #include "zbdbf01/dbf_error.h"
 #include "zbdbf01/dbf_exports.h"
-#include "zbdbf01/sql/dbf_options.h"
-#include "zbdbf01/sql/dbf_statement.h"
-#include "zbdbf01/sql/dbf_transact.h"
-#include "zbdbf01/sql/stmt_messages.h"
+#include "zbdbf01/sql/options/dbf_options.h"
+#include "zbdbf01/sql/statement/dbf_statement.h"
+#include "zbdbf01/sql/txn/transact.h"
+#include "zbdbf01/sql/statement/stmt_messages.h"
 #include "zbdbf01/storage/dbf_messages.h"
 
 namespace {

@@ -1,11 +1,11 @@
-// DBPREPARE: the driver's entry that turns SQL text into a statement (the work: sql/sel_prepare.h).
+// DBPREPARE: the driver's entry that turns SQL text into a statement (the work: sql/select/sel_prepare.h).
 // A failure is posted on the connection and leaves no statement; warnings met on the way (an
 // index that could not be opened) stay on the new statement for DBERROR.
 #include "zbdbf01/dbf_error.h"
 #include "zbdbf01/dbf_exports.h"
-#include "zbdbf01/sql/dbf_connection.h"
-#include "zbdbf01/sql/sel_esc_polling.h"
-#include "zbdbf01/sql/sel_prepare.h"
+#include "zbdbf01/sql/statement/dbf_connection.h"
+#include "zbdbf01/sql/select/sel_esc_polling.h"
+#include "zbdbf01/sql/select/sel_prepare.h"
 
 ZB_EXPORT int16_t DBPREPARE(DrvConnHandle handle, const char* sql, int16_t /*length*/,
                             DrvStmtHandle* statementOut) noexcept {

@@ -3,12 +3,12 @@
 #include "zbdbf01/dbf_results.h"
 
 #include "zbdbf01/dbf_error.h"
-#include "zbdbf01/sql/dbf_connection.h"
-#include "zbdbf01/sql/dbf_statement.h"
-#include "zbdbf01/sql/stmt_change.h"
-#include "zbdbf01/sql/sel_catalog.h"
-#include "zbdbf01/sql/sel_describe.h"
-#include "zbdbf01/sql/sel_fetch.h"
+#include "zbdbf01/sql/statement/dbf_connection.h"
+#include "zbdbf01/sql/statement/dbf_statement.h"
+#include "zbdbf01/sql/change/change_statements.h"
+#include "zbdbf01/sql/select/sel_catalog.h"
+#include "zbdbf01/sql/select/sel_describe.h"
+#include "zbdbf01/sql/select/sel_fetch.h"
 #include "zmutl01/foundation/utl_error.h"
 
 namespace {

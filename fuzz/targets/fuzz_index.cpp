@@ -17,8 +17,8 @@
 #include "fuzz/support/fuzz_table.h"
 #include "zbdbf01/index/idx_file.h"
 #include "zbdbf01/index/idx_library.h"
-#include "zbdbf01/sql/dbf_connection.h"
-#include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/sql/statement/dbf_connection.h"
+#include "zbdbf01/sql/statement/dbf_statement.h"
 
 namespace {
 

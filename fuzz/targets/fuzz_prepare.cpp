@@ -19,7 +19,7 @@
 #include "platform/dos/file.h"
 #include "zbdbf01/index/idx_create.h"
 #include "zbdbf01/index/idx_library.h"
-#include "zbdbf01/sql/dbf_connection.h"
+#include "zbdbf01/sql/statement/dbf_connection.h"
 #include "zbdbf01/dbf_exports.h"
 #include "zbdbf01/dbf_results.h"
 

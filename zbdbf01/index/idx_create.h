@@ -37,11 +37,6 @@ void idxRebuildAfterPack(const IdxConnectionInfo& connection, DbfTableUse* use);
 // DROP INDEX: a tag out of an MDX (the file goes with its last tag), or a whole NDX or MDX file.
 void idxDropIndex(const IdxConnectionInfo& connection, const char* tableText, const char* indexFileName,
                   const char* tagName);
-// DROP TABLE: the DBF file, then its DBT and MDX files when there are any. The name (extension DBF
-// by default) must be a table's (1220 else); the caller has placed it inside its data folder.
-// Refused (1226) while a use or a transaction's log holds the table; tables only the cache of open
-// files keeps are closed first.
-void dbfDropTable(const IdxConnectionInfo& connection, const char* tableName);
 
 // True when the character may begin a tag name (an ASCII letter or an ANSI letter 192-255 but
 // 215 and 247), and when it may stand inside one (such a letter, a digit or "_").

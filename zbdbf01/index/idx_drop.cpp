@@ -1,8 +1,6 @@
-// DROP INDEX and DROP TABLE (see idx_create.h).
+// DROP INDEX (see idx_create.h).
 #include <cstring>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "zbdbf01/index/idx_create.h"
 #include "zbdbf01/index/idx_create_support.h"
@@ -24,24 +22,6 @@ std::string fullName(const char* name) {
   utlFullPath(full);
   return full;
 }
-
-std::string withExtension(std::string name, const char* ext) {
-  const size_t dot = name.rfind('.');
-  const size_t slash = name.find_last_of("\\/");
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
-  return name + "." + ext;
-}
-
-// A handle closed when its owner goes.
-struct HeldOpen {
-  explicit HeldOpen(dos::Handle h) : handle(h) {}
-  ~HeldOpen() { dbf::closeFile(handle); }
-  HeldOpen(HeldOpen&& other) noexcept : handle(other.handle) { other.handle = 0; }
-  HeldOpen(const HeldOpen&) = delete;
-  HeldOpen& operator=(const HeldOpen&) = delete;
-  HeldOpen& operator=(HeldOpen&&) = delete;
-  dos::Handle handle;
-};
 
 // An exclusive open of the file to change; closed by the owner.
 struct ExclusiveFile {
@@ -75,7 +55,7 @@ uint32_t dropTag(const ExclusiveFile& file, const std::string& name, const std::
 
 // The production MDX of a table is gone: its DBF header no longer announces it.
 void clearProduction(const IdxConnectionInfo& connection, const char* tableText, const std::string& mdxName) {
-  const std::string table = fullName(withExtension(mdxName, "DBF").c_str());
+  const std::string table = fullName(idxWithExtension(mdxName, "DBF").c_str());
   if (!idxSameName(table, fullName(idxFirstWord(tableText).c_str()))) return;
   IdxBuildHold hold(connection, nullptr, table.c_str());
   DbfTable* t = hold.use()->table;
@@ -85,13 +65,6 @@ void clearProduction(const IdxConnectionInfo& connection, const char* tableText,
   head[28] = 0;
   dbf::writeAt(t->dbfHandle, 0, head);
   t->flags &= static_cast<uint8_t>(~kTableMdx);
-}
-
-bool tableOpenIn(const IdxConnectionInfo& connection, const std::string& name) {
-  for (const DbfTable* t = *connection.tables; t != nullptr; t = t->next) {
-    if (name == t->fileName) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -112,33 +85,4 @@ void idxDropIndex(const IdxConnectionInfo& connection, const char* tableText, co
   file.close();
   if (dbf::deleteFile(name.c_str(), false) != 0) utlRaiseError(kMsgIdxCannotDelete, name.c_str());
   if (ext == "MDX") clearProduction(connection, tableText, name);
-}
-
-void dbfDropTable(const IdxConnectionInfo& connection, const char* tableName) {
-  char full[kUtlPathSize];
-  dbfBuildFileName(full, nullptr, tableName, "DBF");
-  if (full[0] == '\0') utlRaiseError(kUtlMsgCannotOpenFile, tableName);
-  const std::string name = full;
-  // Only a table: the memo and index files named after it go with it, never another file's.
-  if (withExtension(name, "DBF") != name) utlRaiseError(kMsgIdxBadExtension, name.c_str());
-  dbfCloseUnusedTables(connection.tables);
-  if (tableOpenIn(connection, name)) utlRaiseError(kMsgIdxDeleteOpen, name.c_str());
-  if (!utlFileExists(name.c_str())) utlRaiseError(kMsgIdxCannotDelete, name.c_str());
-  // Each file is held open exclusively while the files go: one that another connection or program
-  // has open (its later writes would go to a deleted file) refuses the drop before anything goes.
-  std::vector<std::string> files;
-  std::vector<HeldOpen> held;
-  for (const char* ext : {"DBF", "DBT", "MDX"}) {
-    std::string file = withExtension(name, ext);
-    if (std::string(ext) != "DBF" && !utlFileExists(file.c_str())) continue;
-    dos::Handle handle = 0;
-    if (dbf::openFile(file.c_str(), false, dbf::OpenAccess::kRead, dbf::OpenShare::kExclusive, &handle) != 0) {
-      utlRaiseError(kMsgIdxDeleteOpen, name.c_str());
-    }
-    held.emplace_back(handle);
-    files.push_back(std::move(file));
-  }
-  for (const std::string& file : files) {
-    if (dbf::deleteFile(file.c_str(), false) != 0) utlRaiseError(kMsgIdxCannotDelete, file.c_str());
-  }
 }

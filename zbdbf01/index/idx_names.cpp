@@ -224,3 +224,10 @@ int16_t idxListTags(bool oem, const char* fileName, std::string* out) {
   }
   return 0;
 }
+
+std::string idxWithExtension(std::string name, const char* ext) {
+  const size_t dot = name.rfind('.');
+  const size_t slash = name.find_last_of("\\/");
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
+  return name + "." + ext;
+}

@@ -33,3 +33,6 @@ void idxDescribe(bool oem, const char* fileName, const char* tagName, std::strin
 // The tag names of an MDX file, each in an 11-character slot followed by NUL. Non-zero (nothing
 // listed) for a name whose extension is not MDX; an empty list when the file cannot be read.
 int16_t idxListTags(bool oem, const char* fileName, std::string* out);
+
+// The name with its extension (if any, after the last path separator) replaced by ext.
+std::string idxWithExtension(std::string name, const char* ext);

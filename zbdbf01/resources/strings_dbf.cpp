@@ -7,8 +7,8 @@
 
 #include "zbdbf01/expr/expr_messages.h"
 #include "zbdbf01/index/idx_strings.h"
-#include "zbdbf01/sql/sel_compile_messages.h"
-#include "zbdbf01/sql/stmt_messages.h"
+#include "zbdbf01/sql/select/sel_compile_messages.h"
+#include "zbdbf01/sql/statement/stmt_messages.h"
 #include "zbdbf01/resources/strings_sel.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zmutl01/foundation/tok_strings.h"

@@ -1,7 +1,7 @@
-// Texts of the SELECT executor's messages (ids in sql/sel_messages.h).
+// Texts of the SELECT executor's messages (ids in sql/select/sel_messages.h).
 #include "zbdbf01/resources/strings_sel.h"
 
-#include "zbdbf01/sql/sel_messages.h"
+#include "zbdbf01/sql/select/sel_messages.h"
 
 namespace {
 

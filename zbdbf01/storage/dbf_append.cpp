@@ -1,5 +1,5 @@
 // Appending a record to a table: the storage's part (see dbf_table.h). The statement's part, the
-// values of its bound columns and its row counters, is in sql/dbf_append.cpp.
+// values of its bound columns and its row counters, is in sql/change/append_row.cpp.
 #include <cstring>
 
 #include "zbdbf01/storage/dbf_io.h"

@@ -18,7 +18,7 @@
 #include "zbdbf01/index/idx_check.h"
 #include "zbdbf01/index/idx_file.h"
 #include "zbdbf01/index/idx_messages.h"
-#include "zbdbf01/sql/stmt_messages.h"
+#include "zbdbf01/sql/statement/stmt_messages.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/dbf_results.h"
 #include "zmutl01/foundation/utl_global.h"

@@ -10,9 +10,9 @@
 #include "dbf_sql_support.h"
 #include "zbdbf01/index/idx_create.h"
 #include "zbdbf01/index/idx_messages.h"
-#include "zbdbf01/sql/dbf_options_index.h"
-#include "zbdbf01/sql/dbf_table_cache.h"
-#include "zbdbf01/sql/stmt_messages.h"
+#include "zbdbf01/sql/options/dbf_options_index.h"
+#include "zbdbf01/sql/statement/dbf_table_cache.h"
+#include "zbdbf01/sql/statement/stmt_messages.h"
 #include "zmutl01/foundation/utl_global.h"
 #include "zmutl01/foundation/utl_messages.h"
 

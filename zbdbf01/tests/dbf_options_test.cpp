@@ -5,8 +5,8 @@
 
 #include "dbf_test_support.h"
 #include "platform/kernel/memory.h"
-#include "zbdbf01/sql/dbf_options.h"
-#include "zbdbf01/sql/stmt_messages.h"
+#include "zbdbf01/sql/options/dbf_options.h"
+#include "zbdbf01/sql/statement/stmt_messages.h"
 #include "zbdbf01/storage/dbf_library_state.h"
 #include "zmutl01/foundation/utl_global.h"
 

@@ -9,9 +9,9 @@
 
 #include "dbf_process_support.h"
 #include "dbf_test_support.h"
-#include "zbdbf01/sql/dbf_transact.h"
-#include "zbdbf01/sql/stmt_messages.h"
-#include "zbdbf01/sql/txn_log.h"
+#include "zbdbf01/sql/txn/transact.h"
+#include "zbdbf01/sql/statement/stmt_messages.h"
+#include "zbdbf01/sql/txn/txn_log.h"
 #include "zbdbf01/storage/dbf_messages.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // The SELECT compiler on its own: the scan of a table to be packed, which needs the table to
 // itself, and a table of another program whose Linux name is no DOS name, read in place.
-#include "zbdbf01/sql/sel_compile.h"
+#include "zbdbf01/sql/select/sel_compile.h"
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
-#include "zbdbf01/sql/sel_compile_messages.h"
+#include "zbdbf01/sql/select/sel_compile_messages.h"
 #include "zbdbf01/tests/dbf_test_support.h"
 #include "zbdbf01/tests/dos_folder.h"
 

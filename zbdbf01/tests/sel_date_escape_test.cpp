@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "zbdbf01/sql/sel_date_escape.h"
+#include "zbdbf01/sql/select/sel_date_escape.h"
 
 namespace {
 

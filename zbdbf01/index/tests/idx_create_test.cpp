@@ -7,13 +7,14 @@
 
 #include "zbdbf01/index/idx_check.h"
 #include "zbdbf01/index/idx_create.h"
+#include "zbdbf01/sql/ddl/drop_table.h"
 #include "zbdbf01/index/idx_mdx_tags.h"
 #include "zbdbf01/index/idx_key_engine.h"
 #include "zbdbf01/index/idx_messages.h"
 #include "zbdbf01/index/idx_names.h"
 #include "zbdbf01/index/tests/index_test_support.h"
-#include "zbdbf01/sql/dbf_connection.h"
-#include "zbdbf01/sql/dbf_row_change.h"
+#include "zbdbf01/sql/statement/dbf_connection.h"
+#include "zbdbf01/sql/change/row_change.h"
 
 namespace {
 

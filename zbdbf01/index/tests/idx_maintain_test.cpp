@@ -6,7 +6,7 @@
 #include "zbdbf01/index/idx_check.h"
 #include "zbdbf01/index/idx_messages.h"
 #include "zbdbf01/index/tests/index_test_support.h"
-#include "zbdbf01/sql/dbf_row_change.h"
+#include "zbdbf01/sql/change/row_change.h"
 
 namespace {
 

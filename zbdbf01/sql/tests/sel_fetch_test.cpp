@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/sql/statement/dbf_statement.h"
 #include "zbdbf01/dbf_results.h"
-#include "zbdbf01/sql/dbf_error_list.h"
-#include "zbdbf01/sql/dbf_row_change.h"
+#include "zbdbf01/sql/statement/dbf_error_list.h"
+#include "zbdbf01/sql/change/row_change.h"
 #include "zbdbf01/storage/dbf_messages.h"
-#include "zbdbf01/sql/sel_position.h"
-#include "zbdbf01/sql/sel_transfer.h"
+#include "zbdbf01/sql/select/sel_position.h"
+#include "zbdbf01/sql/select/sel_transfer.h"
 #include "zbdbf01/sql/tests/sel_test_support.h"
 #include "zbdbf01/tests/dbf_test_support.h"
 

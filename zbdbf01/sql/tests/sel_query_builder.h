@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "zbdbf01/expr/expr_compile.h"
-#include "zbdbf01/sql/dbf_statement.h"
-#include "zbdbf01/sql/sel_eval.h"
+#include "zbdbf01/sql/statement/dbf_statement.h"
+#include "zbdbf01/sql/select/sel_eval.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/foundation/utl_error.h"
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "zbdbf01/dbf_results.h"
-#include "zbdbf01/sql/sel_materialize.h"
-#include "zbdbf01/sql/sel_rowmap.h"
-#include "zbdbf01/sql/sel_sort.h"
+#include "zbdbf01/sql/select/sel_materialize.h"
+#include "zbdbf01/sql/select/sel_rowmap.h"
+#include "zbdbf01/sql/select/sel_sort.h"
 #include "zbdbf01/sql/tests/sel_query_builder.h"
 #include "zbdbf01/sql/tests/sel_rows.h"
 #include "zbdbf01/sql/tests/sel_test_support.h"

@@ -1,6 +1,6 @@
 // The row map against a vector model: several statements of one connection sharing the work file
 // and its two page buffers, chunks given back and reused, and page numbers past 65,535.
-#include "zbdbf01/sql/sel_rowmap.h"
+#include "zbdbf01/sql/select/sel_rowmap.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/sql/statement/dbf_statement.h"
 #include "zbdbf01/sql/tests/sel_test_support.h"
 #include "zbdbf01/tests/dbf_test_support.h"
 #include "zmutl01/foundation/utl_messages.h"

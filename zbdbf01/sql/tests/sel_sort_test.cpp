@@ -1,7 +1,7 @@
 // The executor's sort: key comparison, the quicksort on data that once overflowed its stack, and
 // the external sort through run files and merge passes against the in-memory sort and a
 // std::stable_sort model.
-#include "zbdbf01/sql/sel_sort.h"
+#include "zbdbf01/sql/select/sel_sort.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/dos/file.h"
-#include "zbdbf01/sql/sel_messages.h"
+#include "zbdbf01/sql/select/sel_messages.h"
 #include "zbdbf01/sql/tests/sel_test_support.h"
 #include "zmutl01/foundation/utl_messages.h"
 #include "zmutl01/foundation/utl_string.h"

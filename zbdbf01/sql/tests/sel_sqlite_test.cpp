@@ -16,7 +16,7 @@
 #include "zbdbf01/dbf_exports.h"
 #include "zbdbf01/dbf_results.h"
 #include "zbdbf01/index/idx_create.h"
-#include "zbdbf01/sql/dbf_connection.h"
+#include "zbdbf01/sql/statement/dbf_connection.h"
 #include "zbdbf01/sql/tests/sel_query_builder.h"
 #include "zbdbf01/sql/tests/sel_rows.h"
 #include "zbdbf01/sql/tests/sel_test_support.h"

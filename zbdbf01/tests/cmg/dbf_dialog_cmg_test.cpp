@@ -10,7 +10,7 @@
 
 #include "platform/kernel/module.h"
 #include "platform/user/user.h"
-#include "zbdbf01/sql/dbf_connection.h"
+#include "zbdbf01/sql/statement/dbf_connection.h"
 #include "zbdbf01/tests/cmg/dbf_cmg_fixture.h"
 #include "zmutl01/include/zb_driver.h"
 #include "zmutl01/tests/support/window_script.h"

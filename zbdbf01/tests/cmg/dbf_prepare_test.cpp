@@ -12,7 +12,7 @@
 
 #include "platform/dos/file.h"
 #include "zbdbf01/expr/expr_code.h"
-#include "zbdbf01/sql/dbf_statement.h"
+#include "zbdbf01/sql/statement/dbf_statement.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/tests/cmg/dbf_tables.h"
 #include "zbdbf01/tests/cmg/dbf_cmg_fixture.h"

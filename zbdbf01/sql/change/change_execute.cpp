@@ -1,0 +1,178 @@
+// Running INSERT, UPDATE and DELETE through their inner SELECT (see change_statements.h): the executor
+// positions the SELECT on its rows, takes the new values from its value columns and changes the
+// first table use through the storage. Inside a transaction the changes go to the table's log.
+// Every run starts the inner SELECT afresh, so a statement can be executed again.
+#include <cstring>
+
+#include "zbdbf01/index/idx_table_keys.h"
+#include "zbdbf01/sql/change/row_change.h"
+#include "zbdbf01/sql/statement/dbf_statement.h"
+#include "zbdbf01/sql/txn/transact.h"
+#include "zbdbf01/sql/select/sel_fetch.h"
+#include "zbdbf01/sql/select/sel_position.h"
+#include "zbdbf01/sql/change/change_statements.h"
+#include "zbdbf01/sql/change/change_execute_internal.h"
+#include "zbdbf01/sql/statement/stmt_messages.h"
+#include "zbdbf01/sql/change/change_value.h"
+#include "zbdbf01/sql/txn/txn_log.h"
+#include "zbdbf01/storage/dbf_file_util.h"
+#include "zbdbf01/storage/dbf_journal.h"
+#include "zbdbf01/storage/dbf_lock.h"
+#include "zbdbf01/storage/dbf_owners.h"
+#include "zbdbf01/storage/dbf_table.h"
+#include "zmutl01/foundation/utl_error.h"
+
+namespace {
+
+bool inTransaction(const DbfStatement* statement) {
+  return (statement->connection->modeFlags & kModeInTransaction) != 0;
+}
+
+bool recordLocking(const DbfTableUse* use) { return (use->stateFlags & kStateRecordLocking) != 0; }
+
+template <class Work>
+void dropErrors(Work&& work) {
+  if (utlCatch(std::forward<Work>(work))) utlClearPendingError();
+}
+
+// Puts the value of column `value` into the field of column `target` (columns from 1).
+void transfer(DbfStatement* inner, uint16_t target, uint16_t value, bool logged) {
+  const StmtValue v = stmtColumnValue(inner, target, value);
+  const void* data = v.length < 0 ? nullptr : v.bytes.data();
+  dbfSetField(inner, static_cast<uint16_t>(target - 1), v.length, data, logged);
+}
+
+// Read-locks the record of every row the statement will change (RECORD locking), so that no other
+// program changes them under it; an error releases the read locks taken.
+void lockRowsAhead(DbfStatement* inner, DbfTableUse* use) {
+  if (!recordLocking(use)) return;
+  dbf::OnRaise release([&] { lockReleaseStatement(use, kLockRead); });
+  for (uint32_t r = 1; selPositionRow(inner, r, 0) != 0; ++r) lockRecord(use, kLockRead);
+  release.disarm();
+}
+
+void executeInsert(DbfStatement* statement, DbfStatement* inner) {
+  DbfTableUse* use = inner->tableUses;
+  const bool logged = inTransaction(statement);
+  inner->flags |= kStmtCountedScan;
+  inner->currentRow = 0;
+  std::memset(use->recordBuffer, ' ', use->table->recordLength);
+  const bool headers = recordLocking(use) && !logged;
+  if (headers) lockTableFiles(use);
+  dbf::OnRaise unlock([&] {
+    if (headers) lockReleaseTableFiles(use);
+  });
+  const uint16_t n = statement->change->valueCount;
+  if (logged) {
+    use->currentRecord = 0;
+    for (uint16_t i = 1; i <= n; ++i) transfer(inner, i, static_cast<uint16_t>(n + i), true);
+    use->recordBuffer[0] = ' ';
+    dbfLogWrite(use, 0, 0, 0, nullptr, kLogAppend);
+  } else {
+    dbfStartAppend(use, false);
+    for (uint16_t i = 1; i <= n; ++i) transfer(inner, i, static_cast<uint16_t>(n + i), false);
+    idxAppendWithKeys(use, [&] { dbfFinishAppend(use, false); });
+    dbfFlush(use->table);
+  }
+  unlock.disarm();
+  if (headers) lockReleaseTableFiles(use);
+  statement->rowsAffected = 1;
+}
+
+// Under RECORD locking outside a transaction: the memo header and the index headers each target
+// field needs, all or none (a refused one gives up the others and starts again).
+void lockForFields(DbfStatement* inner, DbfTableUse* use) {
+  for (bool again = true; again;) {
+    again = false;
+    for (uint16_t k = 0; k < inner->columnCount && !again; k += 2) {
+      again = !lockForFieldUpdate(use, inner->columns[k].fieldIndex);
+    }
+  }
+}
+
+void updateRow(DbfStatement* inner, DbfTableUse* use, bool logged) {
+  const bool locks = recordLocking(use) && !logged;
+  if (locks) lockRecord(use, kLockWrite);
+  // The record as it is now that it is locked (inside a transaction the read lock taken ahead
+  // holds it): another program may have changed it between the scan that found it and its lock.
+  if (recordLocking(use)) dbfReadRecord(use, use->currentRecord);
+  dbf::OnRaise release([&] {
+    if (!locks) return;
+    lockReleaseRecord(use, kLockWrite);
+    lockReleaseRecord(use, kLockRead);
+  });
+  for (uint16_t k = 1; k < inner->columnCount; k += 2) {
+    transfer(inner, k, static_cast<uint16_t>(k + 1), logged);
+    if (!logged) continue;
+    const DbfField& f = use->table->fields[inner->columns[k - 1].fieldIndex];
+    dbfLogWrite(use, static_cast<uint32_t>(use->currentRecord), inner->columns[k - 1].fieldIndex, f.width,
+                use->recordBuffer + f.offset, kLogField);
+  }
+  if (!logged) dbfWriteRecord(use, 0);
+  release.disarm();
+  if (locks) {
+    lockReleaseRecord(use, kLockWrite);
+    lockReleaseRecord(use, kLockRead);
+  }
+}
+
+void executeUpdate(DbfStatement* statement, DbfStatement* inner) {
+  DbfTableUse* use = inner->tableUses;
+  const bool logged = inTransaction(statement);
+  lockRowsAhead(inner, use);
+  const bool headers = recordLocking(use) && !logged;
+  if (headers) lockForFields(inner, use);
+  dbf::OnRaise unlock([&] {
+    if (headers) lockReleaseMemoAndIndexes(use);
+  });
+  for (uint32_t r = 1; selPositionRow(inner, r, 0) == 1; ++r) {
+    selFreshenRow(inner);
+    updateRow(inner, use, logged);
+    statement->rowsAffected = static_cast<int32_t>(r);
+  }
+  unlock.disarm();
+  if (headers) lockReleaseMemoAndIndexes(use);
+  if (!logged) dbfFlush(use->table);
+}
+
+void executeDelete(DbfStatement* statement, DbfStatement* inner) {
+  DbfTableUse* use = inner->tableUses;
+  const bool logged = inTransaction(statement);
+  lockRowsAhead(inner, use);
+  inner->flags |= kStmtCountedScan;
+  for (uint32_t r = 1; selPositionRow(inner, r, 0) == 1; ++r) {
+    selFreshenRow(inner);
+    if (logged) {
+      dbfLogWrite(use, static_cast<uint32_t>(use->currentRecord), 0, 0, nullptr, kLogDelete);
+    } else {
+      // Set, never toggled: a record deleted by someone else meanwhile stays deleted.
+      dbfWriteDeleteFlag(use, true);
+    }
+    statement->rowsAffected = static_cast<int32_t>(r);
+  }
+}
+
+}  // namespace
+
+void stmtExecuteChange(DbfStatement* statement) {
+  DbfStatement* inner = statement->change->inner;
+  DbfTableUse* use = inner->tableUses;
+  // The inner SELECT runs afresh each time the statement is executed.
+  selResetResults(inner);
+  // A failure gives up the locks this run holds on the table's files and records; inside a
+  // transaction, whose log may hold changes of the records already, they stay until it ends.
+  dbf::OnRaise release([&] {
+    if (!recordLocking(use)) return;
+    dropErrors([&] { dbfReleaseUseLocks(statement->connection, use); });
+  });
+  // All of the statement's writes or none of them reach the files.
+  DbfJournalScope change(use->table);
+  switch (statement->kind) {
+    case kStmtInsert: executeInsert(statement, inner); break;
+    case kStmtUpdate: executeUpdate(statement, inner); break;
+    case kStmtDelete: executeDelete(statement, inner); break;
+    default: break;
+  }
+  change.commit();
+  release.disarm();
+}

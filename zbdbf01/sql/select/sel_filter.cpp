@@ -1,0 +1,18 @@
+// The statement's condition on the current combination of rows.
+#include "zbdbf01/expr/expr_eval.h"
+#include "zbdbf01/sql/statement/dbf_statement.h"
+#include "zbdbf01/sql/select/sel_eval.h"
+#include "zbdbf01/sql/select/sel_position.h"
+
+int16_t selFilterRow(DbfStatement* statement) {
+  const bool groups = statement->groupText != nullptr && !(statement->flags & kStmtGroupKeys);
+  const uint8_t* condition = groups ? statement->havingCode : statement->whereCode;
+  if (condition == nullptr) return kFilterPass;
+  const ExprSkipPlan& skips = groups ? statement->havingSkips : statement->whereSkips;
+  uint8_t result[520];
+  const int16_t length = exprEvaluate(selContext(statement), condition, result, 0, skips.span());
+  if (length <= 0) return kFilterUndecided;
+  if (result[0] != 0) return kFilterPass;
+  if (statement->rowCount != -1 && !(statement->flags & kStmtGrouped)) --statement->rowCount;
+  return result[1] != 0 ? kFilterReject : kFilterOuterReject;
+}

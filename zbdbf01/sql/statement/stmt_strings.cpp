@@ -1,0 +1,62 @@
+// Texts of the messages of changing statements, options and transactions.
+#include "zbdbf01/sql/statement/stmt_messages.h"
+
+namespace {
+
+constexpr win::StringResource kStrings[] = {
+    {kMsgCannotSaveOpenFile, "You cannot save to a file that is already open: "},
+    {kMsgInvalidParameter, "Invalid parameter"},
+    {kMsgFileExists, "File already exists: "},
+    {kMsgRecordChanged, "The record to be locked has been deleted or changed."},
+    {kMsgPackInTransaction, "Cannot pack in the middle of a transaction."},
+    {kMsgNoTransaction, "There is no transaction to roll back."},
+    {kMsgTableNotCommitted, "Not every change of the transaction was written to the table: "},
+    {kMsgDecimalWidth, "Decimal value must be at least two less than the width"},
+    {kMsgDbase2Types, "dBASE II files cannot contain DATE, MEMO, or FLOAT fields."},
+    {kMsgDbase3Float, "dBASE III files cannot contain FLOAT fields."},
+    {kMsgCharWidth, "Character width must be between 1 and 254: "},
+    {kMsgNumericWidth, "A numeric column's width must be between 1 and 20 (19 if column has a decimal): "},
+    {kMsgNumericDecimals, "A numeric column's decimal must be less than it's width: "},
+    {kMsgCreateWhat, "CREATE must be followed by TABLE or INDEX"},
+    {kMsgDropWhat, "DROP must be followed by TABLE or INDEX"},
+    {kMsgTextAtEnd, "Unexpected text at end of SQL statement: "},
+    {kMsgCreateNoTable, "Missing table name in CREATE TABLE statement"},
+    {kMsgCreateNoLeft, "Missing left parenthesis in CREATE TABLE statement"},
+    {kMsgColumnIllegal, "Column name contains illegal characters: "},
+    {kMsgColumnTooLong, "Column name too long: "},
+    {kMsgCreateNoRight, "Missing right parenthesis in CREATE TABLE statement"},
+    {kMsgUnknownType, "Unknown datatype in CREATE TABLE statement: "},
+    {kMsgIndexNoName, "Missing index name in CREATE INDEX statement"},
+    {kMsgIndexNoOn, "Missing ON keyword in CREATE INDEX statement"},
+    {kMsgIndexNoTable, "Missing table name in CREATE INDEX statement"},
+    {kMsgIndexNoLeft, "Missing left parenthesis in CREATE INDEX statement"},
+    {kMsgIndexNoRight, "Missing right parenthesis in CREATE INDEX statement"},
+    {kMsgInsertNoInto, "Missing INTO keyword in INSERT statement"},
+    {kMsgInsertNoTable, "Missing table name in INSERT statement"},
+    {kMsgInsertColumnSeparator, "Column names in an INSERT statement must be followed by a ',' or ')'"},
+    {kMsgInsertNoValues, "Missing VALUES keyword in INSERT statement"},
+    {kMsgInsertNoLeft, "Missing left parenthesis in INSERT statement"},
+    {kMsgInsertValueSeparator, "Values in an INSERT statement must be followed by a ',' or ')'"},
+    {kMsgInsertValueCount, "An incorrect number of values appear in the VALUES clause of an INSERT statement"},
+    {kMsgInsertExpressionColumn, "An expression was found in the column list of an INSERT statement"},
+    {kMsgInsertColumnValue, "A column name was found in the values list of an INSERT statement"},
+    {kMsgInsertType, "An INSERT value didn't match the data type of its corresponding column"},
+    {kMsgUpdateNoTable, "Missing table name in UPDATE statement"},
+    {kMsgUpdateNoSet, "Missing SET keyword in UPDATE statement"},
+    {kMsgUpdateNoColumn, "Missing column name in UPDATE statement"},
+    {kMsgUpdateNoEquals, "Missing '=' following column name in UPDATE statement: "},
+    {kMsgUpdateParentheses, "Mismatched parentheses in expression for a column in an UPDATE statement: "},
+    {kMsgUpdateStar, "Star (*) references are not allowed in UPDATE statements"},
+    {kMsgUpdateExpressionColumn, "An expression was found where an UPDATE column name should appear"},
+    {kMsgUpdateType, "An UPDATE expression didn't match the data type of its corresponding column"},
+    {kMsgDeleteNoFrom, "Missing FROM keyword in DELETE statement"},
+    {kMsgDeleteNoTable, "Missing table name in DELETE statement"},
+    {kMsgDropNoTable, "Missing table name in DROP TABLE statement"},
+    {kMsgDropIndexNoName, "Missing index name in DROP INDEX statement"},
+    {kMsgDropIndexNoTable, "Missing table name in DROP INDEX statement"},
+    {kMsgParamsMissing, "Value has not yet been provided for the bind parameters."},
+};
+
+}  // namespace
+
+std::span<const win::StringResource> stmtStringTable() { return kStrings; }

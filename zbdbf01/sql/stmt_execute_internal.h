@@ -1,8 +1,0 @@
-// Pieces the executors of the changing statements share (stmt_execute*.cpp).
-#pragma once
-
-struct DbfConnection;
-struct DbfStatement;
-
-// INSERT, UPDATE and DELETE.
-void stmtExecuteChange(DbfStatement* statement);

@@ -1,0 +1,91 @@
+// Beginning and ending transactions (see transact.h).
+#include "zbdbf01/sql/txn/transact.h"
+
+#include "zbdbf01/sql/statement/dbf_connection.h"
+#include "zbdbf01/sql/statement/stmt_messages.h"
+#include "zbdbf01/sql/txn/txn_log.h"
+#include "zbdbf01/storage/dbf_journal.h"
+#include "zbdbf01/storage/dbf_lock.h"
+#include "zbdbf01/storage/dbf_table.h"
+#include "zbdbf01/storage/dbf_use.h"
+#include "zmutl01/foundation/utl_error.h"
+
+namespace {
+
+// Releases the record locks of every use of the table (all use bits at once) and those the
+// transaction kept for uses that have ended.
+void releaseAllRecordLocks(DbfTable* table, bool writeLocksToo) {
+  DbfTableUse all{};
+  all.table = table;
+  all.useBit = 0xFFFF;
+  if (utlCatch([&] {
+        if (writeLocksToo) lockReleaseStatement(&all, kLockWrite);
+        lockReleaseStatement(&all, kLockRead);
+        lockReleaseKept(table);
+      })) {
+    utlClearPendingError();
+  }
+}
+
+std::vector<DbfTable*> tablesOf(const DbfConnection* connection) {
+  std::vector<DbfTable*> tables;
+  for (DbfTable* t = connection->tables; t != nullptr; t = t->next) tables.push_back(t);
+  return tables;
+}
+
+// The record locks of the transaction are held until every log is written.
+void replayEvery(DbfConnection* connection, std::vector<DbfTransactFailure>* failures) {
+  for (DbfTable* table : tablesOf(connection)) {
+    if (table->logEntries == 0) continue;
+    // Each table's part of the commit reaches its files whole or not at all.
+    if (utlCatch([&] {
+          DbfJournalScope change(table);
+          dbfLogCommit(connection, table);
+          change.commit();
+        })) {
+      const char* text = utlPendingErrorText();
+      failures->push_back({utlPendingErrorId(), text != nullptr ? text : "", table->fileName});
+      utlClearPendingError();
+    }
+  }
+  for (DbfTable* table : tablesOf(connection)) releaseAllRecordLocks(table, false);
+}
+
+}  // namespace
+
+void dbfBeginTransaction(DbfConnection* connection) {
+  if (connection->modeFlags & kModeTransactions) connection->modeFlags |= kModeInTransaction;
+}
+
+std::vector<DbfTransactFailure> dbfEndTransaction(DbfConnection* connection, bool commit) {
+  std::vector<DbfTransactFailure> failures;
+  const bool active = (connection->modeFlags & kModeInTransaction) != 0;
+  connection->modeFlags &= static_cast<uint8_t>(~kModeInTransaction);
+  if (commit) {
+    replayEvery(connection, &failures);
+  } else {
+    if (!active) failures.push_back({kMsgNoTransaction, "", ""});
+    for (DbfTable* table : tablesOf(connection)) releaseAllRecordLocks(table, true);
+  }
+  dbfDropLogs(connection);
+  return failures;
+}
+
+void dbfReleaseUseLocks(DbfConnection* connection, DbfTableUse* use) {
+  if (connection->modeFlags & kModeInTransaction) {
+    // Kept until the transaction ends, so the table stays open for them (closing drops them).
+    if (lockKeepForTransaction(use)) use->table->openFlags |= kOpenHeld;
+    return;
+  }
+  lockReleaseStatement(use, kLockWrite);
+  lockReleaseStatement(use, kLockRead);
+}
+
+void dbfDropLogs(DbfConnection* connection) {
+  for (DbfTable* table : tablesOf(connection)) {
+    if (table->logFile == nullptr && !(table->openFlags & kOpenHeld)) continue;
+    dbfLogClose(table);
+    // A table only its log kept open is closed now.
+    if (table->useMask == 0) dbfCloseTable(&connection->tables, table);
+  }
+}

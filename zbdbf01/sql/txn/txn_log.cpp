@@ -1,0 +1,363 @@
+// The table transaction log (see txn_log.h): writing entries, the pending view that reads see,
+// and the replay at commit.
+#include "zbdbf01/sql/txn/txn_log.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "zbdbf01/index/idx_table_keys.h"
+#include "zbdbf01/sql/statement/dbf_connection.h"
+#include "zbdbf01/storage/dbf_bytes.h"
+#include "zbdbf01/storage/dbf_io.h"
+#include "zbdbf01/storage/dbf_lock.h"
+#include "zbdbf01/storage/dbf_memo.h"
+#include "zbdbf01/storage/dbf_messages.h"
+#include "zbdbf01/storage/dbf_owners.h"
+#include "zbdbf01/storage/dbf_table.h"
+#include "zbdbf01/storage/dbf_use.h"
+#include "zbdbf01/storage/memo_format.h"
+#include "zmutl01/foundation/utl_error.h"
+#include "zmutl01/include/zb_tmp.h"
+
+namespace {
+
+constexpr uint8_t kEntryRecordLocking = 0x01;
+constexpr uint8_t kEntryOem = 0x10;
+constexpr uint32_t kEntryHeadSize = 6;
+constexpr uint32_t kFieldHeadSize = 6;
+constexpr uint32_t kTmpPiece = 0xFFFF;  // the temporary file moves at most this many bytes a call
+
+// The changes of one record that reads inside the transaction see.
+struct RecordView {
+  int8_t deleted = -1;                           // -1 unchanged, else the state set
+  std::map<uint16_t, std::vector<uint8_t>> fields;  // field index: its bytes as the file holds them
+};
+
+// The log's view of the table's pending changes.
+class PendingView final : public DbfPendingChanges {
+ public:
+  void applyTo(DbfTableUse* use) const override {
+    const auto found = records_.find(static_cast<uint32_t>(use->currentRecord));
+    if (found == records_.end()) return;
+    const DbfTable* table = use->table;
+    for (const auto& [field, bytes] : found->second.fields) {
+      std::memcpy(use->recordBuffer + table->fields[field].offset, bytes.data(), bytes.size());
+    }
+    if (found->second.deleted < 0) return;
+    const bool deleted = found->second.deleted != 0;
+    use->recordBuffer[0] = deleted ? dbf::kDeletedFlag : dbf::kLiveFlag;
+    use->stateFlags = static_cast<uint8_t>(deleted ? use->stateFlags | kStateDeleted
+                                                   : use->stateFlags & ~kStateDeleted);
+  }
+  void noteField(uint32_t record, uint16_t field, const uint8_t* bytes, uint32_t length) {
+    records_[record].fields[field].assign(bytes, bytes + length);
+  }
+  void noteDeleted(uint32_t record, bool deleted) { records_[record].deleted = deleted ? 1 : 0; }
+
+ private:
+  std::unordered_map<uint32_t, RecordView> records_;
+};
+
+PendingView* viewOf(DbfTable* table) {
+  return const_cast<PendingView*>(static_cast<const PendingView*>(table->pending));
+}
+
+void tmpMove(TmpFile* file, uint32_t offset, uint8_t* bytes, uint32_t length, bool write) {
+  for (uint32_t done = 0; done < length;) {
+    const auto n = static_cast<uint16_t>(std::min(length - done, kTmpPiece));
+    const uint16_t error = write ? TMPWRITE(file, offset + done, bytes + done, n)
+                                 : TMPREAD(file, offset + done, bytes + done, n);
+    if (error != 0) utlRaise(error);
+    done += n;
+  }
+}
+
+void openLog(DbfTable* table) {
+  auto view = std::make_unique<PendingView>();
+  TmpFile* file = nullptr;
+  if (const uint16_t error = TMPOPEN(table->pool, &file)) utlRaise(error);
+  table->logFile = file;
+  table->logLength = 0;
+  table->logEntries = 0;
+  table->openFlags |= kOpenHeld;
+  table->pending = view.release();
+}
+
+}  // namespace
+
+uint32_t dbfLogWrite(DbfTableUse* use, uint32_t record, uint16_t field, uint32_t length,
+                     const void* data, uint16_t type) {
+  DbfTable* table = use->table;
+  if (table->logFile == nullptr) openLog(table);
+  std::vector<uint8_t> entry(kEntryHeadSize);
+  entry[0] = static_cast<uint8_t>(((use->stateFlags & kStateRecordLocking) ? kEntryRecordLocking : 0) |
+                                  ((use->selectFlags & kUseOem) ? kEntryOem : 0));
+  entry[1] = static_cast<uint8_t>(type);
+  dbf::writeLe32(entry, 2, record);
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  // A deletion sets the state its data names; without data (DELETE) the record is deleted.
+  const bool deleted = bytes == nullptr || bytes[0] != 0;
+  if (type == kLogAppend) {
+    entry.insert(entry.end(), use->recordBuffer, use->recordBuffer + table->recordLength);
+  } else if (type == kLogDelete) {
+    entry.push_back(deleted ? 1 : 0);
+  } else if (type == kLogField || type == kLogMemo) {
+    entry.resize(kEntryHeadSize + kFieldHeadSize);
+    dbf::writeLe16(entry, kEntryHeadSize, field);
+    dbf::writeLe32(entry, kEntryHeadSize + 2, length);
+    if (length != 0) entry.insert(entry.end(), bytes, bytes + length);
+  }
+  if (table->logLength > UINT32_MAX - entry.size()) utlRaise(kUtlMsgDiskFull);
+  tmpMove(table->logFile, table->logLength, entry.data(), static_cast<uint32_t>(entry.size()), true);
+  // The entry is in the log: now reads may see it.
+  if (type == kLogField) viewOf(table)->noteField(record, field, bytes, length);
+  if (type == kLogDelete) viewOf(table)->noteDeleted(record, deleted);
+  ++table->logEntries;
+  table->logLength += static_cast<uint32_t>(entry.size());
+  return table->logLength;
+}
+
+void dbfLogClose(DbfTable* table) {
+  std::unique_ptr<PendingView> view(viewOf(table));
+  table->pending = nullptr;
+  if (table->logFile != nullptr) TMPCLOSE(table->logFile);
+  table->logFile = nullptr;
+  table->logEntries = 0;
+  table->openFlags &= static_cast<uint8_t>(~kOpenHeld);
+}
+
+namespace {
+
+struct Entry {
+  uint8_t flags = 0;
+  uint8_t type = 0;
+  uint32_t record = 0;
+  uint16_t field = 0;
+  std::vector<uint8_t> data;
+};
+
+Entry readEntry(DbfTable* table, uint32_t* position) {
+  Entry e;
+  uint8_t head[kEntryHeadSize + kFieldHeadSize];
+  tmpMove(table->logFile, *position, head, kEntryHeadSize, false);
+  *position += kEntryHeadSize;
+  e.flags = head[0];
+  e.type = head[1];
+  e.record = dbf::readLe32(head, 2);
+  uint32_t length = 0;
+  if (e.type == kLogAppend) {
+    length = table->recordLength;
+  } else if (e.type == kLogDelete) {
+    length = 1;
+  } else if (e.type == kLogField || e.type == kLogMemo) {
+    tmpMove(table->logFile, *position, head + kEntryHeadSize, kFieldHeadSize, false);
+    *position += kFieldHeadSize;
+    e.field = dbf::readLe16(head, kEntryHeadSize);
+    length = dbf::readLe32(head, kEntryHeadSize + 2);
+    if (e.field >= table->fieldCount) utlRaise(kMsgRecordReadError);
+  }
+  e.data.resize(length);
+  tmpMove(table->logFile, *position, e.data.data(), length, false);
+  *position += length;
+  return e;
+}
+
+// The use the replay works through: a use bit of the table of its own, so that its record locks
+// are told apart from those of the statements, and a record buffer.
+class ReplayUse {
+ public:
+  explicit ReplayUse(DbfTable* table) : buffer_(table->recordLength + 2u, 0) {
+    uint16_t bit = 1;
+    while (bit != 0 && (table->useMask & bit)) bit = static_cast<uint16_t>(bit << 1);
+    if (bit == 0) utlRaise(kMsgUseCountExceeded);
+    buffer_[table->recordLength] = dbf::kEndOfFile;
+    use_.table = table;
+    use_.useBit = bit;
+    use_.recordBuffer = buffer_.data();
+    table->useMask |= bit;
+  }
+  ~ReplayUse() {
+    // Every lock the replay took goes, whichever entry failed.
+    KeepErrors([&] { lockReleaseStatement(&use_, kLockWrite); });
+    KeepErrors([&] { lockReleaseTableFiles(&use_); });
+    use_.table->useMask &= static_cast<uint16_t>(~use_.useBit);
+  }
+  ReplayUse(const ReplayUse&) = delete;
+  ReplayUse& operator=(const ReplayUse&) = delete;
+  DbfTableUse* get() { return &use_; }
+  bool locked() const { return (use_.stateFlags & kStateRecordLocking) != 0; }
+  // From the first entry written under RECORD locking to the end of the replay, the table's
+  // headers and every index writer region are held: other writers wait for the whole commit, and
+  // its key changes meet no other writer's.
+  void holdTableFiles() {
+    if (!locked() || filesHeld_) return;
+    lockTableFiles(&use_);
+    filesHeld_ = true;
+  }
+
+ private:
+  template <class Work>
+  static void KeepErrors(Work&& work) {
+    dbf::KeptError kept;
+    if (utlCatch(std::forward<Work>(work))) utlClearPendingError();
+  }
+  std::vector<uint8_t> buffer_;
+  DbfTableUse use_{};
+  bool filesHeld_ = false;
+};
+
+// Reads record n under the replay's write lock when the entry was written under RECORD locking.
+void readForChange(ReplayUse& replay, uint32_t record) {
+  DbfTableUse* use = replay.get();
+  use->currentRecord = static_cast<int32_t>(record);
+  use->stateFlags &= static_cast<uint8_t>(~kStateDeleted);
+  // A statement of this transaction may hold the record's write lock still: the replay writes
+  // the connection's own changes, so it shares that lock.
+  if (replay.locked()) lockRecordJoiningOwnUses(use);
+  dbfReadRecord(use, static_cast<int32_t>(record));
+}
+
+void writeChanged(ReplayUse& replay) {
+  DbfTableUse* use = replay.get();
+  use->stateFlags |= kStateChanged;
+  use->table->flags |= kTableModified;
+  dbfWriteRecord(use, 0);
+  if (replay.locked()) lockReleaseRecord(use, kLockWrite);
+}
+
+// New memo block numbers waiting for the entry of their record. All entries belong to one record
+// (the list is written out when another record's entry comes), so the list never holds more than
+// one entry per field.
+class PendingMemos {
+ public:
+  struct Memo {
+    uint16_t field;
+    char block[dbf::kMemoFieldWidth];
+  };
+  uint32_t record() const { return record_; }
+  bool empty() const { return memos_.empty(); }
+  // The block the field of the record now has, when a memo of this replay gave it one.
+  const char* blockOf(uint32_t record, uint16_t field) const {
+    if (record != record_) return nullptr;
+    for (const Memo& m : memos_) {
+      if (m.field == field) return m.block;
+    }
+    return nullptr;
+  }
+  void add(uint32_t record, uint16_t field, const char* block) {
+    record_ = record;
+    auto same = std::find_if(memos_.begin(), memos_.end(), [&](const Memo& m) { return m.field == field; });
+    if (same == memos_.end()) same = memos_.insert(memos_.end(), Memo{field, {}});
+    std::memcpy(same->block, block, dbf::kMemoFieldWidth);
+  }
+  // Puts the block numbers into the buffer of the use (holding their record) and empties the list.
+  void applyTo(DbfTableUse* use) {
+    for (const Memo& m : memos_) {
+      std::memcpy(use->recordBuffer + use->table->fields[m.field].offset, m.block, dbf::kMemoFieldWidth);
+    }
+    memos_.clear();
+  }
+
+ private:
+  uint32_t record_ = 0;
+  std::vector<Memo> memos_;
+};
+
+// Writes waiting block numbers of another record than `record` into their record. Memos of an
+// appended record whose record entry never came name no record and are dropped.
+void settleOtherRecords(ReplayUse& replay, PendingMemos& memos, uint32_t record, bool force) {
+  if (memos.empty() || (!force && memos.record() == record)) return;
+  if (memos.record() == 0) {
+    memos.applyTo(replay.get());  // dropped: the buffer is filled again by the next entry
+    return;
+  }
+  readForChange(replay, memos.record());
+  memos.applyTo(replay.get());
+  writeChanged(replay);
+}
+
+void replayMemo(ReplayUse& replay, PendingMemos& memos, const Entry& e) {
+  DbfTableUse* use = replay.get();
+  DbfTable* table = use->table;
+  settleOtherRecords(replay, memos, e.record, false);
+  // The memo replaces the field's current memo as a direct write would: the record's block (or the
+  // block an earlier memo of this replay gave it), blanks for a new record.
+  char current[dbf::kMemoFieldWidth];
+  std::memset(current, ' ', sizeof current);
+  if (const char* block = memos.blockOf(e.record, e.field)) {
+    std::memcpy(current, block, sizeof current);
+  } else if (e.record != 0) {
+    dbfReadRecord(use, static_cast<int32_t>(e.record));
+    std::memcpy(current, use->recordBuffer + table->fields[e.field].offset, sizeof current);
+  }
+  // The memo header is held with the table's files (holdTableFiles).
+  dbfWriteMemo(use, reinterpret_cast<const char*>(e.data.data()), static_cast<uint32_t>(e.data.size()),
+               current);
+  memos.add(e.record, e.field, current);
+}
+
+void replayField(ReplayUse& replay, PendingMemos& memos, const Entry& e) {
+  DbfTableUse* use = replay.get();
+  const DbfField& f = use->table->fields[e.field];
+  if (e.data.size() != f.width) utlRaise(kMsgRecordReadError);
+  settleOtherRecords(replay, memos, e.record, false);
+  readForChange(replay, e.record);
+  // The keys of the tags on the field follow the change, as a direct write's would.
+  idxChangeField(use, e.field, [&] {
+    std::memcpy(use->recordBuffer + f.offset, e.data.data(), f.width);
+    memos.applyTo(use);
+  });
+  writeChanged(replay);
+}
+
+void replayDelete(ReplayUse& replay, PendingMemos& memos, const Entry& e) {
+  settleOtherRecords(replay, memos, e.record, true);
+  readForChange(replay, e.record);
+  dbfWriteDeleteFlag(replay.get(), !e.data.empty() && e.data[0] != 0);
+  if (replay.locked()) lockReleaseRecord(replay.get(), kLockWrite);
+}
+
+void replayAppend(ReplayUse& replay, PendingMemos& memos, const Entry& e) {
+  DbfTableUse* use = replay.get();
+  settleOtherRecords(replay, memos, 0, false);
+  dbfStartAppend(use, false);
+  std::memcpy(use->recordBuffer, e.data.data(), use->table->recordLength);
+  memos.applyTo(use);
+  idxAppendWithKeys(use, [&] { dbfFinishAppend(use, false); });
+}
+
+}  // namespace
+
+void dbfLogCommit(DbfConnection* /*connection*/, DbfTable* table) {
+  if (table->logFile == nullptr) return;
+  // The replay reads the files as they are, not through the pending view.
+  const DbfPendingChanges* view = table->pending;
+  table->pending = nullptr;
+  dbf::OnRaise restore([&] { table->pending = view; });
+  ReplayUse replay(table);
+  PendingMemos memos;
+  uint32_t position = 0;
+  for (uint32_t n = 0; n < table->logEntries; ++n) {
+    DbfTableUse* use = replay.get();
+    std::memset(use->recordBuffer, ' ', table->recordLength);
+    const Entry e = readEntry(table, &position);
+    // These only ever turn on: a later entry without them does not clear them.
+    if (e.flags & kEntryRecordLocking) use->stateFlags |= kStateRecordLocking;
+    if (e.flags & kEntryOem) use->selectFlags |= kUseOem;
+    replay.holdTableFiles();
+    switch (e.type) {
+      case kLogMemo: replayMemo(replay, memos, e); break;
+      case kLogField: replayField(replay, memos, e); break;
+      case kLogDelete: replayDelete(replay, memos, e); break;
+      case kLogAppend: replayAppend(replay, memos, e); break;
+      default: utlRaise(kMsgRecordReadError);
+    }
+  }
+  settleOtherRecords(replay, memos, 0, true);
+  restore.disarm();
+  table->pending = view;
+}
