@@ -63,6 +63,7 @@ constexpr win::StringResource kQryStrings[] = {
     {9061, "Unable to parse SQL.  Database currently unknown to query builder"},
     {9090, "Only a SELECT statement can be checked"},
     {9091, "Date format too long"},
+    {9092, "This data source cannot check a query without running it"},
     {10029, "Query checked out successfully"},
     {10063, "Loading Field Info for Table: "},
     {10085, "Generating query"},
