@@ -51,6 +51,13 @@ TEST_F(BuilderWindow, OpensOnTheOverviewAndSavesFromItsOk) {
     const win::HWND main = builderWindow();
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(win::IsWindowVisible(main));
+    // 530 x 400 at the display's 96 pixels per inch, centred on the 640 x 480 screen.
+    win::RECT frame{};
+    win::GetWindowRect(main, &frame);
+    EXPECT_EQ(frame.right - frame.left, 530);
+    EXPECT_EQ(frame.bottom - frame.top, 400);
+    EXPECT_EQ(frame.left, 55);
+    EXPECT_EQ(frame.top, 40);
     char title[80] = {};
     win::GetWindowText(main, title, sizeof title);
     EXPECT_STREQ(title, "Zorbel Query Builder");
