@@ -196,6 +196,8 @@ void QueryBuilder::showOverview() {
   SetTitle(kQbStrTitleOverview);
   if (DialogOnly()) return;
   overview_ = bldCreateOverview(*this);
+  // At the top left of the main window's client area (under the tool bar, when there is one).
+  if (overview_ != nullptr) win::SetWindowPos(overview_, nullptr, 0, 0, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
 }
 
 // Each command's work; focus says whether the overview's default button takes the focus after it

@@ -58,6 +58,13 @@ TEST_F(BuilderWindow, OpensOnTheOverviewAndSavesFromItsOk) {
     EXPECT_EQ(frame.bottom - frame.top, 400);
     EXPECT_EQ(frame.left, 55);
     EXPECT_EQ(frame.top, 40);
+    // The overview fills the client area from its top left corner.
+    win::RECT overview{};
+    win::GetWindowRect(overviewOf(main), &overview);
+    win::POINT origin{0, 0};
+    win::ClientToScreen(main, &origin);
+    EXPECT_EQ(overview.left, origin.x);
+    EXPECT_EQ(overview.top, origin.y);
     char title[80] = {};
     win::GetWindowText(main, title, sizeof title);
     EXPECT_STREQ(title, "Zorbel Query Builder");
