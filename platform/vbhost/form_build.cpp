@@ -143,6 +143,8 @@ FormRec* HostImpl::buildForm(const FormDef& def, std::string& error) {
   auto owned = std::make_unique<FormRec>();
   FormRec* f = owned.get();
   f->host = this;
+  f->id = globals().nextControl++;
+  globals().forms[f->id] = f;
   f->name = def.name;
   std::string caption = def.name;
   for (const PropDef& p : def.props) {

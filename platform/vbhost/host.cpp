@@ -62,6 +62,15 @@ Globals& globals() {
   return g;
 }
 
+FormRec* formOf(HCTL id) {
+  auto it = globals().forms.find(id);
+  return it == globals().forms.end() ? nullptr : it->second;
+}
+
+FormRec::~FormRec() {
+  if (id) globals().forms.erase(id);
+}
+
 ControlRec* ctlOf(HCTL id) {
   auto it = globals().controls.find(id);
   return it == globals().controls.end() ? nullptr : it->second.get();
