@@ -18,6 +18,9 @@
 
 namespace {
 
+const VbcApiErrors kApiErrors{ZBERR, ZBDBERR, ZBERRMSGBUF};
+const VbcApiErrors* gApiErrors = &kApiErrors;
+
 std::string messageText(uint16_t id) {
   char buffer[kVbcMessageBytes];
   int n = win::LoadString(vbcModuleInstance(), id, buffer, sizeof buffer);
@@ -26,7 +29,7 @@ std::string messageText(uint16_t id) {
 
 std::string apiMessage() {
   char buffer[512] = {};
-  ZBERRMSGBUF(buffer);
+  gApiErrors->msgBuf(buffer);
   return buffer;
 }
 
@@ -93,12 +96,12 @@ Outcome translate(uint8_t* data, uint16_t id) {
   switch (id) {
     case kMsgRecordNotFound: return {id, messageText(id), false};
     case kMsgDbError: {
-      const int16_t e = ZBERR();
+      const int16_t e = gApiErrors->err();
       vbcPut32(data, kOffErrorDb, static_cast<uint32_t>(static_cast<int32_t>(e)));
       uint16_t mapped = 0;
       switch (e) {
         case 4:
-          vbcPut32(data, kOffErrorDb, static_cast<uint32_t>(ZBDBERR()));
+          vbcPut32(data, kOffErrorDb, static_cast<uint32_t>(gApiErrors->dbErr()));
           return {kMsgSpecificDbError, apiMessage(), false};
         case 2109: mapped = kMsgSourceNotFound; break;
         case -5: mapped = kMsgRecordNotFound; break;
@@ -111,7 +114,7 @@ Outcome translate(uint8_t* data, uint16_t id) {
       return {mapped, messageText(mapped), false};
     }
     case kMsgCannotLock:
-      vbcPut32(data, kOffErrorDb, static_cast<uint32_t>(ZBDBERR()));
+      vbcPut32(data, kOffErrorDb, static_cast<uint32_t>(gApiErrors->dbErr()));
       return {id, messageText(id) + apiMessage(), true};
     default: return {id, messageText(id), true};
   }
@@ -172,6 +175,8 @@ uint16_t vbcReportControlError(HCTL control, uint16_t id) {
   }
   return reportToBasic(id, message, box);
 }
+
+void vbcSetApiErrorsForTesting(const VbcApiErrors* errors) { gApiErrors = errors ? errors : &kApiErrors; }
 
 char* vbcSetErrorDetail(const char* text) {
   VbcTaskSlot* slot = vbcTaskSlot();

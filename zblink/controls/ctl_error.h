@@ -18,3 +18,12 @@ uint16_t vbcReportControlError(HCTL control, uint16_t id);
 char* vbcSetErrorDetail(const char* text);
 // Clears pError, pErrorDB and pErrorText of a Query, ZGrid or Connect control and the parked detail.
 void vbcClearControlError(HCTL control);
+
+// Where the reporter reads the C API's last error: the API itself, or a test's stand-in (null
+// returns to the API). The codes -1 to -4 are hard to provoke from a real database.
+struct VbcApiErrors {
+  int16_t (*err)();
+  int32_t (*dbErr)();
+  void (*msgBuf)(char* buffer);  // 512 bytes
+};
+void vbcSetApiErrorsForTesting(const VbcApiErrors* errors);
