@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "platform/user/controls.h"
 #include "platform/user/queue.h"
 #include "platform/user/window.h"
 #include "zblink/controls/ctl_instance.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr win::UINT kListBoxAddString = 0x0401;
+constexpr win::UINT kListBoxAddString = win::LB_ADDSTRING;
 
 bool sameNameI(const char* a, const char* b) { return a && b && utlStrCmpI(a, b) == 0; }
 

@@ -42,6 +42,7 @@ class ControlTest : public UserTest, protected zbtest::TempWindir {
   // Acts as task from now on, with a host of the version and mode; the library's start result.
   int16_t start(win::HTASK task, uint16_t version, bool design) {
     win::SetCurrentTaskForTesting(task);
+    current_ = task;
     hosts_.erase(task);
     hosts_[task] = std::make_unique<vbhost::Host>(version, design);
     return VBINITCC(version, design ? 0 : 1);
@@ -49,12 +50,18 @@ class ControlTest : public UserTest, protected zbtest::TempWindir {
   // Ends the task's use of the library and its host.
   int16_t end(win::HTASK task) {
     win::SetCurrentTaskForTesting(task);
+    current_ = task;
     int16_t result = VBTERMCC();
     hosts_.erase(task);
     return result;
   }
 
-  vbhost::Host& host() { return *hosts_.at(win::GetCurrentTask()); }
+  // Acts as a task already started.
+  void actAs(win::HTASK task) {
+    win::SetCurrentTaskForTesting(task);
+    current_ = task;
+  }
+  vbhost::Host& host() { return *hosts_.at(current_); }
   const VbHostServices& S() { return *host().services(); }
 
   vbhost::FormRec* load(const std::string& text) {
@@ -65,7 +72,8 @@ class ControlTest : public UserTest, protected zbtest::TempWindir {
   }
 
  private:
-  std::map<win::HTASK, std::unique_ptr<vbhost::Host>> hosts_;
+  std::map<win::HTASK, std::unique_ptr<vbhost::Host>> hosts_;  // by the id a test gave (0: the process's own)
+  win::HTASK current_ = 0;
 };
 
 // A form of the controls that name each other.
