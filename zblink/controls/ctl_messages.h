@@ -48,6 +48,17 @@ enum : uint16_t {
   kMsgNoLocalMemory = 31219,
   kMsgFieldTruncated = 31221,
   kMsgSourceNotFound = 31222,
+  // Connections and the Connect control.
+  kMsgLogoffNoConnection = 31194,
+  kMsgAlreadyConnected = 31195,
+  kMsgAutoLogoff = 31196,
+  kMsgNoConnection = 31197,
+  kMsgNoConnectControl = 31199,
+  kMsgNotConnectControl = 31209,
+  kMsgSourceWhileLoggedOn = 31211,
+  kMsgBadSource = 31212,
+  kMsgRolledBack = 31213,
+  kMsgNoDefaultConnection = 31218,
 };
 
 // Enumeration lists: each string holds its entries, each ended by the byte 0x01.

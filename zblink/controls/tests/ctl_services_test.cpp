@@ -76,7 +76,7 @@ TEST_F(ControlServices, StringHandlesWithoutTextGiveNull) {
 TEST_F(ControlServices, PerKindFields) {
   vbhost::FormRec* f = load(
       "Begin Form F\n"
-      "   Begin Query Q\n   End\n"
+      "   Begin Query Q\n      pTables = \"T\"\n   End\n"
       "   Begin DB_Text T\n      pQBECase = 1\n   End\n"
       "   Begin DB_Check C\n      pQBECase = 1\n   End\n"
       "   Begin ZGrid G\n   End\n"
@@ -87,7 +87,7 @@ TEST_F(ControlServices, PerKindFields) {
   EXPECT_EQ(vbcQbeCaseOfControl(t), 1);
   EXPECT_EQ(vbcQbeCaseOfControl(c), 1);
   EXPECT_EQ(vbcQbeCaseOfControl(q), 0);
-  EXPECT_EQ(vbcVersionWordOfControl(q), 1) << "pVersion's default";
+  EXPECT_EQ(vbcVersionWordOfControl(q), 1) << "pVersion's default, kept by a Query loaded from a form";
   EXPECT_EQ(vbcVersionWordOfControl(g), 1);
   EXPECT_EQ(vbcVersionWordOfControl(0), 0);
   EXPECT_EQ(vbcIsDataVisibleControl(t), 1);
