@@ -1,5 +1,7 @@
 // Forms holding Connect and Query controls: read from a text form file, logged on and off through
 // the action functions, saved and loaded back with the same properties, and drawn at design time.
+#include <dlfcn.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -61,6 +63,17 @@ class CtlForm : public FormTest {
     return rows;
   }
 };
+
+// A program finds the library's entries for forms under their upper-case names.
+TEST(CtlExports, LibraryEntriesOfTheControls) {
+  void* library = dlopen("libzblink.so", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(library, nullptr);
+  for (const char* name : {"VBINITCC", "VBTERMCC", "CONNECTCTLPROC", "QUERYCTLPROC", "FLOGON", "FLOGOFF"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(dlsym(library, name), nullptr);
+  }
+  dlclose(library);
+}
 
 // The form's Connect control logs on to the dBASE source when told to, its Query runs on that
 // connection, and logging off ends it; refused calls fire eError on the Connect control.
