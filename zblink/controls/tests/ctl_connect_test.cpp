@@ -11,6 +11,8 @@
 #include "zblink/controls/ctl_connection_text.h"
 #include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/ctl_query.h"
+#include "platform/user/controls.h"
+#include "platform/user/queue.h"
 
 namespace ctltest {
 namespace {
@@ -239,6 +241,23 @@ TEST_F(CtlConnect, OlderQueriesShareTheDefaultDbaseConnection) {
   EXPECT_EQ(record->flags & (kConnRunTime | kConnDesignTime), kConnRunTime | kConnDesignTime);
   EXPECT_EQ(vbcTaskSlot()->connectionList->count(), 1u);
   EXPECT_EQ(vbcGetQueryConnection(control(form, "Query3"), &three), kMsgNoConnection);
+}
+
+// The drop-down of pSource lists the data sources of the controls' section.
+TEST_F(CtlConnect, SourceDropDownListsTheSources) {
+  start(true);
+  win::HWND list = win::CreateWindow("ListBox", "", win::WS_CHILD, 0, 0, 100, 100,
+                                     host_->formWindow(load(connectForm("Test", nullptr, 2, false))), nullptr,
+                                     nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(vbcFillSourceList(list), 3);
+  std::vector<std::string> names;
+  for (int i = 0; i < win::SendMessage(list, win::LB_GETCOUNT, 0, 0); ++i) {
+    char name[64] = "";
+    win::SendMessage(list, win::LB_GETTEXT, static_cast<win::WPARAM>(i), reinterpret_cast<win::LPARAM>(name));
+    names.push_back(name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"dBASEFile", "Test"}));
 }
 
 // The password item of pLogonInfo is used to log on but neither read back nor saved.
