@@ -144,6 +144,18 @@ char* vbcPoolStrDup(const char* text) {
 
 win::HINSTANCE vbcModuleInstance() { return utlOwnInstance(); }
 
+win::HCURSOR vbcMousePointer(VbcPointer which) {
+  static const win::HCURSOR pointers[] = {
+      win::LoadCursor(vbcModuleInstance(), win::MAKEINTRESOURCE(15100)),
+      win::LoadCursor(vbcModuleInstance(), win::MAKEINTRESOURCE(15200)),
+      win::LoadCursor(nullptr, win::IDC_ARROW),
+      win::LoadCursor(nullptr, win::IDC_WAIT),
+  };
+  return pointers[which];
+}
+
+void vbcSetWaitCursor(bool waiting) { win::SetCursor(vbcMousePointer(waiting ? kPointerWait : kPointerArrow)); }
+
 int16_t VBINITCC(uint16_t version, int16_t runTime) noexcept {
   LibraryData& lib = libraryData();
   if (!lib.stringsRegistered) {

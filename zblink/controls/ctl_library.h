@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/kernel/types.h"
+#include "platform/user/window.h"
 #include "platform/vbhost/vbhost.h"
 #include "zblink/controls/ctl_list.h"
 #include "zmutl01/include/zb_mem.h"
@@ -53,6 +54,12 @@ char* vbcPoolStrDup(const char* text);
 
 // The library's module instance (string table, window classes, dialogs).
 win::HINSTANCE vbcModuleInstance();
+
+// The library's mouse pointers: its two cursors (15100, 15200) and the system arrow and hourglass.
+enum VbcPointer { kPointerCursor15100, kPointerCursor15200, kPointerArrow, kPointerWait };
+win::HCURSOR vbcMousePointer(VbcPointer which);
+// The hourglass while database work runs, the arrow afterwards.
+void vbcSetWaitCursor(bool waiting);
 
 // The end of a task's connections and queries, before its lists go (done by the connections' code).
 void vbcEndTaskConnections();

@@ -1,6 +1,7 @@
 // The library's start-up per task: twenty slots and no more, a slot back for a new task when one
 // ends, several design-time tasks sharing the popup window class, and a task without a slot.
 #include "platform/user/window.h"
+#include "zblink/controls/ctl_models.h"
 #include "zblink/controls/tests/ctl_fixture.h"
 
 namespace ctltest {
@@ -33,6 +34,20 @@ TEST_F(ControlLibrary, DesignTasksShareThePopupClassUntilTheLastEnds) {
   EXPECT_FALSE(win::GetClassInfo(vbcModuleInstance(), kVbcPopupClass, &wc));
   EXPECT_EQ(start(4, 0x0200, true), 1);
   EXPECT_TRUE(win::GetClassInfo(vbcModuleInstance(), kVbcPopupClass, &wc));
+}
+
+TEST_F(ControlLibrary, AHostRefusingAModelFailsTheStartAndFreesTheSlot) {
+  win::SetCurrentTaskForTesting(5);
+  vbhost::Host refusing(0x0200, true);
+  ASSERT_NE(refusing.services()->s0_registerModel(nullptr, vbcModelByName("Query")), 0);
+  EXPECT_EQ(VBINITCC(0x0200, 0), 0) << "the host refuses Query the second time";
+  EXPECT_EQ(vbcFindTaskSlot(), -1);
+  EXPECT_EQ(vbcStartedTasks(), 1);
+  EXPECT_TRUE(refusing.model("Connect")) << "models registered before stay with the host";
+  win::SetCurrentTaskForTesting(0);
+  end(0);
+  win::WNDCLASS wc{};
+  EXPECT_FALSE(win::GetClassInfo(vbcModuleInstance(), kVbcPopupClass, &wc)) << "the failed start released the class";
 }
 
 TEST_F(ControlLibrary, ATaskWithoutASlotHasNone) {
