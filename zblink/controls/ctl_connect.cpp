@@ -153,6 +153,9 @@ void destroyed(HCTL control) {
   data.setLogonInfo(nullptr);
   data.setRecord(nullptr);
   data.setRegistryRecord(nullptr);
+  // The host frees the string handles it stores itself; pErrorText is the reporter's.
+  if (const HSZ text = vbcGet32(data.bytes(), kOffErrorText); text != 0) vbcHost().s7_destroyHsz(text);
+  vbcPut32(data.bytes(), kOffErrorText, 0);
   if (data.picture() != 0) win::DeleteObject(data.picture());
   data.setPicture(0);
   vbcUnregisterControl(control, kKindConnect);

@@ -63,7 +63,7 @@ int16_t connectWithRetry(const char* source, const char* info, uint8_t option, u
     *failure = kMsgNoMemory;
     return 0;
   }
-  win::HCURSOR old = win::SetCursor(win::LoadCursor(nullptr, win::IDC_WAIT));
+  vbcSetWaitCursor(true);
   int16_t hdbc = ZBCONNECT(text);
   if (hdbc == 0 && option == 0 && ZBERR() != ZB_CANCELLED) {
     if (!dialog) {
@@ -72,7 +72,7 @@ int16_t connectWithRetry(const char* source, const char* info, uint8_t option, u
     }
     if (text != nullptr) hdbc = ZBCONNECT(text);
   }
-  win::SetCursor(old);
+  vbcSetWaitCursor(false);
   if (text == nullptr) {
     *failure = kMsgNoMemory;
     return 0;
