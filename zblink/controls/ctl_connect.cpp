@@ -25,37 +25,37 @@ int32_t connectDefault(HCTL control, win::HWND window, win::UINT message, win::W
   return vbcHost().s2_defControlProc(control, window, message, wParam, lParam);
 }
 
-void putHsz(win::LPARAM out, const char* text) {
+void connectPutHsz(win::LPARAM out, const char* text) {
   *reinterpret_cast<HSZ*>(out) = vbcHost().s6_createHsz(0, text != nullptr ? text : "");
 }
 
-void putShort(win::LPARAM out, int16_t value) { *reinterpret_cast<int16_t*>(out) = value; }
+void connectPutShort(win::LPARAM out, int16_t value) { *reinterpret_cast<int16_t*>(out) = value; }
 
 // The logon items as a program reads them and as the form file keeps them: without passwords.
-void putLogonInfo(win::LPARAM out, const char* info) {
+void connectPutLogonInfo(win::LPARAM out, const char* info) {
   VbcTaskSlot* slot = vbcTaskSlot();
   char* shown = slot != nullptr ? vbcLogonInfoWithoutSecrets(slot->taskPool, info) : nullptr;
-  putHsz(out, shown);
+  connectPutHsz(out, shown);
   if (shown != nullptr) MEMFREE(slot->taskPool, shown);
 }
 
-int32_t getProperty(VbcConnectData data, win::WPARAM slot, win::LPARAM out) {
+int32_t connectGetProperty(VbcConnectData data, win::WPARAM slot, win::LPARAM out) {
   if (!data.valid()) return -1;
   const VbcConnRecord* record = data.record();
   switch (slot) {
     case kConnectSlotTranPending:
-      putShort(out, record != nullptr && (record->flags & kConnTranWritten) != 0 ? 2 : 0);
+      connectPutShort(out, record != nullptr && (record->flags & kConnTranWritten) != 0 ? 2 : 0);
       return 0;
-    case kConnectSlotSource: putHsz(out, data.source()); return 0;
-    case kConnectSlotLogonInfo: putLogonInfo(out, data.logonInfo()); return 0;
-    case kConnectSlotMode: putShort(out, record != nullptr && (record->flags & kConnRunTime) != 0 ? 1 : 0); return 0;
+    case kConnectSlotSource: connectPutHsz(out, data.source()); return 0;
+    case kConnectSlotLogonInfo: connectPutLogonInfo(out, data.logonInfo()); return 0;
+    case kConnectSlotMode: connectPutShort(out, record != nullptr && (record->flags & kConnRunTime) != 0 ? 1 : 0); return 0;
     case kConnectSlotAbout: *reinterpret_cast<HSZ*>(out) = vbcNewAboutHsz(); return 0;
     default: return -1;
   }
 }
 
 // Stores a task-pool copy of a text property (null for none): 0 or 31051, reported.
-uint16_t storeText(HCTL control, const char* text, char* (VbcConnectData::*get)() const,
+uint16_t connectStoreText(HCTL control, const char* text, char* (VbcConnectData::*get)() const,
                    void (VbcConnectData::*set)(char*)) {
   VbcConnectData data = vbcConnectData(control);
   char* copy = nullptr;
@@ -68,7 +68,7 @@ uint16_t storeText(HCTL control, const char* text, char* (VbcConnectData::*get)(
   return 0;
 }
 
-void renamed(HCTL control, win::HWND window, VbcConnectData data) {
+void connectRenamed(HCTL control, win::HWND window, VbcConnectData data) {
   if (VbcConnRecord* record = data.record()) {
     char owner[kVbcNameBytes] = "";
     if (VbcControlRecord* reg = vbcConnectRegistryRecord(control)) vbcQualifiedControlName(owner, sizeof owner, reg);
@@ -77,25 +77,25 @@ void renamed(HCTL control, win::HWND window, VbcConnectData data) {
   if (data.created() && vbcIsDesignTime()) win::InvalidateRect(window, nullptr, win::TRUE);
 }
 
-int32_t setProperty(HCTL control, win::HWND window, win::WPARAM slot, win::LPARAM value) {
+int32_t connectSetProperty(HCTL control, win::HWND window, win::WPARAM slot, win::LPARAM value) {
   VbcConnectData data = vbcConnectData(control);
   if (!data.valid()) return -1;
   const auto* text = reinterpret_cast<const char*>(value);
   switch (slot) {
-    case kConnectSlotName: renamed(control, window, data); return -1;
+    case kConnectSlotName: connectRenamed(control, window, data); return -1;
     case kConnectSlotSource:
       // While its form loads the control only keeps the text; later a change may log off.
       if ((vbcCreationState() & kCreationPropertyLoaded) != 0 && !data.created())
-        return storeText(control, text, &VbcConnectData::source, &VbcConnectData::setSource);
+        return connectStoreText(control, text, &VbcConnectData::source, &VbcConnectData::setSource);
       return vbcSetConnectSource(control, text);
     case kConnectSlotLogonInfo:
-      return storeText(control, text, &VbcConnectData::logonInfo, &VbcConnectData::setLogonInfo);
+      return connectStoreText(control, text, &VbcConnectData::logonInfo, &VbcConnectData::setLogonInfo);
     case kConnectSlotEscEnabled: vbcSetConnectionEsc(data.record(), value != 0); return 0;
     default: return -1;
   }
 }
 
-int32_t created(HCTL control, win::HWND window, win::WPARAM wParam, win::LPARAM lParam) {
+int32_t connectCreated(HCTL control, win::HWND window, win::WPARAM wParam, win::LPARAM lParam) {
   if (!vbcIsRunTime()) connectDefault(control, window, VBM_CREATED, wParam, lParam);
   if (uint8_t* bytes = vbcInstanceData(control)) vbcPut16(bytes, kOffKind, kKindConnect);
   VbcConnectData data = vbcConnectData(control);
@@ -118,7 +118,7 @@ int32_t created(HCTL control, win::HWND window, win::WPARAM wParam, win::LPARAM 
 
 // The form has loaded: adopt the connection that the design environment kept open for this
 // control, then log on when the program asks for it.
-int32_t formLoaded(HCTL control) {
+int32_t connectFormLoaded(HCTL control) {
   VbcConnectData data = vbcConnectData(control);
   VbcTaskSlot* slot = vbcTaskSlot();
   if (!data.valid() || slot == nullptr) return 0;
@@ -139,7 +139,7 @@ int32_t formLoaded(HCTL control) {
   return 0;
 }
 
-void destroyed(HCTL control) {
+void connectDestroyed(HCTL control) {
   VbcConnectData data = vbcConnectData(control);
   if (!data.valid()) return;
   const VbcConnRecord* record = data.record();
@@ -161,7 +161,7 @@ void destroyed(HCTL control) {
   vbcUnregisterControl(control, kKindConnect);
 }
 
-int32_t popup(HCTL control, win::HWND window, win::WPARAM slot, win::LPARAM lParam) {
+int32_t connectPopup(HCTL control, win::HWND window, win::WPARAM slot, win::LPARAM lParam) {
   if (slot == kConnectSlotSource) {
     // The host hands over the drop-down's list box (a whole window handle here); the filled box
     // is the answer.
@@ -206,9 +206,9 @@ ZB_EXPORT int32_t CONNECTCTLPROC(HCTL control, win::HWND window, win::UINT messa
     case win::WM_PAINT:
       vbcPaintNamedPicture(control, window, vbcConnectData(control).picture(), VbcNamePlace::kLowerEighth);
       return 0;
-    case win::WM_NCDESTROY: destroyed(control); break;
-    case VBM_CREATED: return created(control, window, wParam, lParam);
-    case VBM_LOADED: return formLoaded(control);
+    case win::WM_NCDESTROY: connectDestroyed(control); break;
+    case VBM_CREATED: return connectCreated(control, window, wParam, lParam);
+    case VBM_LOADED: return connectFormLoaded(control);
     case VBM_INITIALIZE:
       if (uint8_t* data = vbcInstanceData(control)) {
         vbcPut16(data, kOffKind, kKindConnect);
@@ -217,14 +217,14 @@ ZB_EXPORT int32_t CONNECTCTLPROC(HCTL control, win::HWND window, win::UINT messa
       vbcCreationState() &= static_cast<uint8_t>(~kCreationPropertyLoaded);
       break;
     case VBM_GETPROPERTY:
-      if (const int32_t r = getProperty(vbcConnectData(control), wParam, lParam); r >= 0) return r;
+      if (const int32_t r = connectGetProperty(vbcConnectData(control), wParam, lParam); r >= 0) return r;
       break;
     case VBM_SETPROPERTY:
-      if (const int32_t r = setProperty(control, window, wParam, lParam); r >= 0) return r;
+      if (const int32_t r = connectSetProperty(control, window, wParam, lParam); r >= 0) return r;
       break;
     case VBM_LOADPROPERTY:
     case VBM_SETPROPERTYTEXT: vbcCreationState() |= kCreationPropertyLoaded; break;
-    case 0x1009: return popup(control, window, wParam, lParam);
+    case 0x1009: return connectPopup(control, window, wParam, lParam);
     default: break;
   }
   return connectDefault(control, window, message, wParam, lParam);

@@ -25,20 +25,20 @@ int32_t queryDefault(HCTL control, win::HWND window, win::UINT message, win::WPA
   return vbcHost().s2_defControlProc(control, window, message, wParam, lParam);
 }
 
-void putShortValue(win::LPARAM out, int16_t value) { *reinterpret_cast<int16_t*>(out) = value; }
+void queryPutShortValue(win::LPARAM out, int16_t value) { *reinterpret_cast<int16_t*>(out) = value; }
 
-int16_t modeOf(VbcQueryData query) {
+int16_t queryModeOf(VbcQueryData query) {
   if ((query.state() & (kQueryActive | kQueryNewRecord)) != 0) return 1;
   return (query.state() & kQueryQbe) != 0 ? 2 : 0;
 }
 
-int16_t tranPendingOf(HCTL control) {
+int16_t queryTranPendingOf(HCTL control) {
   VbcConnRecord* record = nullptr;
   return vbcFindQueryConnection(control, &record) == 0 && (record->flags & kConnTranWritten) != 0 ? 2 : 0;
 }
 
 // pRecCount at run time: counted once while the query is active and the count is not known.
-int32_t recordCount(HCTL control, VbcQueryData query, win::LPARAM out) {
+int32_t queryRecordCount(HCTL control, VbcQueryData query, win::LPARAM out) {
   if (!query.countKnown() && query.hstmt() != 0 && (query.state() & kQueryNewRecord) == 0) {
     int32_t count = 0;
     if (const uint16_t id = vbcGetRecordCount(control, &count); id != 0) return id;
@@ -48,14 +48,14 @@ int32_t recordCount(HCTL control, VbcQueryData query, win::LPARAM out) {
   return 0;
 }
 
-int32_t getProperty(HCTL control, win::HWND window, win::WPARAM slot, win::LPARAM out) {
+int32_t queryGetProperty(HCTL control, win::HWND window, win::WPARAM slot, win::LPARAM out) {
   VbcQueryData query = vbcQueryData(control);
   switch (slot) {
-    case kQuerySlotMode: putShortValue(out, modeOf(query)); return 0;
-    case kQuerySlotTranPending: putShortValue(out, tranPendingOf(control)); return 0;
+    case kQuerySlotMode: queryPutShortValue(out, queryModeOf(query)); return 0;
+    case kQuerySlotTranPending: queryPutShortValue(out, queryTranPendingOf(control)); return 0;
     case kQuerySlotRecCount:
       if (vbcIsDesignTime()) break;
-      return recordCount(control, query, out);
+      return queryRecordCount(control, query, out);
     case kQuerySlotSelect:
       *reinterpret_cast<HSZ*>(out) = vbcHost().s6_createHsz(0, query.select() != nullptr ? query.select() : "");
       return 0;
@@ -65,7 +65,7 @@ int32_t getProperty(HCTL control, win::HWND window, win::WPARAM slot, win::LPARA
 }
 
 // The SELECT's parts cannot change while the query runs (at design time nothing runs).
-int32_t checkProperty(HCTL control, win::HWND window, win::WPARAM slot, win::LPARAM value) {
+int32_t queryCheckProperty(HCTL control, win::HWND window, win::WPARAM slot, win::LPARAM value) {
   VbcQueryData query = vbcQueryData(control);
   if (!vbcIsDesignTime() && (query.state() & kQueryActive) != 0) {
     switch (slot) {
@@ -78,7 +78,7 @@ int32_t checkProperty(HCTL control, win::HWND window, win::WPARAM slot, win::LPA
   return queryDefault(control, window, VBM_CHECKPROPERTY, slot, value);
 }
 
-int32_t setProperty(HCTL control, win::HWND window, win::WPARAM slot, win::LPARAM value) {
+int32_t querySetProperty(HCTL control, win::HWND window, win::WPARAM slot, win::LPARAM value) {
   switch (slot) {
     case kQuerySlotName:
       if (vbcQueryData(control).created() || vbcIsDesignTime()) win::InvalidateRect(window, nullptr, win::TRUE);
@@ -91,7 +91,7 @@ int32_t setProperty(HCTL control, win::HWND window, win::WPARAM slot, win::LPARA
   return queryDefault(control, window, VBM_SETPROPERTY, slot, value);
 }
 
-int32_t created(HCTL control, win::HWND window, win::WPARAM wParam, win::LPARAM lParam) {
+int32_t queryCreated(HCTL control, win::HWND window, win::WPARAM wParam, win::LPARAM lParam) {
   if (!vbcIsRunTime()) queryDefault(control, window, VBM_CREATED, wParam, lParam);
   if (uint8_t* data = vbcInstanceData(control)) vbcPut16(data, kOffKind, kKindQuery);
   VbcQueryData query = vbcQueryData(control);
@@ -104,7 +104,7 @@ int32_t created(HCTL control, win::HWND window, win::WPARAM wParam, win::LPARAM 
   return 0;
 }
 
-void initialise(HCTL control) {
+void queryInitialise(HCTL control) {
   vbcCreationState() &= static_cast<uint8_t>(~kCreationPropertyLoaded);
   uint8_t* data = vbcInstanceData(control);
   if (data == nullptr) return;
@@ -116,7 +116,7 @@ void initialise(HCTL control) {
   query.setSelect(nullptr);
 }
 
-void destroyed(HCTL control) {
+void queryDestroyed(HCTL control) {
   VbcQueryData query = vbcQueryData(control);
   if (!query.valid()) return;
   if (query.hstmt() != 0 && !vbcIsDesignTime()) vbcEndQueryControl(control);
@@ -129,7 +129,7 @@ void destroyed(HCTL control) {
   vbcUnregisterControl(control, kKindQuery);
 }
 
-int32_t popup(HCTL control, win::HWND window, win::WPARAM slot, win::LPARAM lParam) {
+int32_t queryPopup(HCTL control, win::HWND window, win::WPARAM slot, win::LPARAM lParam) {
   if (slot == kQuerySlotConnectName) {
     // The host hands over the drop-down's list box (a whole window handle here); the filled box
     // is the answer.
@@ -157,19 +157,19 @@ ZB_EXPORT int32_t QUERYCTLPROC(HCTL control, win::HWND window, win::UINT message
     case win::WM_PAINT:
       vbcPaintNamedPicture(control, window, vbcQueryData(control).picture(), VbcNamePlace::kCentre);
       return 0;
-    case win::WM_NCDESTROY: destroyed(control); break;
-    case VBM_CREATED: return created(control, window, wParam, lParam);
-    case VBM_INITIALIZE: initialise(control); break;
-    case VBM_GETPROPERTY: return getProperty(control, window, wParam, lParam);
-    case VBM_CHECKPROPERTY: return checkProperty(control, window, wParam, lParam);
-    case VBM_SETPROPERTY: return setProperty(control, window, wParam, lParam);
+    case win::WM_NCDESTROY: queryDestroyed(control); break;
+    case VBM_CREATED: return queryCreated(control, window, wParam, lParam);
+    case VBM_INITIALIZE: queryInitialise(control); break;
+    case VBM_GETPROPERTY: return queryGetProperty(control, window, wParam, lParam);
+    case VBM_CHECKPROPERTY: return queryCheckProperty(control, window, wParam, lParam);
+    case VBM_SETPROPERTY: return querySetProperty(control, window, wParam, lParam);
     case VBM_LOADPROPERTY:
     case VBM_SETPROPERTYTEXT: vbcCreationState() |= kCreationPropertyLoaded; break;
     case kVbmDisplayText:
       if (wParam != kQuerySlotAbout) break;
       *reinterpret_cast<HSZ*>(lParam) = vbcNewAboutHsz();
       return 0;
-    case kVbmPopup: return popup(control, window, wParam, lParam);
+    case kVbmPopup: return queryPopup(control, window, wParam, lParam);
     default: break;
   }
   return queryDefault(control, window, message, wParam, lParam);
