@@ -243,6 +243,17 @@ TEST_F(CtlConnect, OlderQueriesShareTheDefaultDbaseConnection) {
   EXPECT_EQ(vbcGetQueryConnection(control(form, "Query3"), &three), kMsgNoConnection);
 }
 
+// A renamed Connect control keeps its connection under its new name.
+TEST_F(CtlConnect, RenameMovesTheConnectionsOwnerName) {
+  start(true);
+  const HCTL connect = control(load(connectForm("Test", nullptr, 2, false)), "Connect1");
+  ASSERT_EQ(FLOGON(connect), 0);
+  EXPECT_STREQ(vbcConnectData(connect).record()->ownerName, "Form1.Connect1");
+  ASSERT_EQ(host_->setProperty(connect, "Name", "Orders"), 0);
+  EXPECT_STREQ(vbcConnectData(connect).record()->ownerName, "Form1.Orders");
+  EXPECT_EQ(vbcConnectionOfOwner("form1.orders"), vbcConnectData(connect).record());
+}
+
 // The drop-down of pSource lists the data sources of the controls' section.
 TEST_F(CtlConnect, SourceDropDownListsTheSources) {
   start(true);
