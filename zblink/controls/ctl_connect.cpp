@@ -56,7 +56,7 @@ int32_t connectGetProperty(VbcConnectData data, win::WPARAM slot, win::LPARAM ou
 
 // Stores a task-pool copy of a text property (null for none): 0 or 31051, reported.
 uint16_t connectStoreText(HCTL control, const char* text, char* (VbcConnectData::*get)() const,
-                   void (VbcConnectData::*set)(char*)) {
+                          void (VbcConnectData::*set)(char*)) {
   VbcConnectData data = vbcConnectData(control);
   char* copy = nullptr;
   if (text != nullptr && *text != '\0') {
