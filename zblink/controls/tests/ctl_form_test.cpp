@@ -11,6 +11,7 @@
 #include "zblink/controls/ctl_action.h"
 #include "zblink/controls/ctl_connection.h"
 #include "zblink/controls/ctl_messages.h"
+#include "zblink/controls/ctl_query.h"
 
 namespace ctltest {
 namespace {
@@ -117,6 +118,35 @@ TEST_F(CtlForm, TextFormFileLogonAndLogoff) {
   EXPECT_EQ(FLOGON(query), kMsgNotConnectControl);
   EXPECT_EQ(errorEvents("Query1"), 1u);
   EXPECT_EQ(host_->basicErrors().size(), 2u) << "every refusal is handed to Basic";
+}
+
+// Logging off ends the active queries on that connection; unloading a Query ends its own.
+TEST_F(CtlForm, LogoffAndUnloadEndActiveQueries) {
+  numbers(3);
+  start(false, 1);
+  vbhost::FormRec* form = loadFile(writeFormFile(kOrdersForm));
+  const HCTL connect = control(form, "Connect1");
+  const HCTL query = control(form, "Query1");
+  auto activate = [&] {
+    const int16_t hstmt = ZBEXECSQL(vbcGetQueryHdbc(query), "SELECT ID FROM NUMS");
+    vbcQueryData(query).setHstmt(hstmt);  // as the query engine leaves an active query
+    vbcQueryData(query).setState(kQueryActive);
+    return hstmt;
+  };
+  ASSERT_EQ(FLOGON(connect), 0);
+  int16_t hstmt = activate();
+  ASSERT_NE(hstmt, 0);
+  EXPECT_EQ(host_->property(query, "pMode"), "1");
+  ASSERT_EQ(FLOGOFF(connect), 0);
+  EXPECT_EQ(vbcQueryData(query).hstmt(), 0);
+  EXPECT_EQ(host_->property(query, "pMode"), "0");
+  EXPECT_EQ(host_->property(query, "pRecCount"), "-1");
+  EXPECT_EQ(ZBFETCHNEXT(hstmt), 4101) << "the statement is gone";
+
+  ASSERT_EQ(FLOGON(connect), 0);
+  hstmt = activate();
+  host_->unloadControl(query);
+  EXPECT_EQ(ZBFETCHNEXT(hstmt), 4101);
 }
 
 // Saved and loaded back, both controls keep every property they save.
