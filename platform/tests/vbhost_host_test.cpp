@@ -213,7 +213,14 @@ TEST_F(VbHost, ControlsAndWindowsMapBothWaysUntilDestroyed) {
   char cls[32];
   win::GetClassName(host_->formWindow(first), cls, sizeof cls);
   EXPECT_STREQ(cls, "ThunderForm");
-  EXPECT_EQ(S().s25_getHwndControl(host_->formWindow(first)), 0u);
+  const HCTL form = S().s25_getHwndControl(host_->formWindow(first));
+  EXPECT_EQ(form, host_->formHandle(first)) << "a form's window gives the form";
+  EXPECT_NE(form, host_->formHandle(second));
+  EXPECT_EQ(S().s11_getControlHwnd(form), host_->formWindow(first));
+  char formName[80];
+  S().s42_getControlName(form, formName);
+  EXPECT_STREQ(formName, "Orders");
+  EXPECT_EQ(S().s1_deref(form), nullptr) << "a form has no instance data";
   EXPECT_EQ(host_->qualifiedName(host_->control(second, "plain1(2)")), "Plain1(2)");
   win::HWND read = nullptr;
   EXPECT_EQ(S().s5_getControlProperty(a, kSlotName, nullptr), 0);
@@ -233,10 +240,12 @@ TEST_F(VbHost, ControlsAndWindowsMapBothWaysUntilDestroyed) {
   for (win::UINT how : {win::WM_CLOSE, win::WM_DESTROY}) {
     vbhost::FormRec* extra = Load();
     HCTL inside = host_->control(extra, "Box1");
+    const HCTL extraForm = host_->formHandle(extra);
     if (how == win::WM_CLOSE) win::SendMessage(host_->formWindow(extra), win::WM_CLOSE, 0, 0);
     else win::DestroyWindow(host_->formWindow(extra));
     EXPECT_FALSE(host_->isLoaded(extra));
     EXPECT_EQ(S().s1_deref(inside), nullptr);
+    EXPECT_EQ(S().s11_getControlHwnd(extraForm), nullptr) << "a form's handle dies with it";
   }
 
   host_->unloadControl(a);

@@ -64,6 +64,8 @@ bool checkControlDef(const HostImpl& host, const ControlDef& d, std::string& err
 
 namespace {
 
+bool blankName(const char* name) { return name == nullptr || name[std::strspn(name, " ")] == '\0'; }
+
 int32_t formNumber(const PropDef& p) { return static_cast<int32_t>(std::strtol(p.text.c_str(), nullptr, 10)); }
 
 // The whole text form checked before anything is made: form properties, controls, unique names.
@@ -143,6 +145,8 @@ FormRec* HostImpl::buildForm(const FormDef& def, std::string& error) {
   auto owned = std::make_unique<FormRec>();
   FormRec* f = owned.get();
   f->host = this;
+  f->id = globals().nextControl++;
+  globals().forms[f->id] = f;
   f->name = def.name;
   std::string caption = def.name;
   for (const PropDef& p : def.props) {
@@ -202,8 +206,9 @@ std::string HostImpl::writeForm(const FormRec* f) {
         continue;
       }
       const VbProperty& p = *r.prop;
-      // A picture handle means nothing in another run; pictures are not kept in the text form.
-      if ((p.flags & VB_PF_ARRAY) || (p.flags & 0xFF) == VB_DT_PICTURE) continue;
+      // A picture handle means nothing in another run; pictures are not kept in the text form,
+      // nor are properties whose name is blank: no line of the text form could name them.
+      if ((p.flags & VB_PF_ARRAY) || (p.flags & 0xFF) == VB_DT_PICTURE || blankName(p.name)) continue;
       if (p.flags & VB_PF_SAVE_DATA) {
         HSZ h = 0;
         if (send(c, VBM_GETPROPERTYHSZ, slot, reinterpret_cast<win::LPARAM>(&h)) || !h) continue;

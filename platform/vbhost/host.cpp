@@ -62,6 +62,15 @@ Globals& globals() {
   return g;
 }
 
+FormRec* formOf(HCTL id) {
+  auto it = globals().forms.find(id);
+  return it == globals().forms.end() ? nullptr : it->second;
+}
+
+FormRec::~FormRec() {
+  if (id) globals().forms.erase(id);
+}
+
 ControlRec* ctlOf(HCTL id) {
   auto it = globals().controls.find(id);
   return it == globals().controls.end() ? nullptr : it->second.get();
@@ -376,7 +385,10 @@ int32_t HostImpl::send(ControlRec* c, win::UINT msg, win::WPARAM wp, win::LPARAM
 
 uint16_t HostImpl::setStd(ControlRec* c, int std, size_t slot, intptr_t value) {
   switch (std) {
-    case 0: if (!design) return kErrIllegalCall; c->name = value ? reinterpret_cast<const char*>(value) : ""; return 0;
+    case 0:  // the control hears of its new name, as of any property set
+      if (!design) return kErrIllegalCall;
+      c->name = value ? reinterpret_cast<const char*>(value) : "";
+      return static_cast<uint16_t>(send(c, VBM_SETPROPERTY, slot, value));
     case 1: case 2: case 20: return kErrIllegalCall;
     case 5: c->left = static_cast<int32_t>(value); placeWindow(c); return 0;
     case 6: c->top = static_cast<int32_t>(value); placeWindow(c); return 0;

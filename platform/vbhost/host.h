@@ -59,6 +59,10 @@ class Host {
   bool isLoaded(const FormRec* form) const;
   bool savePng(const FormRec* form, const char* path);
   win::HWND formWindow(const FormRec* form) const;
+  // The form's own handle: services 11, 25 and 42 answer for it as for a control.
+  HCTL formHandle(const FormRec* form) const;
+  // The text of a Basic string, as a handler reads a String parameter.
+  std::string basicString(HLSTR text) const;
 
   // A control of a form by its qualified name ("Text1", "Text1(2)", case-blind); 0 when none.
   HCTL control(const FormRec* form, std::string_view name) const;

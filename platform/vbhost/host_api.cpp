@@ -32,6 +32,13 @@ bool Host::savePng(const FormRec* form, const char* path) {
 }
 win::HWND Host::formWindow(const FormRec* form) const { return isLoaded(form) ? form->window : nullptr; }
 
+HCTL Host::formHandle(const FormRec* form) const { return isLoaded(form) ? form->id : 0; }
+
+std::string Host::basicString(HLSTR text) const {
+  std::string* s = globals().basicStrings.find(text);
+  return s ? *s : std::string();
+}
+
 HCTL Host::control(const FormRec* form, std::string_view name) const {
   if (!isLoaded(form)) return 0;
   for (ControlRec* c : form->controls) {

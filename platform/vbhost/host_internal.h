@@ -58,6 +58,11 @@ struct ControlRec {
 };
 
 struct FormRec {
+  FormRec() = default;
+  FormRec(const FormRec&) = delete;
+  FormRec& operator=(const FormRec&) = delete;
+  ~FormRec();
+  HCTL id = 0;  // a form is reached by a control handle too: its window and name
   HostImpl* host = nullptr;
   std::string name;
   win::HWND window = nullptr;
@@ -163,6 +168,7 @@ struct Globals {
   std::unordered_map<win::HTASK, HostImpl*> hosts;
   std::unordered_map<HCTL, std::unique_ptr<ControlRec>> controls;  // every living control
   std::unordered_map<win::HWND, ControlRec*> windows;
+  std::unordered_map<HCTL, FormRec*> forms;  // every living form by its handle
   std::map<std::string, int> classUsers;  // window classes of models, by every host using them
   HCTL nextControl = 1;
   HandleTexts strings, basicStrings;
@@ -173,6 +179,7 @@ struct Globals {
 Globals& globals();
 HostImpl* currentHost();
 ControlRec* ctlOf(HCTL id);
+FormRec* formOf(HCTL id);
 bool sameText(std::string_view a, std::string_view b);
 HSZ newHsz(std::string_view text);
 std::string hszText(HSZ h);

@@ -46,8 +46,9 @@ char* svcDerefHsz(HSZ h) {
 }
 void svcUnlockHsz(HSZ) {}
 win::HWND svcHwnd(HCTL id) {
-  ControlRec* c = ctlOf(id);
-  return c ? c->window : nullptr;
+  if (ControlRec* c = ctlOf(id)) return c->window;
+  FormRec* f = formOf(id);
+  return f ? f->window : nullptr;
 }
 void svcRecreate(HCTL id) {
   ControlRec* c = ctlOf(id);
@@ -88,7 +89,10 @@ HLSTR svcCreateHlstr(const char* text, uint16_t length) {
 void svcDestroyHlstr(HLSTR h) { globals().basicStrings.texts.erase(h); }
 HCTL svcControlOf(win::HWND w) {
   auto it = globals().windows.find(w);
-  return it == globals().windows.end() ? 0 : it->second->id;
+  if (it != globals().windows.end()) return it->second->id;
+  for (const auto& [id, form] : globals().forms)
+    if (form->window == w && w) return id;
+  return 0;
 }
 int32_t svcPixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
 int svcTwipsToPixels(int32_t twips) { return twips / kTwipsPerPixel; }
@@ -135,8 +139,9 @@ int svcDialog(win::HINSTANCE instance, const char* templateName, win::DLGPROC pr
 }
 void svcName(HCTL id, char* buffer) {
   ControlRec* c = ctlOf(id);
+  FormRec* f = c ? nullptr : formOf(id);
   if (!buffer) return;
-  std::string name = c ? c->name.substr(0, 79) : std::string();
+  std::string name = c ? c->name.substr(0, 79) : f ? f->name.substr(0, 79) : std::string();
   std::memcpy(buffer, name.c_str(), name.size() + 1);
 }
 uint16_t svcVersion() {

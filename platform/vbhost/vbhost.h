@@ -38,7 +38,8 @@
 //   s15 readFormFile(file, buffer, count) / s16 writeFormFile(file, buffer, count) -> 0 or 5
 //   s18 getMode() -> 1 design time, 2 run time
 //   s20 createHlstr(text, length) -> HLSTR         s22 destroyHlstr(hlstr)
-//   s25 getHwndControl(window) -> hctl, 0 for a window that is no (living) control
+//   s25 getHwndControl(window) -> hctl, 0 for a window that is no (living) control; a form's
+//       window gives the form's own handle, which s11 and s42 answer for too (its window, its name)
 //   s26 xPixelsToTwips, s27 yPixelsToTwips, s29 xTwipsToPixels, s30 yTwipsToPixels (15 per pixel)
 //   s32 allocPic(desc) -> HPIC, 0 on failure       s33 freePic(hpic)
 //   s34 getPicDesc(hpic, desc)                     s36 picFromCf(format, handle) -> HPIC

@@ -8,10 +8,7 @@
 #include "zmutl01/foundation/tok_token.h"
 #include "zmutl01/foundation/utl_string.h"
 
-namespace {
-
-// The end of the item that begins at p: the next ";" outside quotes and braces, or the end.
-const char* itemEnd(const char* p) {
+const char* cmgItemEnd(const char* p) {
   while (*p != '\0' && *p != ';') {
     const char c = *p++;
     const char close = c == '{' ? '}' : (c == '\'' || c == '"' || c == '`') ? c : '\0';
@@ -22,11 +19,13 @@ const char* itemEnd(const char* p) {
   return p;
 }
 
+namespace {
+
 // Splits the item that begins at p into key and value; false when it has no "=".
 bool splitItem(const char* p, CmgItem* item) {
   while (utlIsBlank(*p)) ++p;
   item->start = p;
-  item->end = itemEnd(p);
+  item->end = cmgItemEnd(p);
   const char* eq = p;
   while (eq < item->end && *eq != '=') ++eq;
   if (eq == item->end) return false;
@@ -66,7 +65,7 @@ bool cmgFindItem(const char* text, const char* key, CmgItem* item) {
       *item = candidate;
       return true;
     }
-    p = itemEnd(p);
+    p = cmgItemEnd(p);
     if (*p == ';') ++p;
   }
   return false;
@@ -115,7 +114,7 @@ void maskPass(const char* text, char* out, bool quoteAware) {
   static constexpr char kMask[] = "****";
   char* w = out;
   for (const char* p = text; *p != '\0';) {
-    const char* end = quoteAware ? itemEnd(p) : p + std::strcspn(p, ";");
+    const char* end = quoteAware ? cmgItemEnd(p) : p + std::strcspn(p, ";");
     const char* value = secretValue(p, end);
     const char* kept = value != nullptr ? value : end;
     std::memcpy(w, p, static_cast<size_t>(kept - p));

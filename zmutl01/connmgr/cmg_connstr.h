@@ -15,6 +15,8 @@ struct CmgItem {
   const char* end;     // the ";" that ends the item, or the terminator
 };
 
+// The end of the item that begins at p: the next ";" outside quotes and braces, or the end.
+const char* cmgItemEnd(const char* p);
 // The first item whose key is `key` (without "="); false when there is none.
 bool cmgFindItem(const char* text, const char* key, CmgItem* item);
 // Removes an item from a modifiable string: from its key through the ";" that ends it, and with

@@ -1,0 +1,60 @@
+// The dispatch every control procedure shares, and the procedures of the field, command, scroll-bar
+// and grid models, which so far do only that.
+#include "zblink/controls/ctl_procs.h"
+
+#include "platform/user/window.h"
+#include "zblink/controls/ctl_instance.h"
+#include "zblink/controls/ctl_registry.h"
+#include "zblink/controls/ctl_services.h"
+
+uint8_t& vbcCreationState() {
+  static uint8_t state = 0;
+  return state;
+}
+
+namespace {
+
+void writeKind(HCTL control, uint16_t kind) {
+  if (uint8_t* data = vbcInstanceData(control)) vbcPut16(data, kOffKind, kind);
+}
+
+}  // namespace
+
+int32_t vbcControlProc(uint16_t kind, HCTL control, win::HWND window, win::UINT message, win::WPARAM wParam,
+                       win::LPARAM lParam) {
+  switch (message) {
+    case VBM_INITIALIZE: writeKind(control, kind); break;
+    case VBM_CREATED:
+      writeKind(control, kind);
+      if (!vbcFindItemByHandle(control, vbcListForControlKind(control))) vbcRegisterControl(control, kind);
+      break;
+    case win::WM_DESTROY:
+      if (!(vbcCreationState() & kCreationRecreating)) vbcUnregisterControl(control, kind);
+      break;
+    default: break;
+  }
+  return vbcHost().s2_defControlProc(control, window, message, wParam, lParam);
+}
+
+void vbcRecreateControlWindow(HCTL control) {
+  uint8_t saved = vbcCreationState();
+  vbcCreationState() = static_cast<uint8_t>(saved | kCreationRecreating);
+  vbcHost().s12_recreateControlHwnd(control);
+  vbcCreationState() = saved;
+}
+
+#define ZB_CTLPROC_OF(name, kind)                                                                         \
+  int32_t name(HCTL control, win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) \
+      noexcept {                                                                                        \
+    return vbcControlProc(kind, control, window, message, wParam, lParam);                              \
+  }
+ZB_CTLPROC_OF(TEXTCTLPROC, kKindText)
+ZB_CTLPROC_OF(COMBOCTLPROC, kKindCombo)
+ZB_CTLPROC_OF(LISTCTLPROC, kKindList)
+ZB_CTLPROC_OF(CHECKCTLPROC, kKindCheck)
+ZB_CTLPROC_OF(RADIOCTLPROC, kKindRadioGroup)
+ZB_CTLPROC_OF(PIXCTLPROC, kKindPicture)
+ZB_CTLPROC_OF(PUSHCTLPROC, kKindCommand)
+ZB_CTLPROC_OF(SCROLLCTLPROC, kKindScroll)
+ZB_CTLPROC_OF(DBGRIDCTLPROC, kKindGrid)
+#undef ZB_CTLPROC_OF
