@@ -136,6 +136,7 @@ int16_t fetch(DbfStatement* statement, uint16_t orientation, int32_t row, int32_
 }  // namespace
 
 void selFirstFetch(DbfStatement* statement) {
+  selForgetKeptResults(statement);
   for (DbfStatement* part = statement; part != nullptr; part = part->nextPart) {
     if (uncorrelatedSubqueries(part)) runSubqueries(part);
   }
@@ -174,6 +175,7 @@ void selEndResults(DbfStatement* statement) {
 
 void selResetResults(DbfStatement* statement) {
   selEndResults(statement);
+  selForgetKeptResults(statement);
   for (DbfStatement* part = statement; part != nullptr; part = part->nextPart) {
     selSetRowCounters(part, 0, true);
     part->rowCount = -1;

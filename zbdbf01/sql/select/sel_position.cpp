@@ -97,6 +97,7 @@ void nestedScan(DbfStatement* statement, ScanTarget& scan) {
   DbfTableUse* use = statement->tableUses;
   if (statement->rowsDelivered == 0) {
     for (DbfTableUse* u = statement->tableUses; u != nullptr; u = u->next) resetUse(u);
+    selRangeRestart(statement);
     startUse(statement, use, scan);
   } else {
     if (!counted) selLoadRow(statement, statement->rowsDelivered, kLoadAllButInnermost);
@@ -265,7 +266,11 @@ int16_t selNextRecord(DbfTableUse* use) {
     if (poll && (use->scanPos & 0x0F) == 0x0F && utlCheckEscape() != 0) utlRaise(kMsgAborted);
     uint32_t record = 0;
     if (!nextCandidate(use, &record) || !withinTable(use, record)) return 1;
-    readRecord(use, static_cast<int32_t>(record));
+    if (selRangeRead(use, record)) {
+      use->stateFlags &= static_cast<uint8_t>(~kStateBufferStale);
+    } else {
+      readRecord(use, static_cast<int32_t>(record));
+    }
     const bool deleted = (use->stateFlags & kStateDeleted) != 0;
     if (deleted ? wantDeleted : wantLive) return 0;
   }

@@ -63,6 +63,23 @@ size_t throughMarkers(const Tree& tree, size_t n) {
   return n;
 }
 
+// The conjuncts of a WHERE's tree: the operands joined by AND at its top.
+std::vector<size_t> conjuncts(const Tree& tree) {
+  std::vector<size_t> found;
+  std::vector<size_t> pending{tree.root};
+  while (!pending.empty()) {
+    const Node& node = tree.nodes[pending.back()];
+    const size_t at = pending.back();
+    pending.pop_back();
+    if (node.op == EXOP_AND && node.children.size() == 2) {
+      pending.insert(pending.end(), node.children.rbegin(), node.children.rend());
+    } else {
+      found.push_back(at);
+    }
+  }
+  return found;
+}
+
 // Whether an operand has its value when the use's scan starts: it reads no table at or inside
 // the use, and nothing that only a row or a subquery gives.
 bool knownAtStart(std::span<const uint8_t> operand, uint16_t position) {
@@ -128,14 +145,8 @@ SelWhereTerms::SelWhereTerms(const DbfStatement* statement, const DbfTableUse* u
   const Tree tree = parse(code);
   if (!tree.valid) return;
   const uint16_t position = selUsePosition(statement, use);
-  std::vector<size_t> pending{tree.root};
-  while (!pending.empty()) {  // the conjuncts: through AND, nothing else
-    const Node& node = tree.nodes[pending.back()];
-    pending.pop_back();
-    if (node.op == EXOP_AND && node.children.size() == 2) {
-      pending.insert(pending.end(), node.children.rbegin(), node.children.rend());
-      continue;
-    }
+  for (const size_t at : conjuncts(tree)) {
+    const Node& node = tree.nodes[at];
     if (!isComparison(node.op) || node.children.size() != 2) continue;
     const Node& l = tree.nodes[throughMarkers(tree, node.children[0])];
     const Node& r = tree.nodes[throughMarkers(tree, node.children[1])];
@@ -170,6 +181,27 @@ SelPartTerms SelWhereTerms::find(std::span<const uint8_t> part) const {
     }
   }
   return terms;
+}
+
+std::vector<SelFieldEquality> selWhereFieldEqualities(const DbfStatement* statement) {
+  std::vector<SelFieldEquality> found;
+  if (statement->whereCode == nullptr) return found;
+  const std::span<const uint8_t> code{statement->whereCode, statement->whereCodeLength};
+  const Tree tree = parse(code);
+  if (!tree.valid) return found;
+  const auto plainField = [&](size_t n) {
+    const Node& side = tree.nodes[n];
+    return side.op == EXOP_FIELD && side.end - side.begin == 5;
+  };
+  for (const size_t at : conjuncts(tree)) {
+    const Node& node = tree.nodes[at];
+    if (node.op != EXOP_EQ || node.children.size() != 2) continue;
+    if (!plainField(node.children[0]) || !plainField(node.children[1])) continue;
+    const uint8_t* l = code.data() + tree.nodes[node.children[0]].begin;
+    const uint8_t* r = code.data() + tree.nodes[node.children[1]].begin;
+    found.push_back({exprWord(l + 1), exprWord(l + 3), exprWord(r + 1), exprWord(r + 3)});
+  }
+  return found;
 }
 
 std::vector<std::span<const uint8_t>> selConcatParts(std::span<const uint8_t> code) {

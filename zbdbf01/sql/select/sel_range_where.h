@@ -46,6 +46,14 @@ class SelWhereTerms {
   std::vector<Comparison> comparisons_;
 };
 
+// An equality of two plain fields joined by AND at the top of a WHERE (no outer-join marker):
+// FROM-list positions and field numbers of its two sides.
+struct SelFieldEquality {
+  uint16_t leftUse, leftField;
+  uint16_t rightUse, rightField;
+};
+std::vector<SelFieldEquality> selWhereFieldEqualities(const DbfStatement* statement);
+
 // The operands of code that joins parts with EXOP_CONCAT, left to right (A + B + C gives A, B, C);
 // code that is no concatenation is its own single part. Spans without end bytes.
 std::vector<std::span<const uint8_t>> selConcatParts(std::span<const uint8_t> code);
