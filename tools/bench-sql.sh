@@ -153,13 +153,14 @@ done
 echo
 echo "== the executor's targets, $rows rows (seconds; best of 3 for the peers, mean of 3 for ours)"
 printf '%-24s %9s %8s %9s %9s  %-34s %s\n' case ours peakMB sqlite3 duckdb target met
+seconds() { if [ -n "$1" ]; then printf '%.4f' "$1"; else echo "-"; fi; }
 # A target: a bound on ours in seconds, given as an expression of the figures of this run.
 target() {
   local name=$1 bound=$2 text=$3 t=${ours_s[$1]}
   local met="-"
   if [ -n "$bound" ] && [ -n "$t" ]; then met=$([ "$(echo "$t < $bound" | bc)" = 1 ] && echo yes || echo NO); fi
-  printf '%-24s %9.4f %8s %9s %9s  %-34s %s\n' "$name" "$t" "${ours_mb[$name]}" "${sqlite_s[$name]:--}" \
-    "${duck_s[$name]:--}" "$text" "$met"
+  printf '%-24s %9.4f %8s %9s %9s  %-34s %s\n' "$name" "$t" "${ours_mb[$name]}" "$(seconds "${sqlite_s[$name]:-}")" \
+    "$(seconds "${duck_s[$name]:-}")" "$text" "$met"
 }
 duck_bound() { [ -n "${duck_s[$1]:-}" ] && echo "scale=4; 3 * ${duck_s[$1]}" | bc; }
 min_bound() {  # the smaller of sqlite3's figure and 3x DuckDB's (sqlite3 alone without DuckDB)

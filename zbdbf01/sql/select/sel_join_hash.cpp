@@ -96,6 +96,8 @@ bool SelJoinHash::build(DbfStatement* statement, DbfTableUse* use) {
   built_ = true;
   usable_ = false;
   entries_.clear();
+  slots_.reset();
+  directory_.clear();
   file_.reset();
   chunkSizes_.clear();
   samples_.clear();
@@ -127,7 +129,7 @@ bool SelJoinHash::build(DbfStatement* statement, DbfTableUse* use) {
       entries_.push_back((h >> 32) << 32 | r);
     }
     if (file_ != nullptr && !entries_.empty()) spill(entries_);
-    if (file_ == nullptr) std::sort(entries_.begin(), entries_.end());
+    if (file_ == nullptr) makeDirectory();
     keptCount_ = keep ? count : 0;
     usable_ = true;
   });
@@ -139,6 +141,22 @@ bool SelJoinHash::build(DbfStatement* statement, DbfTableUse* use) {
     keptCount_ = 0;
   }
   return usable_;
+}
+
+// A probe finds its entries in O(1): about one entry per slot of the directory. The entries, in
+// record order as read, are distributed to their slots in that order (a stable counting sort), so
+// each slot lists its records in record order.
+void SelJoinHash::makeDirectory() {
+  directoryBits_ = 1;
+  while (directoryBits_ < 20 && (size_t{2} << directoryBits_) < entries_.size()) ++directoryBits_;
+  const auto slotOf = [this](uint64_t e) { return static_cast<size_t>(e >> 32 >> (32 - directoryBits_)); };
+  directory_.assign((size_t{1} << directoryBits_) + 1, 0);
+  for (const uint64_t e : entries_) ++directory_[slotOf(e) + 1];
+  for (size_t i = 1; i < directory_.size(); ++i) directory_[i] += directory_[i - 1];
+  slots_ = std::make_unique_for_overwrite<uint64_t[]>(entries_.size());
+  std::vector<uint32_t> next(directory_.begin(), directory_.end() - 1);
+  for (const uint64_t e : entries_) slots_[next[slotOf(e)]++] = e;
+  entries_ = {};
 }
 
 void SelJoinHash::searchChunk(size_t chunk, uint64_t low, uint64_t high, std::vector<uint32_t>& records) {
@@ -175,8 +193,10 @@ bool SelJoinHash::probe(DbfStatement* statement, DbfTableUse* use, std::vector<u
   const uint64_t low = (h >> 32) << 32;
   const uint64_t high = low | 0xFFFFFFFFULL;
   if (file_ == nullptr) {
-    auto at = std::lower_bound(entries_.begin(), entries_.end(), low);
-    for (; at != entries_.end() && *at <= high; ++at) records.push_back(static_cast<uint32_t>(*at));
+    const size_t slot = static_cast<size_t>(h >> 32 >> (32 - directoryBits_));
+    for (uint32_t i = directory_[slot]; i < directory_[slot + 1]; ++i) {
+      if (slots_[i] >= low && slots_[i] <= high) records.push_back(static_cast<uint32_t>(slots_[i]));
+    }
     return true;
   }
   for (size_t chunk = 0; chunk < chunkSizes_.size(); ++chunk) searchChunk(chunk, low, high, records);

@@ -1,14 +1,14 @@
 // The hash join of an inner table no index serves. When the WHERE joins a use to tables scanned
 // further out by equalities of plain fields whose equality a hash decides (texts, numbers and
-// dates, logicals; see exprEqualityKey), the use's records are read once per scan into a table of
-// {hash, record number} pairs sorted by hash, then record: for each combination of outer rows the
-// scan visits only the records whose hash matches, in record order. Those are a superset of the
+// dates, logicals; see exprEqualityKey), the use's records are read once per scan into a hash
+// table of {hash, record number} pairs, each slot in record order: for each combination of outer
+// rows the scan visits only the records whose hash matches, in record order. Those are a superset of the
 // records that pass the equalities, so the rows and their order are those of the nested loops
 // (the WHERE still decides every row).
 //
-// Memory is bounded: up to kJoinChunk records are held in memory; a larger table is sorted in
-// chunks of that size written to a work file, and each probe searches every chunk (in record
-// order) through a sparse index of it. A small table's records are also kept, so that visiting
+// Memory is bounded: up to chunkEntries records are held in memory; a larger table is sorted in
+// chunks of that size (by hash, then record) written to a work file, and each probe searches every
+// chunk (in record order) through a sparse index of it. A small table's records are also kept, so that visiting
 // them costs no read of the file.
 #pragma once
 
@@ -55,12 +55,17 @@ class SelJoinHash {
  private:
   bool build(DbfStatement* statement, DbfTableUse* use);
   void spill(std::vector<uint64_t>& chunk);
+  void makeDirectory();
   void searchChunk(size_t chunk, uint64_t low, uint64_t high, std::vector<uint32_t>& records);
 
   std::vector<Column> columns_;
   bool built_ = false;
   bool usable_ = false;                 // the last build could hash every record
-  std::vector<uint64_t> entries_;       // hash << 32 | record, sorted (the one chunk in memory)
+  std::vector<uint64_t> entries_;       // hash << 32 | record, in record order, while reading
+  std::unique_ptr<uint64_t[]> slots_;   // the same by slot of the directory (one chunk in memory)
+  // Where the entries whose hash begins with each value of its top directoryBits_ bits begin.
+  std::vector<uint32_t> directory_;
+  uint8_t directoryBits_ = 0;
   // Spilled chunks: entry counts, and every kJoinStride-th entry of each.
   std::unique_ptr<SelRunFile> file_;
   std::vector<uint32_t> chunkSizes_;
