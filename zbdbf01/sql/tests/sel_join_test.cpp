@@ -168,4 +168,23 @@ TEST_F(SelJoin, AnInnerTableBeyondTheMemoryGoesThroughAWorkFile) {
   EXPECT_LT(r.innerReads, 1400u + 40u * 111u);
 }
 
+TEST_F(SelJoin, AnUncorrelatedExistsInsideACorrelatedSubqueryRunsOncePerExecution) {
+  const std::string inner = "SELECT A.ID FROM A WHERE A.ID IN (SELECT B.ID FROM B WHERE B.K = A.K";
+  const std::vector<Row> expected = select(inner + ")").rows;
+  ASSERT_FALSE(expected.empty());
+  DbfTable* c = use(c_, "C.DBF")->table;
+  const uint32_t before = c->recordReads;
+  DrvStmtHandle h = 0;
+  ASSERT_LE(DBPREPARE(handle(c_), (inner + " AND EXISTS (SELECT C.ID FROM C WHERE C.ID > 40))").c_str(), -1, &h), 1);
+  const uint16_t columns = reinterpret_cast<DbfStatement*>(h)->columnCount;
+  EXPECT_EQ(seltest::allRows(handle(c_), h, columns), expected);
+  // Run for every row of the correlated subquery, the EXISTS would read C hundreds of times.
+  EXPECT_LE(c->recordReads - before, 12u);
+  // A new execution runs it again: it now finds nothing.
+  script(c_, {{"DELETE FROM C WHERE ID > 40", 2}});
+  ASSERT_EQ(DBEXECUTE(h), 0);
+  EXPECT_TRUE(seltest::allRows(handle(c_), h, columns).empty());
+  DBENDSTMT(h, 4);
+}
+
 }  // namespace
