@@ -77,3 +77,9 @@ struct ExprEqualKey {
   uint64_t hash;
 };
 ExprEqualKey exprEqualityKey(const ExprContext& context, DbfTableUse* use, uint16_t field);
+
+// A numeric field's text read as a WHERE comparison reads it, where that is quick: 1 with *value
+// for the common form (optional "-", digits, the point where the decimals begin), 0 for a blank
+// field (blanks or asterisks: 0, or NULL in ANSI-null mode), -1 for any other text (the evaluator
+// reads it, and may raise).
+int exprQuickNumberField(const char* text, uint8_t width, uint8_t decimals, double* value);

@@ -10,6 +10,7 @@
 #include "zbdbf01/sql/select/sel_materialize.h"
 #include "zbdbf01/sql/select/sel_messages.h"
 #include "zbdbf01/sql/select/sel_position.h"
+#include "zbdbf01/sql/select/sel_quick_filter.h"
 #include "zbdbf01/sql/select/sel_row_images.h"
 #include "zbdbf01/sql/select/sel_rowmap.h"
 #include "zbdbf01/sql/select/sel_state.h"
@@ -172,6 +173,7 @@ void selEndResults(DbfStatement* statement) {
   for (DbfStatement* part = statement; part != nullptr; part = part->nextPart) {
     selRowMapRelease(part);
     selDropRowImages(part);
+    selDropQuickFilter(part);
   }
 }
 

@@ -20,7 +20,7 @@ constexpr uint32_t kJoinStride = 512;
 
 // Field types whose equality a hash decides, by class: texts, numbers with dates (both compare as
 // numbers), logicals.
-char equalityClass(char type) {
+char joinEqualityClass(char type) {
   switch (type) {
     case 'C': return 'C';
     case 'N': case 'F': case 'D': return 'N';
@@ -29,16 +29,16 @@ char equalityClass(char type) {
   }
 }
 
-bool hashable(const DbfStatement* statement, const DbfField& inner, const DbfField& outer) {
-  const char c = equalityClass(inner.type);
-  if (c == 0 || c != equalityClass(outer.type)) return false;
+bool joinHashable(const DbfStatement* statement, const DbfField& inner, const DbfField& outer) {
+  const char c = joinEqualityClass(inner.type);
+  if (c == 0 || c != joinEqualityClass(outer.type)) return false;
   if (c != 'C') return true;
   if (utlCollationIsNational()) return false;
   // dBASE texts compare over the right operand's length: only equal widths compare whole.
   return (statement->flags & kStmtAnsiSql) != 0 || inner.width == outer.width;
 }
 
-uint64_t combine(uint64_t h, uint64_t k) { return (h ^ k) * 0x9E3779B97F4A7C15ULL + (h >> 29); }
+uint64_t joinCombine(uint64_t h, uint64_t k) { return (h ^ k) * 0x9E3779B97F4A7C15ULL + (h >> 29); }
 
 }  // namespace
 
@@ -66,7 +66,7 @@ std::unique_ptr<SelJoinHash> SelJoinHash::plan(const DbfStatement* statement, co
         c.outerField >= outer->table->fieldCount) {
       continue;
     }
-    if (!hashable(statement, use->table->fields[c.innerField], outer->table->fields[c.outerField])) continue;
+    if (!joinHashable(statement, use->table->fields[c.innerField], outer->table->fields[c.outerField])) continue;
     columns.push_back(c);
   }
   if (columns.empty()) return nullptr;
@@ -122,7 +122,7 @@ bool SelJoinHash::build(DbfStatement* statement, DbfTableUse* use) {
         const ExprEqualKey key = exprEqualityKey(context, use, c.innerField);
         if (key.kind == ExprEqualKind::kAnything) return;
         matches = matches && key.kind == ExprEqualKind::kHashed;
-        h = combine(h, key.hash);
+        h = joinCombine(h, key.hash);
       }
       if (!matches) continue;  // NULL: equal to no outer value
       if (entries_.size() == chunk) spill(entries_);
@@ -188,7 +188,7 @@ bool SelJoinHash::probe(DbfStatement* statement, DbfTableUse* use, std::vector<u
     const ExprEqualKey key = exprEqualityKey(context, dbfUseAt(statement, c.outerUse), c.outerField);
     if (key.kind == ExprEqualKind::kAnything) return false;
     if (key.kind == ExprEqualKind::kNothing) return true;  // NULL meets no record
-    h = combine(h, key.hash);
+    h = joinCombine(h, key.hash);
   }
   const uint64_t low = (h >> 32) << 32;
   const uint64_t high = low | 0xFFFFFFFFULL;

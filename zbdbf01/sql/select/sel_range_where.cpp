@@ -204,6 +204,37 @@ std::vector<SelFieldEquality> selWhereFieldEqualities(const DbfStatement* statem
   return found;
 }
 
+std::vector<SelFieldConstant> selWhereFieldConstants(const DbfStatement* statement) {
+  std::vector<SelFieldConstant> found;
+  if (statement->whereCode == nullptr) return found;
+  const std::span<const uint8_t> code{statement->whereCode, statement->whereCodeLength};
+  const Tree tree = parse(code);
+  if (!tree.valid) return found;
+  for (const Node& node : tree.nodes) {
+    if (node.op == EXOP_OUTERLEFT || node.op == EXOP_OUTERRIGHT) return {};
+  }
+  const auto isField = [&](size_t n) {
+    return tree.nodes[n].op == EXOP_FIELD && tree.nodes[n].end - tree.nodes[n].begin == 5;
+  };
+  const auto isConstant = [&](size_t n) {
+    return tree.nodes[n].op == EXOP_STRING || tree.nodes[n].op == EXOP_NUMBER;
+  };
+  for (const size_t at : conjuncts(tree)) {
+    const Node& node = tree.nodes[at];
+    if (node.op < EXOP_GT || node.op > EXOP_NE || node.children.size() != 2) continue;
+    size_t field = node.children[0], constant = node.children[1];
+    uint8_t op = node.op;
+    if (!isField(field) || !isConstant(constant)) {
+      std::swap(field, constant);
+      op = mirrored(op);
+      if (!isField(field) || !isConstant(constant)) continue;
+    }
+    const uint8_t* f = code.data() + tree.nodes[field].begin;
+    found.push_back({op, exprWord(f + 1), exprWord(f + 3), code.data() + tree.nodes[constant].begin});
+  }
+  return found;
+}
+
 std::vector<std::span<const uint8_t>> selConcatParts(std::span<const uint8_t> code) {
   std::vector<std::span<const uint8_t>> parts;
   const Tree tree = parse(code);
