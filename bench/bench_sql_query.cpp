@@ -22,6 +22,7 @@
 #include "zbdbf01/storage/dbf_table.h"
 
 #include "bench/dbf_bench_support.h"
+#include "bench/sql_bench_fetch.h"
 
 namespace {
 
@@ -106,28 +107,7 @@ struct Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // Prepares, executes and fetches up to limit rows (0: all), reading every column; the rows, or
-  // -1 on an error.
-  int64_t run(const char* sql, int64_t limit) const {
-    DrvStmtHandle h = 0;
-    if (DBPREPARE(reinterpret_cast<DrvConnHandle>(connection), sql, -1, &h) > 1) return -1;
-    if (DBEXECUTE(h) > 1) return -1;
-    const int16_t columns = DBNUMCOLS(h);
-    int64_t rows = 0;
-    int32_t fetched = 0;
-    uint8_t buffer[600];
-    int16_t result = 0;
-    while ((limit == 0 || rows < limit) && (result = DBFETCH(h, kFetchNext, 1, 0, &fetched)) == 0) {
-      for (uint16_t col = 1; col <= columns; ++col) {
-        int32_t length = sizeof buffer;
-        DBGETDATA(h, col, buffer, &length);
-        benchmark::DoNotOptimize(buffer[0]);
-      }
-      ++rows;
-    }
-    DBENDSTMT(h, kEndStmtDrop);
-    return result > 1 ? -1 : rows;
-  }
+  int64_t run(const char* sql, int64_t limit) const { return dbfbench::fetchRows(connection, sql, limit); }
 };
 
 void runQuery(benchmark::State& state, const char* sql, int64_t limit = 0) {

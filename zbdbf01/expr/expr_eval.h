@@ -78,6 +78,9 @@ struct ExprEqualKey {
 };
 ExprEqualKey exprEqualityKey(const ExprContext& context, DbfTableUse* use, uint16_t field);
 
+// Whether a comparison (EXOP_GT .. EXOP_NE) holds for the sign c of (left - right).
+bool exprComparisonHolds(uint8_t opcode, int c);
+
 // A numeric field's text read as a WHERE comparison reads it, where that is quick: 1 with *value
 // for the common form (optional "-", digits, the point where the decimals begin), 0 for a blank
 // field (blanks or asterisks: 0, or NULL in ANSI-null mode), -1 for any other text (the evaluator

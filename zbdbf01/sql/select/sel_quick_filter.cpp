@@ -33,17 +33,6 @@ struct QuickPlan {
   std::vector<QuickTest> tests;
 };
 
-bool quickHolds(uint8_t op, int c) {
-  switch (op) {
-    case EXOP_GT: return c > 0;
-    case EXOP_GE: return c >= 0;
-    case EXOP_LT: return c < 0;
-    case EXOP_LE: return c <= 0;
-    case EXOP_EQ: return c == 0;
-    default: return c != 0;
-  }
-}
-
 std::unique_ptr<QuickPlan> quickMakePlan(DbfStatement* statement) {
   auto plan = std::make_unique<QuickPlan>();
   const bool ansi = (statement->flags & kStmtAnsiSql) != 0;
@@ -76,14 +65,14 @@ int quickDecide(const QuickTest& t, bool ansi) {
   if (t.type == 'C') {
     const void* nul = std::memchr(bytes, 0, t.width);
     const size_t length = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - bytes) : t.width;
-    return quickHolds(t.op, utlCompareBlankPadded({bytes, length}, t.text)) ? 1 : 0;
+    return exprComparisonHolds(t.op, utlCompareBlankPadded({bytes, length}, t.text)) ? 1 : 0;
   }
   double value = 0;
   const int read = exprQuickNumberField(bytes, t.width, t.decimals, &value);
   if (read < 0) return -1;
   if (read == 0 && ansi) return 0;  // NULL: no comparison holds
   const double d = value - t.number;
-  return quickHolds(t.op, (d > 0) - (d < 0)) ? 1 : 0;
+  return exprComparisonHolds(t.op, (d > 0) - (d < 0)) ? 1 : 0;
 }
 
 std::unordered_map<const DbfStatement*, std::unique_ptr<QuickPlan>>& quickPlans() {

@@ -63,6 +63,15 @@ size_t throughMarkers(const Tree& tree, size_t n) {
   return n;
 }
 
+// A statement's WHERE code, end byte included; empty without a WHERE (which parses as invalid).
+std::span<const uint8_t> whereSpan(const DbfStatement* statement) {
+  if (statement->whereCode == nullptr) return {};
+  return {statement->whereCode, statement->whereCodeLength};
+}
+
+// A single field instruction: the operand and its five bytes.
+bool isPlainField(const Node& node) { return node.op == EXOP_FIELD && node.end - node.begin == 5; }
+
 // The conjuncts of a WHERE's tree: the operands joined by AND at its top.
 std::vector<size_t> conjuncts(const Tree& tree) {
   std::vector<size_t> found;
@@ -185,14 +194,10 @@ SelPartTerms SelWhereTerms::find(std::span<const uint8_t> part) const {
 
 std::vector<SelFieldEquality> selWhereFieldEqualities(const DbfStatement* statement) {
   std::vector<SelFieldEquality> found;
-  if (statement->whereCode == nullptr) return found;
-  const std::span<const uint8_t> code{statement->whereCode, statement->whereCodeLength};
+  const std::span<const uint8_t> code = whereSpan(statement);
   const Tree tree = parse(code);
   if (!tree.valid) return found;
-  const auto plainField = [&](size_t n) {
-    const Node& side = tree.nodes[n];
-    return side.op == EXOP_FIELD && side.end - side.begin == 5;
-  };
+  const auto plainField = [&](size_t n) { return isPlainField(tree.nodes[n]); };
   for (const size_t at : conjuncts(tree)) {
     const Node& node = tree.nodes[at];
     if (node.op != EXOP_EQ || node.children.size() != 2) continue;
@@ -206,16 +211,13 @@ std::vector<SelFieldEquality> selWhereFieldEqualities(const DbfStatement* statem
 
 std::vector<SelFieldConstant> selWhereFieldConstants(const DbfStatement* statement) {
   std::vector<SelFieldConstant> found;
-  if (statement->whereCode == nullptr) return found;
-  const std::span<const uint8_t> code{statement->whereCode, statement->whereCodeLength};
+  const std::span<const uint8_t> code = whereSpan(statement);
   const Tree tree = parse(code);
   if (!tree.valid) return found;
   for (const Node& node : tree.nodes) {
     if (node.op == EXOP_OUTERLEFT || node.op == EXOP_OUTERRIGHT) return {};
   }
-  const auto isField = [&](size_t n) {
-    return tree.nodes[n].op == EXOP_FIELD && tree.nodes[n].end - tree.nodes[n].begin == 5;
-  };
+  const auto isField = [&](size_t n) { return isPlainField(tree.nodes[n]); };
   const auto isConstant = [&](size_t n) {
     return tree.nodes[n].op == EXOP_STRING || tree.nodes[n].op == EXOP_NUMBER;
   };

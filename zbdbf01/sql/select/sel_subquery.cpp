@@ -232,16 +232,6 @@ bool binaryFind(DbfStatement* subquery, const ValueRows& rows, const ExprValue& 
   return false;
 }
 
-bool holds(int c, uint8_t comparison) {
-  switch (comparison) {
-    case EXOP_GT: return c > 0;
-    case EXOP_GE: return c >= 0;
-    case EXOP_LT: return c < 0;
-    case EXOP_LE: return c <= 0;
-    case EXOP_EQ: return c == 0;
-    default: return c != 0;
-  }
-}
 
 }  // namespace
 
@@ -316,5 +306,5 @@ bool selSubqueryCompare(DbfStatement* statement, uint16_t number, const ExprValu
   const bool greater = comparison == EXOP_GT || comparison == EXOP_GE;
   // > ANY: the smallest; > ALL: the largest; < ANY: the largest; < ALL: the smallest.
   const int c = (greater == any) ? xFirst : xLast;
-  return holds(c, comparison);
+  return exprComparisonHolds(comparison, c);
 }
