@@ -26,6 +26,7 @@
 #include "zmutl01/foundation/utl_error.h"
 
 #include "bench/dbf_bench_support.h"
+#include "bench/sql_bench_fetch.h"
 
 namespace {
 
@@ -78,29 +79,7 @@ struct Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // Prepares, executes and fetches up to limit rows, reading every column of each (0: all rows).
-  // The rows fetched, or -1 on an error.
-  int64_t run(const char* sql, int64_t limit) const {
-    DrvStmtHandle h = 0;
-    if (DBPREPARE(reinterpret_cast<DrvConnHandle>(connection), sql, -1, &h) > 1) return -1;
-    if (DBEXECUTE(h) > 1) return -1;
-    const int16_t columns = DBNUMCOLS(h);
-    int64_t rows = 0;
-    int32_t fetched = 0;
-    uint8_t buffer[600];
-    int16_t result = 0;
-    while ((limit == 0 || rows < limit) &&
-           (result = DBFETCH(h, kFetchNext, 1, 0, &fetched)) == 0) {
-      for (uint16_t c = 1; c <= columns; ++c) {
-        int32_t length = sizeof buffer;
-        DBGETDATA(h, c, buffer, &length);
-        benchmark::DoNotOptimize(buffer[0]);
-      }
-      ++rows;
-    }
-    DBENDSTMT(h, kEndStmtDrop);
-    return result > 1 ? -1 : rows;
-  }
+  int64_t run(const char* sql, int64_t limit) const { return dbfbench::fetchRows(connection, sql, limit); }
 };
 
 void runQuery(benchmark::State& state, const char* sql, int64_t limit) {

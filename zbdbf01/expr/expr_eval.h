@@ -65,3 +65,24 @@ void exprRightJustify(char* text, uint8_t width);
 // decimal of the field's precision and scale (width / 2 + 1 bytes at most); 3950 with the
 // converter's text when it does not read.
 void exprFieldTextToPacked(const char* text, uint8_t width, uint8_t decimals, void* packed, int32_t* length);
+
+// What a field of the use's current record is to an equality of a WHERE, so that rows can be
+// matched outside the evaluator: values the comparison finds equal get equal hashes (unequal
+// values may share one). kNothing: equal to nothing (NULL); kAnything: not decidable by a hash
+// (a shortened or national-order text, an undecided value). Non-ANSI texts compare over the right
+// operand's length: a text shorter than its field is kAnything, so equal widths compare whole.
+enum class ExprEqualKind : uint8_t { kNothing, kAnything, kHashed };
+struct ExprEqualKey {
+  ExprEqualKind kind;
+  uint64_t hash;
+};
+ExprEqualKey exprEqualityKey(const ExprContext& context, DbfTableUse* use, uint16_t field);
+
+// Whether a comparison (EXOP_GT .. EXOP_NE) holds for the sign c of (left - right).
+bool exprComparisonHolds(uint8_t opcode, int c);
+
+// A numeric field's text read as a WHERE comparison reads it, where that is quick: 1 with *value
+// for the common form (optional "-", digits, the point where the decimals begin), 0 for a blank
+// field (blanks or asterisks: 0, or NULL in ANSI-null mode), -1 for any other text (the evaluator
+// reads it, and may raise).
+int exprQuickNumberField(const char* text, uint8_t width, uint8_t decimals, double* value);

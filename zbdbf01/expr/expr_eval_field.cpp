@@ -169,6 +169,14 @@ void Evaluator::pushMemo(DbfTableUse* use, const char* fieldText) {
 
 }  // namespace expr
 
+int exprQuickNumberField(const char* text, uint8_t width, uint8_t decimals, double* value) {
+  const char* end = text + width;
+  const char* p = text;
+  while (p < end && *p == ' ') ++p;
+  if (p == end || exprNumberIsAsterisks(p, static_cast<uint8_t>(end - p))) return 0;
+  return expr::plainNumber(p, end, decimals, true, value) ? 1 : -1;
+}
+
 bool exprNumberIsAsterisks(const char* text, uint8_t width) {
   bool star = false;
   for (uint8_t i = 0; i < width; ++i) {

@@ -22,18 +22,6 @@ namespace {
 
 uint8_t byteOf(const Value& v) { return v.kind == EXK_LOGICAL ? v.logical : numberOf(v) != 0; }
 
-bool holds(uint8_t opcode, int c) {
-  switch (opcode) {
-    case EXOP_GT: return c > 0;
-    case EXOP_GE: return c >= 0;
-    case EXOP_LT: return c < 0;
-    case EXOP_LE: return c <= 0;
-    case EXOP_EQ: return c == 0;
-    case EXOP_NE: return c != 0;
-    default: return false;
-  }
-}
-
 }  // namespace
 
 // dBASE comparison: only the first len(r) characters of l count ('ABC' = 'AB' holds).
@@ -86,7 +74,7 @@ void Evaluator::compare(uint8_t opcode) {
     } else {
       c = l.kind < r.kind ? -1 : 1;  // a string against no string: never equal
     }
-    result = holds(opcode, c);
+    result = exprComparisonHolds(opcode, c);
   }
   if (outerPending_) {
     outerPending_ = false;
@@ -168,7 +156,7 @@ void Evaluator::list(uint8_t opcode, uint16_t n, uint8_t comparison) {
     }
     // ANY and ALL compare x with the item: x > item holds when item - x < 0.
     const bool known = comparison >= EXOP_GT && comparison <= EXOP_NE;
-    const bool hold = comparable && holds(comparison, -c);
+    const bool hold = comparable && exprComparisonHolds(comparison, -c);
     if (opcode == EXOP_ANY && known && hold) {
       result = true;
       break;
@@ -270,3 +258,15 @@ void Evaluator::arithmetic(uint8_t opcode) {
 }
 
 }  // namespace expr
+
+bool exprComparisonHolds(uint8_t opcode, int c) {
+  switch (opcode) {
+    case EXOP_GT: return c > 0;
+    case EXOP_GE: return c >= 0;
+    case EXOP_LT: return c < 0;
+    case EXOP_LE: return c <= 0;
+    case EXOP_EQ: return c == 0;
+    case EXOP_NE: return c != 0;
+    default: return false;
+  }
+}

@@ -57,6 +57,8 @@ class Evaluator {
   int16_t deliver(uint8_t* out) const;
   // The type letter of the top value (C, N, D, L; A for NULL or undecided).
   char typeOfTop() const;
+  // The top value as an equality sees it (exprEqualityKey); a text field's width given.
+  ExprEqualKey equalityKeyOfTop(uint16_t fieldWidth) const;
   // Reads fields as a statement's column (record numbers -3 and -2 count), blank ones as NULL when
   // asked: a column read for the statement layer.
   void readAsColumn(bool ansiNull) {

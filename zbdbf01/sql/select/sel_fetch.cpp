@@ -10,6 +10,8 @@
 #include "zbdbf01/sql/select/sel_materialize.h"
 #include "zbdbf01/sql/select/sel_messages.h"
 #include "zbdbf01/sql/select/sel_position.h"
+#include "zbdbf01/sql/select/sel_quick_filter.h"
+#include "zbdbf01/sql/select/sel_row_images.h"
 #include "zbdbf01/sql/select/sel_rowmap.h"
 #include "zbdbf01/sql/select/sel_state.h"
 #include "zbdbf01/sql/select/sel_subquery.h"
@@ -136,6 +138,7 @@ int16_t fetch(DbfStatement* statement, uint16_t orientation, int32_t row, int32_
 }  // namespace
 
 void selFirstFetch(DbfStatement* statement) {
+  selForgetKeptResults(statement);
   for (DbfStatement* part = statement; part != nullptr; part = part->nextPart) {
     if (uncorrelatedSubqueries(part)) runSubqueries(part);
   }
@@ -169,11 +172,14 @@ void selEndResults(DbfStatement* statement) {
   selFreeCatalog(statement);
   for (DbfStatement* part = statement; part != nullptr; part = part->nextPart) {
     selRowMapRelease(part);
+    selDropRowImages(part);
+    selDropQuickFilter(part);
   }
 }
 
 void selResetResults(DbfStatement* statement) {
   selEndResults(statement);
+  selForgetKeptResults(statement);
   for (DbfStatement* part = statement; part != nullptr; part = part->nextPart) {
     selSetRowCounters(part, 0, true);
     part->rowCount = -1;

@@ -3,12 +3,17 @@
 #include "zbdbf01/sql/statement/dbf_statement.h"
 #include "zbdbf01/sql/select/sel_eval.h"
 #include "zbdbf01/sql/select/sel_position.h"
+#include "zbdbf01/sql/select/sel_quick_filter.h"
 
 int16_t selFilterRow(DbfStatement* statement) {
   const bool groups = statement->groupText != nullptr && !(statement->flags & kStmtGroupKeys);
   const uint8_t* condition = groups ? statement->havingCode : statement->whereCode;
   if (condition == nullptr) return kFilterPass;
   const ExprSkipPlan& skips = groups ? statement->havingSkips : statement->whereSkips;
+  if (!groups && selQuickReject(statement)) {
+    if (statement->rowCount != -1 && !(statement->flags & kStmtGrouped)) --statement->rowCount;
+    return kFilterReject;
+  }
   uint8_t result[520];
   const int16_t length = exprEvaluate(selContext(statement), condition, result, 0, skips.span());
   if (length <= 0) return kFilterUndecided;

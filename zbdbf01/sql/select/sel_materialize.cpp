@@ -18,6 +18,7 @@
 #include "zbdbf01/sql/select/sel_grouping.h"
 #include "zbdbf01/sql/select/sel_messages.h"
 #include "zbdbf01/sql/select/sel_position.h"
+#include "zbdbf01/sql/select/sel_row_images.h"
 #include "zbdbf01/sql/select/sel_rowmap.h"
 #include "zbdbf01/sql/select/sel_sort.h"
 #include "zbdbf01/sql/select/sel_sort_plan.h"
@@ -65,6 +66,7 @@ class Feeder {
       if (selPositionRow(part_, row_ + 1, 0) != 0) {
         ++row_;
         ++fed_;
+        if (plan_.recordsOffset() != 0) selFreshenRow(part_);
         uint8_t* record = sorter_.append();
         plan_.fill(part_, record, partNumber, row_);
         continue;
@@ -91,6 +93,9 @@ class Feeder {
 uint32_t storeRows(DbfStatement* statement, const SelSortPlan& plan, SelSorter& sorter) {
   const bool distinct = (statement->flags & kStmtDistinct) != 0;
   std::vector<uint8_t> previous;
+  std::unique_ptr<SelRowImages> images;
+  if (plan.recordsOffset() != 0) images = std::make_unique<SelRowImages>(statement);
+  std::vector<uint32_t> records(statement->tableCount);
   uint32_t stored = 0;
   for (const uint8_t* record = sorter.next(); record != nullptr; record = sorter.next()) {
     if (distinct) {
@@ -99,8 +104,25 @@ uint32_t storeRows(DbfStatement* statement, const SelSortPlan& plan, SelSorter& 
     }
     plan.setRecordNumbers(statement, record);
     selStoreRow(statement, ++stored);
+    if (images == nullptr) continue;
+    uint32_t k = 0;
+    for (DbfTableUse* use = statement->tableUses; use != nullptr; use = use->next) {
+      records[k++] = static_cast<uint32_t>(use->currentRecord);
+    }
+    images->append(records.data(), record + plan.recordsOffset());
+  }
+  if (images != nullptr) {
+    images->finish();
+    selKeepRowImages(statement, std::move(images));
   }
   return stored;
+}
+
+// Whether the sorted rows carry their records: rows the row map receives, fetched by a client
+// (not a subquery's rows or a changing statement's scan) and not open to positioned changes.
+bool carriesRecords(const DbfStatement* statement, bool grouping, bool unionResult) {
+  if (grouping || unionResult || (statement->flags & (kStmtGrouped | kStmtForUpdate))) return false;
+  return statement->outer == nullptr && statement->cursorName == nullptr && statement->partFlags == 0;
 }
 
 }  // namespace
@@ -112,8 +134,15 @@ void selSetSortLimitsForTesting(const SelSortLimits* limits) {
 void selMaterialize(DbfStatement* statement) {
   const bool grouping = (statement->flags & kStmtGroupKeys) != 0;
   const bool unionResult = (statement->flags & kStmtUnionResult) != 0;
+  selDropRowImages(statement);
   SelSortPlan plan(statement, grouping);
   plan.completeLayout();
+  // Records are carried where the buffer holds many sort records with them.
+  if (carriesRecords(statement, grouping, unionResult) && gLimits.carryRecords) {
+    uint32_t bytes = plan.recordSize();
+    for (const DbfTableUse* use = statement->tableUses; use != nullptr; use = use->next) bytes += use->table->recordLength;
+    if (bytes * 64u <= gLimits.bufferBytes) plan.carryRecords();
+  }
   if (unionResult) selOpenRowFile(statement);
   SelSorter sorter(plan.keyBlock(), expectedRows(statement, unionResult), gLimits);
   Feeder(statement, plan, sorter).run();

@@ -9,6 +9,7 @@
 #include "zbdbf01/sql/select/sel_group.h"
 #include "zbdbf01/sql/select/sel_messages.h"
 #include "zbdbf01/sql/select/sel_range.h"
+#include "zbdbf01/sql/select/sel_row_images.h"
 #include "zbdbf01/sql/select/sel_rowmap.h"
 #include "zbdbf01/sql/select/sel_union.h"
 #include "zbdbf01/sql/select/sel_state.h"
@@ -17,6 +18,9 @@
 #include "zmutl01/foundation/utl_escape.h"
 
 namespace {
+
+// Table uses of a row whose kept records a load takes.
+constexpr uint16_t kMaxImageUses = 16;
 
 // Rows a scan runs ahead while inner index reader locks are held.
 constexpr uint32_t kReadAhead = 256;
@@ -97,6 +101,7 @@ void nestedScan(DbfStatement* statement, ScanTarget& scan) {
   DbfTableUse* use = statement->tableUses;
   if (statement->rowsDelivered == 0) {
     for (DbfTableUse* u = statement->tableUses; u != nullptr; u = u->next) resetUse(u);
+    selRangeRestart(statement);
     startUse(statement, use, scan);
   } else {
     if (!counted) selLoadRow(statement, statement->rowsDelivered, kLoadAllButInnermost);
@@ -229,6 +234,20 @@ int16_t positionOnCursor(DbfStatement* statement, uint32_t n) {
   utlRaiseError(kMsgCursorNotFound, statement->cursorName);
 }
 
+// Row r from the records its sort kept, when it kept them and the row is a plain one.
+bool loadImages(DbfStatement* statement, uint32_t r, uint32_t first) {
+  SelRowImages* images = selRowImagesOf(statement);
+  if (images == nullptr || statement->tableCount > kMaxImageUses) return false;
+  int32_t entries[kMaxImageUses];
+  for (uint16_t k = 0; k < statement->tableCount; ++k) {
+    entries[k] = selRowMapGet(statement, first + k);
+    if (entries[k] <= 0) return false;  // a marker or the blank row of an outer join
+  }
+  if (!images->load(statement, r, entries)) return false;
+  statement->currentRow = 0;
+  return true;
+}
+
 }  // namespace
 
 int16_t selPositionRow(DbfStatement* statement, uint32_t n, uint16_t force) {
@@ -265,7 +284,11 @@ int16_t selNextRecord(DbfTableUse* use) {
     if (poll && (use->scanPos & 0x0F) == 0x0F && utlCheckEscape() != 0) utlRaise(kMsgAborted);
     uint32_t record = 0;
     if (!nextCandidate(use, &record) || !withinTable(use, record)) return 1;
-    readRecord(use, static_cast<int32_t>(record));
+    if (selRangeRead(use, record)) {
+      use->stateFlags &= static_cast<uint8_t>(~kStateBufferStale);
+    } else {
+      readRecord(use, static_cast<int32_t>(record));
+    }
     const bool deleted = (use->stateFlags & kStateDeleted) != 0;
     if (deleted ? wantDeleted : wantLive) return 0;
   }
@@ -280,6 +303,7 @@ int16_t selLoadRow(DbfStatement* statement, uint32_t r, uint16_t mode) {
     return 1;
   }
   uint32_t i = (r - 1) * statement->tableCount;
+  if (mode == kLoadRead && loadImages(statement, r, i)) return 1;
   for (DbfTableUse* use = statement->tableUses; use != nullptr; use = use->next, ++i) {
     const int32_t entry = selRowMapGet(statement, i);
     if (entry == kRowMapEnd) {

@@ -16,13 +16,14 @@
 #include "zbdbf01/index/idx_range.h"
 #include "zbdbf01/sql/statement/dbf_statement.h"
 #include "zbdbf01/sql/select/sel_eval.h"
+#include "zbdbf01/sql/select/sel_join_hash.h"
 #include "zbdbf01/sql/select/sel_range_where.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/storage/dbf_use.h"
 #include "zmutl01/foundation/utl_collate.h"
 
 // The range's types have linkage, as the range itself has (it is declared in a header).
-enum class RangeMode : uint8_t { kAll, kRowNumbers, kList };
+enum class RangeMode : uint8_t { kAll, kRowNumbers, kList, kHash };
 
 // One part of a key in the order the bounds are built: what the WHERE says of it and, for a
 // plain character field, its width (an equality on it is padded to the width).
@@ -41,6 +42,8 @@ struct IdxRange {
   uint32_t readerLock = 0;          // the reader slot byte held while the list is read, 0 = none
   IdxFile* lockedFile = nullptr;    // ... of this file and tag
   uint16_t lockedTag = 0;
+  std::unique_ptr<SelJoinHash> hash;  // kHash: the records list the probe's candidates
+  bool scanAll = false;               // kHash: this probe reads every record
 };
 
 namespace {
@@ -209,6 +212,10 @@ void analyse(const DbfStatement* statement, DbfTableUse* use, IdxRange& range) {
   // the old keys: only a scan selects the rows the condition names.
   if (use->table->pending != nullptr) return;
   chooseTag(statement, use, where, range);
+  if (range.mode == RangeMode::kAll && range.parts.empty()) {
+    range.hash = SelJoinHash::plan(statement, use);
+    if (range.hash != nullptr) range.mode = RangeMode::kHash;
+  }
 }
 
 // --- bounds -----------------------------------------------------------------------------------
@@ -369,6 +376,10 @@ uint16_t selRangeSetup(DbfStatement* statement, DbfTableUse* use) {
       locks = lockReader(statement, use, range);
       collect(statement, use, range);
     }
+    if (range.mode == RangeMode::kHash) {
+      range.scanAll = !range.hash->probe(statement, use, range.records);
+      range.next = 0;
+    }
   } catch (...) {
     selRangeUnlock(statement);
     selRangeFree(use);
@@ -379,7 +390,7 @@ uint16_t selRangeSetup(DbfStatement* statement, DbfTableUse* use) {
 
 bool selRangeNext(DbfTableUse* use, uint32_t* record) {
   IdxRange& range = *use->range;
-  if (range.mode == RangeMode::kList) {
+  if (range.mode == RangeMode::kList || (range.mode == RangeMode::kHash && !range.scanAll)) {
     if (range.next >= range.records.size()) return false;
     *record = range.records[range.next++];
     ++use->scanPos;
@@ -389,6 +400,17 @@ bool selRangeNext(DbfTableUse* use, uint32_t* record) {
   *record = ++use->scanPos;
   const uint32_t limit = range.mode == RangeMode::kRowNumbers ? range.rowLimit : UINT32_MAX;
   return *record <= limit && (use->recordLimit == 0 || *record <= use->recordLimit);
+}
+
+void selRangeRestart(DbfStatement* statement) {
+  for (DbfTableUse* use = statement->tableUses; use != nullptr; use = use->next) {
+    if (use->range != nullptr && use->range->hash != nullptr) use->range->hash->restart();
+  }
+}
+
+bool selRangeRead(DbfTableUse* use, uint32_t record) {
+  const IdxRange* range = use->range;
+  return range != nullptr && range->mode == RangeMode::kHash && range->hash->visit(use, record);
 }
 
 void selRangeUnlock(DbfStatement* statement) {

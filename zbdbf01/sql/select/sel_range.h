@@ -21,6 +21,11 @@ constexpr uint16_t kRangeLocked = 0x0002;       // index reader locks were taken
 uint16_t selRangeSetup(DbfStatement* statement, DbfTableUse* use);
 // The next record number of the use's scan; false at the end.
 bool selRangeNext(DbfTableUse* use, uint32_t* record);
+// A new scan of the statement: what its hash joins read of their tables is read again.
+void selRangeRestart(DbfStatement* statement);
+// Reads a record of the use's scan from what its hash join kept; false when it must come from the
+// file.
+bool selRangeRead(DbfTableUse* use, uint32_t record);
 // Releases the index reader locks the ranges of the statement's uses took.
 void selRangeUnlock(DbfStatement* statement);
 // Frees the use's range (the statement lets the use go).

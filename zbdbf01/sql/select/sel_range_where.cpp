@@ -63,6 +63,32 @@ size_t throughMarkers(const Tree& tree, size_t n) {
   return n;
 }
 
+// A statement's WHERE code, end byte included; empty without a WHERE (which parses as invalid).
+std::span<const uint8_t> whereSpan(const DbfStatement* statement) {
+  if (statement->whereCode == nullptr) return {};
+  return {statement->whereCode, statement->whereCodeLength};
+}
+
+// A single field instruction: the operand and its five bytes.
+bool isPlainField(const Node& node) { return node.op == EXOP_FIELD && node.end - node.begin == 5; }
+
+// The conjuncts of a WHERE's tree: the operands joined by AND at its top.
+std::vector<size_t> conjuncts(const Tree& tree) {
+  std::vector<size_t> found;
+  std::vector<size_t> pending{tree.root};
+  while (!pending.empty()) {
+    const Node& node = tree.nodes[pending.back()];
+    const size_t at = pending.back();
+    pending.pop_back();
+    if (node.op == EXOP_AND && node.children.size() == 2) {
+      pending.insert(pending.end(), node.children.rbegin(), node.children.rend());
+    } else {
+      found.push_back(at);
+    }
+  }
+  return found;
+}
+
 // Whether an operand has its value when the use's scan starts: it reads no table at or inside
 // the use, and nothing that only a row or a subquery gives.
 bool knownAtStart(std::span<const uint8_t> operand, uint16_t position) {
@@ -128,14 +154,8 @@ SelWhereTerms::SelWhereTerms(const DbfStatement* statement, const DbfTableUse* u
   const Tree tree = parse(code);
   if (!tree.valid) return;
   const uint16_t position = selUsePosition(statement, use);
-  std::vector<size_t> pending{tree.root};
-  while (!pending.empty()) {  // the conjuncts: through AND, nothing else
-    const Node& node = tree.nodes[pending.back()];
-    pending.pop_back();
-    if (node.op == EXOP_AND && node.children.size() == 2) {
-      pending.insert(pending.end(), node.children.rbegin(), node.children.rend());
-      continue;
-    }
+  for (const size_t at : conjuncts(tree)) {
+    const Node& node = tree.nodes[at];
     if (!isComparison(node.op) || node.children.size() != 2) continue;
     const Node& l = tree.nodes[throughMarkers(tree, node.children[0])];
     const Node& r = tree.nodes[throughMarkers(tree, node.children[1])];
@@ -170,6 +190,51 @@ SelPartTerms SelWhereTerms::find(std::span<const uint8_t> part) const {
     }
   }
   return terms;
+}
+
+std::vector<SelFieldEquality> selWhereFieldEqualities(const DbfStatement* statement) {
+  std::vector<SelFieldEquality> found;
+  const std::span<const uint8_t> code = whereSpan(statement);
+  const Tree tree = parse(code);
+  if (!tree.valid) return found;
+  const auto plainField = [&](size_t n) { return isPlainField(tree.nodes[n]); };
+  for (const size_t at : conjuncts(tree)) {
+    const Node& node = tree.nodes[at];
+    if (node.op != EXOP_EQ || node.children.size() != 2) continue;
+    if (!plainField(node.children[0]) || !plainField(node.children[1])) continue;
+    const uint8_t* l = code.data() + tree.nodes[node.children[0]].begin;
+    const uint8_t* r = code.data() + tree.nodes[node.children[1]].begin;
+    found.push_back({exprWord(l + 1), exprWord(l + 3), exprWord(r + 1), exprWord(r + 3)});
+  }
+  return found;
+}
+
+std::vector<SelFieldConstant> selWhereFieldConstants(const DbfStatement* statement) {
+  std::vector<SelFieldConstant> found;
+  const std::span<const uint8_t> code = whereSpan(statement);
+  const Tree tree = parse(code);
+  if (!tree.valid) return found;
+  for (const Node& node : tree.nodes) {
+    if (node.op == EXOP_OUTERLEFT || node.op == EXOP_OUTERRIGHT) return {};
+  }
+  const auto isField = [&](size_t n) { return isPlainField(tree.nodes[n]); };
+  const auto isConstant = [&](size_t n) {
+    return tree.nodes[n].op == EXOP_STRING || tree.nodes[n].op == EXOP_NUMBER;
+  };
+  for (const size_t at : conjuncts(tree)) {
+    const Node& node = tree.nodes[at];
+    if (node.op < EXOP_GT || node.op > EXOP_NE || node.children.size() != 2) continue;
+    size_t field = node.children[0], constant = node.children[1];
+    uint8_t op = node.op;
+    if (!isField(field) || !isConstant(constant)) {
+      std::swap(field, constant);
+      op = mirrored(op);
+      if (!isField(field) || !isConstant(constant)) continue;
+    }
+    const uint8_t* f = code.data() + tree.nodes[field].begin;
+    found.push_back({op, exprWord(f + 1), exprWord(f + 3), code.data() + tree.nodes[constant].begin});
+  }
+  return found;
 }
 
 std::vector<std::span<const uint8_t>> selConcatParts(std::span<const uint8_t> code) {

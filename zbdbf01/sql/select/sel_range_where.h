@@ -46,6 +46,24 @@ class SelWhereTerms {
   std::vector<Comparison> comparisons_;
 };
 
+// An equality of two plain fields joined by AND at the top of a WHERE (no outer-join marker):
+// FROM-list positions and field numbers of its two sides.
+struct SelFieldEquality {
+  uint16_t leftUse, leftField;
+  uint16_t rightUse, rightField;
+};
+std::vector<SelFieldEquality> selWhereFieldEqualities(const DbfStatement* statement);
+
+// A comparison of a plain field with a literal constant joined by AND at the top of a WHERE that
+// holds no outer-join marker: the operator as if the field stood on the left, and the constant's
+// instruction (EXOP_STRING or EXOP_NUMBER).
+struct SelFieldConstant {
+  uint8_t op;
+  uint16_t use, field;
+  const uint8_t* constant;
+};
+std::vector<SelFieldConstant> selWhereFieldConstants(const DbfStatement* statement);
+
 // The operands of code that joins parts with EXOP_CONCAT, left to right (A + B + C gives A, B, C);
 // code that is no concatenation is its own single part. Spans without end bytes.
 std::vector<std::span<const uint8_t>> selConcatParts(std::span<const uint8_t> code);

@@ -171,22 +171,62 @@ void permute(uint8_t* buffer, uint32_t first, uint32_t* index, uint32_t count, u
   }
 }
 
-// Keys that ascend in byte order over one span: a least-significant-byte-first radix sort of the
-// index, one stable counting pass per byte of the span, skipping bytes every record shares. The
-// order is the comparison's: the tail makes every key distinct.
-void radixSort(const uint8_t* buffer, uint32_t* index, uint32_t count, const SelKeyBlock& keys) {
+// One byte of the order a radix sort follows: a key byte as it is, or complemented (a descending
+// key), and for a descending ANSI key first a byte that puts its NULLs (a zero first byte, kept in
+// their own ascending order) before every value.
+struct RadixByte {
+  uint16_t offset;     // the byte read
+  uint16_t keyStart;   // ANSI descending: the key's first byte, which tells a NULL
+  uint8_t mode;        // kRadix...
+};
+constexpr uint8_t kRadixAsIs = 0, kRadixComplement = 1, kRadixNullFlag = 2, kRadixAnsiDescending = 3;
+
+// The bytes of the order when every key compares bytewise (no national collation), else none.
+std::vector<RadixByte> radixBytes(const SelKeyBlock& keys) {
+  std::vector<RadixByte> bytes;
+  for (uint16_t k = 0; k < keys.keyCount; ++k) {
+    const SelKey& key = keys.keys[k];
+    if (key.compare != utlMemCompare) return {};
+    const bool descending = (key.flags & kSelKeyDescending) != 0;
+    const bool ansi = descending && (key.flags & kSelKeyAnsiNull);
+    if (ansi) bytes.push_back({key.offset, key.offset, kRadixNullFlag});
+    const uint8_t mode = ansi ? kRadixAnsiDescending : descending ? kRadixComplement : kRadixAsIs;
+    for (uint16_t b = 0; b < key.length; ++b) {
+      bytes.push_back({static_cast<uint16_t>(key.offset + b), key.offset, mode});
+    }
+  }
+  return bytes;
+}
+
+inline uint8_t radixValue(const uint8_t* record, const RadixByte& b) {
+  switch (b.mode) {
+    case kRadixAsIs: return record[b.offset];
+    case kRadixComplement: return static_cast<uint8_t>(~record[b.offset]);
+    case kRadixNullFlag: return record[b.keyStart] != 0;
+    default: return record[b.keyStart] == 0 ? record[b.offset] : static_cast<uint8_t>(~record[b.offset]);
+  }
+}
+
+// A least-significant-byte-first radix sort of the index over the order's bytes, one stable
+// counting pass per byte, skipping bytes every record shares. The order is the comparison's: the
+// tail makes every key distinct.
+void radixSort(const uint8_t* buffer, uint32_t* index, uint32_t count, const SelKeyBlock& keys,
+               const std::vector<RadixByte>& bytes) {
   std::vector<uint32_t> other(count);
+  std::vector<uint8_t> values(count);
   uint32_t* from = index;
   uint32_t* to = other.data();
   const uint16_t size = keys.recordSize;
-  for (int byte = keys.byteSpan - 1; byte >= 0; --byte) {
+  for (size_t n = bytes.size(); n-- > 0;) {
+    const RadixByte& b = bytes[n];
     uint32_t counts[257] = {};
-    for (uint32_t k = 0; k < count; ++k) ++counts[buffer[static_cast<size_t>(from[k]) * size + byte] + 1];
+    for (uint32_t k = 0; k < count; ++k) {
+      values[k] = radixValue(buffer + static_cast<size_t>(from[k]) * size, b);
+      ++counts[values[k] + 1];
+    }
     if (std::any_of(counts + 1, counts + 257, [count](uint32_t c) { return c == count; })) continue;
     for (int v = 0; v < 256; ++v) counts[v + 1] += counts[v];
-    for (uint32_t k = 0; k < count; ++k) {
-      to[counts[buffer[static_cast<size_t>(from[k]) * size + byte]]++] = from[k];
-    }
+    for (uint32_t k = 0; k < count; ++k) to[counts[values[k]]++] = from[k];
     std::swap(from, to);
   }
   if (from != index) std::copy(from, from + count, index);
@@ -200,8 +240,9 @@ void selQuickSort(uint8_t* buffer, uint32_t first, uint32_t last, const SelKeyBl
   const uint32_t count = last - first + 1;
   std::vector<uint32_t> index(count);
   for (uint32_t k = 0; k < count; ++k) index[k] = first + k;
-  if (firstKey == 0 && keys.byteSpan != 0) {
-    radixSort(buffer, index.data(), count, keys);
+  const std::vector<RadixByte> bytes = firstKey == 0 ? radixBytes(keys) : std::vector<RadixByte>{};
+  if (!bytes.empty()) {
+    radixSort(buffer, index.data(), count, keys, bytes);
   } else {
     IndexSort{buffer, keys, firstKey, index.data()}.sort(0, count - 1);
   }

@@ -65,6 +65,8 @@ void selSortByKeys(uint8_t* buffer, uint32_t count, const SelKeyBlock& keys, uin
 struct SelSortLimits {
   uint32_t bufferBytes = 8u << 20;
   uint32_t mergeBlockBytes = 64u << 10;
+  // A sorted result carries its rows' records (read once) rather than reading them when fetched.
+  bool carryRecords = true;
 };
 
 // One external sort: records go in through append(), finish() ends the input, next() hands them

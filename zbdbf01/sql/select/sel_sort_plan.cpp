@@ -6,6 +6,7 @@
 #include <string>
 
 #include "zbdbf01/sql/statement/dbf_statement.h"
+#include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/sql/select/sel_eval.h"
 #include "zbdbf01/sql/select/sel_messages.h"
 #include "zbdbf01/sql/select/sel_position.h"
@@ -196,6 +197,18 @@ void SelSortPlan::completeLayout() {
   keys_.seal();
 }
 
+bool SelSortPlan::carryRecords() {
+  uint32_t bytes = 0;
+  for (const DbfTableUse* use = statement_->tableUses; use != nullptr; use = use->next) {
+    bytes += use->table->recordLength;
+  }
+  if (grouping_ || union_ || width_ + bytes > kSelMaxRecordSize) return false;
+  recordsOffset_ = width_;
+  width_ = static_cast<uint16_t>(width_ + bytes);
+  keys_.recordSize = width_;
+  return true;
+}
+
 void SelSortPlan::compileFor(DbfStatement* part) {
   const SelKeyBlock layout = keys_;
   forced_ = true;
@@ -240,6 +253,11 @@ void SelSortPlan::fill(DbfStatement* part, uint8_t* record, uint32_t partNumber,
   DbfTableUse* use = part->tableUses;
   for (uint16_t k = 0; k < tailUses_ && use != nullptr; ++k, use = use->next, tail += 4) {
     dbf::writeBe32({tail, 4}, 0, static_cast<uint32_t>(use->currentRecord));
+  }
+  uint8_t* carried = record + recordsOffset_;
+  for (use = part->tableUses; recordsOffset_ != 0 && use != nullptr; use = use->next) {
+    std::memcpy(carried, use->recordBuffer, use->table->recordLength);
+    carried += use->table->recordLength;
   }
 }
 

@@ -33,6 +33,11 @@ class SelSortPlan {
 
   // Adds the aggregate arguments, the DISTINCT or UNION keys and the tail.
   void completeLayout();
+  // Carries each table use's record after the tail (a result whose rows the row map receives);
+  // false when the records do not fit a sort record.
+  bool carryRecords();
+  // Where the carried records lie, 0 when none are.
+  uint16_t recordsOffset() const { return recordsOffset_; }
   // Compiles the same layout again against another UNION part's columns.
   void compileFor(DbfStatement* part);
 
@@ -72,6 +77,7 @@ class SelSortPlan {
   uint16_t partOffset_ = 0;
   uint16_t tailOffset_ = 0;
   uint16_t tailUses_ = 0;
+  uint16_t recordsOffset_ = 0;
   std::vector<uint16_t> segmentEnds_;   // the first part's key segments
   bool forced_ = false;
   size_t segment_ = 0;

@@ -18,6 +18,8 @@
 #include "zbdbf01/sql/select/sel_materialize.h"
 #include "zbdbf01/sql/select/sel_position.h"
 #include "zbdbf01/sql/select/sel_rowmap.h"
+#include "zbdbf01/sql/select/sel_compile.h"
+#include "zbdbf01/sql/select/sel_state.h"
 #include "zmutl01/foundation/utl_collate.h"
 #include "zmutl01/foundation/utl_error.h"
 
@@ -42,20 +44,73 @@ void clearResults(DbfStatement* statement) {
   statement->groupCount = 0;
 }
 
-void resetOne(DbfStatement* subquery, bool sortByFirstColumn) {
+// Whether code, run in a statement depth levels below the subquery being judged, reads a column
+// of a statement outside that subquery (directly or through its own subqueries).
+bool readsOutside(const DbfStatement* statement, uint16_t depth);
+
+bool codeReadsOutside(const DbfStatement* statement, const uint8_t* code, uint16_t depth) {
+  if (code == nullptr) return false;
+  const std::span<const uint8_t> span(code, exprCodeLength({code, kExprCodeMax}));
+  for (const uint8_t* at = code; at != nullptr && *at != EXOP_END; at = exprNextOp(span, at)) {
+    if (*at == EXOP_OUTERREF && exprWord(at + 1) > depth) return true;
+    if (*at != EXOP_EXISTS && *at != EXOP_SUBQUERY) continue;
+    const uint16_t number = exprWord(at + 1);
+    if (number >= statement->subqueryCount || readsOutside(statement->subqueries[number], depth + 1)) return true;
+  }
+  return false;
+}
+
+bool readsOutside(const DbfStatement* statement, uint16_t depth) {
+  // UNION members count levels of their own, and sort keys are compiled only when they run: such
+  // subqueries are taken as reading outside.
+  if (statement->nextPart != nullptr || statement->groupText != nullptr) return true;
+  if (statement->orderText != nullptr && std::strcmp(statement->orderText, "1") != 0) return true;
+  if (codeReadsOutside(statement, statement->whereCode, depth) ||
+      codeReadsOutside(statement, statement->havingCode, depth)) {
+    return true;
+  }
+  for (uint16_t i = 0; i < statement->columnCount; ++i) {
+    if (codeReadsOutside(statement, statement->columns[i].code, depth)) return true;
+  }
+  for (uint16_t i = 0; i < statement->aggregateCount; ++i) {
+    if (codeReadsOutside(statement, statement->aggregates[i].code, depth)) return true;
+  }
+  return false;
+}
+
+// Whether a subquery's result may be kept for the rest of its statement's run: it reads nothing
+// of the statements around it, and no statement it belongs to changes tables while it runs (the
+// scans of UPDATE, INSERT, DELETE and PACK see their own changes).
+bool keepable(const DbfStatement* subquery) {
+  for (const DbfStatement* s = subquery; s != nullptr; s = s->outer) {
+    if ((s->flags & kStmtForUpdate) || (s->partFlags & (kPartUpdate | kPartInsert | kPartPack))) return false;
+  }
+  return !readsOutside(subquery, 0);
+}
+
+// Makes the subquery's result anew unless it keeps one; true when the result made may be kept
+// (the caller marks it kept once it has what it needs).
+bool resetOne(DbfStatement* subquery, bool sortByFirstColumn) {
+  if (subquery->flags & kStmtKeptResult) return false;
+  const bool keep = keepable(subquery);
   if (needsReset(subquery)) selResetSubqueries(subquery);
   for (DbfStatement* part = subquery; part != nullptr; part = part->nextPart) clearResults(part);
   for (DbfStatement* part = subquery; part != nullptr; part = part->nextPart) {
     if (part->aggregateCount > 0) selRunPart(part);
     if (needsReset(part)) selResetSubqueries(part);
   }
-  if (!sortByFirstColumn) return;
+  if (!sortByFirstColumn) return keep;
   if (subquery->orderText == nullptr || std::strcmp(subquery->orderText, "1") != 0) {
     subquery->orderText = MEMALLOCSTR(subquery->pool, "1");
     if (subquery->orderText == nullptr) utlRaise(kMsgOutOfMemory);
   }
   selMaterialize(subquery);
   subquery->flags &= static_cast<uint16_t>(~kStmtExecutePending);
+  return keep;
+}
+
+void markKept(DbfStatement* subquery, bool keep) {
+  if (keep) subquery->flags |= kStmtKeptResult;
 }
 
 // ---- comparing a row's first column with a value ---------------------------------------------
@@ -177,16 +232,6 @@ bool binaryFind(DbfStatement* subquery, const ValueRows& rows, const ExprValue& 
   return false;
 }
 
-bool holds(int c, uint8_t comparison) {
-  switch (comparison) {
-    case EXOP_GT: return c > 0;
-    case EXOP_GE: return c >= 0;
-    case EXOP_LT: return c < 0;
-    case EXOP_LE: return c <= 0;
-    case EXOP_EQ: return c == 0;
-    default: return c != 0;
-  }
-}
 
 }  // namespace
 
@@ -197,21 +242,36 @@ void selResetSubqueries(DbfStatement* statement) {
   const std::span<const uint8_t> span(code, exprCodeLength({code, kExprCodeMax}));
   for (const uint8_t* at = code; at != nullptr && *at != EXOP_END; at = exprNextOp(span, at)) {
     if (*at != EXOP_EXISTS && *at != EXOP_SUBQUERY) continue;
-    resetOne(subqueryOf(statement, exprWord(at + 1)), *at == EXOP_SUBQUERY);
+    DbfStatement* subquery = subqueryOf(statement, exprWord(at + 1));
+    // EXISTS is answered when evaluated; only a sorted result is complete here.
+    const bool keep = resetOne(subquery, *at == EXOP_SUBQUERY);
+    markKept(subquery, keep && *at == EXOP_SUBQUERY);
   }
 }
 
 bool selSubqueryExists(DbfStatement* statement, uint16_t number) {
   DbfStatement* subquery = subqueryOf(statement, number);
-  resetOne(subquery, false);
+  if (subquery->flags & kStmtKeptResult) return (subquery->flags & kStmtKeptFound) != 0;
+  const bool keep = resetOne(subquery, false);
   const bool found = selPositionRow(subquery, 1, 0) != 0;
   for (DbfStatement* part = subquery; part != nullptr; part = part->nextPart) clearResults(part);
+  markKept(subquery, keep);
+  if (keep && found) subquery->flags |= kStmtKeptFound;
   return found;
+}
+
+void selForgetKeptResults(DbfStatement* statement) {
+  for (DbfStatement* part = statement; part != nullptr; part = part->nextPart) {
+    part->flags &= static_cast<uint16_t>(~(kStmtKeptResult | kStmtKeptFound));
+    for (uint16_t i = 0; i < part->subqueryCount; ++i) {
+      if (part->subqueries[i] != nullptr) selForgetKeptResults(part->subqueries[i]);
+    }
+  }
 }
 
 int16_t selSubqueryValue(DbfStatement* statement, uint16_t number, uint8_t* out, char* type) {
   DbfStatement* subquery = subqueryOf(statement, number);
-  resetOne(subquery, false);
+  markKept(subquery, resetOne(subquery, false));
   if (selPositionRow(subquery, 1, 0) == 0) return 0;
   RowValue row{};
   firstColumn(subquery, row);
@@ -225,7 +285,7 @@ bool selSubqueryCompare(DbfStatement* statement, uint16_t number, const ExprValu
                         ExprSubqueryMode mode, uint8_t comparison) {
   DbfStatement* subquery = subqueryOf(statement, number);
   // A correlated subquery depends on the outer row: its rows are made again for each.
-  if (statement->clauseFlags & kClauseCorrelated) resetOne(subquery, true);
+  if (statement->clauseFlags & kClauseCorrelated) markKept(subquery, resetOne(subquery, true));
   const bool searched = mode == ExprSubqueryMode::kIn ||
                         (mode != ExprSubqueryMode::kAll && comparison == EXOP_EQ) ||
                         (mode == ExprSubqueryMode::kAll && comparison == EXOP_NE);
@@ -246,5 +306,5 @@ bool selSubqueryCompare(DbfStatement* statement, uint16_t number, const ExprValu
   const bool greater = comparison == EXOP_GT || comparison == EXOP_GE;
   // > ANY: the smallest; > ALL: the largest; < ANY: the largest; < ALL: the smallest.
   const int c = (greater == any) ? xFirst : xLast;
-  return holds(c, comparison);
+  return exprComparisonHolds(comparison, c);
 }

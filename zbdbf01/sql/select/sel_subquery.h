@@ -11,6 +11,9 @@ struct DbfStatement;
 // Runs again the subqueries the statement's condition names (and theirs); a subquery compared
 // with values is sorted by its first column.
 void selResetSubqueries(DbfStatement* statement);
+// The statement runs afresh: the results its subqueries kept (those that read nothing around
+// them) are made again when next needed.
+void selForgetKeptResults(DbfStatement* statement);
 // EXISTS: whether the subquery has a row (it is run for the question and reset after).
 bool selSubqueryExists(DbfStatement* statement, uint16_t number);
 // A bare subquery's value: the first column of its one row into out (513 bytes), its type letter

@@ -1,0 +1,57 @@
+// Field values reduced to hashes that respect the evaluator's equality (see expr_eval.h).
+#include <bit>
+#include <cmath>
+#include <string_view>
+
+#include "zbdbf01/expr/expr_evaluator.h"
+#include "zbdbf01/expr/expr_records.h"
+#include "zmutl01/foundation/utl_collate.h"
+#include "zmutl01/foundation/utl_string.h"
+
+namespace expr {
+
+namespace {
+
+uint64_t mixBits(uint64_t x) {  // splitmix64's finaliser
+  x ^= x >> 30;
+  x *= 0xBF58476D1CE4E5B9ULL;
+  x ^= x >> 27;
+  x *= 0x94D049BB133111EBULL;
+  return x ^ (x >> 31);
+}
+
+uint64_t hashText(std::string_view text) {
+  uint64_t h = 0xCBF29CE484222325ULL;  // FNV-1a, then mixed
+  for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
+  return mixBits(h);
+}
+
+}  // namespace
+
+ExprEqualKey Evaluator::equalityKeyOfTop(uint16_t fieldWidth) const {
+  const Value& v = stack_[count_ - 1];
+  if (v.kind == EXK_NULL) return {ExprEqualKind::kNothing, 0};
+  if (v.isUnknown()) return {ExprEqualKind::kAnything, 0};
+  if (v.isString()) {
+    if (utlCollationIsNational()) return {ExprEqualKind::kAnything, 0};
+    std::string_view text = v.view();
+    if (ansi_) {  // blank-padded: trailing blanks do not count
+      while (!text.empty() && utlIsBlank(text.back())) text.remove_suffix(1);
+    } else if (text.size() != fieldWidth) {
+      return {ExprEqualKind::kAnything, 0};
+    }
+    return {ExprEqualKind::kHashed, hashText(text)};
+  }
+  if (v.kind == EXK_LOGICAL) return {ExprEqualKind::kHashed, mixBits(0x4C00 + v.logical)};
+  if (std::isnan(v.number)) return {ExprEqualKind::kAnything, 0};
+  const double n = v.number == 0 ? 0.0 : v.number;  // -0 equals 0
+  return {ExprEqualKind::kHashed, mixBits(std::bit_cast<uint64_t>(n))};
+}
+
+}  // namespace expr
+
+ExprEqualKey exprEqualityKey(const ExprContext& context, DbfTableUse* use, uint16_t field) {
+  expr::Evaluator evaluator(context, 0);
+  evaluator.pushField(use, field);
+  return evaluator.equalityKeyOfTop(use->table->fields[field].width);
+}

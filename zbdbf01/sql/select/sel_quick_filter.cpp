@@ -1,0 +1,110 @@
+// Comparisons of fields with constants decided on the record's bytes (see sel_quick_filter.h).
+#include "zbdbf01/sql/select/sel_quick_filter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "zbdbf01/expr/expr_code.h"
+#include "zbdbf01/expr/expr_eval.h"
+#include "zbdbf01/sql/statement/dbf_statement.h"
+#include "zbdbf01/sql/select/sel_position.h"
+#include "zbdbf01/sql/select/sel_range_where.h"
+#include "zbdbf01/storage/dbf_table.h"
+#include "zmutl01/foundation/utl_collate.h"
+
+namespace {
+
+struct QuickTest {
+  DbfTableUse* use;
+  uint8_t op;         // the field on the left
+  char type;          // 'C' or 'N'
+  uint16_t offset;
+  uint8_t width;
+  uint8_t decimals;
+  std::string text;   // 'C': the constant
+  double number = 0;  // 'N': the constant
+};
+
+struct QuickPlan {
+  std::vector<QuickTest> tests;
+};
+
+std::unique_ptr<QuickPlan> quickMakePlan(DbfStatement* statement) {
+  auto plan = std::make_unique<QuickPlan>();
+  const bool ansi = (statement->flags & kStmtAnsiSql) != 0;
+  for (const SelFieldConstant& c : selWhereFieldConstants(statement)) {
+    DbfTableUse* use = dbfUseAt(statement, c.use);
+    if (use == nullptr || c.field >= use->table->fieldCount) continue;
+    const DbfField& f = use->table->fields[c.field];
+    QuickTest t{use, c.op, 0, f.offset, f.width, f.decimals, {}, 0};
+    if (f.type == 'C' && c.constant[0] == EXOP_STRING && ansi && !(use->selectFlags & kUseOem)) {
+      t.type = 'C';
+      t.text = reinterpret_cast<const char*>(c.constant + 1);
+    } else if ((f.type == 'N' || f.type == 'F') && c.constant[0] == EXOP_NUMBER) {
+      t.type = 'N';
+      std::memcpy(&t.number, c.constant + 1, sizeof t.number);
+    } else {
+      continue;
+    }
+    plan->tests.push_back(std::move(t));
+  }
+  // Texts first: they decide with one comparison.
+  std::stable_partition(plan->tests.begin(), plan->tests.end(), [](const QuickTest& t) { return t.type == 'C'; });
+  return plan;
+}
+
+// 1: holds, 0: fails, -1: not decided here.
+int quickDecide(const QuickTest& t, bool ansi) {
+  const DbfTableUse* use = t.use;
+  if (use->currentRecord <= 0 || (use->stateFlags & kStateBufferStale)) return -1;
+  const char* bytes = reinterpret_cast<const char*>(use->recordBuffer) + t.offset;
+  if (t.type == 'C') {
+    const void* nul = std::memchr(bytes, 0, t.width);
+    const size_t length = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - bytes) : t.width;
+    return exprComparisonHolds(t.op, utlCompareBlankPadded({bytes, length}, t.text)) ? 1 : 0;
+  }
+  double value = 0;
+  const int read = exprQuickNumberField(bytes, t.width, t.decimals, &value);
+  if (read < 0) return -1;
+  if (read == 0 && ansi) return 0;  // NULL: no comparison holds
+  const double d = value - t.number;
+  return exprComparisonHolds(t.op, (d > 0) - (d < 0)) ? 1 : 0;
+}
+
+std::unordered_map<const DbfStatement*, std::unique_ptr<QuickPlan>>& quickPlans() {
+  static std::unordered_map<const DbfStatement*, std::unique_ptr<QuickPlan>> plans;
+  return plans;
+}
+
+// The plan of the statement last asked for: a scan asks for the same one row after row.
+const DbfStatement* gQuickLast = nullptr;
+QuickPlan* gQuickLastPlan = nullptr;
+
+}  // namespace
+
+bool selQuickReject(DbfStatement* statement) {
+  if (statement != gQuickLast) {
+    std::unique_ptr<QuickPlan>& plan = quickPlans()[statement];
+    if (plan == nullptr) plan = quickMakePlan(statement);
+    gQuickLast = statement;
+    gQuickLastPlan = plan.get();
+  }
+  const bool ansi = (statement->flags & kStmtAnsiSql) != 0;
+  for (const QuickTest& t : gQuickLastPlan->tests) {
+    if (quickDecide(t, ansi) == 0) return true;
+  }
+  return false;
+}
+
+void selDropQuickFilter(const DbfStatement* statement) {
+  if (statement == gQuickLast) {
+    gQuickLast = nullptr;
+    gQuickLastPlan = nullptr;
+  }
+  auto& plans = quickPlans();
+  if (!plans.empty()) plans.erase(statement);
+}
