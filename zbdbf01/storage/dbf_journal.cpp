@@ -7,14 +7,23 @@
 //   F  a file of the group: id 2, length before the change 4, path length 2, Linux path
 //   B  bytes of a file before the change: id 2, offset 4, the bytes
 //   R  a file replaced by rename: target, aside and replacement paths (length 2 and bytes each)
+//   M  the journal belongs to a commit of several groups: the commit mark's path and its token
 // The rollback undoes the records last first: B writes its bytes back, F cuts its file to the old
 // length, R puts the aside back under the target's name and deletes the replacement. Then the
 // files are synced, the mark is cleared and the journal deleted.
+//
+// A commit over several groups (a transaction that changed several tables) is whole as one: each
+// journal gets an M record, synced, and every file is synced; then the commit mark (the first
+// journal's name with the extension DBM: a head of 8, the token of 16, the journals' paths and a
+// check) is written and synced. From that instant the commit stands: a journal whose M names a
+// mark that is there with its token is retired without an undo; without the mark it is rolled
+// back. The journals go, then the mark.
 #include "zbdbf01/storage/dbf_journal.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -43,6 +52,9 @@ constexpr uint64_t kJournalGranule = 32 * 1024;
 constexpr uint8_t kRecordFile = 'F';
 constexpr uint8_t kRecordBytes = 'B';
 constexpr uint8_t kRecordReplace = 'R';
+constexpr uint8_t kRecordMaster = 'M';
+constexpr uint8_t kMasterMark[8] = {'Z', 'B', 'D', 'B', 'M', 'S', 'T', '1'};
+constexpr size_t kMasterTokenSize = 16;
 
 uint32_t journalCheck(std::span<const uint8_t> bytes) {
   uint32_t h = 2166136261u;
@@ -265,6 +277,74 @@ void retireJournal(dos::Handle h, const std::string& path) {
   dos::Delete(path.c_str());
 }
 
+// ---- The commit mark of a commit over several groups -----------------------------------------
+
+struct MasterMark {
+  std::string token;
+  std::vector<std::string> journals;  // Linux paths
+};
+
+std::vector<uint8_t> masterBytes(const MasterMark& m) {
+  std::vector<uint8_t> b(std::begin(kMasterMark), std::end(kMasterMark));
+  b.insert(b.end(), m.token.begin(), m.token.end());
+  putU16(b, static_cast<uint16_t>(m.journals.size()));
+  for (const std::string& path : m.journals) putText(b, path);
+  putU32(b, journalCheck(b));
+  return b;
+}
+
+// The mark at path when it is there whole; no token otherwise.
+MasterMark readMaster(const std::string& path) {
+  MasterMark m;
+  dos::Handle h = 0;
+  if (dos::Open(path.c_str(), dos::kOpenRead | dos::kShareDenyNone, &h) != 0) return m;
+  dbf::FileHandle owned;
+  *owned.out() = h;
+  uint32_t size = 0;
+  if (dos::FileSize(h, &size) != 0 || size < sizeof kMasterMark + kMasterTokenSize + 6) return m;
+  std::vector<uint8_t> b(size);
+  if (dbf::readLongAt(h, 0, b) != size) return m;
+  const std::span<const uint8_t> bytes(b);
+  if (!std::equal(std::begin(kMasterMark), std::end(kMasterMark), b.begin()) ||
+      journalCheck(bytes.first(size - 4)) != le32(bytes, size - 4)) {
+    return m;
+  }
+  size_t at = sizeof kMasterMark + kMasterTokenSize;
+  const uint16_t count = le16(bytes, at);
+  at += 2;
+  for (uint16_t i = 0; i < count; ++i) m.journals.push_back(textAt(bytes.first(size - 4), at));
+  m.token.assign(reinterpret_cast<const char*>(b.data()) + sizeof kMasterMark, kMasterTokenSize);
+  return m;
+}
+
+// Whether the journal's records belong to a commit over several groups that stands: its M names
+// a mark that is there with the same token.
+bool commitStands(const std::vector<ParsedRecord>& records) {
+  for (const ParsedRecord& r : records) {
+    if (r.kind != kRecordMaster) continue;
+    size_t at = 0;
+    const std::string path = textAt(r.body, at);
+    if (path.empty() || r.body.size() != at + kMasterTokenSize) return false;
+    const std::string token(reinterpret_cast<const char*>(r.body.data()) + at, kMasterTokenSize);
+    return readMaster(path).token == token;
+  }
+  return false;
+}
+
+bool recoverPath(const std::string& path, std::function<dos::Handle(const std::string&)> own, bool* renamed);
+bool isOwnJournal(const std::string& path);
+
+// A mark left by a writer that is gone: each journal it names is settled first (it stands, so
+// they are retired), then the mark goes. Kept while one of them still has a live writer.
+void settleMaster(const std::string& path) {
+  if (!journalExists(path)) return;
+  for (const std::string& journal : readMaster(path).journals) {
+    if (isOwnJournal(journal)) continue;  // settled when our change began; ours now
+    if (journalExists(journal) && !recoverPath(journal, nullptr, nullptr)) return;
+  }
+  dos::Delete(path.c_str());
+}
+
 // Rolls back the journal at path when its writer is gone. Answers false when its writer still
 // runs; true when there is no journal any more (rolled back now, or none).
 bool recoverPath(const std::string& path, std::function<dos::Handle(const std::string&)> own, bool* renamed) {
@@ -282,8 +362,10 @@ bool recoverPath(const std::string& path, std::function<dos::Handle(const std::s
   if (!dos::SameFile(h, path.c_str())) return true;
   const std::vector<uint8_t> bytes = readJournal(h, path);
   const std::vector<ParsedRecord> records = parseJournal(bytes);
+  // The commit this journal is part of went through: the files hold its after state.
+  const bool stands = commitStands(records);
   RollbackFiles files(std::move(own));
-  const bool put = undoRecords(records, files);
+  const bool put = !stands && undoRecords(records, files);
   if (renamed != nullptr) *renamed = put;
   retireJournal(h, path);
   return true;
@@ -314,6 +396,10 @@ dos::Handle groupHandleOf(const DbfTable* table, const std::string& path) {
     }
   }
   return 0;
+}
+
+bool isOwnJournal(const std::string& path) {
+  return std::any_of(gJournals.begin(), gJournals.end(), [&](const auto& j) { return j->path == path; });
 }
 
 Journal* journalOf(const DbfTable* table) {
@@ -478,15 +564,18 @@ void rollBack(Journal& j) {
   utlClearPendingError();
 }
 
-void commitJournal(Journal& j) {
+void syncFiles(Journal& j) {
+  for (const JournalFile& f : j.files) {
+    if (!f.written || f.retired) continue;
+    const uint16_t error = dos::Commit(f.handle);
+    if (error != 0 && error != dos::kErrInvalidHandle) raiseDos(error, f.path);
+  }
+}
+
+// The change is whole on disk: without its journal it is the files' state. The mark goes first,
+// so that a recovery that opened the journal meanwhile finds nothing to undo.
+void retireOwnJournal(Journal& j) {
   if (j.handle != 0) {
-    for (const JournalFile& f : j.files) {
-      if (!f.written || f.retired) continue;
-      const uint16_t error = dos::Commit(f.handle);
-      if (error != 0 && error != dos::kErrInvalidHandle) raiseDos(error, f.path);
-    }
-    // The change is whole on disk: without its journal it is the files' state. The mark goes
-    // first, so that a recovery that opened the journal meanwhile finds nothing to undo.
     const uint8_t zeros[sizeof kJournalMark] = {};
     writeJournalAt(j, 0, zeros);
     dos::Delete(j.path.c_str());
@@ -495,6 +584,75 @@ void commitJournal(Journal& j) {
   }
   for (const std::string& aside : j.asides) dbf::deleteFile(aside.c_str(), j.anyNames);
   j.asides.clear();
+}
+
+void commitJournal(Journal& j) {
+  if (j.handle != 0) syncFiles(j);
+  retireOwnJournal(j);
+}
+
+std::string masterNameOf(const std::string& journalName) { return journalName.substr(0, journalName.size() - 1) + "M"; }
+
+std::string freshToken() {
+  static uint32_t counter = 0;
+  std::string token(kMasterTokenSize, '\0');
+  const auto pid = static_cast<uint32_t>(getpid());
+  const auto now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                   static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  const uint32_t n = ++counter;
+  std::memcpy(token.data(), &pid, 4);
+  std::memcpy(token.data() + 4, &now, 8);
+  std::memcpy(token.data() + 12, &n, 4);
+  return token;
+}
+
+// Writes the commit mark whole and synced: the commit of the journals it names stands from now.
+void writeMaster(const std::string& dosName, const MasterMark& mark) {
+  dos::Handle h = 0;
+  if (const uint16_t error = dos::Create(dosName.c_str(), 0, &h)) raiseDos(error, dosName);
+  dbf::FileHandle owned;
+  *owned.out() = h;
+  const std::vector<uint8_t> bytes = masterBytes(mark);
+  uint32_t done = 0;
+  uint16_t error = dos::Write(h, bytes.data(), static_cast<uint32_t>(bytes.size()), &done);
+  if (error == 0 && done != bytes.size()) error = dos::kErrDiskFull;
+  if (error == 0) error = dos::Commit(h);
+  if (error != 0) {
+    owned.reset();
+    dos::Delete(dosName.c_str());
+    raiseDos(error, dosName);
+  }
+}
+
+// The commit of several groups' journals (each opened, with data) as one.
+void commitJournalsTogether(const std::vector<Journal*>& journals) {
+  Journal& first = *journals.front();
+  const std::string masterDos = masterNameOf(first.dosName);
+  MasterMark mark;
+  mark.token = freshToken();
+  const std::string masterPath = linuxPathOf(masterDos);
+  // A mark of this name was left by a writer that is gone (ours is the only writer of the
+  // first group now): its commit is settled before the name is used again.
+  settleMaster(masterPath);
+  for (Journal* j : journals) {
+    std::vector<uint8_t> body;
+    putText(body, masterPath);
+    body.insert(body.end(), mark.token.begin(), mark.token.end());
+    putRecord(*j, kRecordMaster, body);
+    flushJournal(*j, true);
+    syncFiles(*j);
+    mark.journals.push_back(j->path);
+  }
+  writeMaster(masterDos, mark);
+  // The commit stands. A journal that cannot be retired keeps the mark, which says so.
+  bool allRetired = true;
+  for (Journal* j : journals) {
+    if (utlCatch([&] { retireOwnJournal(*j); })) {
+      utlClearPendingError();
+      allRetired = false;
+    }
+  }
+  if (allRetired) dos::Delete(masterDos.c_str());
 }
 
 void endJournal(const DbfTable* table) {
@@ -532,8 +690,11 @@ void dbfRecoverJournal(const char* tableFileName) {
   const std::string name = dbfJournalName(tableFileName);
   if (name.empty()) return;
   const std::string path = linuxPathOf(name);
-  if (path.empty() || !journalExists(path)) return;
-  recoverPath(path, nullptr, nullptr);
+  if (path.empty()) return;
+  if (journalExists(path) && !recoverPath(path, nullptr, nullptr)) return;
+  // A commit mark of this table's name left by a writer that is gone.
+  const std::string master = linuxPathOf(masterNameOf(name));
+  if (!master.empty() && journalExists(master)) settleMaster(master);
 }
 
 DbfJournalScope::DbfJournalScope(DbfTable* table) : table_(table) {
@@ -582,6 +743,23 @@ void DbfJournalScope::commit() {
   if (j == nullptr || !outermost_) return;
   commitJournal(*j);
   committed_ = true;
+}
+
+void DbfJournalScope::commitTogether(const std::vector<DbfJournalScope*>& scopes) {
+  std::vector<Journal*> written;
+  for (DbfJournalScope* scope : scopes) {
+    Journal* j = scope->outermost_ ? journalOf(scope->table_) : nullptr;
+    if (j != nullptr && j->handle != 0) written.push_back(j);
+  }
+  if (written.size() < 2) {
+    for (DbfJournalScope* scope : scopes) scope->commit();
+    return;
+  }
+  commitJournalsTogether(written);
+  for (DbfJournalScope* scope : scopes) {
+    if (Journal* j = scope->outermost_ ? journalOf(scope->table_) : nullptr) commitJournal(*j);
+    scope->committed_ = true;
+  }
 }
 
 namespace dbf {

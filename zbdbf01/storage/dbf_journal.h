@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/dos/file.h"
 
@@ -35,6 +36,10 @@ class DbfJournalScope {
   // The change is complete: the files are synced and the journal is deleted. Raises on a failure
   // to sync (the destructor then rolls back).
   void commit();
+  // Commits the changes of several scopes (of different tables) as one: a kill at any instant
+  // leaves every table before its change or every one after it. Raises as commit does (the
+  // destructors then roll every one back).
+  static void commitTogether(const std::vector<DbfJournalScope*>& scopes);
 
  private:
   DbfTable* table_;
