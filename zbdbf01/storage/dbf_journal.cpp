@@ -1,9 +1,11 @@
 // The rollback journal of a table's files (see dbf_journal.h).
 //
-// The file: 16 bytes of head (a mark of 8 bytes, the writer's process id, 4 spare), then records,
-// each [length 4][kind 1][body][check 4] with the check an FNV-1a sum of kind and body. A record
-// cut short or with a wrong check ends the journal: it was never synced, so no write of the files
-// followed it. Kinds:
+// The file: 16 bytes of head (a mark of 8 bytes, the writer's process id, the change's salt), then
+// records, each [length 4][kind 1][body][check 4] with the check an FNV-1a sum of kind and body
+// started from the salt. A record cut short or with a wrong check ends the journal: it was never
+// synced, so no write of the files followed it; records of an earlier change in the same file
+// (a writer keeps its journal file between its changes, emptied by its cleared mark) fail the
+// check of the new salt. Kinds:
 //   F  a file of the group: id 2, length before the change 4, path length 2, Linux path
 //   B  bytes of a file before the change: id 2, offset 4, the bytes
 //   R  a file replaced by rename: target, aside and replacement paths (length 2 and bytes each)
@@ -56,8 +58,8 @@ constexpr uint8_t kRecordMaster = 'M';
 constexpr uint8_t kMasterMark[8] = {'Z', 'B', 'D', 'B', 'M', 'S', 'T', '1'};
 constexpr size_t kMasterTokenSize = 16;
 
-uint32_t journalCheck(std::span<const uint8_t> bytes) {
-  uint32_t h = 2166136261u;
+uint32_t journalCheck(std::span<const uint8_t> bytes, uint32_t salt = 0) {
+  uint32_t h = 2166136261u ^ salt;
   for (uint8_t b : bytes) h = (h ^ b) * 16777619u;
   return h;
 }
@@ -82,6 +84,7 @@ struct JournalFile {
 
 struct Journal {
   DbfTable* table = nullptr;
+  uint32_t salt = 0;
   int depth = 0;
   std::string dosName, path;
   dos::Handle handle = 0;
@@ -95,6 +98,43 @@ struct Journal {
 
 std::vector<std::unique_ptr<Journal>> gJournals;
 
+// Journal files this process keeps open between its changes, emptied (mark cleared) and not
+// owned (the owner's byte free): the next change of the group writes into the same file, which
+// spares a create, a delete and the sync of the folder's change each time. Another writer that
+// finds one takes it for a gone writer's empty journal and deletes it; the table's close deletes
+// it too.
+struct KeptJournal {
+  std::string path;
+  dos::Handle handle;
+};
+std::vector<KeptJournal> gKeptJournals;
+
+// The kept handle of a journal path (taken out of the list), 0 when none.
+dos::Handle takeKept(const std::string& path) {
+  for (auto it = gKeptJournals.begin(); it != gKeptJournals.end(); ++it) {
+    if (it->path == path) {
+      const dos::Handle h = it->handle;
+      gKeptJournals.erase(it);
+      return h;
+    }
+  }
+  return 0;
+}
+
+bool keptHere(const std::string& path) {
+  for (const KeptJournal& k : gKeptJournals) {
+    if (k.path == path) return dos::SameFile(k.handle, path.c_str());
+  }
+  return false;
+}
+
+uint32_t freshSalt() {
+  static uint32_t counter = 0;
+  const auto now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  const uint32_t salt = static_cast<uint32_t>(now ^ (now >> 32)) ^ (++counter * 0x9E3779B9u) ^ static_cast<uint32_t>(getpid());
+  return salt != 0 ? salt : 1;
+}
+
 void putRecord(Journal& j, uint8_t kind, std::span<const uint8_t> body) {
   const size_t start = j.pending.size();
   j.pending.resize(start + 4);
@@ -102,7 +142,7 @@ void putRecord(Journal& j, uint8_t kind, std::span<const uint8_t> body) {
   j.pending.push_back(kind);
   j.pending.insert(j.pending.end(), body.begin(), body.end());
   uint8_t check[4];
-  dbf::writeLe32(check, 0, journalCheck(std::span(j.pending).subspan(start + 4)));
+  dbf::writeLe32(check, 0, journalCheck(std::span(j.pending).subspan(start + 4), j.salt));
   j.pending.insert(j.pending.end(), check, check + 4);
   j.unsynced = true;
 }
@@ -162,11 +202,12 @@ std::vector<ParsedRecord> parseJournal(std::span<const uint8_t> bytes) {
   if (bytes.size() < kJournalHeadSize || !std::equal(std::begin(kJournalMark), std::end(kJournalMark), bytes.begin())) {
     return records;
   }
+  const uint32_t salt = le32(bytes, 12);
   for (size_t at = kJournalHeadSize; at + 4 <= bytes.size();) {
     const uint32_t length = le32(bytes, at);
     if (length == 0 || length > bytes.size() - at - 4 || bytes.size() - at - 4 - length < 4) break;
     const auto record = bytes.subspan(at + 4, length);
-    if (journalCheck(record) != le32(bytes, at + 4 + length)) break;
+    if (journalCheck(record, salt) != le32(bytes, at + 4 + length)) break;
     records.push_back({record[0], record.subspan(1)});
     at += 4 + length + 4;
   }
@@ -409,7 +450,37 @@ Journal* journalOf(const DbfTable* table) {
   return nullptr;
 }
 
+// Writes the journal's head into its file, now owned.
+void startJournalFile(Journal& j) {
+  uint8_t head[kJournalHeadSize] = {};
+  std::memcpy(head, kJournalMark, sizeof kJournalMark);
+  dbf::writeLe32(head, 8, static_cast<uint32_t>(getpid()));
+  dbf::writeLe32(head, 12, j.salt);
+  writeJournalAt(j, 0, head);
+  j.size = kJournalHeadSize;
+}
+
+// The file kept from an earlier change, when it is still the one under the name and no one else
+// took it meanwhile.
+bool reuseKeptFile(Journal& j) {
+  const dos::Handle h = takeKept(j.path);
+  if (h == 0) return false;
+  if (dos::LockRegion(h, kJournalOwnerByte, 1) != 0) {
+    dos::Close(h);
+    return false;
+  }
+  if (!dos::SameFile(h, j.path.c_str())) {
+    dos::UnlockRegion(h, kJournalOwnerByte, 1);
+    dos::Close(h);
+    return false;
+  }
+  j.handle = h;
+  startJournalFile(j);
+  return true;
+}
+
 void openJournalFile(Journal& j) {
+  if (reuseKeptFile(j)) return;
   dbf::BoundedWait wait;
   for (;;) {
     dos::Handle h = 0;
@@ -426,11 +497,7 @@ void openJournalFile(Journal& j) {
         continue;
       }
       j.handle = owned.release();
-      uint8_t head[kJournalHeadSize] = {};
-      std::memcpy(head, kJournalMark, sizeof kJournalMark);
-      dbf::writeLe32(head, 8, static_cast<uint32_t>(getpid()));
-      writeJournalAt(j, 0, head);
-      j.size = kJournalHeadSize;
+      startJournalFile(j);
       return;
     }
     if (error != dos::kErrFileExists) raiseDos(error, j.dosName);
@@ -481,13 +548,14 @@ JournalFile* fileOf(Journal& j, dos::Handle handle) {
   return &j.files.back();
 }
 
-// Saves the bytes of [offset, end) of the file not saved yet, within its old length, widened to
-// whole granules: the writes that follow near it (the next records, the pages beside) then need
-// no sync of their own.
-void saveRange(Journal& j, JournalFile& f, uint64_t offset, uint64_t length) {
-  const uint64_t end = std::min<uint64_t>((offset + length + kJournalGranule - 1) / kJournalGranule * kJournalGranule,
-                                          f.original);
-  offset = offset / kJournalGranule * kJournalGranule;
+// Saves the bytes of [offset, end) of the file not saved yet, within its old length. A write
+// met unannounced is widened to whole granules: the writes that follow near it (the next
+// records, the pages beside) then need no sync of their own. Ranges announced ahead (exact) are
+// saved as they are: their writer knows every byte it will overwrite.
+void saveRange(Journal& j, JournalFile& f, uint64_t offset, uint64_t length, bool exact) {
+  const uint64_t granule = exact ? 1 : kJournalGranule;
+  const uint64_t end = std::min<uint64_t>((offset + length + granule - 1) / granule * granule, f.original);
+  offset = offset / granule * granule;
   if (offset >= end) return;
   auto from = static_cast<uint32_t>(offset);
   const auto to = static_cast<uint32_t>(end);
@@ -527,7 +595,7 @@ bool noteWrite(dos::Handle handle, uint64_t offset, uint64_t length, bool sync) 
   for (auto& j : gJournals) {
     JournalFile* f = fileOf(*j, handle);
     if (f == nullptr) continue;
-    saveRange(*j, *f, offset, length);
+    saveRange(*j, *f, offset, length, !sync);
     if (sync) {
       flushJournal(*j, true);
       f->written = true;
@@ -572,14 +640,19 @@ void syncFiles(Journal& j) {
   }
 }
 
-// The change is whole on disk: without its journal it is the files' state. The mark goes first,
-// so that a recovery that opened the journal meanwhile finds nothing to undo.
+// The change is whole on disk: without its journal's mark it is the files' state. The file is
+// kept for the next change, emptied and no longer owned.
 void retireOwnJournal(Journal& j) {
   if (j.handle != 0) {
     const uint8_t zeros[sizeof kJournalMark] = {};
     writeJournalAt(j, 0, zeros);
-    dos::Delete(j.path.c_str());
-    dos::Close(j.handle);
+    if (dos::UnlockRegion(j.handle, kJournalOwnerByte, 1) == 0) {
+      if (const dos::Handle old = takeKept(j.path)) dos::Close(old);
+      gKeptJournals.push_back({j.path, j.handle});
+    } else {
+      dos::Delete(j.path.c_str());
+      dos::Close(j.handle);
+    }
     j.handle = 0;
   }
   for (const std::string& aside : j.asides) dbf::deleteFile(aside.c_str(), j.anyNames);
@@ -680,6 +753,18 @@ std::string dbfJournalName(const char* tableFileName) {
   return name + ".DBJ";
 }
 
+void dbfJournalTableClosed(const char* tableFileName) {
+  const std::string name = dbfJournalName(tableFileName);
+  if (name.empty() || gKeptJournals.empty()) return;
+  const dos::Handle h = takeKept(linuxPathOf(name));
+  if (h == 0) return;
+  // Deleted only while it is still ours and no other writer has it.
+  if (dos::LockRegion(h, kJournalOwnerByte, 1) == 0 && dos::SameFile(h, linuxPathOf(name).c_str())) {
+    dos::Delete(linuxPathOf(name).c_str());
+  }
+  dos::Close(h);
+}
+
 void dbfJournalFilesSynced(const DbfTable* table) {
   if (Journal* j = journalOf(table)) {
     for (JournalFile& f : j->files) f.written = false;
@@ -714,8 +799,10 @@ DbfJournalScope::DbfJournalScope(DbfTable* table) : table_(table) {
     outermost_ = false;  // a table that keeps no journal: its writes go as they come
     return;
   }
-  // A journal left by a writer that is gone is rolled back before this change reads anything.
-  if (journalExists(fresh->path)) {
+  fresh->salt = freshSalt();
+  // A journal left by a writer that is gone is rolled back before this change reads anything
+  // (the one this process keeps is empty).
+  if (!keptHere(fresh->path) && journalExists(fresh->path)) {
     bool renamed = false;
     if (recoverPath(fresh->path, [table](const std::string& p) { return groupHandleOf(table, p); }, &renamed)) {
       reloadTable(table, renamed);

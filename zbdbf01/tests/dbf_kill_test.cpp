@@ -315,6 +315,33 @@ TEST_F(DbfKill, AKilledWriterLeavesTheFilesBeforeOrAfterItsChange) {
   }
 }
 
+// A writer keeps its emptied journal file between its changes; another connection that opens the
+// table meanwhile takes it for a gone writer's, finds nothing to undo and deletes it; the writer's
+// next change makes a new one, and the close of its table deletes that.
+TEST_F(DbfKill, AJournalKeptBetweenChangesUndoesNone) {
+  DbfConnection* writer = connect();
+  for (int id : {10, 11}) script(writer, {{"INSERT INTO K VALUES (" + std::to_string(id) + ", 'NEW', 'a memo')", 1}});
+  EXPECT_TRUE(std::filesystem::exists(onT("K.DBJ")));
+  DbfConnection* reader = connect();
+  const Run count = run(reader, "SELECT COUNT(*) FROM K");
+  EXPECT_EQ(count.executed, 0) << count.error;
+  EXPECT_FALSE(std::filesystem::exists(onT("K.DBJ")));
+  script(writer, {{"UPDATE K SET NAME = 'TEN' WHERE ID = 10", 1}, {"INSERT INTO K VALUES (12, 'NEW', '')", 1}});
+  close(reader);
+  close(writer);
+  EXPECT_FALSE(std::filesystem::exists(onT("K.DBJ")));
+  openOnce();
+  DbfConnection* c = connect();
+  DbfTableUse* u = use(c, "K.DBF");
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(dbfReadCount(u), 9u);
+  dbfReadRecord(u, 7);
+  EXPECT_EQ(field(u, 1), "TEN     ");
+  dbfEndStatement(dbftest::statementOf(u));
+  close(c);
+  checkTags("after changes with a kept journal");
+}
+
 TEST_F(DbfKill, AFullDiskFailsAChangeWholeOrLetsItComplete) {
   for (const Workload& w : kWorkloads) {
     SCOPED_TRACE(w.name);
