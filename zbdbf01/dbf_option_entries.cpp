@@ -66,7 +66,7 @@ ZB_EXPORT int16_t DBTRANSACT(DrvConnHandle handle, uint16_t operation) noexcept 
       worst = worst < kDrvWarning ? kDrvWarning : worst;
       continue;
     }
-    dbfPostError(connection, nullptr, kSeverityError, f.id, f.text.c_str());
+    if (f.id != 0) dbfPostError(connection, nullptr, kSeverityError, f.id, f.text.c_str());
     dbfPostError(connection, nullptr, kSeverityError, kMsgTableNotCommitted, f.table.c_str());
     worst = kDrvError;
   }

@@ -1,20 +1,31 @@
 // The rollback journal of a table's files (see dbf_journal.h).
 //
-// The file: 16 bytes of head (a mark of 8 bytes, the writer's process id, 4 spare), then records,
-// each [length 4][kind 1][body][check 4] with the check an FNV-1a sum of kind and body. A record
-// cut short or with a wrong check ends the journal: it was never synced, so no write of the files
-// followed it. Kinds:
+// The file: 16 bytes of head (a mark of 8 bytes, the writer's process id, the change's salt), then
+// records, each [length 4][kind 1][body][check 4] with the check an FNV-1a sum of kind and body
+// started from the salt. A record cut short or with a wrong check ends the journal: it was never
+// synced, so no write of the files followed it; records of an earlier change in the same file
+// (a writer keeps its journal file between its changes, emptied by its cleared mark) fail the
+// check of the new salt. Kinds:
 //   F  a file of the group: id 2, length before the change 4, path length 2, Linux path
 //   B  bytes of a file before the change: id 2, offset 4, the bytes
 //   R  a file replaced by rename: target, aside and replacement paths (length 2 and bytes each)
+//   M  the journal belongs to a commit of several groups: the commit mark's path and its token
 // The rollback undoes the records last first: B writes its bytes back, F cuts its file to the old
 // length, R puts the aside back under the target's name and deletes the replacement. Then the
 // files are synced, the mark is cleared and the journal deleted.
+//
+// A commit over several groups (a transaction that changed several tables) is whole as one: each
+// journal gets an M record, synced, and every file is synced; then the commit mark (the first
+// journal's name with the extension DBM: a head of 8, the token of 16, the journals' paths and a
+// check) is written and synced. From that instant the commit stands: a journal whose M names a
+// mark that is there with its token is retired without an undo; without the mark it is rolled
+// back. The journals go, then the mark.
 #include "zbdbf01/storage/dbf_journal.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -43,9 +54,12 @@ constexpr uint64_t kJournalGranule = 32 * 1024;
 constexpr uint8_t kRecordFile = 'F';
 constexpr uint8_t kRecordBytes = 'B';
 constexpr uint8_t kRecordReplace = 'R';
+constexpr uint8_t kRecordMaster = 'M';
+constexpr uint8_t kMasterMark[8] = {'Z', 'B', 'D', 'B', 'M', 'S', 'T', '1'};
+constexpr size_t kMasterTokenSize = 16;
 
-uint32_t journalCheck(std::span<const uint8_t> bytes) {
-  uint32_t h = 2166136261u;
+uint32_t journalCheck(std::span<const uint8_t> bytes, uint32_t salt = 0) {
+  uint32_t h = 2166136261u ^ salt;
   for (uint8_t b : bytes) h = (h ^ b) * 16777619u;
   return h;
 }
@@ -70,6 +84,7 @@ struct JournalFile {
 
 struct Journal {
   DbfTable* table = nullptr;
+  uint32_t salt = 0;
   int depth = 0;
   std::string dosName, path;
   dos::Handle handle = 0;
@@ -83,6 +98,43 @@ struct Journal {
 
 std::vector<std::unique_ptr<Journal>> gJournals;
 
+// Journal files this process keeps open between its changes, emptied (mark cleared) and not
+// owned (the owner's byte free): the next change of the group writes into the same file, which
+// spares a create, a delete and the sync of the folder's change each time. Another writer that
+// finds one takes it for a gone writer's empty journal and deletes it; the table's close deletes
+// it too.
+struct KeptJournal {
+  std::string path;
+  dos::Handle handle;
+};
+std::vector<KeptJournal> gKeptJournals;
+
+// The kept handle of a journal path (taken out of the list), 0 when none.
+dos::Handle takeKept(const std::string& path) {
+  for (auto it = gKeptJournals.begin(); it != gKeptJournals.end(); ++it) {
+    if (it->path == path) {
+      const dos::Handle h = it->handle;
+      gKeptJournals.erase(it);
+      return h;
+    }
+  }
+  return 0;
+}
+
+bool keptHere(const std::string& path) {
+  for (const KeptJournal& k : gKeptJournals) {
+    if (k.path == path) return dos::SameFile(k.handle, path.c_str());
+  }
+  return false;
+}
+
+uint32_t freshSalt() {
+  static uint32_t counter = 0;
+  const auto now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  const uint32_t salt = static_cast<uint32_t>(now ^ (now >> 32)) ^ (++counter * 0x9E3779B9u) ^ static_cast<uint32_t>(getpid());
+  return salt != 0 ? salt : 1;
+}
+
 void putRecord(Journal& j, uint8_t kind, std::span<const uint8_t> body) {
   const size_t start = j.pending.size();
   j.pending.resize(start + 4);
@@ -90,7 +142,7 @@ void putRecord(Journal& j, uint8_t kind, std::span<const uint8_t> body) {
   j.pending.push_back(kind);
   j.pending.insert(j.pending.end(), body.begin(), body.end());
   uint8_t check[4];
-  dbf::writeLe32(check, 0, journalCheck(std::span(j.pending).subspan(start + 4)));
+  dbf::writeLe32(check, 0, journalCheck(std::span(j.pending).subspan(start + 4), j.salt));
   j.pending.insert(j.pending.end(), check, check + 4);
   j.unsynced = true;
 }
@@ -150,11 +202,12 @@ std::vector<ParsedRecord> parseJournal(std::span<const uint8_t> bytes) {
   if (bytes.size() < kJournalHeadSize || !std::equal(std::begin(kJournalMark), std::end(kJournalMark), bytes.begin())) {
     return records;
   }
+  const uint32_t salt = le32(bytes, 12);
   for (size_t at = kJournalHeadSize; at + 4 <= bytes.size();) {
     const uint32_t length = le32(bytes, at);
     if (length == 0 || length > bytes.size() - at - 4 || bytes.size() - at - 4 - length < 4) break;
     const auto record = bytes.subspan(at + 4, length);
-    if (journalCheck(record) != le32(bytes, at + 4 + length)) break;
+    if (journalCheck(record, salt) != le32(bytes, at + 4 + length)) break;
     records.push_back({record[0], record.subspan(1)});
     at += 4 + length + 4;
   }
@@ -265,6 +318,74 @@ void retireJournal(dos::Handle h, const std::string& path) {
   dos::Delete(path.c_str());
 }
 
+// ---- The commit mark of a commit over several groups -----------------------------------------
+
+struct MasterMark {
+  std::string token;
+  std::vector<std::string> journals;  // Linux paths
+};
+
+std::vector<uint8_t> masterBytes(const MasterMark& m) {
+  std::vector<uint8_t> b(std::begin(kMasterMark), std::end(kMasterMark));
+  b.insert(b.end(), m.token.begin(), m.token.end());
+  putU16(b, static_cast<uint16_t>(m.journals.size()));
+  for (const std::string& path : m.journals) putText(b, path);
+  putU32(b, journalCheck(b));
+  return b;
+}
+
+// The mark at path when it is there whole; no token otherwise.
+MasterMark readMaster(const std::string& path) {
+  MasterMark m;
+  dos::Handle h = 0;
+  if (dos::Open(path.c_str(), dos::kOpenRead | dos::kShareDenyNone, &h) != 0) return m;
+  dbf::FileHandle owned;
+  *owned.out() = h;
+  uint32_t size = 0;
+  if (dos::FileSize(h, &size) != 0 || size < sizeof kMasterMark + kMasterTokenSize + 6) return m;
+  std::vector<uint8_t> b(size);
+  if (dbf::readLongAt(h, 0, b) != size) return m;
+  const std::span<const uint8_t> bytes(b);
+  if (!std::equal(std::begin(kMasterMark), std::end(kMasterMark), b.begin()) ||
+      journalCheck(bytes.first(size - 4)) != le32(bytes, size - 4)) {
+    return m;
+  }
+  size_t at = sizeof kMasterMark + kMasterTokenSize;
+  const uint16_t count = le16(bytes, at);
+  at += 2;
+  for (uint16_t i = 0; i < count; ++i) m.journals.push_back(textAt(bytes.first(size - 4), at));
+  m.token.assign(reinterpret_cast<const char*>(b.data()) + sizeof kMasterMark, kMasterTokenSize);
+  return m;
+}
+
+// Whether the journal's records belong to a commit over several groups that stands: its M names
+// a mark that is there with the same token.
+bool commitStands(const std::vector<ParsedRecord>& records) {
+  for (const ParsedRecord& r : records) {
+    if (r.kind != kRecordMaster) continue;
+    size_t at = 0;
+    const std::string path = textAt(r.body, at);
+    if (path.empty() || r.body.size() != at + kMasterTokenSize) return false;
+    const std::string token(reinterpret_cast<const char*>(r.body.data()) + at, kMasterTokenSize);
+    return readMaster(path).token == token;
+  }
+  return false;
+}
+
+bool recoverPath(const std::string& path, std::function<dos::Handle(const std::string&)> own, bool* renamed);
+bool isOwnJournal(const std::string& path);
+
+// A mark left by a writer that is gone: each journal it names is settled first (it stands, so
+// they are retired), then the mark goes. Kept while one of them still has a live writer.
+void settleMaster(const std::string& path) {
+  if (!journalExists(path)) return;
+  for (const std::string& journal : readMaster(path).journals) {
+    if (isOwnJournal(journal)) continue;  // settled when our change began; ours now
+    if (journalExists(journal) && !recoverPath(journal, nullptr, nullptr)) return;
+  }
+  dos::Delete(path.c_str());
+}
+
 // Rolls back the journal at path when its writer is gone. Answers false when its writer still
 // runs; true when there is no journal any more (rolled back now, or none).
 bool recoverPath(const std::string& path, std::function<dos::Handle(const std::string&)> own, bool* renamed) {
@@ -282,8 +403,10 @@ bool recoverPath(const std::string& path, std::function<dos::Handle(const std::s
   if (!dos::SameFile(h, path.c_str())) return true;
   const std::vector<uint8_t> bytes = readJournal(h, path);
   const std::vector<ParsedRecord> records = parseJournal(bytes);
+  // The commit this journal is part of went through: the files hold its after state.
+  const bool stands = commitStands(records);
   RollbackFiles files(std::move(own));
-  const bool put = undoRecords(records, files);
+  const bool put = !stands && undoRecords(records, files);
   if (renamed != nullptr) *renamed = put;
   retireJournal(h, path);
   return true;
@@ -316,6 +439,10 @@ dos::Handle groupHandleOf(const DbfTable* table, const std::string& path) {
   return 0;
 }
 
+bool isOwnJournal(const std::string& path) {
+  return std::any_of(gJournals.begin(), gJournals.end(), [&](const auto& j) { return j->path == path; });
+}
+
 Journal* journalOf(const DbfTable* table) {
   for (auto& j : gJournals) {
     if (j->table == table) return j.get();
@@ -323,7 +450,37 @@ Journal* journalOf(const DbfTable* table) {
   return nullptr;
 }
 
+// Writes the journal's head into its file, now owned.
+void startJournalFile(Journal& j) {
+  uint8_t head[kJournalHeadSize] = {};
+  std::memcpy(head, kJournalMark, sizeof kJournalMark);
+  dbf::writeLe32(head, 8, static_cast<uint32_t>(getpid()));
+  dbf::writeLe32(head, 12, j.salt);
+  writeJournalAt(j, 0, head);
+  j.size = kJournalHeadSize;
+}
+
+// The file kept from an earlier change, when it is still the one under the name and no one else
+// took it meanwhile.
+bool reuseKeptFile(Journal& j) {
+  const dos::Handle h = takeKept(j.path);
+  if (h == 0) return false;
+  if (dos::LockRegion(h, kJournalOwnerByte, 1) != 0) {
+    dos::Close(h);
+    return false;
+  }
+  if (!dos::SameFile(h, j.path.c_str())) {
+    dos::UnlockRegion(h, kJournalOwnerByte, 1);
+    dos::Close(h);
+    return false;
+  }
+  j.handle = h;
+  startJournalFile(j);
+  return true;
+}
+
 void openJournalFile(Journal& j) {
+  if (reuseKeptFile(j)) return;
   dbf::BoundedWait wait;
   for (;;) {
     dos::Handle h = 0;
@@ -340,11 +497,7 @@ void openJournalFile(Journal& j) {
         continue;
       }
       j.handle = owned.release();
-      uint8_t head[kJournalHeadSize] = {};
-      std::memcpy(head, kJournalMark, sizeof kJournalMark);
-      dbf::writeLe32(head, 8, static_cast<uint32_t>(getpid()));
-      writeJournalAt(j, 0, head);
-      j.size = kJournalHeadSize;
+      startJournalFile(j);
       return;
     }
     if (error != dos::kErrFileExists) raiseDos(error, j.dosName);
@@ -395,13 +548,14 @@ JournalFile* fileOf(Journal& j, dos::Handle handle) {
   return &j.files.back();
 }
 
-// Saves the bytes of [offset, end) of the file not saved yet, within its old length, widened to
-// whole granules: the writes that follow near it (the next records, the pages beside) then need
-// no sync of their own.
-void saveRange(Journal& j, JournalFile& f, uint64_t offset, uint64_t length) {
-  const uint64_t end = std::min<uint64_t>((offset + length + kJournalGranule - 1) / kJournalGranule * kJournalGranule,
-                                          f.original);
-  offset = offset / kJournalGranule * kJournalGranule;
+// Saves the bytes of [offset, end) of the file not saved yet, within its old length. A write
+// met unannounced is widened to whole granules: the writes that follow near it (the next
+// records, the pages beside) then need no sync of their own. Ranges announced ahead (exact) are
+// saved as they are: their writer knows every byte it will overwrite.
+void saveRange(Journal& j, JournalFile& f, uint64_t offset, uint64_t length, bool exact) {
+  const uint64_t granule = exact ? 1 : kJournalGranule;
+  const uint64_t end = std::min<uint64_t>((offset + length + granule - 1) / granule * granule, f.original);
+  offset = offset / granule * granule;
   if (offset >= end) return;
   auto from = static_cast<uint32_t>(offset);
   const auto to = static_cast<uint32_t>(end);
@@ -441,7 +595,7 @@ bool noteWrite(dos::Handle handle, uint64_t offset, uint64_t length, bool sync) 
   for (auto& j : gJournals) {
     JournalFile* f = fileOf(*j, handle);
     if (f == nullptr) continue;
-    saveRange(*j, *f, offset, length);
+    saveRange(*j, *f, offset, length, !sync);
     if (sync) {
       flushJournal(*j, true);
       f->written = true;
@@ -478,23 +632,100 @@ void rollBack(Journal& j) {
   utlClearPendingError();
 }
 
-void commitJournal(Journal& j) {
+void syncFiles(Journal& j) {
+  for (const JournalFile& f : j.files) {
+    if (!f.written || f.retired) continue;
+    const uint16_t error = dos::Commit(f.handle);
+    if (error != 0 && error != dos::kErrInvalidHandle) raiseDos(error, f.path);
+  }
+}
+
+// The change is whole on disk: without its journal's mark it is the files' state. The file is
+// kept for the next change, emptied and no longer owned.
+void retireOwnJournal(Journal& j) {
   if (j.handle != 0) {
-    for (const JournalFile& f : j.files) {
-      if (!f.written || f.retired) continue;
-      const uint16_t error = dos::Commit(f.handle);
-      if (error != 0 && error != dos::kErrInvalidHandle) raiseDos(error, f.path);
-    }
-    // The change is whole on disk: without its journal it is the files' state. The mark goes
-    // first, so that a recovery that opened the journal meanwhile finds nothing to undo.
     const uint8_t zeros[sizeof kJournalMark] = {};
     writeJournalAt(j, 0, zeros);
-    dos::Delete(j.path.c_str());
-    dos::Close(j.handle);
+    if (dos::UnlockRegion(j.handle, kJournalOwnerByte, 1) == 0) {
+      if (const dos::Handle old = takeKept(j.path)) dos::Close(old);
+      gKeptJournals.push_back({j.path, j.handle});
+    } else {
+      dos::Delete(j.path.c_str());
+      dos::Close(j.handle);
+    }
     j.handle = 0;
   }
   for (const std::string& aside : j.asides) dbf::deleteFile(aside.c_str(), j.anyNames);
   j.asides.clear();
+}
+
+void commitJournal(Journal& j) {
+  if (j.handle != 0) syncFiles(j);
+  retireOwnJournal(j);
+}
+
+std::string masterNameOf(const std::string& journalName) { return journalName.substr(0, journalName.size() - 1) + "M"; }
+
+std::string freshToken() {
+  static uint32_t counter = 0;
+  std::string token(kMasterTokenSize, '\0');
+  const auto pid = static_cast<uint32_t>(getpid());
+  const auto now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                   static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  const uint32_t n = ++counter;
+  std::memcpy(token.data(), &pid, 4);
+  std::memcpy(token.data() + 4, &now, 8);
+  std::memcpy(token.data() + 12, &n, 4);
+  return token;
+}
+
+// Writes the commit mark whole and synced: the commit of the journals it names stands from now.
+void writeMaster(const std::string& dosName, const MasterMark& mark) {
+  dos::Handle h = 0;
+  if (const uint16_t error = dos::Create(dosName.c_str(), 0, &h)) raiseDos(error, dosName);
+  dbf::FileHandle owned;
+  *owned.out() = h;
+  const std::vector<uint8_t> bytes = masterBytes(mark);
+  uint32_t done = 0;
+  uint16_t error = dos::Write(h, bytes.data(), static_cast<uint32_t>(bytes.size()), &done);
+  if (error == 0 && done != bytes.size()) error = dos::kErrDiskFull;
+  if (error == 0) error = dos::Commit(h);
+  if (error != 0) {
+    owned.reset();
+    dos::Delete(dosName.c_str());
+    raiseDos(error, dosName);
+  }
+}
+
+// The commit of several groups' journals (each opened, with data) as one.
+void commitJournalsTogether(const std::vector<Journal*>& journals) {
+  Journal& first = *journals.front();
+  const std::string masterDos = masterNameOf(first.dosName);
+  MasterMark mark;
+  mark.token = freshToken();
+  const std::string masterPath = linuxPathOf(masterDos);
+  // A mark of this name was left by a writer that is gone (ours is the only writer of the
+  // first group now): its commit is settled before the name is used again.
+  settleMaster(masterPath);
+  for (Journal* j : journals) {
+    std::vector<uint8_t> body;
+    putText(body, masterPath);
+    body.insert(body.end(), mark.token.begin(), mark.token.end());
+    putRecord(*j, kRecordMaster, body);
+    flushJournal(*j, true);
+    syncFiles(*j);
+    mark.journals.push_back(j->path);
+  }
+  writeMaster(masterDos, mark);
+  // The commit stands. A journal that cannot be retired keeps the mark, which says so.
+  bool allRetired = true;
+  for (Journal* j : journals) {
+    if (utlCatch([&] { retireOwnJournal(*j); })) {
+      utlClearPendingError();
+      allRetired = false;
+    }
+  }
+  if (allRetired) dos::Delete(masterDos.c_str());
 }
 
 void endJournal(const DbfTable* table) {
@@ -522,6 +753,18 @@ std::string dbfJournalName(const char* tableFileName) {
   return name + ".DBJ";
 }
 
+void dbfJournalTableClosed(const char* tableFileName) {
+  const std::string name = dbfJournalName(tableFileName);
+  if (name.empty() || gKeptJournals.empty()) return;
+  const dos::Handle h = takeKept(linuxPathOf(name));
+  if (h == 0) return;
+  // Deleted only while it is still ours and no other writer has it.
+  if (dos::LockRegion(h, kJournalOwnerByte, 1) == 0 && dos::SameFile(h, linuxPathOf(name).c_str())) {
+    dos::Delete(linuxPathOf(name).c_str());
+  }
+  dos::Close(h);
+}
+
 void dbfJournalFilesSynced(const DbfTable* table) {
   if (Journal* j = journalOf(table)) {
     for (JournalFile& f : j->files) f.written = false;
@@ -532,8 +775,11 @@ void dbfRecoverJournal(const char* tableFileName) {
   const std::string name = dbfJournalName(tableFileName);
   if (name.empty()) return;
   const std::string path = linuxPathOf(name);
-  if (path.empty() || !journalExists(path)) return;
-  recoverPath(path, nullptr, nullptr);
+  if (path.empty()) return;
+  if (journalExists(path) && !recoverPath(path, nullptr, nullptr)) return;
+  // A commit mark of this table's name left by a writer that is gone.
+  const std::string master = linuxPathOf(masterNameOf(name));
+  if (!master.empty() && journalExists(master)) settleMaster(master);
 }
 
 DbfJournalScope::DbfJournalScope(DbfTable* table) : table_(table) {
@@ -553,8 +799,10 @@ DbfJournalScope::DbfJournalScope(DbfTable* table) : table_(table) {
     outermost_ = false;  // a table that keeps no journal: its writes go as they come
     return;
   }
-  // A journal left by a writer that is gone is rolled back before this change reads anything.
-  if (journalExists(fresh->path)) {
+  fresh->salt = freshSalt();
+  // A journal left by a writer that is gone is rolled back before this change reads anything
+  // (the one this process keeps is empty).
+  if (!keptHere(fresh->path) && journalExists(fresh->path)) {
     bool renamed = false;
     if (recoverPath(fresh->path, [table](const std::string& p) { return groupHandleOf(table, p); }, &renamed)) {
       reloadTable(table, renamed);
@@ -582,6 +830,23 @@ void DbfJournalScope::commit() {
   if (j == nullptr || !outermost_) return;
   commitJournal(*j);
   committed_ = true;
+}
+
+void DbfJournalScope::commitTogether(const std::vector<DbfJournalScope*>& scopes) {
+  std::vector<Journal*> written;
+  for (DbfJournalScope* scope : scopes) {
+    Journal* j = scope->outermost_ ? journalOf(scope->table_) : nullptr;
+    if (j != nullptr && j->handle != 0) written.push_back(j);
+  }
+  if (written.size() < 2) {
+    for (DbfJournalScope* scope : scopes) scope->commit();
+    return;
+  }
+  commitJournalsTogether(written);
+  for (DbfJournalScope* scope : scopes) {
+    if (Journal* j = scope->outermost_ ? journalOf(scope->table_) : nullptr) commitJournal(*j);
+    scope->committed_ = true;
+  }
 }
 
 namespace dbf {

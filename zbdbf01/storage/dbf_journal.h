@@ -4,8 +4,9 @@
 // when the change began, those bytes go into the journal, with the file's length then, and the
 // journal is synced; bytes past the old end are not saved, the length cuts them off again. Files
 // that replace others by rename (PACK, rebuilds) are noted too: the old file keeps a second name
-// until the change is over. A change that ends well syncs the files and deletes the journal; one
-// that raises puts every file back from the journal before the raise goes on.
+// until the change is over. A change that ends well syncs the files and clears the journal's mark
+// (the writer keeps the emptied file for its next change of the group, and deletes it when the
+// table closes); one that raises puts every file back from the journal before the raise goes on.
 //
 // The journal is the table's name with the extension DBJ, beside it, named from the name the
 // table was opened by. Its owner holds a lock on a byte far past its data while the change runs;
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/dos/file.h"
 
@@ -35,6 +37,10 @@ class DbfJournalScope {
   // The change is complete: the files are synced and the journal is deleted. Raises on a failure
   // to sync (the destructor then rolls back).
   void commit();
+  // Commits the changes of several scopes (of different tables) as one: a kill at any instant
+  // leaves every table before its change or every one after it. Raises as commit does (the
+  // destructors then roll every one back).
+  static void commitTogether(const std::vector<DbfJournalScope*>& scopes);
 
  private:
   DbfTable* table_;
@@ -45,6 +51,9 @@ class DbfJournalScope {
 // Rolls back the journal of a table whose writer is gone; nothing when there is none, or when its
 // writer still runs. Called by the table's open before its header is read.
 void dbfRecoverJournal(const char* tableFileName);
+
+// The table is closed: the journal file this process kept for its next change goes.
+void dbfJournalTableClosed(const char* tableFileName);
 
 // Every file of the system was just synced (a flush of the table): the change's commit need not
 // sync the files the change wrote so far again.

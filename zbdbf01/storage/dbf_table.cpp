@@ -294,6 +294,7 @@ void dbfCloseTable(DbfTable** tables, DbfTable* table) {
   if (table->indexes != nullptr && dbfIndexHooks().closeTable != nullptr) dbfIndexHooks().closeTable(table);
   dbf::closeFile(table->memoHandle);
   dbf::closeFile(table->dbfHandle);
+  dbfJournalTableClosed(table->fileName);
   for (DbfTable** link = tables; *link != nullptr; link = &(*link)->next) {
     if (*link == table) {
       *link = table->next;

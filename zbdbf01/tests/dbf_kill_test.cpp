@@ -5,7 +5,8 @@
 // index byte for byte as they were before the statement or as the statement leaves them. The
 // same runs with a disk that fills at the Nth call must fail cleanly or succeed. The two end
 // states themselves are checked once: each tag walks the records in the order of its key, and
-// python3-dbfread reads the rows the driver reads.
+// python3-dbfread reads the rows the driver reads. A second table L (with a tag) shares a commit
+// with K: the two are found both before it or both after it.
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -30,15 +31,21 @@ namespace {
 
 constexpr int16_t kTransCommitCode = 1;
 
-// The bytes of the table's three files, without the DBF's last-update date (the close of a
+// The bytes of K's three files and L's two, without the DBFs' last-update date (the close of a
 // connection stamps it whatever the statement did).
 struct FileState {
-  std::string dbf, dbt, mdx;
+  std::string dbf, dbt, mdx, otherDbf, otherMdx;
   bool operator==(const FileState&) const = default;
 };
 
 void PrintTo(const FileState& s, std::ostream* out) {
-  *out << "DBF " << s.dbf.size() << " bytes, DBT " << s.dbt.size() << ", MDX " << s.mdx.size();
+  *out << "DBF " << s.dbf.size() << " bytes, DBT " << s.dbt.size() << ", MDX " << s.mdx.size() << ", L.DBF "
+       << s.otherDbf.size() << ", L.MDX " << s.otherMdx.size();
+}
+
+std::string withoutDate(std::string dbf) {
+  if (dbf.size() > 3) dbf.replace(1, 3, "---");
+  return dbf;
 }
 
 struct Workload {
@@ -55,6 +62,10 @@ const Workload kWorkloads[] = {
      {"UPDATE K SET NAME = 'AL' WHERE ID = 1", "INSERT INTO K VALUES (8, 'HAL', 'memo of eight')",
       "DELETE FROM K WHERE ID = 4", "UPDATE K SET ID = 40 WHERE ID = 5", "INSERT INTO K VALUES (9, 'IDA', '')"},
      true},
+    {"commit over two tables",
+     {"UPDATE K SET NAME = 'AL' WHERE ID = 1", "INSERT INTO L VALUES (3, 'CC')", "UPDATE L SET V = 'BO' WHERE ID = 2",
+      "DELETE FROM K WHERE ID = 4"},
+     true},
     {"pack", {"PACK K"}},
     {"create index", {"CREATE INDEX /BYBOTH ON K (NAME + STR(ID, 4))"}},
 };
@@ -66,7 +77,11 @@ class DbfKill : public dbftest::DbfSqlTest {
     DbfConnection* c = connect();
     script(c, {{"CREATE TABLE K (ID NUMERIC(4), NAME CHAR(8), NOTE MEMO)", 0},
                {"CREATE INDEX /BYID ON K (ID)", 0},
-               {"CREATE INDEX /BYNAME ON K (NAME)", 0}});
+               {"CREATE INDEX /BYNAME ON K (NAME)", 0},
+               {"CREATE TABLE L (ID NUMERIC(4), V CHAR(6))", 0},
+               {"CREATE INDEX /BYV ON L (V)", 0},
+               {"INSERT INTO L VALUES (1, 'AA')", 1},
+               {"INSERT INTO L VALUES (2, 'BB')", 1}});
     const char* const rows[] = {"1, 'ANN', 'memo one'", "2, 'BOB', ''", "3, 'CY', 'memo three is longer'",
                                 "4, 'DEE', 'memo four'", "5, 'EVE', ''", "6, 'FAY', 'memo six'"};
     for (const char* row : rows) script(c, {{std::string("INSERT INTO K VALUES (") + row + ")", 1}});
@@ -98,20 +113,24 @@ class DbfKill : public dbftest::DbfSqlTest {
   }
 
   FileState state() const {
-    std::string dbf = readFile("K.DBF");
-    if (dbf.size() > 3) dbf.replace(1, 3, "---");
-    return {dbf, readFile("K.DBT"), readFile("K.MDX")};
+    return {withoutDate(readFile("K.DBF")), readFile("K.DBT"), readFile("K.MDX"), withoutDate(readFile("L.DBF")),
+            readFile("L.MDX")};
   }
   void restore(const FileState& s) {
-    for (const char* name : {"K.DBJ", "K.D$F", "K.D$T", "K.D~F", "K.D~T", "K.MD$", "K.MD~"}) {
-      std::filesystem::remove(onT(name));
-    }
-    std::string dbf = s.dbf;
-    dbf.replace(1, 3, date_);
-    writeFile("K.DBF", dbf);
+    for (const char* name : kWorkNames) std::filesystem::remove(onT(name));
+    auto dated = [&](std::string dbf) { return dbf.replace(1, 3, date_); };
+    writeFile("K.DBF", dated(s.dbf));
     writeFile("K.DBT", s.dbt);
     writeFile("K.MDX", s.mdx);
+    writeFile("L.DBF", dated(s.otherDbf));
+    writeFile("L.MDX", s.otherMdx);
   }
+  // No journal or commit mark is left.
+  void expectNoWorkFiles() const {
+    for (const char* name : {"K.DBJ", "L.DBJ", "K.DBM", "L.DBM"}) EXPECT_FALSE(std::filesystem::exists(onT(name))) << name;
+  }
+  static constexpr const char* kWorkNames[] = {"K.DBJ", "L.DBJ", "K.DBM", "L.DBM", "K.D$F", "K.D$T",
+                                               "K.D~F", "K.D~T", "K.MD$", "K.MD~"};
 
   // A killed child leaves its temporary files behind: they go into the test's folder, which goes
   // with the test.
@@ -173,8 +192,10 @@ class DbfKill : public dbftest::DbfSqlTest {
   // Opens the table as any statement would (so that a journal left behind is rolled back).
   void openOnce() {
     DbfConnection* c = connect();
-    const Run r = run(c, "SELECT COUNT(*) FROM K");
-    EXPECT_EQ(r.executed, 0) << r.error;
+    for (const char* sql : {"SELECT COUNT(*) FROM K", "SELECT COUNT(*) FROM L"}) {
+      const Run r = run(c, sql);
+      EXPECT_EQ(r.executed, 0) << r.error;
+    }
     close(c);
   }
 
@@ -270,7 +291,7 @@ TEST_F(DbfKill, AKilledWriterLeavesTheFilesBeforeOrAfterItsChange) {
       const FileState now = state();
       const bool before = now == seed_;
       EXPECT_TRUE(before || now == after) << "a state between the two";
-      EXPECT_FALSE(std::filesystem::exists(onT("K.DBJ")));
+      expectNoWorkFiles();
       // The peer reads a sample of the states (one run of python for all of them).
       if (n % 7 == 1 || n == 0) {
         keep("", &samples);
@@ -294,6 +315,33 @@ TEST_F(DbfKill, AKilledWriterLeavesTheFilesBeforeOrAfterItsChange) {
   }
 }
 
+// A writer keeps its emptied journal file between its changes; another connection that opens the
+// table meanwhile takes it for a gone writer's, finds nothing to undo and deletes it; the writer's
+// next change makes a new one, and the close of its table deletes that.
+TEST_F(DbfKill, AJournalKeptBetweenChangesUndoesNone) {
+  DbfConnection* writer = connect();
+  for (int id : {10, 11}) script(writer, {{"INSERT INTO K VALUES (" + std::to_string(id) + ", 'NEW', 'a memo')", 1}});
+  EXPECT_TRUE(std::filesystem::exists(onT("K.DBJ")));
+  DbfConnection* reader = connect();
+  const Run count = run(reader, "SELECT COUNT(*) FROM K");
+  EXPECT_EQ(count.executed, 0) << count.error;
+  EXPECT_FALSE(std::filesystem::exists(onT("K.DBJ")));
+  script(writer, {{"UPDATE K SET NAME = 'TEN' WHERE ID = 10", 1}, {"INSERT INTO K VALUES (12, 'NEW', '')", 1}});
+  close(reader);
+  close(writer);
+  EXPECT_FALSE(std::filesystem::exists(onT("K.DBJ")));
+  openOnce();
+  DbfConnection* c = connect();
+  DbfTableUse* u = use(c, "K.DBF");
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(dbfReadCount(u), 9u);
+  dbfReadRecord(u, 7);
+  EXPECT_EQ(field(u, 1), "TEN     ");
+  dbfEndStatement(dbftest::statementOf(u));
+  close(c);
+  checkTags("after changes with a kept journal");
+}
+
 TEST_F(DbfKill, AFullDiskFailsAChangeWholeOrLetsItComplete) {
   for (const Workload& w : kWorkloads) {
     SCOPED_TRACE(w.name);
@@ -303,7 +351,7 @@ TEST_F(DbfKill, AFullDiskFailsAChangeWholeOrLetsItComplete) {
       // A failed change leaves the files as they were, the DBF ending with its last whole record
       // and the end mark (the seed's own form); a change that went through is whole.
       EXPECT_EQ(state(), WEXITSTATUS(status) == 0 ? after : seed_);
-      EXPECT_FALSE(std::filesystem::exists(onT("K.DBJ")));
+      expectNoWorkFiles();
     });
   }
 }

@@ -1,7 +1,6 @@
 // Transactions over the table log: a script run inside a committed transaction leaves the same
 // bytes as the script run directly, a rollback leaves the files as they were, reads inside the
-// transaction see its own changes, and a commit that fails names the table and still writes the
-// others.
+// transaction see its own changes, and a commit that fails names every table and writes none.
 #include <string>
 #include <tuple>
 #include <utility>
@@ -258,8 +257,9 @@ TEST_F(DbfTransact, AFailedCommitNamesEachTableAndLeavesThemWhole) {
   }
 }
 
-// One table cannot be replayed at all; the commit still writes the other and names the first.
-TEST_F(DbfTransact, AFailedTableDoesNotKeepTheOthersFromTheirChanges) {
+// One table cannot be replayed at all: the commit writes neither table, and names both, the
+// failed one first with its failure.
+TEST_F(DbfTransact, AFailedTableKeepsEveryTableFromTheCommit) {
   auto [c, a, b] = twoTablesInTransaction();
   append(a, {"1", "A", "", "", "", ""});
   append(b, {"1", "B", "", "", "", "memo b"});
@@ -269,12 +269,14 @@ TEST_F(DbfTransact, AFailedTableDoesNotKeepTheOthersFromTheirChanges) {
   EXPECT_EQ(DBTRANSACT(handle(c), kTransCommit), kDrvError);
   a->table->useMask = mask;
   const auto errors = errorsOf(c);
-  ASSERT_EQ(errors.size(), 2u);
+  ASSERT_EQ(errors.size(), 3u);
   EXPECT_EQ(errors[0].first, kMsgUseCountExceeded);
   EXPECT_EQ(errors[1].first, kMsgTableNotCommitted);
   EXPECT_NE(errors[1].second.find("A.DBF"), std::string::npos);
+  EXPECT_EQ(errors[2].first, kMsgTableNotCommitted);
+  EXPECT_NE(errors[2].second.find("B.DBF"), std::string::npos);
   EXPECT_EQ(dbfReadCount(a), 0u);
-  EXPECT_EQ(dbfReadCount(b), 1u);
+  EXPECT_EQ(dbfReadCount(b), 0u);
 }
 
 // The read locks statements took inside the transaction, on records of the logged table, hold

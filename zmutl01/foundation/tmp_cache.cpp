@@ -2,6 +2,7 @@
 // set (page mod 8); a set's two ways are replaced least recently used first, a changed way being
 // written back before it takes another page. A TMPWRITE that fills a whole page never reads it.
 #include <cstring>
+#include <utility>
 
 #include "zmutl01/foundation/tmp_file.h"
 #include "zmutl01/foundation/utl_file.h"
@@ -95,7 +96,10 @@ void closeAndDelete(TmpFile* f, char*& name, dos::Handle& handle) {
   if (!name) return;
   utlCloseFile(handle);
   handle = 0;
-  utlDeleteFile(name);
+  if (!tmpUnnamed(name)) {
+    utlDeleteFile(name);
+    tmpForgetName(name);
+  }
   MEMFREE(f->pool, name);
   name = nullptr;
 }
@@ -123,6 +127,7 @@ uint16_t tmpPagePointer(TmpFile* f, uint32_t offset, uint8_t** pointer, uint16_t
 }
 
 ZB_EXPORT uint16_t TMPOPEN(MemPool pool, TmpFile** file) noexcept {
+  tmpSweepDeadOwners();
   TmpFile* f = static_cast<TmpFile*>(MEMALLOC(pool, sizeof(TmpFile)));
   if (!f) return kUtlMsgNotEnoughMemory;
   TmpSetEntry* sets = static_cast<TmpSetEntry*>(MEMALLOC(pool, sizeof(TmpSetEntry) * kTmpSets));
@@ -181,10 +186,16 @@ ZB_EXPORT uint16_t TMPREAD(TmpFile* f, uint32_t offset, void* buffer, uint16_t c
 
 ZB_EXPORT uint16_t TMPLOSEFOCUS(TmpFile* f) noexcept {
   uint16_t rc = 0;
-  if (f->firstFile != 0) rc = utlCloseFile(f->firstFile);
-  f->firstFile = 0;
-  if (f->secondFile != 0) rc = utlCloseFile(f->secondFile);
-  f->secondFile = 0;
+  for (auto [name, handle] : {std::pair{f->firstName, &f->firstFile}, std::pair{f->secondName, &f->secondFile}}) {
+    if (*handle == 0) continue;
+    // A file without a name is reopened by one: it gets one first (a failure keeps it open).
+    if (tmpUnnamed(name)) {
+      rc = tmpGiveName(name, *handle);
+      continue;
+    }
+    rc = utlCloseFile(*handle);
+    *handle = 0;
+  }
   return rc;
 }
 

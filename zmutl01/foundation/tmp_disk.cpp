@@ -11,25 +11,26 @@
 
 namespace {
 
-constexpr uint16_t kNameSize = 80;
 // The last page offset a DOS file position reaches (offsets are signed 32-bit, -1 is "here").
 constexpr uint64_t kLastPageOffset = 0x7FFFFFFFu - kTmpPageSize + 1;
 
-// Opens the file of a name slot: created with a temporary name at the first need, else reopened
-// by name when its handle was closed.
+// Opens the file of a name slot: created with a temporary name at the first need (and the name
+// removed at once, see tmp_names.cpp), else reopened by name when its handle was closed.
 uint16_t ensureOpen(MemPool pool, char*& name, dos::Handle& handle, uint16_t createFlags) {
   if (handle != 0) return 0;
   if (!name) {
-    char* buffer = static_cast<char*>(MEMALLOCZ(pool, kNameSize));
+    char* buffer = static_cast<char*>(MEMALLOCZ(pool, kTmpNameSize));
     if (!buffer) return kUtlMsgNotEnoughMemory;
     if (const uint16_t rc = utlOpenFile(buffer, createFlags, &handle); rc != 0) {
       MEMFREE(pool, buffer);
       handle = 0;
       return rc;
     }
+    tmpDropName(buffer);
     name = buffer;
     return 0;
   }
+  if (tmpUnnamed(name)) return kUtlMsgCannotOpenFile;  // its handle is never closed without a name
   const uint16_t rc = utlOpenFile(name, kUtlOpenReadWrite, &handle);
   if (rc != 0) handle = 0;
   return rc;

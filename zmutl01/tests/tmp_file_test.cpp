@@ -61,7 +61,17 @@ class TmpFileTest : public ::testing::Test {
   static size_t filesIn(const fs::path& dir) {
     return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
   }
-  size_t tempFiles() const { return filesIn(folder_ / "t"); }
+  // The named files in the temporary folder, in the folders of processes too.
+  size_t tempFiles() const {
+    size_t n = 0;
+    for (const auto& e : fs::recursive_directory_iterator(folder_ / "t")) n += e.is_regular_file() ? 1 : 0;
+    return n;
+  }
+  static uint32_t sizeOf(dos::Handle h) {
+    uint32_t size = 0;
+    EXPECT_EQ(dos::FileSize(h, &size), 0);
+    return size;
+  }
 
   // Writes a recognisable page-sized pattern for a page number.
   static std::vector<uint8_t> pattern(uint32_t seed, size_t n) {
@@ -102,14 +112,15 @@ TEST_F(TmpFileTest, SequentialWritesMakeTheFirstFileAtTheFirstEvictionAndNeverRe
   // Reads fail from the start: whole pages written in order are never read before being written.
   dos::SetFailureForTesting(dos::FailPoint::kRead, dos::kErrAccessDenied);
   for (uint32_t page = 0; page < 16; ++page) ASSERT_EQ(writePage(page, page), 0);
-  EXPECT_EQ(tempFiles(), 0u);
+  EXPECT_EQ(file_->firstFile, 0);
   ASSERT_EQ(writePage(16, 16), 0);  // page 16 takes set 0: page 0 goes to disk
-  EXPECT_EQ(tempFiles(), 1u);
+  EXPECT_NE(file_->firstFile, 0);
+  EXPECT_EQ(tempFiles(), 0u) << "the file lost its name as soon as it was open";
   EXPECT_EQ(file_->firstPages, 1u);
   for (uint32_t page = 17; page < 40; ++page) ASSERT_EQ(writePage(page, page), 0);
   dos::ClearFailuresForTesting();
   // Each page evicted so far was written once, in order: pages 0 to 23.
-  EXPECT_EQ(fs::file_size(fs::directory_iterator(folder_ / "t")->path()), uintmax_t{24} * kTmpPageSize);
+  EXPECT_EQ(sizeOf(file_->firstFile), uint32_t{24} * kTmpPageSize);
   EXPECT_EQ(file_->firstPages, 24u);
   for (uint32_t page = 0; page < 40; ++page) expectPage(page, page);
 }
@@ -191,18 +202,64 @@ TEST_F(TmpFileTest, RandomTrafficMatchesAPlainModel) {
       }
     }
   }
-  EXPECT_EQ(tempFiles(), 1u);
+  EXPECT_LE(tempFiles(), 1u);
 }
 
 TEST_F(TmpFileTest, LosingFocusReopensByName) {
   for (uint32_t page = 0; page < 24; ++page) ASSERT_EQ(writePage(page, page + 1000), 0);
   ASSERT_NE(file_->firstFile, 0);
+  EXPECT_EQ(tempFiles(), 0u);
   ASSERT_EQ(TMPLOSEFOCUS(file_), 0);
   EXPECT_EQ(file_->firstFile, 0);
-  EXPECT_EQ(tempFiles(), 1u);
+  EXPECT_EQ(tempFiles(), 1u);  // named now, for the reopen
   expectPage(0, 1000);  // on disk: the file is opened again
   EXPECT_NE(file_->firstFile, 0);
   for (uint32_t page = 0; page < 24; ++page) expectPage(page, page + 1000);
+  // A second loss of focus keeps the name it has.
+  ASSERT_EQ(TMPLOSEFOCUS(file_), 0);
+  EXPECT_EQ(tempFiles(), 1u);
+  for (uint32_t page = 0; page < 24; ++page) expectPage(page, page + 1000);
+  ASSERT_EQ(TMPCLOSE(file_), 0);
+  file_ = nullptr;
+  EXPECT_EQ(filesIn(folder_ / "t"), 0u) << "the process's folder goes with its last file";
+}
+
+// A file named for a reopen goes with the process however it ends, and a process killed with
+// one leaves it to the next process that opens a temporary paged file.
+TEST_F(TmpFileTest, NamedFilesGoWithTheirProcess) {
+  enum End { kExit, kPoolEnd, kKill };
+  for (const End end : {kExit, kPoolEnd, kKill}) {
+    SCOPED_TRACE(end);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (uint32_t page = 0; page < 24; ++page) {
+        if (writePage(page, page) != 0) _exit(2);
+      }
+      if (TMPLOSEFOCUS(file_) != 0 || tempFiles() != 1) _exit(3);
+      if (end == kKill) raise(SIGKILL);
+      if (end == kPoolEnd) MEMTERM(pool_);
+      std::exit(0);  // the exit handlers run, as at a program's end
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (end != kKill) {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      EXPECT_EQ(filesIn(folder_ / "t"), 0u);
+      continue;
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(tempFiles(), 1u);
+    // A later process: its first temporary paged file sweeps the folder of the dead one.
+    const pid_t later = fork();
+    ASSERT_GE(later, 0);
+    if (later == 0) {
+      TmpFile* other = nullptr;
+      _exit(TMPOPEN(pool_, &other) == 0 && TMPCLOSE(other) == 0 ? 0 : 1);
+    }
+    ASSERT_EQ(waitpid(later, &status, 0), later);
+    EXPECT_EQ(filesIn(folder_ / "t"), 0u);
+  }
 }
 
 TEST_F(TmpFileTest, PagesFrom16384GoToTheSpillFile) {
@@ -213,7 +270,7 @@ TEST_F(TmpFileTest, PagesFrom16384GoToTheSpillFile) {
   ASSERT_NE(file_->firstName, nullptr);
   ASSERT_NE(file_->secondName, nullptr);
   EXPECT_EQ(file_->firstPages, 4u);  // page 3 went to the first file; 11 and 19 are cached
-  EXPECT_EQ(tempFiles(), 2u);
+  EXPECT_NE(file_->secondFile, 0);
   // From now on pages at or above the first file's count go to the spill file, also low ones.
   ASSERT_EQ(writePage(27, 27), 0);
   ASSERT_EQ(writePage(35, 35), 0);
@@ -298,7 +355,7 @@ TEST_F(TmpFileTest, TruncateEmptiesButKeepsTheFiles) {
   EXPECT_EQ(file_->endMark, 0u);
   EXPECT_EQ(file_->highestPageWritten, 0u);
   EXPECT_EQ(file_->firstPages, firstPages);
-  EXPECT_EQ(tempFiles(), 1u);
+  EXPECT_NE(file_->firstFile, 0);
   for (uint32_t page = 0; page < 30; ++page) ASSERT_EQ(writePage(page, page + 7), 0);
   for (uint32_t page = 0; page < 30; ++page) expectPage(page, page + 7);
 }
@@ -307,10 +364,11 @@ TEST_F(TmpFileTest, CloseDeletesBothFiles) {
   ASSERT_EQ(writePage(0, 0), 0);
   ASSERT_EQ(writePage(20000, 1), 0);
   for (uint32_t page : {8u, 16u, 20008u, 20016u}) ASSERT_EQ(writePage(page, page), 0);
+  ASSERT_EQ(TMPLOSEFOCUS(file_), 0);
   EXPECT_EQ(tempFiles(), 2u);
   ASSERT_EQ(TMPCLOSE(file_), 0);
   file_ = nullptr;
-  EXPECT_EQ(tempFiles(), 0u);
+  EXPECT_EQ(filesIn(folder_ / "t"), 0u);
   EXPECT_EQ(TMPCLOSE(nullptr), 0);
 }
 

@@ -124,8 +124,10 @@ struct ParamRule {
   char kept;            // the type letter kept with it; 0 keeps the compiled one
   uint16_t size;        // bytes kept at the most
 };
+// Character values come as either character type: the driver describes its character columns
+// as type 1, so a caller that sends a column's value back as described gives type 1.
 constexpr ParamRule kParamRules[] = {
-    {kValueChar2, "CA", 0, 512},  {kValueDecimal, "N", 'N', 8}, {kValueLong, "N", 'I', 4},
+    {kValueChar, "CA", 0, 512},   {kValueChar2, "CA", 0, 512},  {kValueDecimal, "N", 'N', 8}, {kValueLong, "N", 'I', 4},
     {kValueShort, "L", 'L', 2},   {kValueDouble, "N", 'N', 8},  {kValueDateTime, "D", 'D', 8},
 };
 

@@ -1,6 +1,8 @@
 // Beginning and ending transactions (see transact.h).
 #include "zbdbf01/sql/txn/transact.h"
 
+#include <memory>
+
 #include "zbdbf01/sql/statement/dbf_connection.h"
 #include "zbdbf01/sql/statement/stmt_messages.h"
 #include "zbdbf01/sql/txn/txn_log.h"
@@ -33,20 +35,35 @@ std::vector<DbfTable*> tablesOf(const DbfConnection* connection) {
   return tables;
 }
 
-// The record locks of the transaction are held until every log is written.
+// The record locks of the transaction are held until every log is written. The logs of all
+// tables reach their files as one change: a failure of any table, or a kill at any instant,
+// leaves every table as it was before the commit.
 void replayEvery(DbfConnection* connection, std::vector<DbfTransactFailure>* failures) {
+  std::vector<DbfTable*> logged;
   for (DbfTable* table : tablesOf(connection)) {
-    if (table->logEntries == 0) continue;
-    // Each table's part of the commit reaches its files whole or not at all.
-    if (utlCatch([&] {
-          DbfJournalScope change(table);
+    if (table->logEntries != 0) logged.push_back(table);
+  }
+  const DbfTable* failed = nullptr;
+  if (!logged.empty() && utlCatch([&] {
+        std::vector<std::unique_ptr<DbfJournalScope>> changes;
+        std::vector<DbfJournalScope*> scopes;
+        for (DbfTable* table : logged) {
+          failed = table;
+          changes.push_back(std::make_unique<DbfJournalScope>(table));
+          scopes.push_back(changes.back().get());
           dbfLogCommit(connection, table);
-          change.commit();
-        })) {
-      const char* text = utlPendingErrorText();
-      failures->push_back({utlPendingErrorId(), text != nullptr ? text : "", table->fileName});
-      utlClearPendingError();
+        }
+        failed = logged.front();
+        DbfJournalScope::commitTogether(scopes);
+        failed = nullptr;
+      })) {
+    // The failure is the failed table's; every table with changes names itself as not written.
+    const char* text = utlPendingErrorText();
+    failures->push_back({utlPendingErrorId(), text != nullptr ? text : "", failed->fileName});
+    for (const DbfTable* table : logged) {
+      if (table != failed) failures->push_back({0, "", table->fileName});
     }
+    utlClearPendingError();
   }
   for (DbfTable* table : tablesOf(connection)) releaseAllRecordLocks(table, false);
 }

@@ -1,7 +1,7 @@
 // Transactions of a connection: DBCONTEXT begins one (when transaction mode is on), DBTRANSACT
 // ends it with a commit, which replays every table's log, or a rollback, which drops the logs.
-// A commit replays every table even when one fails, and names each table that failed: it never
-// applies some changes silently.
+// A commit writes every table or none: a failure of one leaves them all as they were and names
+// each of them.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,8 @@
 struct DbfConnection;
 struct DbfTableUse;
 
-// A failure met while ending a transaction: its message id and text, and the table it concerns
-// (empty when none).
+// A failure met while ending a transaction: its message id (0 for a table that a failure of
+// another kept from its changes) and text, and the table it concerns (empty when none).
 struct DbfTransactFailure {
   uint16_t id;
   std::string text;

@@ -33,14 +33,14 @@ class SqlChangeDbf : public DbfCmgTest {
   }
   std::filesystem::path data() const { return folder_ / "data"; }
 
-  void logon(bool fileSource) {
+  void logon(bool fileSource, bool markers = false) {
     ini("ZBDBF", "Extension", fileSource ? "DBF" : "");
     if (ctx_ == nullptr) context();
     conn_ = CMGLOGON(ctx_, nullptr, "LOGN=dBASEFile", kLogonDialogs);
     ASSERT_NE(conn_, nullptr) << ctx_->errorId;
     ASSERT_EQ((conn_->flags & kConnFileSource) != 0, fileSource);
-    // The driver takes no parameters for a prepared UPDATE yet: values go as literals.
-    conn_->flags &= ~kConnParamMarkers;
+    // Values go as literals unless the test is about markers.
+    if (!markers) conn_->flags &= ~kConnParamMarkers;
     // As the C API does: the connection may run transactions.
     ASSERT_EQ(DBSETOPTION(conn_->driver, nullptr, kOptTransactionMode, 1), 0);
   }
@@ -208,6 +208,55 @@ TEST_F(SqlChangeDbf, InsertedRowsTakeTheirPlaceAmongTheRowsReadAndTheRowsToCome)
         EXPECT_NE(peerRows().find(last + "|LAST"), std::string::npos) << peerRows();
       }
     }
+  }
+}
+
+// With parameter markers, date values (and the keys beside them) reach the driver through
+// DBSETPARAM as date-time texts: an update, an insert and a delete of rows with dates.
+TEST_F(SqlChangeDbf, DateValuesTravelAsMarkers) {
+  for (bool fileSource : {false, true}) {
+    SCOPED_TRACE(fileSource ? "file" : "sql");
+    logon(fileSource, true);
+    ASSERT_NE(conn_->flags & kConnParamMarkers, 0u);
+    std::filesystem::remove(data() / "TD.DBF");
+    run("CREATE TABLE TD (K CHAR(4), D DATE)");
+    run("INSERT INTO TD VALUES ('k1', {01/02/1990})");
+    run("INSERT INTO TD VALUES ('k2', {03/04/2000})");
+    SqlCursor* c = SQLOPEN(conn_, 0, "SELECT K, D FROM TD", kSqlOpenParse, 24, 12);
+    ASSERT_NE(c, nullptr) << error(ctx_);
+    SQLEXECUTE(c);
+    ASSERT_EQ(c->columnCount, 2u);
+    // Both columns are the key: the date's old value goes into the condition as a marker too.
+    for (uint16_t i = 0; i < 2; ++i) c->columns[i]->flags |= kSqlColKey;
+    uint8_t oldK[40] = {}, oldD[40] = {};
+    c->columns[0]->oldValue = oldK;
+    c->columns[1]->oldValue = oldD;
+    auto fetchRow = [&](uint32_t row) {
+      SQLFETCH(c, row);
+      ASSERT_EQ(ctx_->errorId, 0) << error(ctx_);
+      for (auto [col, old] : {std::pair{c->columns[0], oldK}, std::pair{c->columns[1], oldD}}) {
+        std::memcpy(old, &col->length, 4);
+        if (col->length > 0) std::memcpy(old + 4, col->data, static_cast<size_t>(col->length));
+      }
+    };
+    const char* leap = "2024-02-29 00:00:00.000000";
+    fetchRow(1);
+    SQLUPDATECOLUMN(c, 1, leap, 26);
+    EXPECT_EQ(SQLUPDATERECORD(c), 1u) << error(ctx_);
+    fetchRow(2);
+    EXPECT_EQ(SQLDELETERECORD(c), 1u) << error(ctx_);
+    SQLOPENSLOT(c);
+    SQLUPDATECOLUMN(c, 0, "k3", 2);
+    SQLUPDATECOLUMN(c, 1, "1999-12-31 00:00:00.000000", 26);
+    SQLINSERTRECORD(c, 1, 2);
+    EXPECT_EQ(ctx_->errorId, 0) << error(ctx_);
+    logoff();
+    const std::string script =
+        "import dbfread,sys\n"
+        "t=dbfread.DBF(sys.argv[1],load=True)\n"
+        "print(';'.join(r['K']+'|'+str(r['D']) for r in t.records))\n";
+    EXPECT_EQ(dbftest::commandLine("/usr/bin/python3 -c \"" + script + "\" '" + (data() / "TD.DBF").string() + "' 2>&1"),
+              "k1|2024-02-29;k3|1999-12-31");
   }
 }
 
