@@ -37,6 +37,11 @@ using RegionMap = std::map<uint32_t, uint32_t>;
 // share it, as they share the Linux open file description and with it the region locks.
 struct OpenDescription {
   RegionMap regions;  // held by this description, never overlapping
+  // What the kernel holds for the regions (lock.cpp): runs [start, end) by start, each from the
+  // start of a held region to the end of one, holding every region inside and the gaps between.
+  std::map<uint32_t, uint64_t> spans;
+  bool bridgeGaps = false;     // SetLockGapBridging
+  bool readOnlyLocks = false;  // the descriptor takes read locks only: gaps are never bridged
   // The DOS file position. Reads and writes go to it with positioned calls, so a seek costs no
   // system call and the kernel's own offset is never used (nor shared with a forked process).
   // Kept here because duplicates share the position as they share the description.
