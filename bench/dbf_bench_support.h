@@ -13,6 +13,7 @@
 #include "platform/kernel/memory.h"
 #include "zbdbf01/dbf_connect.h"
 #include "zbdbf01/dbf_exports.h"
+#include "zbdbf01/dbf_results.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/storage/dbf_use.h"
 
@@ -39,6 +40,27 @@ inline DbfConnection* connectDriver(const char* connectString) {
   win::GlobalUnlock(block);
   win::GlobalFree(block);
   return c;
+}
+
+// Prepares and runs one statement and answers the rows it affected, or -1 with the driver's
+// message on stderr.
+inline int32_t runStatement(DbfConnection* connection, const std::string& sql) {
+  const auto c = reinterpret_cast<DrvConnHandle>(connection);
+  DrvStmtHandle s = 0;
+  int16_t result = DBPREPARE(c, sql.c_str(), -1, &s);
+  if (result <= 1 && s != 0) result = DBEXECUTE(s);
+  const int32_t count = result > 1 ? -1 : DBCOUNT(s);
+  if (result > 1) {
+    int16_t kind = 0;
+    int32_t native = 0;
+    char text[300];
+    uint16_t length = sizeof text - 1;
+    if (DBERROR(c, s, &kind, &native, text, &length) == 0) {
+      std::fprintf(stderr, "%d %.*s\n", native, static_cast<int>(length), text);
+    }
+  }
+  if (s != 0) DBENDSTMT(s, 4);
+  return count;
 }
 
 // An empty dBASE III table of the shape of the peers' people.dbf: ID N9, NAME C20, CITY C15,

@@ -10,8 +10,6 @@
 // Short names beside an alias never move it unless they take its very name: the files a program
 // makes from an aliased table's name (CUSTOM~1.MDX, the work copy CUSTOM~1.D$F) share the alias's
 // base, and must keep finding the table under it.
-#include <dirent.h>
-
 #include <algorithm>
 #include <map>
 #include <set>
@@ -61,18 +59,6 @@ std::string aliasChars(std::string_view part, size_t limit) {
     out.push_back(isDosNameChar(c) ? upperAscii(c) : '_');
   }
   return out;
-}
-
-std::vector<std::string> folderNames(const std::string& linuxFolder) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(linuxFolder.c_str());
-  if (dir == nullptr) return names;
-  while (const dirent* entry = readdir(dir)) {
-    std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  closedir(dir);
-  return names;
 }
 
 // Gives the long names their aliases, in the order of their upper-case bases and then of the
@@ -134,24 +120,32 @@ bool isShortName(std::string_view name) {
   return allDosNameChars(base) && allDosNameChars(extension);
 }
 
-std::vector<Alias> folderAliases(const std::string& linuxFolder) {
-  std::vector<std::string> names = folderNames(linuxFolder);
-  std::vector<std::string> longNames;
-  for (const std::string& name : names) {
-    if (!isShortName(name)) longNames.push_back(name);
-  }
-  std::sort(longNames.begin(), longNames.end(), [](const std::string& a, const std::string& b) {
-    const std::string ka = upper(splitName(a).first), kb = upper(splitName(b).first);
-    return ka != kb ? ka < kb : a < b;
+// The aliases of a listing's long names, made once per listing.
+const std::vector<Alias>& aliasesOf(const FolderListing& listing) {
+  std::call_once(listing.aliasesMade, [&] {
+    std::vector<std::string> longNames;
+    for (const std::string& name : listing.names) {
+      if (!isShortName(name)) longNames.push_back(name);
+    }
+    std::sort(longNames.begin(), longNames.end(), [](const std::string& a, const std::string& b) {
+      const std::string ka = upper(splitName(a).first), kb = upper(splitName(b).first);
+      return ka != kb ? ka < kb : a < b;
+    });
+    AliasMaker maker(listing.names);
+    for (const std::string& name : longNames) listing.aliases.push_back({name, maker.aliasOf(name)});
   });
-  AliasMaker maker(names);
-  std::vector<Alias> aliases;
-  for (const std::string& name : longNames) aliases.push_back({name, maker.aliasOf(name)});
-  return aliases;
+  return listing.aliases;
+}
+
+std::vector<Alias> folderAliases(const std::string& linuxFolder) {
+  const auto listing = folderListing(linuxFolder);
+  return listing == nullptr ? std::vector<Alias>{} : aliasesOf(*listing);
 }
 
 std::optional<std::string> findByAlias(const std::string& linuxFolder, std::string_view alias) {
-  for (const Alias& a : folderAliases(linuxFolder)) {
+  const auto listing = folderListing(linuxFolder);
+  if (listing == nullptr) return std::nullopt;
+  for (const Alias& a : aliasesOf(*listing)) {
     if (sameNameIgnoringCase(a.alias, alias)) return a.name;
   }
   return std::nullopt;

@@ -90,6 +90,12 @@ uint16_t FileSize(Handle handle, uint32_t* size);
 // that any handle holds (this process or another) gives kErrLockViolation at once.
 uint16_t LockRegion(Handle handle, uint32_t offset, uint32_t length);
 uint16_t UnlockRegion(Handle handle, uint32_t offset, uint32_t length);
+// Whether the regions the handle's open file locks from now on may also lock the gaps between
+// them (each up to 64 KiB), so that many scattered regions cost the system few locks (lock.cpp).
+// Other programs then see such a gap locked while the regions on both sides are held. To DOS the
+// regions stay exact whatever the setting, and an unlock frees the gaps beside the region too.
+// Off when a file is opened.
+uint16_t SetLockGapBridging(Handle handle, bool on);
 
 // Find first and next with DOS wildcards (* and ?, 8.3 rules, case-blind).
 struct FindData {

@@ -6,9 +6,11 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dos/file.h"
@@ -37,6 +39,11 @@ using RegionMap = std::map<uint32_t, uint32_t>;
 // share it, as they share the Linux open file description and with it the region locks.
 struct OpenDescription {
   RegionMap regions;  // held by this description, never overlapping
+  // What the kernel holds for the regions (lock.cpp): runs [start, end) by start, each from the
+  // start of a held region to the end of one, holding every region inside and the gaps between.
+  std::map<uint32_t, uint64_t> spans;
+  bool bridgeGaps = false;     // SetLockGapBridging
+  bool readOnlyLocks = false;  // the descriptor takes read locks only: gaps are never bridged
   // The DOS file position. Reads and writes go to it with positioned calls, so a seek costs no
   // system call and the kernel's own offset is never used (nor shared with a forked process).
   // Kept here because duplicates share the position as they share the description.
@@ -78,6 +85,15 @@ struct Alias {
   std::string name;   // the Linux name
   std::string alias;  // its DOS alias, upper case
 };
+// The names in a folder (folder_list.cpp), shared while the folder is unchanged.
+struct FolderListing {
+  std::vector<std::string> names;                               // as on disk, without . and ..
+  std::unordered_map<std::string, std::string> byUpperName;     // upper case -> smallest such name
+  mutable std::once_flag aliasesMade;                           // aliasesOf
+  mutable std::vector<Alias> aliases;
+};
+// The folder's listing, read again only when the folder has changed; null when it cannot be read.
+std::shared_ptr<const FolderListing> folderListing(const std::string& linuxFolder);
 // The aliases of the entries of a Linux folder whose names are not short.
 std::vector<Alias> folderAliases(const std::string& linuxFolder);
 // The entry of the folder whose alias is `alias` (compared case-blind), if any.

@@ -12,18 +12,77 @@
 //   refuses anything but a region locked exactly so, and so does the registry.
 // - Length 0 means "to the end of the file and beyond" to POSIX; no lock ever has length 0.
 // - The kernel keeps a file's locks in one list that each request walks, so N locks cost time
-//   quadratic in N. Regions of one description that touch are merged there into one entry: a
-//   program that locks runs of adjacent regions (the driver's record locks) keeps that list short.
-// Invariant: the regions of a description never overlap, and each one is locked in the kernel.
+//   quadratic in N. Regions of one description that touch are merged there into one entry, but
+//   scattered ones (every tenth record of a table, say) are not. So the kernel is asked for spans
+//   rather than regions: when the caller allows it (SetLockGapBridging) and the description holds
+//   kExactSpans spans, a new region within kBridgeLimit bytes of a span is locked together with
+//   the gap between them, and the kernel merges it into that span. The registry still holds the regions exactly (DOS refuses and
+//   unlocks by them); a region inside a gap costs no system call; an unlock gives back the region
+//   and the gaps beside it, splitting the span, so a region unlocked is free to others at once.
+//   Other programs see every held region locked, and some gaps between them for as long as the
+//   regions on both sides are held; a gap another holder has locked is never bridged.
+// Invariants: the regions of a description never overlap; every span starts where a region
+// starts and ends where one ends; the kernel holds exactly the spans.
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <map>
 
 #include "platform/dos/internal.h"
 
 namespace dos {
 namespace {
+
+// Below this many spans each region is its own kernel lock (merged with touching ones only): the
+// kernel's list is short anyway, and other programs see exactly the regions.
+constexpr size_t kExactSpans = 16;
+// The largest gap locked to join a region to a span: it bounds the bytes other programs see
+// locked that nobody asked for, and with them the spans at kExactSpans + file size / limit.
+constexpr uint32_t kBridgeLimit = 64 * 1024;
+
+using SpanMap = std::map<uint32_t, uint64_t>;
+
+// The span holding `offset`, or end().
+SpanMap::iterator spanHolding(SpanMap& spans, uint32_t offset) {
+  auto after = spans.upper_bound(offset);
+  if (after == spans.begin()) return spans.end();
+  const auto span = std::prev(after);
+  return span->second > offset ? span : spans.end();
+}
+
+// What to ask the kernel for to hold [offset, end), outside every span: the region, widened to
+// the spans it touches and, once bridging is on, to those within the limit. No span starts inside
+// the region, since spans start at held regions and the region overlaps none.
+struct Reach {
+  uint64_t low, high;
+};
+Reach reachOf(const detail::OpenDescription& d, uint32_t offset, uint64_t end) {
+  const bool bridging = d.bridgeGaps && !d.readOnlyLocks && d.spans.size() >= kExactSpans;
+  const uint64_t gap = bridging ? kBridgeLimit : 0;
+  Reach reach{offset, end};
+  const auto after = d.spans.lower_bound(offset);
+  if (after != d.spans.end() && after->first >= end && after->first - end <= gap) reach.high = after->first;
+  if (after == d.spans.begin()) return reach;
+  const uint64_t beforeEnd = std::prev(after)->second;
+  if (beforeEnd <= offset && offset - beforeEnd <= gap) reach.low = beforeEnd;
+  return reach;
+}
+
+// Records that the kernel now holds [low, high), merging the spans it overlaps or touches.
+void joinSpans(SpanMap& spans, uint64_t low, uint64_t high) {
+  auto first = spans.lower_bound(static_cast<uint32_t>(low));
+  if (first != spans.begin() && std::prev(first)->second >= low) --first;
+  auto last = first;
+  while (last != spans.end() && last->first <= high) {
+    low = std::min<uint64_t>(low, last->first);
+    high = std::max(high, last->second);
+    ++last;
+  }
+  spans.erase(first, last);
+  spans.emplace(static_cast<uint32_t>(low), high);
+}
 
 // Whether a held region overlaps [offset, offset + length): only the region starting at or after
 // offset and the one before it can.
@@ -36,7 +95,7 @@ bool overlapsHeld(const detail::RegionMap& regions, uint32_t offset, uint32_t le
   return uint64_t{before->first} + before->second > offset;
 }
 
-int setLock(int fd, short type, uint32_t offset, uint32_t length) {
+int setLock(int fd, short type, off_t offset, off_t length) {
   struct flock lock = detail::lockRecord(type, offset, length);
   return fcntl(fd, F_OFD_SETLK, &lock);
 }
@@ -87,13 +146,21 @@ uint16_t LockRegion(Handle handle, uint32_t offset, uint32_t length) {
   if (file == nullptr) return kErrInvalidHandle;
   if (length == 0) return kErrInvalidFunction;
   if (uint16_t error = detail::injectedFailure(FailPoint::kLock)) return error;
-  detail::RegionMap& regions = file->description->regions;
-  if (overlapsHeld(regions, offset, length)) return kErrLockViolation;
-  if (setLock(file->fd, F_WRLCK, offset, length) != 0) {
-    if (errno != EBADF) return lockError(errno);
-    if (uint16_t error = lockReadOnly(file->fd, offset, length)) return error;
+  detail::OpenDescription& d = *file->description;
+  if (overlapsHeld(d.regions, offset, length)) return kErrLockViolation;
+  const uint64_t end = uint64_t{offset} + length;
+  if (spanHolding(d.spans, offset) == d.spans.end()) {
+    const Reach reach = reachOf(d, offset, end);
+    const bool bridged = (reach.low != offset || reach.high != end) &&
+                         setLock(file->fd, F_WRLCK, reach.low, reach.high - reach.low) == 0;
+    if (!bridged && setLock(file->fd, F_WRLCK, offset, length) != 0) {
+      if (errno != EBADF) return lockError(errno);
+      if (uint16_t error = lockReadOnly(file->fd, offset, length)) return error;
+      d.readOnlyLocks = true;
+    }
+    joinSpans(d.spans, bridged ? reach.low : offset, bridged ? reach.high : end);
   }
-  regions.emplace(offset, length);
+  d.regions.emplace(offset, length);
   return 0;
 }
 
@@ -101,11 +168,32 @@ uint16_t UnlockRegion(Handle handle, uint32_t offset, uint32_t length) {
   detail::OpenFile* file = detail::findHandle(handle);
   if (file == nullptr) return kErrInvalidHandle;
   if (length == 0) return kErrInvalidFunction;
-  detail::RegionMap& regions = file->description->regions;
-  const auto held = regions.find(offset);
-  if (held == regions.end() || held->second != length) return kErrLockViolation;
-  if (setLock(file->fd, F_UNLCK, offset, length) != 0) return lockError(errno);
-  regions.erase(held);
+  detail::OpenDescription& d = *file->description;
+  const auto held = d.regions.find(offset);
+  if (held == d.regions.end() || held->second != length) return kErrLockViolation;
+  // The region goes with the gaps beside it up to its neighbours in the same span.
+  const auto span = spanHolding(d.spans, offset);
+  if (span == d.spans.end()) return kErrLockViolation;  // never: every region lies in a span
+  const uint32_t spanStart = span->first;
+  const uint64_t spanEnd = span->second;
+  const auto before = held == d.regions.begin() ? d.regions.end() : std::prev(held);
+  const auto after = std::next(held);
+  const bool keepsBefore = before != d.regions.end() && before->first >= spanStart;
+  const bool keepsAfter = after != d.regions.end() && after->first < spanEnd;
+  const uint64_t low = keepsBefore ? uint64_t{before->first} + before->second : offset;
+  const uint64_t high = keepsAfter ? after->first : spanEnd;
+  if (setLock(file->fd, F_UNLCK, static_cast<off_t>(low), static_cast<off_t>(high - low)) != 0) return lockError(errno);
+  d.spans.erase(span);
+  if (keepsBefore) d.spans.emplace(spanStart, low);
+  if (keepsAfter) d.spans.emplace(static_cast<uint32_t>(high), spanEnd);
+  d.regions.erase(held);
+  return 0;
+}
+
+uint16_t SetLockGapBridging(Handle handle, bool on) {
+  detail::OpenFile* file = detail::findHandle(handle);
+  if (file == nullptr) return kErrInvalidHandle;
+  file->description->bridgeGaps = on;
   return 0;
 }
 

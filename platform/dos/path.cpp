@@ -7,7 +7,6 @@
 // Invariants: a mapped root is an absolute Linux folder without a trailing slash (except "/"); a
 // current directory is kept in DOS form ("DATA\SUB", no drive, no leading backslash) with the
 // names as they exist on disk.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,16 +104,13 @@ bool exists(const std::string& path) {
 // The entry of `folder` equal to `name` but for case; the smallest such name when several
 // differ only in case, so that the choice does not depend on the order of the folder.
 std::optional<std::string> findIgnoringCase(const std::string& folder, const std::string& name) {
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return std::nullopt;
-  std::optional<std::string> found;
-  while (const dirent* entry = readdir(dir)) {
-    std::string_view candidate = entry->d_name;
-    if (!detail::sameNameIgnoringCase(candidate, name)) continue;
-    if (!found || candidate < *found) found = std::string(candidate);
-  }
-  closedir(dir);
-  return found;
+  const auto listing = detail::folderListing(folder);
+  if (listing == nullptr) return std::nullopt;
+  std::string key = name;
+  for (char& c : key) c = detail::upperAscii(c);
+  const auto found = listing->byUpperName.find(key);
+  if (found == listing->byUpperName.end()) return std::nullopt;
+  return found->second;
 }
 
 // The entry of `folder` that a DOS name component names: the exact name, else one that differs

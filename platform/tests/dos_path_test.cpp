@@ -1,6 +1,12 @@
 // DOS paths on the Linux tree: names found whatever their case, relative paths against each
 // drive's current directory, ".." kept inside the drive, and the DOS error codes of bad paths.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/tests/dos_test_folder.h"
 
@@ -34,6 +40,43 @@ TEST_F(DosPath, ExactNameWinsOverOneThatDiffersInCase) {
   EXPECT_EQ(mapped("D:\\a.txt"), at("a.txt"));
   EXPECT_EQ(mapped("D:\\A.TXT"), at("A.TXT"));
   EXPECT_EQ(mapped("D:\\A.txt"), at("A.TXT"));  // the smallest of the case-blind matches
+}
+
+// Names are found from a listing of the folder kept while the folder is unchanged. A change is
+// seen even when it leaves the folder's modification time as the kept listing saw it, as a change
+// within one tick of the clock does: here the time is set back after each change.
+TEST_F(DosPath, KeptListingsSeeEveryChangeOfTheFolder) {
+  writeFile("old.txt", "x");
+  writeFile("customers_2024.dbf", "t");
+  auto setTimeBackAndAge = [&] {
+    const timespec times[2] = {{1000000, 0}, {1000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, root_.c_str(), times, 0), 0);
+    // Past the age from which a listing is kept (its status change time cannot be set back).
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  };
+  setTimeBackAndAge();
+  EXPECT_EQ(mapped("D:\\OLD.TXT"), at("old.txt"));
+  EXPECT_EQ(mapped("D:\\NEW.TXT"), at("NEW.TXT"));
+  EXPECT_EQ(mapped("D:\\CUSTOM~1.DBF"), at("customers_2024.dbf"));
+  EXPECT_EQ(mapped("D:\\NEW.TXT"), at("NEW.TXT"));  // from the kept listing
+
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    const char* dosPath;
+    std::string expected;
+  } kCases[] = {
+      {"added", [&] { writeFile("new.txt", "n"); }, "D:\\NEW.TXT", at("new.txt")},
+      {"removed", [&] { std::filesystem::remove(at("old.txt")); }, "D:\\OLD.TXT", at("OLD.TXT")},
+      {"renamed", [&] { std::filesystem::rename(at("customers_2024.dbf"), at("customers_2025.dbf")); },
+       "D:\\CUSTOM~1.DBF", at("customers_2025.dbf")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    setTimeBackAndAge();
+    EXPECT_EQ(mapped(c.dosPath), c.expected);
+  }
 }
 
 TEST_F(DosPath, RelativePathsUseEachDrivesCurrentDirectory) {

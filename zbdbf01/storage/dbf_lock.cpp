@@ -174,6 +174,7 @@ void lockTableFiles(DbfTableUse* use) {
   auto giveUpWhenLate = [&] {
     if (win::GetTickCount() - start >= dbf::lockWaitLimit()) utlRaise(kMsgRegionLocked);
   };
+  dbf::BoundedWait memoWait;
   for (uint16_t attempt = 1;;) {
     if (!lockDbfHeader(table)) {
       growBackoff(attempt++);
@@ -183,8 +184,11 @@ void lockTableFiles(DbfTableUse* use) {
     }
     shrinkBackoff(attempt);
     if (!lockMemoHeader(table)) {
+      // Waits before the next attempt, which takes the DBF header again: without a pause the
+      // header would be taken and given up as fast as the system allows, keeping others out.
       lockReleaseDbfHeader(table);
       giveUpWhenLate();
+      if (!memoWait.next()) utlRaise(kMsgRegionLocked);
       continue;
     }
     lockIndexHeaders(use, 0);
@@ -331,6 +335,13 @@ void lockReleaseStatement(DbfTableUse* use, uint16_t kind) {
     if (entry.record != 0 && dropHolder(entry, kind, use->useBit)) held.push_back(&entry);
   }
   giveBackEach(table, held, kind);
+}
+
+LockRun::LockRun(const DbfTable* table) : handle_(table->dbfHandle) {
+  if (handle_ != 0) dos::SetLockGapBridging(handle_, true);
+}
+LockRun::~LockRun() {
+  if (handle_ != 0) dos::SetLockGapBridging(handle_, false);
 }
 
 bool lockKeepForTransaction(DbfTableUse* use) {

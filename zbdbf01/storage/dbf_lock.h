@@ -102,6 +102,21 @@ bool lockHasRecord(const DbfTableUse* use, uint16_t kind);
 void lockReleaseRecord(DbfTableUse* use, uint16_t kind);
 // Releases all read (1) or write (2) locks of the use.
 void lockReleaseStatement(DbfTableUse* use, uint16_t kind);
+
+// While it lives, the record locks taken on the table may also lock the gaps between them (see
+// dos::SetLockGapBridging), so that the rows of a statement locked ahead, however scattered, cost
+// the system few locks and time linear in their number. Other programs see the gaps between held
+// records locked while both sides are held; the driver's own account stays exact.
+class LockRun {
+ public:
+  explicit LockRun(const DbfTable* table);
+  ~LockRun();
+  LockRun(const LockRun&) = delete;
+  LockRun& operator=(const LockRun&) = delete;
+
+ private:
+  dos::Handle handle_;
+};
 // The use ends inside a transaction: the records it read-locked stay locked, held by the
 // transaction, until lockReleaseKept; its other locks go. True when the table holds record locks.
 bool lockKeepForTransaction(DbfTableUse* use);

@@ -2,6 +2,7 @@
 // refuse each other at once, a header lock backs off and then succeeds, an exclusive open refuses
 // everybody else, and several writers appending at once leave every record and memo whole.
 // Children answer through their exit code and take turns with the parent through pipes.
+#include <ctime>
 #include <functional>
 #include <map>
 #include <random>
@@ -13,6 +14,7 @@
 #include "zbdbf01/storage/memo_format.h"
 #include "zbdbf01/tests/dbf_process_support.h"
 #include "zbdbf01/tests/dbf_test_support.h"
+#include "zmutl01/foundation/utl_delay.h"
 
 namespace {
 
@@ -201,6 +203,36 @@ TEST_F(DbfLock, HeaderLockBacksOffThenSucceeds) {
     fromWaiter.send('r');
     lockTableFiles(u);  // waits with back-off until the holder lets go
     return (u->table->openFlags & kOpenHeaderLock) ? 0 : 3;
+  });
+  ASSERT_EQ(fromWaiter.receive(), 'r');
+  toHolder.send('g');
+  EXPECT_EQ(waitFor(holder), 0);
+  EXPECT_EQ(waitFor(waiter), 0);
+}
+
+// A refused memo header is waited for with pauses, not by taking and giving up the DBF header as
+// fast as the system allows: the waiter spends far less processor time than the wait lasts.
+TEST_F(DbfLock, MemoHeaderIsWaitedForWithoutSpinning) {
+  Pipe toHolder, fromHolder, fromWaiter;
+  const pid_t holder = spawn([&] {
+    DbfTableUse* u = childUse(0);
+    if (!lockMemoHeader(u->table)) return 1;
+    fromHolder.send('h');
+    toHolder.receive();
+    utlDelay(400);
+    lockReleaseMemoHeader(u->table);
+    return 0;
+  });
+  ASSERT_EQ(fromHolder.receive(), 'h');
+  const pid_t waiter = spawn([&] {
+    DbfTableUse* u = childUse(0);
+    if (lockMemoHeader(u->table)) return 2;
+    fromWaiter.send('r');
+    const std::clock_t start = std::clock();
+    lockTableFiles(u);
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    if ((u->table->openFlags & (kOpenHeaderLock | kOpenMemoLock)) != (kOpenHeaderLock | kOpenMemoLock)) return 3;
+    return seconds < 0.2 ? 0 : 4;
   });
   ASSERT_EQ(fromWaiter.receive(), 'r');
   toHolder.send('g');

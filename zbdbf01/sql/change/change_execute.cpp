@@ -47,6 +47,7 @@ void transfer(DbfStatement* inner, uint16_t target, uint16_t value, bool logged)
 void lockRowsAhead(DbfStatement* inner, DbfTableUse* use) {
   if (!recordLocking(use)) return;
   dbf::OnRaise release([&] { lockReleaseStatement(use, kLockRead); });
+  const LockRun run(use->table);
   for (uint32_t r = 1; selPositionRow(inner, r, 0) != 0; ++r) lockRecord(use, kLockRead);
   release.disarm();
 }

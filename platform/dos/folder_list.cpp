@@ -1,0 +1,104 @@
+// The names in a folder, read once and kept while the folder is unchanged, so that finding a name
+// whatever its case, or by its alias, does not read a large folder again for every file a program
+// opens. A change is seen by the folder's identity, change times, size and link count, checked on
+// every use. Those times come from a clock that moves in ticks, so a change made in the tick of the
+// last one could leave them alone: a listing is kept only when the folder's last change lies
+// kTrustAge before the listing began, and otherwise the next use reads the folder again.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/dos/internal.h"
+
+namespace dos::detail {
+namespace {
+
+// Far longer than any file system's time stamp tick (the kernel's coarse clock: 1 to 10 ms).
+constexpr int64_t kTrustAgeNs = 50'000'000;
+// Folders kept at most; past it the cache starts again empty.
+constexpr size_t kKeptFolders = 64;
+
+struct FolderStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  int64_t modified = 0;  // ns
+  int64_t changed = 0;   // ns
+  off_t size = 0;
+  nlink_t links = 0;
+  bool operator==(const FolderStamp&) const = default;
+};
+
+int64_t nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+bool stampOf(const std::string& folder, FolderStamp& stamp) {
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  stamp = {st.st_dev, st.st_ino, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim), st.st_size, st.st_nlink};
+  return true;
+}
+
+std::shared_ptr<FolderListing> readFolder(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return nullptr;
+  auto listing = std::make_shared<FolderListing>();
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    listing->names.emplace_back(name);
+    std::string key(name);
+    for (char& c : key) c = upperAscii(c);
+    // The smallest of the names that differ only in case, whatever the folder's order.
+    const auto [at, added] = listing->byUpperName.try_emplace(std::move(key), name);
+    if (!added && name < at->second) at->second = std::string(name);
+  }
+  closedir(dir);
+  return listing;
+}
+
+struct KeptFolder {
+  FolderStamp stamp;
+  bool trusted = false;
+  std::shared_ptr<const FolderListing> listing;
+};
+
+struct FolderCache {
+  std::mutex mutex;
+  std::unordered_map<std::string, KeptFolder> folders;
+};
+
+FolderCache& folderCache() {
+  static FolderCache cache;
+  return cache;
+}
+
+}  // namespace
+
+std::shared_ptr<const FolderListing> folderListing(const std::string& linuxFolder) {
+  FolderStamp before;
+  if (!stampOf(linuxFolder, before)) return nullptr;
+  FolderCache& cache = folderCache();
+  std::lock_guard lock(cache.mutex);
+  auto kept = cache.folders.find(linuxFolder);
+  if (kept != cache.folders.end() && kept->second.trusted && kept->second.stamp == before) {
+    return kept->second.listing;
+  }
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::shared_ptr<const FolderListing> listing = readFolder(linuxFolder);
+  FolderStamp after;
+  const bool trusted = listing != nullptr && stampOf(linuxFolder, after) && after == before &&
+                       nanoseconds(now) - before.modified >= kTrustAgeNs &&
+                       nanoseconds(now) - before.changed >= kTrustAgeNs;
+  if (kept == cache.folders.end() && cache.folders.size() >= kKeptFolders) cache.folders.clear();
+  if (listing == nullptr) {
+    cache.folders.erase(linuxFolder);
+  } else {
+    cache.folders[linuxFolder] = KeptFolder{before, trusted, listing};
+  }
+  return listing;
+}
+
+}  // namespace dos::detail
