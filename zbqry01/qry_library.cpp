@@ -2,6 +2,7 @@
 // the builder (bldEnterRun), since the library may stay loaded between runs.
 #include "platform/kernel/module.h"
 #include "zbqry01/classes/mcl_list.h"
+#include "zbqry01/include/zbqry01.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ struct LibraryStart {
     static const win::ExportEntry kExports[] = {
         {"MCLISTWNDPROC", 0, entry(&MCLISTWNDPROC)},
         {"MCLISTRECSWNDPROC", 0, entry(&MCLISTRECSWNDPROC)},
+        {"HELPHOOK", 0, entry(&HELPHOOK)},
+        {"HELPHOOK1", 0, entry(&HELPHOOK1)},
     };
     win::RegisterExports(win::ModuleOfAddress(&kLibraryOwnMarker), kExports);
   }
