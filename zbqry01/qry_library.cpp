@@ -1,6 +1,7 @@
 // The export table of the query builder library. The library's data is reset at every entry of
 // the builder (bldEnterRun), since the library may stay loaded between runs.
 #include "platform/kernel/module.h"
+#include "zbqry01/builder/bld_overview.h"
 #include "zbqry01/classes/mcl_list.h"
 #include "zbqry01/include/zbqry01.h"
 
@@ -19,6 +20,11 @@ struct LibraryStart {
     static const win::ExportEntry kExports[] = {
         {"MCLISTWNDPROC", 0, entry(&MCLISTWNDPROC)},
         {"MCLISTRECSWNDPROC", 0, entry(&MCLISTRECSWNDPROC)},
+        // The manager asks for the entry as "ZBSQLBld": found here whatever the case.
+        {"ZBSQLBLD", 0, entry(&ZBSQLBLD)},
+        {"ZBSQLBLDWNDPROC", 0, entry(&ZBSQLBLDWNDPROC)},
+        {"MAINDLGPROC", 0, entry(&MAINDLGPROC)},
+        {"PARMDLGPROC", 0, entry(&PARMDLGPROC)},
         {"HELPHOOK", 0, entry(&HELPHOOK)},
         {"HELPHOOK1", 0, entry(&HELPHOOK1)},
     };

@@ -1,11 +1,13 @@
 // The dialogs' shared routines.
 #include "zbqry01/builder/bld_dialogs.h"
 
+#include <cstring>
 #include <string>
 
 #include "zbqry01/builder/bld_run.h"
 #include "zbqry01/classes/bld_message_box.h"
 #include "zbqry01/classes/mcl_list.h"
+#include "zbqry01/query/qry_text.h"
 
 namespace {
 
@@ -171,13 +173,7 @@ void bldCenterWindow(win::HWND reference, win::HWND window) {
 
 void bldFlattenWhitespace(CmgConnection* connection, char* text) {
   if (text == nullptr) return;
-  const char quotes[3] = {connection ? connection->literalQuote : '\'',
-                          connection ? connection->identifierQuote : '"',
-                          connection ? connection->nameQuote : '\0'};
-  bool inside[3] = {false, false, false};
-  for (char* c = text; *c != '\0'; ++c) {
-    for (int q = 0; q < 3; ++q)
-      if (quotes[q] != '\0' && *c == quotes[q]) inside[q] = !inside[q];
-    if ((*c == '\t' || *c == '\n' || *c == '\r') && !inside[0] && !inside[1] && !inside[2]) *c = ' ';
-  }
+  std::string flat(text);
+  qryFlattenWhitespace(connection, flat);
+  std::memcpy(text, flat.data(), flat.size());
 }

@@ -38,6 +38,8 @@ constexpr uint16_t kMsgParamsNeedExecution = 9059;
 constexpr uint16_t kMsgUnknownDatabase = 9061;
 // Added: the check sends only a plain SELECT to the driver.
 constexpr uint16_t kMsgOnlySelectChecked = 9090;
+// Added: a driver that runs what it prepares is not asked to check.
+constexpr uint16_t kMsgCannotCheck = 9092;
 // Added: a DATE format longer than its field.
 constexpr uint16_t kMsgOptDateFormat = 9091;
 

@@ -163,7 +163,9 @@ void FileOptions::completeAndTake(const char* tableName, const char* optionText,
   }
   std::memcpy(buffer, entry.c_str(), entry.size() + 1);
   if (conn != nullptr) CMGFROMCLAUSE(conn, pool, &buffer, capacity);
-  const char* open = std::strchr(buffer, '(');
+  // The options begin after the name (a name of a database source may hold parentheses).
+  const size_t nameEnd = std::strncmp(buffer, name.c_str(), name.size()) == 0 ? name.size() : 0;
+  const char* open = std::strchr(buffer + nameEnd, '(');
   if (parse) {
     if (open != nullptr) Parse(open);
   } else {

@@ -18,7 +18,9 @@ TEST(QryLibrary, LoadsByNameWithItsProceduresAndStrings) {
   dll = dll.substr(0, dll.rfind('\\') + 1) + "ZBQRY01.DLL";
   const win::HINSTANCE library = win::LoadLibrary(dll.c_str());
   ASSERT_TRUE(win::IsValidInstance(library)) << dll;
-  for (const char* name : {"MCLISTWNDPROC", "MCLISTRECSWNDPROC", "McListWndProc"}) {
+  // The builder's entry is also asked for as "ZBSQLBld" (by the connection manager).
+  for (const char* name : {"MCLISTWNDPROC", "MCLISTRECSWNDPROC", "McListWndProc", "ZBSQLBLD", "ZBSQLBld",
+                           "ZBSQLBLDWNDPROC", "HELPHOOK1", "HELPHOOK", "PARMDLGPROC"}) {
     SCOPED_TRACE(name);
     const win::FARPROC proc = win::GetProcAddress(library, name);
     ASSERT_NE(proc, nullptr);

@@ -1,0 +1,387 @@
+// The controller's object life, start-up and commands.
+#include "zbqry01/builder/query_builder.h"
+
+#include <string>
+
+#include "platform/user/user.h"
+#include "zbqry01/builder/bld_dialogs.h"
+#include "zbqry01/builder/bld_help.h"
+#include "zbqry01/builder/bld_overview.h"
+#include "zbqry01/builder/bld_param_dialog.h"
+#include "zbqry01/builder/bld_run.h"
+#include "zbqry01/classes/bld_message_box.h"
+#include "zbqry01/classes/mcl_list.h"
+#include "zbqry01/include/zbqry01.h"
+#include "zmutl01/include/zb_bft.h"
+
+namespace {
+
+constexpr uint16_t kQbStrTitleOverview = 10005;
+constexpr uint16_t kQbStrTitleResults = 10007;
+constexpr uint16_t kQbStrReady = 10051;
+constexpr uint16_t kQbMsgJoinsNeedTables = 9030;
+constexpr uint16_t kQbMsgGroupingFirst = 9031;
+constexpr uint16_t kQbMsgGroupingChanged = 9053;
+constexpr uint16_t kQbMsgRemoveHaving = 10101;
+
+BldCommandDialog gQbCommandDialogs[kCmdEditText + 1] = {};
+
+// The help context each dialog command runs with.
+uint16_t qbCommandContext(uint16_t command) {
+  static constexpr uint16_t kContexts[] = {kHelpDefault, kHelpDefault, kHelpTables, kHelpJoins, kHelpSelect,
+                                           kHelpSort,    kHelpWhere,   kHelpGroup,  kHelpHaving, kHelpText};
+  return command <= kCmdEditText ? kContexts[command] : kHelpDefault;
+}
+
+// The first command of each start view.
+uint16_t qbFirstCommand(uint16_t view) {
+  static constexpr uint16_t kFirst[] = {kCmdOverview, kCmdTables, kCmdJoins,  kCmdFields,  kCmdSort,
+                                        kCmdWhere,    kCmdGroup,  kCmdHaving, kCmdEditText};
+  // A view past the table starts on the overview.
+  return view < sizeof kFirst / sizeof kFirst[0] ? kFirst[view] : kCmdOverview;
+}
+
+void qbStatusSink(const char* text) {
+  if (QueryBuilder* builder = bldRun().builder) builder->SetStatusText(text);
+}
+
+}  // namespace
+
+// Marks the builder busy for a scope; the outermost scope posts a close that came meanwhile.
+class QbBusyScope {
+ public:
+  explicit QbBusyScope(QueryBuilder& builder) : builder_(builder) { ++builder_.busy_; }
+  ~QbBusyScope() {
+    if (--builder_.busy_ == 0 && builder_.closePending_) {
+      builder_.closePending_ = false;
+      win::PostMessage(builder_.window_, win::WM_CLOSE, 0, 0);
+    }
+  }
+  QbBusyScope(const QbBusyScope&) = delete;
+  QbBusyScope& operator=(const QbBusyScope&) = delete;
+
+ private:
+  QueryBuilder& builder_;
+};
+
+BldCommandDialog bldSetCommandDialog(uint16_t command, BldCommandDialog dialog) {
+  if (command < kCmdTables || command > kCmdEditText) return nullptr;
+  const BldCommandDialog before = gQbCommandDialogs[command];
+  gQbCommandDialogs[command] = dialog;
+  return before;
+}
+
+QueryBuilder::QueryBuilder(win::HWND window) : window_(window) {
+  BldRunState& run = bldRun();
+  run.window = window;
+  run.status = &qbStatusSink;
+  const uint16_t options = bldRunOptions();
+  env_.connection = run.connection;
+  env_.window = window;
+  env_.flags = run.flags;
+  env_.status = [this](uint16_t id) {
+    if (id != 0)
+      BeginStatus(id);
+    else
+      EndStatus();
+  };
+  env_.editParameter = [](ParamList& list, ParamItem* item, bool newType) {
+    return bldEditParameter(list, item, newType);
+  };
+  largeIcons_ = (options & kSqlBldOptLargeIcons) != 0;
+  validate_ = (options & kSqlBldOptValidate) != 0;
+  sampleValues_ = (options & kSqlBldOptSampleValues) != 0;
+  const char* concat = concatenationOperator(env_.Dialect());
+  if (concat != nullptr) concatenation_.AssignText(concat);
+  operators_.LoadOperators(env_.Dialect());
+  env_.operators = &operators_;
+  qryLoadFunctionNames(env_.connection, functionNames_);
+  model_ = new QueryModel(&env_);
+  McList::RegisterClasses(run.instance);
+}
+
+QueryBuilder::~QueryBuilder() {
+  if (overview_ != nullptr && win::IsWindow(overview_)) win::DestroyWindow(overview_);
+  overview_ = nullptr;
+  if (fontCreated_) win::DeleteObject(font_);
+  FreeSavedText();
+  McList::UnregisterClasses(bldRun().instance);
+  delete model_;
+  bldRun().window = nullptr;
+  bldRun().status = nullptr;
+}
+
+bool QueryBuilder::DialogOnly() const { return (bldRun().flags & kSqlBldFlagDialogOnly) != 0; }
+
+bool QueryBuilder::JoinsAllowed() const { return model_->joins.Count() > 0 || model_->tables.inUseCount > 1; }
+
+int QueryBuilder::Start() {
+  QbBusyScope busy(*this);
+  BldRunState& run = bldRun();
+  sqlText_.AssignText("");
+  validationSuspended_ = false;
+  const win::HDC dc = win::GetDC(window_);
+  win::LOGFONT logFont{};
+  BFTFFONT(dc, "Helv", 8, kBftBold, &logFont);
+  win::ReleaseDC(window_, dc);
+  font_ = win::CreateFontIndirect(&logFont);
+  fontCreated_ = font_ != 0;
+  if (!fontCreated_) font_ = static_cast<win::HFONT>(win::GetStockObject(win::SYSTEM_FONT));
+  const uint16_t first = qbFirstCommand(run.startView);
+  model_->params.Unpack(static_cast<const uint8_t*>(run.paramsIn));
+  const bool given = run.sqlIn != nullptr && run.sqlIn[0] != '\0';
+  int result = 1;
+  if (DialogOnly()) {
+    uint16_t command = given ? first : (first == kCmdEditText ? kCmdEditText : kCmdTables);
+    if (given) {
+      run.flags &= static_cast<uint16_t>(~kSqlBldFlagSourceCombo);
+      sqlText_.AssignText(run.sqlIn);
+      if (!parseInto(*model_, run.sqlIn, first != kCmdEditText, window_, nullptr)) {
+        understood_ = false;
+        sqlText_.AssignText(run.sqlIn);
+        command = kCmdEditText;
+      }
+    }
+    RunCommand(RunCommand(command) != 0 ? kCmdSave : kCmdLeave);
+  } else if (given) {
+    run.flags &= static_cast<uint16_t>(~kSqlBldFlagSourceCombo);
+    sqlText_.AssignText(run.sqlIn);
+    // The status bar and tool bar come with their windows.
+    if (parseInto(*model_, run.sqlIn, first != kCmdEditText, window_, nullptr)) {
+      RunCommand(kCmdOverview);
+      if (first != kCmdOverview) RunCommand(first);
+    } else {
+      understood_ = false;
+      sqlText_.AssignText(run.sqlIn);
+      RunCommand(kCmdEditText);
+    }
+  } else if (first == kCmdEditText) {
+    if (RunCommand(kCmdEditText) == 0) {
+      RunCommand(kCmdLeave);
+      result = 0;
+    }
+  } else if (RunCommand(kCmdTables) == 0) {
+    result = 0;
+  } else {
+    RunCommand(kCmdOverview);
+  }
+  run.startView = 0;
+  return result;
+}
+
+void QueryBuilder::notify(win::UINT message) const {
+  if (overview_ != nullptr) win::SendMessage(overview_, message, 0, 0);
+}
+
+void QueryBuilder::closeRun() {
+  const BldRunState& run = bldRun();
+  if (window_ != run.owner) win::PostMessage(window_, win::WM_CLOSE, 0, 0);
+  if (DialogOnly()) win::SetFocus(run.owner);
+}
+
+int QueryBuilder::runDialog(uint16_t command) {
+  const BldCommandDialog dialog = gQbCommandDialogs[command];
+  // A clause dialog that is not there yet shows nothing and answers Cancel.
+  if (dialog == nullptr) return 0;
+  BldDialogHelp help(qbCommandContext(command));
+  return dialog(*this, command);
+}
+
+void QueryBuilder::showOverview() {
+  if (view_ == 1) return;
+  view_ = 1;
+  SetTitle(kQbStrTitleOverview);
+  if (DialogOnly()) return;
+  overview_ = bldCreateOverview(*this);
+}
+
+int QueryBuilder::RunCommand(uint16_t command) {
+  QbBusyScope busy(*this);
+  BldRunState& run = bldRun();
+  const uint16_t context = run.helpContext;
+  int result = 0;
+  bool focusDefault = true;
+  switch (command) {
+    case kCmdOverview:
+      showOverview();
+      focusDefault = false;
+      break;
+    case kCmdResults:
+      if (view_ != 2) {
+        if (overview_ != nullptr) win::DestroyWindow(overview_);
+        overview_ = nullptr;
+        SetTitle(kQbStrTitleResults);
+        view_ = 2;
+      }
+      focusDefault = false;
+      break;
+    case kCmdTables: {
+      CmgConnection* before = run.connection;
+      result = runDialog(command);
+      run.flags &= static_cast<uint16_t>(~kSqlBldFlagSourceCombo);
+      if (result == 0 && run.connection != before) {
+        run.connection = before;
+        env_.connection = before;
+        CMGSETCURRENT(before->manager, before);
+      }
+      if (result != 0 && overview_ != nullptr) {
+        if (model_->tables.inUseCount > 0) {
+          notify(kOvTables);
+        } else {
+          model_->ClearClauses();
+          notify(kOvAll);
+        }
+      } else if (model_->tables.inUseCount == 0) {
+        RunCommand(kCmdLeave);
+      }
+      break;
+    }
+    case kCmdJoins:
+      if (!JoinsAllowed()) {
+        bldShowError(window_, kQbMsgJoinsNeedTables);
+        return 0;
+      }
+      result = runDialog(command);
+      if (result != 0) notify(kOvJoins);
+      break;
+    case kCmdFields:
+    case kCmdSort:
+    case kCmdWhere:
+      result = runDialog(command);
+      if (result != 0) notify(command == kCmdFields ? kOvFields : command == kCmdSort ? kOvSort : kOvWhere);
+      break;
+    case kCmdGroup: {
+      const bool hadSelect = model_->select.Count() > 0;
+      result = runDialog(command);
+      if (result != 0) {
+        if (CheckGrouping() != 0 || DialogOnly()) {
+          notify(kOvFields);
+          notify(kOvGroup);
+          notify(kOvFocusDefault);
+          if (hadSelect && !DialogOnly()) bldShowWarning(window_, kQbMsgGroupingChanged, nullptr);
+          result = RunCommand(kCmdFields);
+          run.helpContext = context;
+          return result;
+        }
+        if (model_->groupBy.Count() == 0 && model_->having.Count() > 0 &&
+            bldAskYesNo(window_, kQbMsgRemoveHaving) == win::IDYES) {
+          model_->having.Clear();
+          SetHavingEnabled(false);
+          if (overview_ != nullptr) win::SendMessage(overview_, kOvHaving, 0, 0);
+        }
+        notify(kOvGroup);
+      }
+      break;
+    }
+    case kCmdHaving:
+      if (model_->groupBy.Count() == 0 && model_->having.Count() == 0) {
+        bldShowError(window_, kQbMsgGroupingFirst);
+        return 0;
+      }
+      result = runDialog(command);
+      if (model_->groupBy.Count() == 0 && model_->having.Count() == 0) havingEnabled_ = false;
+      if (result != 0) notify(kOvHaving);
+      break;
+    case kCmdEditText:
+      if (understood_) {
+        if (model_->select.Count() == 0) appendAllFields();
+        generate(true);
+      }
+      result = runDialog(command);
+      if (understood_ && model_->select.Count() == 0) parseInto(*model_, sqlText_.Data(), false, window_, nullptr);
+      if (!understood_ && result == 0) RunCommand(kCmdLeave);
+      if (result != 0) notify(kOvAll);
+      break;
+    case kCmdCheck:
+      checkQuery();
+      notify(kOvFocusDefault);
+      focusDefault = false;
+      break;
+    case kCmdSave:
+      if (SaveAndExit() != 0) {
+        modified_ = false;
+        closeRun();
+      }
+      focusDefault = false;
+      break;
+    case kCmdLeave:
+      modified_ = false;
+      run.result = 0;
+      closeRun();
+      focusDefault = false;
+      break;
+    default:
+      focusDefault = false;
+      break;
+  }
+  if (focusDefault) notify(kOvFocusDefault);
+  run.helpContext = context;
+  return result;
+}
+
+void QueryBuilder::SetTitle(uint16_t id) {
+  if (DialogOnly()) return;
+  std::string title = bldLoadText(id, 80);
+  win::SetWindowText(window_, title.empty() ? "Zorbel SQL Builder" : title.c_str());
+}
+
+void QueryBuilder::SetHavingEnabled(bool on) {
+  if (havingEnabled_ == on) return;
+  havingEnabled_ = on;
+  notify(kOvHavingShown);
+}
+
+void QueryBuilder::ToggleToolbarSize() {
+  // The tool bar comes with its window; the setting is kept and saved.
+  largeIcons_ = !largeIcons_;
+}
+
+void QueryBuilder::SetStatusText(const char* text) {
+  if (text == nullptr) {
+    const std::string ready = bldLoadText(kQbStrReady, 80);
+    statusText_.AssignText(ready.empty() ? "Ready" : ready.c_str());
+  } else {
+    statusText_.AssignText(text);
+  }
+  // The status bar window shows this text when it exists.
+}
+
+void QueryBuilder::BeginStatus(uint16_t id) {
+  savedCursor_ = win::SetCursor(win::LoadCursor(nullptr, win::IDC_WAIT));
+  const std::string text = bldLoadText(id, 80);
+  SetStatusText(text.empty() ? nullptr : text.c_str());
+}
+
+void QueryBuilder::EndStatus() {
+  SetStatusText(nullptr);
+  win::SetCursor(savedCursor_);
+}
+
+void QueryBuilder::SetSavedText(const char* text) {
+  FreeSavedText();
+  if (text == nullptr) return;
+  StrBuf copy(text);
+  const size_t n = static_cast<size_t>(copy.Length()) + 1;
+  savedText_ = static_cast<char*>(bldAlloc(static_cast<uint32_t>(n)));
+  if (savedText_ != nullptr) std::copy(text, text + n, savedText_);
+}
+
+void QueryBuilder::FreeSavedText() {
+  bldFree(savedText_);
+  savedText_ = nullptr;
+}
+
+McList* QueryBuilder::CreateListControl(win::HWND dialog, uint8_t style, int id, int32_t maxText) {
+  Rect place;
+  const win::HWND holder = win::GetDlgItem(dialog, id);
+  if (holder != nullptr) {
+    win::RECT r{};
+    win::GetWindowRect(holder, &r);
+    win::POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    win::MapWindowPoints(nullptr, dialog, corners, 2);
+    place = Rect{static_cast<int16_t>(corners[0].x), static_cast<int16_t>(corners[0].y),
+                 static_cast<int16_t>(corners[1].x), static_cast<int16_t>(corners[1].y)};
+    win::ShowWindow(holder, win::SW_HIDE);
+  }
+  return mclCreate(bldRun().instance, dialog, font_, &place, style, static_cast<uint16_t>(id), maxText);
+}

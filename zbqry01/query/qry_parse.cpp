@@ -1,0 +1,540 @@
+// The SQL parser.
+#include "zbqry01/query/qry_parse.h"
+
+#include <cstring>
+#include <memory>
+
+#include "platform/user/dialog.h"
+#include "zbqry01/classes/bld_message_box.h"
+#include "zbqry01/classes/bld_messages.h"
+#include "zbqry01/query/qry_messages.h"
+#include "zbqry01/query/qry_operators.h"
+#include "zbqry01/query/qry_text.h"
+
+namespace {
+
+constexpr size_t kJoinMessageMax = 512;
+
+bool isFileOptionsDialect(uint16_t d) {
+  return d == kDialectText || d == kDialectDbase || d == kDialectXls || d == kDialectBtrieve;
+}
+
+struct ClausesDeleter {
+  void operator()(SqlClauses* c) const { qryFreeClauses(c); }
+};
+using ClausesPtr = std::unique_ptr<SqlClauses, ClausesDeleter>;
+
+class Parser {
+ public:
+  Parser(QueryModel& model, bool report) : model_(model), env_(*model.env), report_(report) {}
+
+  ParseResult Run(const char* text);
+
+ private:
+  // Records the first error and shows it when reporting; false, for `return fail(...)`.
+  bool fail(uint16_t id) {
+    if (result_.error == 0) {
+      result_.error = id;
+      if (report_) bldShowError(env_.window, id);
+    }
+    return false;
+  }
+  bool fromClause(const char* from);
+  bool endEntry(std::string& entry, size_t optionsEnd);
+  bool selectList(const SqlClauses& c, const std::string& text);
+  bool joinsAndWhere(char* where);
+  bool itemList(const char* text, bool withDirections);
+  bool conditions(const char* text, ConditionKind kind) {
+    if (text == nullptr || qryTrim(text).empty()) return true;
+    const uint16_t rc = qrySplitConditions(model_, text, kind, false);
+    return rc == 0 || fail(rc);
+  }
+
+  QueryModel& model_;
+  const QueryEnv& env_;
+  bool report_;
+  ParseResult result_;
+};
+
+ParseResult Parser::Run(const char* text) {
+  if (env_.operators == nullptr || env_.operators->Count() == 0) {
+    fail(kMsgUnknownDatabase);
+    return result_;
+  }
+  StatusScope status(env_, kStrParsing);
+  std::string buffer = text != nullptr ? text : "";
+  SqlClauses* raw = nullptr;
+  const uint16_t rc = SQLPARSE(env_.connection, bldCurrentPool(), &raw, buffer.data());
+  ClausesPtr clauses(raw);
+  if (rc != 0) fail(rc);
+  if (clauses == nullptr || rc != 0) return result_;
+  const SqlClauses& c = *clauses;
+  if (c.restText != nullptr || c.computeText != nullptr || c.optionsText != nullptr) {
+    result_.notRepresentable = true;
+    return result_;
+  }
+  if ((c.clauseFlags & kSqlClauseNotSelect) != 0) {
+    result_.notSelect = true;
+    return result_;
+  }
+  model_.distinct = (c.clauseFlags & kSqlClauseDistinct) != 0;
+  const bool ok = fromClause(c.fromText) && selectList(c, buffer) && joinsAndWhere(c.whereText) &&
+                  itemList(c.orderByText, true) && itemList(c.groupByText, false) &&
+                  conditions(c.havingText, ConditionKind::kHaving);
+  result_.parsed = ok;
+  return result_;
+}
+
+bool Parser::fromClause(const char* from) {
+  if (from == nullptr) return env_.Dialect() == kDialectSqlServer || fail(kMsgNoFromClause);
+  const uint16_t dialect = env_.Dialect();
+  const bool fileNames = env_.FileSource() || dialect == kDialectNetWareSql;
+  const uint16_t flags = fileNames ? kQryTokFile : kQryTokSql;
+  const char* pos = from;
+  std::string entry;
+  size_t optionsEnd = 0;
+  QryToken t, next;
+  if (qryNextToken(from, &pos, flags, t) != 0) return fail(kMsgUnmatchedQuote);
+  while (!t.Empty()) {
+    if (t.text[0] == '?') return fail(kMsgMarkerPlace);
+    const std::string_view raw = t.Raw(from);
+    if (isFileOptionsDialect(dialect) && raw == "(") {
+      // Options: the characters up to the matching ")" as they are.
+      int depth = 0;
+      size_t at = t.start;
+      for (; from[at] != '\0'; ++at) {
+        depth += from[at] == '(' ? 1 : from[at] == ')' ? -1 : 0;
+        if (depth == 0) break;
+      }
+      if (from[at] == '\0') return fail(kMsgFileOptionsParen);
+      entry.append(from + t.start, at + 1 - t.start).append(" ");
+      optionsEnd = entry.size();
+      pos = from + at + 1;
+    } else if (!raw.empty() && (raw.back() == '.' || raw.back() == '@')) {
+      if (!fileNames) entry = std::string(qryTrimRight(entry));
+      entry.append(raw);
+    } else {
+      entry.append(raw).append(" ");
+    }
+    if (qryNextToken(from, &pos, flags, next) != 0) return fail(kMsgUnmatchedQuote);
+    if (next.Empty() || next.Is(",")) {
+      if (!endEntry(entry, optionsEnd)) return false;
+      entry.clear();
+      optionsEnd = 0;
+      if (next.Is(",") && qryNextToken(from, &pos, flags, next) != 0) return fail(kMsgUnmatchedQuote);
+    }
+    t = next;
+  }
+  model_.tables.MarkAmbiguous();
+  return true;
+}
+
+bool Parser::endEntry(std::string& entry, size_t optionsEnd) {
+  entry = std::string(qryTrimRight(entry));
+  if (env_.Dialect() == kDialectInformix) {
+    const std::string upper = qryUpper(entry);
+    const size_t outer = upper.find("OUTER");
+    if (outer != std::string::npos && qryTrim(upper.substr(outer + 5)).starts_with("(")) {
+      result_.notRepresentable = true;
+      return false;
+    }
+  }
+  size_t blank = optionsEnd > 0 ? std::min(optionsEnd, entry.size()) : entry.find(' ');
+  if (optionsEnd > 0 && optionsEnd > entry.size()) blank = std::string::npos;
+  std::string table = entry, alias;
+  if (blank != std::string::npos) {
+    table = std::string(qryTrimRight(entry.substr(0, blank)));
+    alias = std::string(qryTrim(entry.substr(blank)));
+  }
+  if (model_.tables.AddTable(table.c_str(), alias.empty() ? nullptr : alias.c_str(), true, 0) == 0)
+    result_.tableWithoutColumns = true;
+  return true;
+}
+
+bool Parser::selectList(const SqlClauses& c, const std::string& text) {
+  const char* alias = c.aliasTexts;
+  for (uint16_t i = 0; i < c.itemCount; ++i) {
+    const SqlSelectItem& item = c.items[i];
+    const std::string itemText = text.substr(item.offset, item.length);
+    if ((item.flags & kSqlItemWildcard) != 0) {
+      std::vector<std::string> fields;
+      if (itemText == "*") {
+        fields = qryFieldNames(model_, nullptr, true);
+      } else {
+        if (itemText.size() < 2 || itemText.compare(itemText.size() - 2, 2, ".*") != 0) return fail(kMsgBadWildcard);
+        const std::string table(qryTrimRight(itemText.substr(0, itemText.size() - 2)));
+        if (model_.tables.FindByName(table.c_str(), true) == nullptr) return fail(kMsgBadWildcard);
+        fields = qryFieldNames(model_, table.c_str(), true);
+      }
+      for (const std::string& f : fields)
+        if (!model_.select.AppendText(f.c_str())) return fail(kMsgParserNoMemory);
+      continue;
+    }
+    if (!itemText.empty() && itemText[0] == '?') return fail(kMsgMarkerPlace);
+    std::string kept = itemText;
+    if ((item.flags & kSqlItemAliased) != 0 && alias != nullptr && *alias != '\0') {
+      kept.append(" ").append(alias);
+      alias += std::strlen(alias) + 1;
+    }
+    if (!model_.select.AppendText(kept.c_str())) return fail(kMsgParserNoMemory);
+  }
+  return true;
+}
+
+// The join splitter reads a name directly followed by "(" as a function call, so "E.A(+)" would
+// never be a join: a blank goes before each "(+)" outside quotes.
+std::string spacedOuterJoins(const QueryEnv& env, const char* where) {
+  std::string out;
+  char quote = 0;
+  for (const char* p = where; *p != '\0'; ++p) {
+    if (quote == 0 && (*p == '\'' || *p == '"')) {
+      quote = *p;
+    } else if (quote != 0 && *p == quote) {
+      quote = 0;
+    }
+    if (quote == 0 && env.OuterJoinStyle() == 2 && std::strncmp(p, "(+)", 3) == 0 && p != where && p[-1] != ' ')
+      out += ' ';
+    out += *p;
+  }
+  return out;
+}
+
+bool Parser::joinsAndWhere(char* whereText) {
+  if (whereText == nullptr) return true;
+  std::string spaced = spacedOuterJoins(env_, whereText);
+  char* where = spaced.data();
+  if (model_.tables.inUseCount > 1) {
+    std::string joins(std::strlen(where) + 1, '\0');
+    JoinTableArray* array = model_.tables.BuildJoinArray();
+    if (array == nullptr) return fail(kMsgOutOfMemory);
+    char* detail = nullptr;
+    const uint16_t rc =
+        SQLJOINEXPRESSIONS(nullptr, env_.connection, bldCurrentPool(), where, joins.data(), &detail, array);
+    TableList::FreeJoinArray(array);
+    MEMFREE(bldCurrentPool(), detail);
+    if (rc != 0) {
+      // The splitter's box is shown whether or not the parse reports.
+      std::string message = bldLoadText(rc, kJoinMessageMax);
+      std::string caption = bldLoadText(kStrBuilderCaption, kBoxCaptionMax);
+      if (caption.empty()) caption = "Zorbel SQL Builder";
+      win::MessageBeep(0);
+      win::MessageBox(env_.window, message.c_str(), caption.c_str(), win::MB_ICONEXCLAMATION);
+      if (result_.error == 0) result_.error = rc;
+      return false;
+    }
+    joins.resize(std::strlen(joins.c_str()));
+    if (!qryTrim(joins).empty()) qrySplitConditions(model_, joins, ConditionKind::kJoins, false);
+  }
+  return conditions(where, ConditionKind::kWhere);
+}
+
+// ORDER BY (with directions) or GROUP BY: items separated by "," outside parentheses.
+bool Parser::itemList(const char* text, bool withDirections) {
+  if (text == nullptr) return true;
+  const uint16_t parensError = withDirections ? kMsgOrderByParens : kMsgGroupByParens;
+  const char* pos = text;
+  size_t itemStart = 0;
+  size_t itemEnd = std::string::npos;  // where a direction word cut the item
+  uint8_t direction = kSortAscending;
+  int depth = 0;
+  bool blankSeen = false;  // white space has followed a token of the item
+  bool tokenSeen = false;
+  size_t prevEnd = 0;
+  while (true) {
+    QryToken t;
+    if (qryNextToken(text, &pos, kQryTokSql, t) != 0) return fail(kMsgUnmatchedQuote);
+    if (t.Empty() || (depth == 0 && t.Is(","))) {
+      if (depth != 0) return fail(parensError);
+      const size_t end = itemEnd != std::string::npos ? itemEnd : t.Empty() ? std::strlen(text) : t.start;
+      const std::string_view item = qryTrim(std::string_view(text + itemStart, end - itemStart));
+      if (!item.empty()) {
+        const bool added = withDirections
+                               ? model_.orderBy.AppendBlock(SortItem::Make(direction, item.data(),
+                                                                           static_cast<int32_t>(item.size())))
+                               : model_.groupBy.AppendText(item.data(), static_cast<int32_t>(item.size()));
+        if (!added) return fail(kMsgParserNoMemory);
+      }
+      if (t.Empty()) return true;
+      itemStart = t.end;
+      itemEnd = std::string::npos;
+      direction = kSortAscending;
+      blankSeen = false;
+      tokenSeen = false;
+      continue;
+    }
+    if (itemEnd != std::string::npos) continue;  // words after the direction are not the item's
+    blankSeen = blankSeen || (tokenSeen && t.start > prevEnd);
+    tokenSeen = true;
+    prevEnd = t.end;
+    if (t.Is("(")) {
+      ++depth;
+    } else if (t.Is(")")) {
+      if (--depth < 0) return fail(parensError);
+    } else if (t.text[0] == '?' && !env_.NoParameters()) {
+      if (t.text[1] == '\0') return fail(kMsgBadParamName);
+      model_.params.UseOrAdd(env_, t.text + 1);
+    } else if (withDirections && depth == 0 && blankSeen && (t.Is("DESC") || t.Is("ASC"))) {
+      direction = t.Is("DESC") ? kSortDescending : kSortAscending;
+      itemEnd = t.start;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conditions
+
+class ConditionSplitter {
+ public:
+  ConditionSplitter(QueryModel& model, std::string text, ConditionKind kind)
+      : model_(model), env_(*model.env), text_(std::move(text)), kind_(kind) {}
+
+  uint16_t Run();
+
+ private:
+  struct Condition {
+    size_t start = 0;
+    uint8_t connector = kConnNone;
+    uint8_t open = 0;
+    uint8_t close = 0;
+    size_t opPos = 0;
+    size_t rightStart = 0;
+    bool opSeen = false;
+    bool atStart = true;  // only "(" read so far
+    int between = 0;
+    int leftParens = 0;
+    int rightParens = 0;
+    std::vector<size_t> cuts;  // condition-level ")" after the operator
+  };
+
+  uint16_t error(uint16_t where, uint16_t having) const {
+    return kind_ == ConditionKind::kHaving ? having : where;
+  }
+  uint16_t next(QryToken& t) {
+    return qryNextToken(text_.c_str(), &pos_, kQryTokSql, t) != 0 ? kMsgUnmatchedQuote : 0;
+  }
+  uint16_t operatorToken(const QryToken& t);
+  uint16_t endCondition(size_t end);
+  uint16_t store(const std::string& body, uint16_t leftLength, uint16_t rightOffset);
+  void startAfter(const QryToken& t) {
+    c_.start = t.end;
+    while (c_.start < text_.size() && (text_[c_.start] == ' ' || (text_[c_.start] >= '\t' && text_[c_.start] <= '\r')))
+      ++c_.start;
+  }
+
+  QueryModel& model_;
+  const QueryEnv& env_;
+  std::string text_;
+  ConditionKind kind_;
+  const char* pos_ = nullptr;
+  Condition c_;
+  int depth_ = 0;
+  int closing_ = 0;
+};
+
+uint16_t ConditionSplitter::operatorToken(const QryToken& t) {
+  c_.opPos = t.start;
+  c_.opSeen = true;
+  c_.atStart = false;
+  if (t.Is("BETWEEN")) ++c_.between;
+  QryToken after;
+  const char* keep = pos_;
+  if (uint16_t rc = next(after); rc != 0) return rc;
+  if (t.Is("IS") && after.Is("NOT")) {
+    c_.rightStart = after.end;
+  } else if (t.Is("NOT") && (after.Is("LIKE") || after.Is("BETWEEN") || after.Is("IN") || after.Is("EXISTS") ||
+                             after.Is("CONTAINS") || after.Is("MATCHES"))) {
+    if (after.Is("BETWEEN")) ++c_.between;
+    c_.rightStart = after.end;
+  } else {
+    pos_ = keep;
+    c_.rightStart = t.end;
+  }
+  while (c_.rightStart < text_.size() && text_[c_.rightStart] == ' ') ++c_.rightStart;
+  if (qryTrim(std::string_view(text_).substr(c_.rightStart)).empty())
+    return error(kMsgWhereNoValue, kMsgHavingNoValue);
+  return 0;
+}
+
+uint16_t ConditionSplitter::Run() {
+  pos_ = text_.c_str();
+  bool firstToken = true;
+  while (true) {
+    QryToken t;
+    if (uint16_t rc = next(t); rc != 0) return rc;
+    if (t.Empty()) break;
+    const bool first = firstToken;
+    firstToken = false;
+    uint8_t code = 0;
+    if (bldConnectorCode(t.text, &code) != 0 && c_.opSeen && c_.between == 0 && c_.rightParens == 0) {
+      if (uint16_t rc = endCondition(t.start); rc != 0) return rc;
+      c_ = Condition{};
+      c_.connector = code;
+      startAfter(t);
+      const char* keep = pos_;
+      QryToken after;
+      if (uint16_t rc = next(after); rc != 0) return rc;
+      if (after.Is("NOT") && (code == kConnAnd || code == kConnOr)) {
+        c_.connector = code == kConnAnd ? kConnAndNot : kConnOrNot;
+        startAfter(after);
+      } else {
+        pos_ = keep;
+      }
+      continue;
+    }
+    if (t.text[0] == '?' && !env_.NoParameters()) {
+      if (t.text[1] == '\0') return kMsgBadParamName;
+      model_.params.UseOrAdd(env_, t.text + 1);
+      c_.atStart = false;
+    } else if (t.Is("AND") && c_.between > 0) {
+      --c_.between;
+    } else if (!c_.opSeen && c_.leftParens == 0 && (!first || t.Is("EXISTS")) && qryIsOperatorToken(env_, t.text)) {
+      if (uint16_t rc = operatorToken(t); rc != 0) return rc;
+    } else if (first && t.Is("NOT")) {
+      c_.connector = kConnNot;
+      startAfter(t);
+    } else if (t.Is("(+)")) {
+      c_.atStart = false;
+    } else if (t.Is("(")) {
+      if (c_.atStart) {
+        ++c_.open;
+        ++depth_;
+        startAfter(t);
+      } else if (!c_.opSeen) {
+        ++c_.leftParens;
+      } else {
+        ++c_.rightParens;
+      }
+    } else if (t.Is(")")) {
+      if (c_.leftParens > 0) {
+        --c_.leftParens;
+      } else if (!c_.opSeen) {
+        if (depth_ == 0) return error(kMsgWhereParens, kMsgHavingParens);
+        --depth_;
+      } else if (c_.rightParens > 0) {
+        --c_.rightParens;
+      } else {
+        ++c_.close;
+        ++closing_;
+        c_.cuts.push_back(t.start);
+      }
+    } else {
+      c_.atStart = false;
+    }
+  }
+  if (uint16_t rc = endCondition(text_.size()); rc != 0) return rc;
+  return depth_ == closing_ ? 0 : error(kMsgWhereParens, kMsgHavingParens);
+}
+
+uint16_t ConditionSplitter::endCondition(size_t end) {
+  if (c_.between > 0) return error(kMsgWhereBetween, kMsgHavingBetween);
+  // The condition's text without its condition-level ")" (they are counted instead).
+  std::string body;
+  size_t rightOffset = 0;
+  size_t opOffset = 0;
+  for (size_t i = c_.start; i < end; ++i) {
+    if (i == c_.rightStart) rightOffset = body.size();
+    if (i == c_.opPos) opOffset = body.size();
+    bool cut = false;
+    for (const size_t at : c_.cuts) cut = cut || at == i;
+    if (!cut) body += text_[i];
+  }
+  body = std::string(qryTrimRight(body));
+  if (body.empty() && c_.open == 0 && c_.close == 0) return 0;
+  if (!c_.opSeen) return store(body, static_cast<uint16_t>(body.size()), static_cast<uint16_t>(body.size()));
+  const std::string left(qryTrimRight(std::string_view(body).substr(0, opOffset)));
+  std::string right = rightOffset <= body.size() ? body.substr(rightOffset) : std::string();
+  qryFlattenWhitespace(env_.connection, right);
+  if (kind_ == ConditionKind::kJoins && env_.OuterJoinStyle() == 2) {
+    const size_t inRight = right.find("(+)");
+    const size_t inLeft = left.find("(+)");
+    if (inRight != std::string::npos || inLeft != std::string::npos) {
+      const std::string a(qryTrimRight(inRight != std::string::npos ? left : right));
+      const std::string b(qryTrimRight(inRight != std::string::npos ? right.substr(0, inRight) : left.substr(0, inLeft)));
+      return store(a + kOuterJoinMark + b, static_cast<uint16_t>(a.size()),
+                   static_cast<uint16_t>(a.size() + kOuterJoinMarkLength));
+    }
+  }
+  return store(body.substr(0, rightOffset) + right, static_cast<uint16_t>(left.size()),
+               static_cast<uint16_t>(std::min(rightOffset, body.size())));
+}
+
+uint16_t ConditionSplitter::store(const std::string& body, uint16_t leftLength, uint16_t rightOffset) {
+  ConditionItem* item = ConditionItem::Make(c_.connector, c_.open, c_.close, leftLength, rightOffset, body.c_str(),
+                                            static_cast<int32_t>(body.size()));
+  if (item == nullptr) return kMsgParserNoMemory;
+  BlockList& list = kind_ == ConditionKind::kWhere    ? model_.where
+                    : kind_ == ConditionKind::kHaving ? model_.having
+                                                      : model_.joins;
+  return list.AppendBlock(item) ? 0 : kMsgParserNoMemory;
+}
+
+}  // namespace
+
+void qryFreeClauses(SqlClauses* c) {
+  if (c == nullptr) return;
+  const MemPool pool = bldCurrentPool();
+  for (char* text : {c->aliasTexts, c->fromText, c->whereText, c->groupByText, c->havingText, c->restText,
+                     c->orderByText, c->computeText, c->optionsText})
+    MEMFREE(pool, text);
+  for (uint16_t i = 0; i < c->paramCount; ++i) {
+    MEMFREE(pool, c->params[i].declaredName);
+    MEMFREE(pool, c->params[i].valueText);
+  }
+  MEMFREE(pool, c->params);
+  MEMFREE(pool, c);
+}
+
+ParseResult qryParseSql(QueryModel& model, const char* text, bool report) {
+  Parser parser(model, report);
+  return parser.Run(text);
+}
+
+uint16_t qrySplitConditions(QueryModel& model, std::string text, ConditionKind kind, bool report) {
+  ConditionSplitter splitter(model, std::move(text), kind);
+  const uint16_t rc = splitter.Run();
+  if (rc != 0 && report && kind != ConditionKind::kJoins) bldShowError(model.env->window, rc);
+  return rc;
+}
+
+ApplyResult qryApplySqlText(QueryModel*& model, const char* text, bool report, ParseResult* detail) {
+  auto* scratch = new QueryModel(model->env);
+  if (scratch == nullptr || !scratch->CopyTablesAndParams(*model)) {
+    delete scratch;
+    return ApplyResult::kRejected;
+  }
+  const ParseResult result = qryParseSql(*scratch, text, report);
+  if (detail != nullptr) *detail = result;
+  if (!result.parsed) {
+    delete scratch;
+    return result.notRepresentable || result.notSelect ? ApplyResult::kKeepAsText : ApplyResult::kRejected;
+  }
+  delete model;
+  model = scratch;
+  return ApplyResult::kApplied;
+}
+
+std::vector<std::string> qryFieldNames(const QueryModel& model, const char* table, bool qualify) {
+  std::vector<std::string> names;
+  const TableList& tables = model.tables;
+  for (ListNode* n = tables.First(); n != nullptr; n = n->next) {
+    const auto* t = static_cast<const TableItem*>(n->item);
+    const bool wanted = table != nullptr ? std::strcmp(t->DisplayName(), table) == 0 : t->inUse;
+    if (wanted) {
+      std::string prefix;
+      if ((table == nullptr && tables.inUseCount > 1) || (table != nullptr && qualify)) {
+        const std::string display = t->DisplayName();
+        const size_t last = qryLastNamePart(display);
+        const std::string part = display.substr(last);
+        prefix = display.substr(0, last) + qryQuoteName(model.env->connection, part.c_str()) + ".";
+      }
+      for (ListNode* c = t->columns.First(); c != nullptr; c = c->next) {
+        const auto* column = static_cast<const ColumnItem*>(c->item);
+        const std::string name = column->name.Data() != nullptr ? column->name.Data() : "";
+        names.push_back(qualify && !column->unique ? prefix + name : name);
+        if (c == t->columns.Last()) break;
+      }
+    }
+    if (n == tables.Last()) break;
+  }
+  return names;
+}

@@ -1,0 +1,340 @@
+// The generator and the parser together: canonical SQL read and written again in both layouts,
+// models written and read again, the parser's errors, ORDER BY directions, and the operator
+// lists per dialect.
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "zbqry01/query/qry_generate.h"
+#include "zbqry01/query/qry_operators.h"
+#include "zbqry01/query/qry_parse.h"
+#include "zbqry01/query/tests/qry_fixture.h"
+
+namespace {
+
+class QuerySql : public qrytest::QueryTest {
+ protected:
+  void use(uint16_t dialect, char outerJoinStyle = 0) {
+    if (conn_ == nullptr) logonTest(dialect);
+    conn_->dialect = dialect;
+    conn_->outerJoinStyle = outerJoinStyle;
+    operators_.LoadOperators(dialect);
+    env_.operators = &operators_;
+    model_ = std::make_unique<QueryModel>(&env_);
+  }
+  void TearDown() override {
+    model_.reset();
+    if (conn_ != nullptr) conn_->extensionList = nullptr;
+    operators_.Clear();
+    QueryTest::TearDown();
+  }
+  std::string generate(const QueryModel& m, SqlLayout layout) {
+    std::string out = "(nothing)";
+    qryGenerateSql(m, layout, out);
+    return out;
+  }
+  // A fresh model (tables kept, out of use) with the text parsed into it.
+  ParseResult parse(const std::string& text, bool report = false) {
+    model_->ClearClauses();
+    return qryParseSql(*model_, text.c_str(), report);
+  }
+
+  OperatorList operators_;
+  std::unique_ptr<QueryModel> model_;
+};
+
+struct RoundTrip {
+  const char* name;
+  uint16_t dialect;
+  char outerJoinStyle;
+  const char* sql;
+  const char* canonical;  // null: the text itself
+};
+
+TEST_F(QuerySql, CanonicalSqlIsWrittenBackAsItWasInBothLayouts) {
+  static char kText[] = "TXT";
+  const RoundTrip cases[] = {
+      {"plain", 4, 0, "SELECT A, B FROM EMP", nullptr},
+      {"aliases", 4, 0, "SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.A = D.A", nullptr},
+      {"self join", 4, 0, "SELECT E.A, M.A FROM EMP E, EMP M WHERE E.B = M.A", nullptr},
+      {"distinct", 4, 0, "SELECT DISTINCT A FROM EMP", nullptr},
+      {"joins with a top-level OR", 4, 0,
+       "SELECT E.A, D.B FROM EMP E, DEPT D WHERE  E.A = D.A AND (E.B > 1000 OR E.C > 0) ORDER BY E.A", nullptr},
+      {"not", 4, 0, "SELECT A FROM EMP WHERE NOT A = 1 AND NOT B = 2", nullptr},
+      {"nested parentheses", 4, 0, "SELECT A FROM EMP WHERE  ((A = 1 OR B = 2) AND C = 3) OR A IS NULL", nullptr},
+      {"between", 4, 0, "SELECT A FROM EMP WHERE  A BETWEEN 1 AND 5 AND B = 2", nullptr},
+      {"not between", 4, 0, "SELECT A FROM EMP WHERE A NOT BETWEEN 1 AND 5", nullptr},
+      {"is not null", 4, 0, "SELECT A FROM EMP WHERE A IS NOT NULL", nullptr},
+      {"in", 4, 0, "SELECT A FROM EMP WHERE A IN (1, 2, 3)", nullptr},
+      {"exists", 4, 0, "SELECT A FROM EMP WHERE EXISTS (SELECT B FROM DEPT WHERE B = 1)", nullptr},
+      {"parameter", 4, 0, "SELECT A FROM EMP WHERE A = ?P ORDER BY ?Q", nullptr},
+      {"group by and having", 4, 0,
+       "SELECT A, COUNT(*) FROM EMP GROUP BY A HAVING  COUNT(*) > 1\r\n\tAND SUM(B) < 10", nullptr},
+      {"desc", 4, 0, "SELECT A, B FROM EMP ORDER BY A DESC, B", nullptr},
+      {"desc words inside items", 4, 0, "SELECT A FROM EMP ORDER BY A || DESCR DESC, 'ascending'", nullptr},
+      {"asc is the default", 4, 0, "SELECT A FROM EMP ORDER BY A ASC", "SELECT A FROM EMP ORDER BY A"},
+      {"items after the star are kept", 4, 0, "SELECT *, A FROM EMP", "SELECT A, B, C, A FROM EMP"},
+      {"owner", 8, 0, "SELECT A FROM SCOTT.EMP", nullptr},
+      {"dbase options kept", 4, 0, "SELECT A FROM EMP (SOME OPTIONS) E", nullptr},
+      {"holdlock", 5, 0, "SELECT A FROM EMP E HOLDLOCK, DEPT HOLDLOCK", nullptr},
+      {"outer", 16, 0, "SELECT C.A, O.B FROM CUSTOMER C, OUTER ORDERS O WHERE C.A = O.A", nullptr},
+      {"(+) on the right", 8, 2, "SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.A = D.A(+)", nullptr},
+      {"(+) on the left", 8, 2, "SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.A(+) = D.A",
+       "SELECT E.A, D.B FROM EMP E, DEPT D WHERE D.A = E.A(+)"},
+      {"*=", 5, 1, "SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.A *= D.A", nullptr},
+      {"^= is one operator", 8, 0, "SELECT A FROM EMP WHERE A ^= 1", nullptr},
+      {"text file options", 3, 0,
+       "SELECT A FROM C:\\DATA\\EMP.TXT(HEADERLINE=1, CHARSET=ANSI, DELIMITER=';', CHAR(10), NUMBER(8,2), "
+       "DATE(\"MM/DD/YY\")) X",
+       nullptr},
+  };
+  ini("ZBTST", "Result", "A:1:1,B:1:1,C:1:1");
+  for (const RoundTrip& c : cases) {
+    SCOPED_TRACE(c.name);
+    use(c.dialect, c.outerJoinStyle);
+    conn_->extensionList = c.dialect == 3 ? kText : nullptr;
+    // A text source's driver completes the options of a table (here: as they were written).
+    if (c.dialect == 3) ini("ZBTST", "FromText", std::strchr(c.sql, ':') - 1);
+    const std::string canonical = c.canonical != nullptr ? c.canonical : c.sql;
+    const ParseResult r = parse(c.sql);
+    EXPECT_TRUE(r.parsed) << r.error << " " << r.notRepresentable << r.notSelect;
+    if (!r.parsed) continue;
+    EXPECT_EQ(generate(*model_, SqlLayout::kOneLine), canonical);
+    const std::string formatted = generate(*model_, SqlLayout::kFormatted);
+    ASSERT_TRUE(parse(formatted).parsed) << formatted;
+    EXPECT_EQ(generate(*model_, SqlLayout::kOneLine), canonical) << formatted;
+    EXPECT_EQ(generate(*model_, SqlLayout::kFormatted), formatted);
+  }
+}
+
+TEST_F(QuerySql, ParameterUsesFollowTheFlag) {
+  use(4);
+  ASSERT_TRUE(parse("SELECT A FROM EMP WHERE A = ?P AND B = ?P ORDER BY ?Q").parsed);
+  ASSERT_EQ(model_->params.Count(), 2);
+  EXPECT_EQ(model_->params.HasName("P")->useCount, 2);
+  EXPECT_EQ(model_->params.HasName("Q")->useCount, 1);
+  env_.flags = kBldFlagNoParameters;
+  use(4);
+  ASSERT_TRUE(parse("SELECT A FROM EMP WHERE A = ?P").parsed);
+  EXPECT_EQ(model_->params.Count(), 0);
+  EXPECT_EQ(generate(*model_, SqlLayout::kOneLine), "SELECT A FROM EMP WHERE A = ?P");
+}
+
+TEST_F(QuerySql, ConditionsAreCutWithConnectorsParenthesesAndSides) {
+  use(4);
+  ASSERT_TRUE(parse("SELECT A FROM EMP WHERE (A = 1 OR B IS NOT NULL) AND NOT C BETWEEN 1 AND 5").parsed);
+  struct Want {
+    uint8_t connector, open, close;
+    const char* text;
+    uint16_t left, right;
+  } const want[] = {{0, 1, 0, "A = 1", 1, 4}, {2, 0, 1, "B IS NOT NULL", 1, 9}, {8, 0, 0, "C BETWEEN 1 AND 5", 1, 10}};
+  ASSERT_EQ(model_->where.Count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const ConditionItem* c = model_->where.ConditionAt(i);
+    EXPECT_EQ(c->connector, want[i].connector);
+    EXPECT_EQ(c->open, want[i].open);
+    EXPECT_EQ(c->close, want[i].close);
+    EXPECT_STREQ(c->text, want[i].text);
+    EXPECT_EQ(c->leftLength, want[i].left);
+    EXPECT_EQ(c->rightOffset, want[i].right);
+  }
+  ASSERT_TRUE(parse("SELECT A FROM EMP ORDER BY A || DESCR, 'ascending' DESC, B").parsed);
+  ASSERT_EQ(model_->orderBy.Count(), 3);
+  EXPECT_STREQ(model_->orderBy.SortAt(0)->text, "A || DESCR");
+  EXPECT_EQ(model_->orderBy.SortAt(0)->direction, kSortAscending);
+  EXPECT_STREQ(model_->orderBy.SortAt(1)->text, "'ascending'");
+  EXPECT_EQ(model_->orderBy.SortAt(1)->direction, kSortDescending);
+}
+
+// Models built by hand, written, and read back into equal models.
+TEST_F(QuerySql, ModelsSurviveWritingAndReading) {
+  use(4);
+  ASSERT_EQ(model_->tables.AddTable("EMP", "E", false, 0), 1);
+  ASSERT_EQ(model_->tables.AddTable("DEPT", "D", false, 0), 1);
+  model_->tables.MarkAmbiguous();
+  model_->distinct = true;
+  model_->select.AppendText("E.A");
+  model_->select.AppendText("D.B NAME");
+  model_->joins.AppendBlock(ConditionItem::Make(0, 0, 0, 3, 6, "E.A = D.A", 9));
+  model_->where.AppendBlock(ConditionItem::Make(0, 1, 0, 3, 6, "E.B > 1", 7));
+  model_->where.AppendBlock(ConditionItem::Make(kConnOrNot, 0, 1, 3, 6, "E.C = 2", 7));
+  model_->where.AppendBlock(ConditionItem::Make(kConnAnd, 0, 0, 3, 6, "E.A < ?LIMIT", 12));
+  model_->groupBy.AppendText("E.A");
+  model_->groupBy.AppendText("D.B");
+  model_->having.AppendBlock(ConditionItem::Make(0, 0, 0, 8, 11, "COUNT(*) > 2", 12));
+  model_->orderBy.AppendBlock(SortItem::Make(kSortDescending, "E.A", 3));
+  for (SqlLayout layout : {SqlLayout::kOneLine, SqlLayout::kFormatted}) {
+    SCOPED_TRACE(static_cast<int>(layout));
+    const std::string sql = generate(*model_, layout);
+    QueryModel back(&env_);
+    back.CopyTablesAndParams(*model_);
+    ASSERT_TRUE(qryParseSql(back, sql.c_str(), false).parsed) << sql;
+    EXPECT_EQ(back.distinct, true);
+    EXPECT_EQ(back.tables.inUseCount, 2);
+    const auto sameTexts = [](const BlockList& a, const BlockList& b) {
+      ASSERT_EQ(a.Count(), b.Count());
+      for (int32_t i = 0; i < a.Count(); ++i) EXPECT_STREQ(a.TextAt(i), b.TextAt(i));
+    };
+    const auto sameConditions = [](const BlockList& a, const BlockList& b) {
+      ASSERT_EQ(a.Count(), b.Count());
+      for (int32_t i = 0; i < a.Count(); ++i) {
+        const ConditionItem* x = a.ConditionAt(i);
+        const ConditionItem* y = b.ConditionAt(i);
+        EXPECT_STREQ(x->text, y->text);
+        EXPECT_EQ(x->connector, y->connector);
+        EXPECT_EQ(x->open, y->open);
+        EXPECT_EQ(x->close, y->close);
+        EXPECT_EQ(x->leftLength, y->leftLength);
+        EXPECT_EQ(x->rightOffset, y->rightOffset);
+      }
+    };
+    sameTexts(back.select, model_->select);
+    sameTexts(back.groupBy, model_->groupBy);
+    sameConditions(back.joins, model_->joins);
+    sameConditions(back.where, model_->where);
+    sameConditions(back.having, model_->having);
+    ASSERT_EQ(back.orderBy.Count(), 1);
+    EXPECT_STREQ(back.orderBy.SortAt(0)->text, "E.A");
+    EXPECT_EQ(back.orderBy.SortAt(0)->direction, kSortDescending);
+    EXPECT_EQ(back.params.HasName("LIMIT")->useCount, 1);
+  }
+}
+
+TEST_F(QuerySql, TheExampleQueryInBothLayouts) {
+  use(4);
+  ASSERT_EQ(model_->tables.AddTable("EMP", "E", false, 0), 1);
+  ASSERT_EQ(model_->tables.AddTable("DEPT", "D", false, 0), 1);
+  model_->select.AppendText("E.NAME");
+  model_->select.AppendText("D.DNAME");
+  model_->joins.AppendBlock(ConditionItem::Make(0, 0, 0, 8, 11, "E.DEPTNO = D.DEPTNO", 19));
+  model_->where.AppendBlock(ConditionItem::Make(0, 0, 0, 5, 8, "E.SAL > 1000", 12));
+  model_->where.AppendBlock(ConditionItem::Make(kConnOr, 0, 0, 6, 9, "E.COMM > 0", 10));
+  model_->orderBy.AppendBlock(SortItem::Make(kSortAscending, "E.NAME", 6));
+  EXPECT_EQ(generate(*model_, SqlLayout::kOneLine),
+            "SELECT E.NAME, D.DNAME FROM EMP E, DEPT D WHERE  E.DEPTNO = D.DEPTNO AND (E.SAL > 1000 OR E.COMM > 0) "
+            "ORDER BY E.NAME");
+  EXPECT_EQ(generate(*model_, SqlLayout::kFormatted),
+            "SELECT\r\n\tE.NAME,\r\n\tD.DNAME\r\nFROM\r\n\tEMP E,\r\n\tDEPT D\r\nWHERE\r\n\t\tE.DEPTNO = D.DEPTNO"
+            "\r\n\tAND\t(E.SAL > 1000\r\n\tOR\tE.COMM > 0)\r\nORDER BY\r\n\tE.NAME");
+  // With AND, or with the OR inside parentheses, no parentheses are added.
+  model_->where.ConditionAt(1)->connector = kConnAnd;
+  EXPECT_NE(generate(*model_, SqlLayout::kOneLine).find("AND E.SAL > 1000 AND E.COMM > 0 ORDER"), std::string::npos);
+  // No table: SQL Server selects without one; another dialect leaves the text alone.
+  model_->tables.ClearInUse();
+  model_->joins.Clear();
+  EXPECT_EQ(generate(*model_, SqlLayout::kOneLine), "(nothing)");
+  conn_->dialect = kDialectSqlServer;
+  EXPECT_EQ(generate(*model_, SqlLayout::kOneLine),
+            "SELECT E.NAME, D.DNAME WHERE  E.SAL > 1000 AND E.COMM > 0 ORDER BY E.NAME");
+}
+
+TEST_F(QuerySql, ParserErrors) {
+  struct Case {
+    const char* sql;
+    uint16_t dialect;
+    int id;
+  } const cases[] = {
+      {"SELECT A", 4, 9014},
+      {"SELECT Q.* FROM EMP", 4, 9020},
+      {"SELECT A FROM EMP ORDER BY (A", 4, 9021},
+      {"SELECT A FROM EMP ORDER BY A)", 4, 9021},
+      {"SELECT A FROM EMP GROUP BY (A", 4, 9022},
+      {"SELECT A FROM EMP WHERE A BETWEEN 1", 4, 9023},
+      {"SELECT A FROM EMP GROUP BY A HAVING A BETWEEN 1", 4, 9024},
+      {"SELECT A FROM EMP WHERE A =", 4, 9025},
+      {"SELECT A FROM EMP GROUP BY A HAVING A =", 4, 9026},
+      {"SELECT A FROM EMP WHERE (A = 1", 4, 9027},
+      {"SELECT A FROM EMP GROUP BY A HAVING (A = 1", 4, 9028},
+      {"SELECT A FROM EMP WHERE A = 'x", 4, 2703},
+      {"SELECT A FROM EMP (HEADERLINE=1", 4, 9047},
+      {"SELECT ?P FROM EMP", 4, 9049},
+      {"SELECT A FROM ?T", 4, 9049},
+      {"SELECT A FROM EMP WHERE A = ? AND B = 1", 4, 9050},
+      {"SELECT A FROM EMP ORDER BY ?", 4, 9050},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    use(c.dialect);
+    forgetBoxes();
+    const ParseResult r = parse(c.sql, true);
+    EXPECT_FALSE(r.parsed);
+    EXPECT_EQ(r.error, c.id);
+    EXPECT_EQ(shownIds(), std::vector<int>{c.id});
+  }
+  // Without an operator list nothing is parsed.
+  use(4);
+  operators_.Clear();
+  forgetBoxes();
+  EXPECT_EQ(parse("SELECT A FROM EMP", true).error, 9061);
+  EXPECT_EQ(shownIds(), std::vector<int>{9061});
+}
+
+TEST_F(QuerySql, StatementsTheModelCannotHold) {
+  use(4);
+  for (const char* sql : {"SELECT A FROM T UNION SELECT B FROM U", "SELECT A FROM T FOR UPDATE"}) {
+    SCOPED_TRACE(sql);
+    const ParseResult r = parse(sql);
+    EXPECT_TRUE(r.notRepresentable);
+    EXPECT_FALSE(r.parsed);
+  }
+  for (const char* sql : {"EXEC P", "SELECT A INTO B FROM T", "DELETE FROM EMP"}) {
+    SCOPED_TRACE(sql);
+    EXPECT_TRUE(parse(sql).notSelect);
+  }
+  use(16);
+  EXPECT_TRUE(parse("SELECT A FROM C, OUTER (O, P)").notRepresentable);
+}
+
+TEST_F(QuerySql, AFailedEditLeavesTheLiveModelAlone) {
+  use(4);
+  QueryModel* live = model_.release();
+  ASSERT_EQ(qryApplySqlText(live, "SELECT A, B FROM EMP WHERE A = 1 ORDER BY B", false), ApplyResult::kApplied);
+  const QueryModel* before = live;
+  ParseResult detail;
+  EXPECT_EQ(qryApplySqlText(live, "SELECT A FROM EMP WHERE (A = 1 ORDER BY B", false, &detail), ApplyResult::kRejected);
+  EXPECT_EQ(detail.error, 9027);
+  EXPECT_EQ(live, before);
+  EXPECT_EQ(generate(*live, SqlLayout::kOneLine), "SELECT A, B FROM EMP WHERE A = 1 ORDER BY B");
+  EXPECT_EQ(qryApplySqlText(live, "DELETE FROM EMP", false), ApplyResult::kKeepAsText);
+  EXPECT_EQ(generate(*live, SqlLayout::kOneLine), "SELECT A, B FROM EMP WHERE A = 1 ORDER BY B");
+  EXPECT_EQ(qryApplySqlText(live, "SELECT C FROM EMP", false), ApplyResult::kApplied);
+  EXPECT_EQ(generate(*live, SqlLayout::kOneLine), "SELECT C FROM EMP");
+  model_.reset(live);
+}
+
+TEST_F(QuerySql, OperatorListsPerDialect) {
+  struct Case {
+    uint16_t dialect;
+    int offered;
+    int recognised;
+    const char* has;
+    const char* hasNot;
+  } const cases[] = {
+      {4, 15, 19, "#", "Matches"},       {16, 17, 18, "Matches", "^="}, {11, 17, 18, "Contains", "Exists"},
+      {8, 15, 17, "^=", "#"},            {10, 15, 17, "^<", "!="},       {5, 15, 18, "!>", "#"},
+      {6, 15, 15, "Between", "!="},      {99, 15, 16, "!=", "^="},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialect);
+    OperatorList list;
+    list.LoadOperators(c.dialect);
+    EXPECT_EQ(list.OfferedCount(), c.offered);
+    EXPECT_EQ(list.Count(), c.recognised);
+    EXPECT_TRUE(list.Recognises(c.has));
+    EXPECT_FALSE(list.Recognises(c.hasNot));
+  }
+  use(10);
+  EXPECT_TRUE(qryIsOperatorToken(env_, "not"));
+  EXPECT_TRUE(qryIsOperatorToken(env_, "between"));
+  EXPECT_FALSE(qryIsOperatorToken(env_, "*="));
+  conn_->outerJoinStyle = 1;
+  EXPECT_TRUE(qryIsOperatorToken(env_, "*="));
+  uint8_t code = 0;
+  EXPECT_EQ(bldConnectorCode("or", &code), 1);
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(bldConnectorCode("XOR", &code), 0);
+  EXPECT_EQ(code, 255);
+}
+
+}  // namespace
