@@ -247,7 +247,7 @@ TEST_F(TextEditor, ALongTextIsLoadedWholeAndToolBarButtonsReachTheEditor) {
     win::InjectMouse(win::WM_LBUTTONUP, p, 0);
   });
   step(win::StepClick(win::IDCANCEL));  // the find dialog
-  step([](win::HWND) { EXPECT_EQ(bldEditor().statusBar->text, nullptr); });
+  step([](win::HWND) { EXPECT_STREQ(bldEditor().statusBar->text, "Ready"); });
   step(win::StepClick(win::IDCANCEL));
   EXPECT_EQ(run(), 0);
 }
