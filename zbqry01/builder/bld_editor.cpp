@@ -253,6 +253,11 @@ win::LRESULT SQLEDITTEXTDLGPROC(win::HWND window, win::UINT message, win::WPARAM
     case win::WM_CUT:
     case win::WM_COPY:
     case win::WM_PASTE: return win::SendMessage(gEditor.edit, message, wParam, lParam);
+    case win::WM_CTLCOLOR:
+      // The text is edited on white, as in a window, not on the dialog's grey.
+      if (reinterpret_cast<win::HWND>(lParam) == gEditor.edit)
+        return static_cast<win::LRESULT>(win::GetStockObject(win::WHITE_BRUSH));
+      break;
     default: break;
   }
   return win::DefDlgProc(window, message, wParam, lParam);

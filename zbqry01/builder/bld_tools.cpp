@@ -78,6 +78,17 @@ bool toolBlit(win::HDC dc, const ToolButton& b, const win::RECT& r, int width, i
   return true;
 }
 
+// A held button looks pushed in: dark along its top and left, its bevel's light edges gone.
+void toolSunken(win::HDC dc, const win::RECT& r, int width, int height) {
+  win::HPEN dark = win::CreatePen(win::PS_SOLID, 1, win::RGB(128, 128, 128));
+  win::HGDIOBJ old = win::SelectObject(dc, dark);
+  win::MoveTo(dc, r.left, r.top + height - 1);
+  win::LineTo(dc, r.left, r.top);
+  win::LineTo(dc, r.left + width, r.top);
+  win::SelectObject(dc, old);
+  win::DeleteObject(dark);
+}
+
 }  // namespace
 
 bool ToolBarBase::createIn(win::HWND parent, const char* className, void* createParam) {
@@ -125,6 +136,7 @@ void ToolBarBase::paint() {
       win::MessageBeep(0);
       break;
     }
+    if (&b == pressed) toolSunken(dc, r, buttonWidth, buttonHeight);
   }
   win::EndPaint(hwnd, &ps);
 }
