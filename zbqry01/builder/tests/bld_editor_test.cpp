@@ -1,13 +1,18 @@
 // The query text editor driven as a user would: typing, OK and Cancel, Esc and Tab in the text,
 // find and replace with and without patterns, the parameter buttons, and a text longer than the
-// edit control's plain block. Pictures go under build/screenshots (bld_editor_*.png).
+// edit control's plain block; and the editor as the builder's command in runs of the builder.
+// Pictures go under build/screenshots (bld_editor_*.png).
 #include <string>
 #include <vector>
 
 #include "platform/kernel/module.h"
 #include "zbqry01/builder/bld_editor.h"
+#include "zbqry01/builder/bld_editor_host.h"
 #include "zbqry01/builder/bld_status.h"
 #include "zbqry01/builder/bld_tools.h"
+#include "zbqry01/builder/query_builder.h"
+#include "zbqry01/builder/tests/bld_test_support.h"
+#include "zbqry01/include/zbqry01.h"
 #include "zbqry01/resources/qry_editor_ids.h"
 #include "zbqry01/tests/qry_test_support.h"
 
@@ -250,6 +255,63 @@ TEST_F(TextEditor, ALongTextIsLoadedWholeAndToolBarButtonsReachTheEditor) {
   step([](win::HWND) { EXPECT_STREQ(bldEditor().statusBar->text, "Ready"); });
   step(win::StepClick(win::IDCANCEL));
   EXPECT_EQ(run(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+const int kRunMarker = 0;
+
+// The editor as the builder's command, in dialog-only runs that start on the query text.
+class TextEditorRun : public qrytest::BuilderDbf {
+ protected:
+  void SetUp() override {
+    qrytest::BuilderDbf::SetUp();
+    bldRegisterBarsAndEditor(win::ModuleOfAddress(&kRunMarker));
+    win::SetMessageBoxResponder([this](const win::MessageBoxCall& call) {
+      boxes_.push_back(call.text);
+      return win::IDOK;
+    });
+  }
+  void TearDown() override {
+    bldSetCommandDialog(kCmdEditText, nullptr);
+    qrytest::BuilderDbf::TearDown();
+  }
+  int16_t runEditor(const char* sql) {
+    return ZBSQLBLD(conn_, pool_, nullptr, sql, nullptr, &sqlOut_, &paramsOut_, 0x2, &options_, 8);
+  }
+  char* sqlOut_ = nullptr;
+  void* paramsOut_ = nullptr;
+  uint16_t options_ = 0;
+  std::vector<std::string> boxes_;
+};
+
+TEST_F(TextEditorRun, OkHandsTheEditedTextToTheBuilderWhichSavesIt) {
+  win::PushModalStep([](win::HWND) {
+    const int end = static_cast<int>(bldDialogItemText(bldEditor().window, kEdIdEdit).size());
+    win::SendMessage(bldEditor().edit, win::EM_SETSEL, 0, win::MAKELONG(static_cast<win::WORD>(end), static_cast<win::WORD>(end)));
+    win::InjectText(" WHERE SAL > 2000");
+  });
+  win::PushModalStep(zbtest::stepSavePicture("bld_editor_run"));
+  win::PushModalStep(win::StepClick(win::IDOK));
+  EXPECT_EQ(runEditor("SELECT NAME FROM EMP"), 1);
+  ASSERT_NE(sqlOut_, nullptr);
+  EXPECT_STREQ(sqlOut_, "SELECT NAME FROM EMP WHERE SAL > 2000");
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(TextEditorRun, AFailedParseKeepsTheEditorOpenAndCancelLeavesTheOutputs) {
+  win::PushModalStep([](win::HWND d) { win::SetDlgItemText(d, kEdIdEdit, "SELECT NAME FROM EMP WHERE (SAL > 1"); });
+  win::PushModalStep(win::StepClick(win::IDOK));
+  win::PushModalStep([this](win::HWND d) {
+    EXPECT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(d, bldEditor().window);  // still open
+  });
+  win::PushModalStep(win::StepClick(win::IDCANCEL));
+  EXPECT_EQ(runEditor("SELECT NAME FROM EMP"), 0);
+  EXPECT_EQ(sqlOut_, nullptr);
+  EXPECT_EQ(paramsOut_, nullptr);
 }
 
 }  // namespace
