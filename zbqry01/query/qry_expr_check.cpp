@@ -9,6 +9,7 @@
 #include "zbqry01/classes/bld_message_box.h"
 #include "zbqry01/classes/bld_messages.h"
 #include "zbqry01/query/qry_check.h"
+#include "zbqry01/query/qry_generate.h"
 #include "zbqry01/query/qry_messages.h"
 #include "zbqry01/query/qry_text.h"
 #include "zmutl01/include/zb_bcv.h"
@@ -546,4 +547,143 @@ int bldCheckConditionValue(std::string& text, int leftLength, int valueOffset, w
   if (hasParameter) return useParameters(c) ? 1 : 0;
   if (c.fieldClass == kClassOther) return 1;
   return compareValue(c) ? 1 : 0;
+}
+
+namespace {
+
+constexpr uint16_t kStrReadingSamples = 10099;
+constexpr uint16_t kMsgFetchAborted = 4507;
+constexpr uint16_t kNativeSampleMasked = 116;
+constexpr uint16_t kDialectTrueFalse = 17;
+constexpr int32_t kSampleTextMax = 255;
+constexpr uint32_t kSampleEscPoll = 10;
+constexpr win::UINT kMsgSampleError = win::WM_USER + 12;
+constexpr const char* kSampleCutItem = "(only the first 1000 values)";
+
+// The statement of the sample values: the field alone, DISTINCT, over a copy of the query's
+// tables and joins (and conditions and grouping when asked), written by the SQL generator.
+bool sampleStatement(const char* field, bool useConditions, const QueryModel& model, std::string& sql) {
+  QueryModel scratch(model.env);
+  scratch.distinct = true;
+  const bool conditions = useConditions && !bldConditionsHaveParameters(model);
+  if (!scratch.tables.Assign(model.tables) || !scratch.joins.CopyConditions(model.joins) ||
+      !scratch.select.AppendText(field) || (conditions && !scratch.where.CopyConditions(model.where)) ||
+      (useConditions && !scratch.groupBy.CopyTexts(model.groupBy)))
+    return false;
+  return qryGenerateSql(scratch, SqlLayout::kOneLine, sql);
+}
+
+// The fetched value of the first column as the list shows it; false for a value left out.
+bool sampleText(const SqlCursor& c, const CmgConnection& conn, std::string& out) {
+  const SqlColumn& col = *c.columns[0];
+  const bool character = bldTypeClass(col.type) == kClassChar;
+  if (col.length == kSqlLengthNull) {
+    out.clear();
+    return !character;
+  }
+  if (character) {
+    if (col.length == 0) return false;
+    out.assign(col.data, static_cast<size_t>(std::min(col.length, kSampleTextMax)));
+    if (col.type == kValueChar) out = std::string(qryTrimRight(out));
+    return true;
+  }
+  if (col.nativeType == kNativeLogical && col.type == kValueShort) {
+    int16_t v = 0;
+    std::memcpy(&v, col.data, sizeof v);
+    if (conn.dialect == kDialectTrueFalse) {
+      out = v != 0 ? "TRUE" : "FALSE";
+    } else {
+      const char* letters = conn.logicalLetters != nullptr ? conn.logicalLetters : kLogicalShown;
+      out.assign(1, letters[v != 0 ? 1 : 0]);
+    }
+    return true;
+  }
+  char text[kConvertedTextMax] = {};
+  int32_t length = 0;
+  if (col.mask == nullptr || BCVTOCHR(text, &length, col.data, col.length, col.mask) != 0) return false;
+  out.assign(text, static_cast<size_t>(std::max(length, 0)));
+  return true;
+}
+
+// Rows 1, 2, ... of the open cursor into out, at most kSampleValuesMax of them.
+void sampleFetch(SqlCursor* c, CmgContext* manager, SampleValues& out) {
+  std::string text;
+  for (uint32_t row = 1; c->rowCount == kSqlRowUnknown || c->rowCount >= row; ++row) {
+    if (row % kSampleEscPoll == 0 && win::GetAsyncKeyState(win::VK_ESCAPE) < 0) return;
+    CMGCLEARERROR(manager);
+    SQLFETCH(c, row);
+    if (manager->errorId != 0) {
+      if (manager->errorId != kMsgFetchAborted) out.error = manager->errorId;
+      return;
+    }
+    if (c->currentRow != row) return;
+    if (out.values.size() == kSampleValuesMax) {
+      out.cut = true;
+      return;
+    }
+    if (sampleText(*c, *c->conn, text)) out.values.push_back(text);
+  }
+}
+
+}  // namespace
+
+bool bldReadSampleValues(const char* field, bool useConditions, ExprCheckContext& ctx, SampleValues& out) {
+  out = SampleValues{};
+  CmgConnection* conn = connOf(ctx);
+  if (conn == nullptr || field == nullptr || field[0] == '\0' ||
+      !sampleStatement(field, useConditions, ctx.model, out.sql))
+    return false;
+  StatusScope status(envOf(ctx), kStrReadingSamples);
+  CmgContext* manager = conn->manager;
+  CMGCLEARERROR(manager);
+  SqlCursor* c = SQLOPEN(conn, 0, out.sql.c_str(), 3, 0, 0);
+  if (c != nullptr && manager->errorId == 0) SQLEXECUTE(c);
+  if (c == nullptr || manager->errorId != 0) {
+    out.error = manager->errorId != 0 ? manager->errorId : kMsgOutOfMemory;
+  } else if (c->columnCount > 0) {
+    out.hadColumns = true;
+    SQLMASKSET(c, 0, c->columns[0]->nativeType == kNativeSampleMasked ? "GC" : "G");
+    sampleFetch(c, manager, out);
+  }
+  if (c != nullptr) SQLCLOSE(c);
+  return out.hadColumns && out.error == 0;
+}
+
+int bldLoadSampleValues(win::HWND valueCombo, win::HWND operatorCombo, const char* field, bool reload,
+                        bool useConditions, bool sampleOption, ExprCheckContext& ctx, std::string* failedSql) {
+  std::string op(static_cast<size_t>(std::max(win::GetWindowTextLength(operatorCombo), 0)) + 1, '\0');
+  op.resize(static_cast<size_t>(win::GetWindowText(operatorCombo, op.data(), static_cast<int>(op.size()))));
+  const std::string opWord = qryUpper(qryTrim(op));
+  if (opWord == "IS" || opWord == "IS NOT") {
+    win::SendMessage(valueCombo, win::CB_RESETCONTENT, 0, 0);
+    win::SendMessage(valueCombo, win::CB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>("NULL"));
+    return 1;
+  }
+  if (!sampleOption) {
+    win::SendMessage(valueCombo, win::CB_RESETCONTENT, 0, 0);
+    return 0;
+  }
+  if (!reload && win::SendMessage(valueCombo, win::CB_GETCOUNT, 0, 0) > 0) {
+    char first[8] = {};
+    if (win::SendMessage(valueCombo, win::CB_GETLBTEXTLEN, 0, 0) != 4) return 0;
+    win::SendMessage(valueCombo, win::CB_GETLBTEXT, 0, reinterpret_cast<win::LPARAM>(first));
+    if (std::strcmp(first, "NULL") != 0) return 0;
+  }
+  std::string kept(static_cast<size_t>(std::max(win::GetWindowTextLength(valueCombo), 0)) + 1, '\0');
+  kept.resize(static_cast<size_t>(win::GetWindowText(valueCombo, kept.data(), static_cast<int>(kept.size()))));
+  win::SendMessage(valueCombo, win::WM_SETREDRAW, 0, 0);
+  win::SendMessage(valueCombo, win::CB_RESETCONTENT, 0, 0);
+  SampleValues samples;
+  const bool read = bldReadSampleValues(field, useConditions, ctx, samples);
+  for (const std::string& v : samples.values)
+    win::SendMessage(valueCombo, win::CB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>(v.c_str()));
+  if (samples.cut) win::SendMessage(valueCombo, win::CB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>(kSampleCutItem));
+  win::SetWindowText(valueCombo, kept.c_str());
+  win::SendMessage(valueCombo, win::WM_SETREDRAW, 1, 0);
+  win::InvalidateRect(valueCombo, nullptr, win::TRUE);
+  if (samples.error != 0) {
+    if (failedSql != nullptr) *failedSql = samples.sql;
+    win::PostMessage(win::GetParent(valueCombo), kMsgSampleError, 0, 0);
+  }
+  return read ? 1 : 0;
 }

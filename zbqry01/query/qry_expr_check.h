@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/user/user.h"
 #include "zbqry01/query/qry_model.h"
@@ -57,5 +58,25 @@ uint8_t bldValueKind(int16_t cls, uint16_t nativeType, int32_t length, const Exp
 bool bldConvertValue(const char* field, const char* value, std::string& out, ExprCheckContext& ctx);
 // True when a WHERE condition holds a parameter marker.
 bool bldConditionsHaveParameters(const QueryModel& model);
+// Sample values of a field: at most kSampleValuesMax distinct values are read, so that a large
+// column does not fill the list for minutes; cut tells that more were there.
+constexpr size_t kSampleValuesMax = 1000;
+struct SampleValues {
+  std::vector<std::string> values;
+  bool cut = false;
+  bool hadColumns = false;
+  int16_t error = 0;  // the manager's error id; its text stays in the manager
+  std::string sql;    // the statement that was run
+};
+// Reads the distinct values of the field over the query's tables and joins (useConditions: also
+// its WHERE conditions without parameters, and its grouping). True when values were read.
+bool bldReadSampleValues(const char* field, bool useConditions, ExprCheckContext& ctx, SampleValues& out);
+// Fills the value combo's list: "NULL" alone for the operators IS and IS NOT, nothing with the
+// option off, the values read otherwise (kept without reload unless the list is "NULL"). A
+// cursor error is posted to the dialog (WM_USER + 12) with the statement left in *failedSql.
+// 1 when values were read.
+int bldLoadSampleValues(win::HWND valueCombo, win::HWND operatorCombo, const char* field, bool reload,
+                        bool useConditions, bool sampleOption, ExprCheckContext& ctx, std::string* failedSql);
+
 // The class of result column 1 of a prepared statement (its native type and length when asked).
 int16_t bldDescribeFirstColumn(DrvStatement* statement, uint16_t* nativeType = nullptr, int32_t* length = nullptr);

@@ -2,8 +2,11 @@
 // NULL, quotes and conversions offered per field type, and the driver's judgement with
 // validation on. Each case gives the condition, the answer to any question, and expects the
 // result, the text left and the message shown.
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "platform/kernel/module.h"
 
 #include "zbqry01/query/qry_expr_check.h"
 #include "zbqry01/query/tests/qry_fixture.h"
@@ -215,6 +218,91 @@ TEST_F(ExprCheck, WhereConditionsWithParameters) {
   const char* marked = "SAL > ?minsal";
   ASSERT_TRUE(model_->where.AppendBlock(ConditionItem::Make(1, 0, 0, 4, 6, marked, 13)));
   EXPECT_TRUE(bldConditionsHaveParameters(*model_));
+}
+
+TEST_F(ExprCheck, SampleValuesAreDistinctAndBounded) {
+  ExprCheckContext ctx{*model_, false};
+  SampleValues samples;
+  ASSERT_TRUE(bldReadSampleValues("NAME", false, ctx, samples));
+  std::sort(samples.values.begin(), samples.values.end());
+  EXPECT_EQ(samples.values, (std::vector<std::string>{"O'BRIEN", "SMITH"}));
+  EXPECT_FALSE(samples.cut);
+  EXPECT_EQ(samples.sql, "SELECT DISTINCT NAME FROM PERS");
+  ASSERT_TRUE(bldReadSampleValues("MARRIED", false, ctx, samples));
+  std::sort(samples.values.begin(), samples.values.end());
+  EXPECT_EQ(samples.values, (std::vector<std::string>{"F", "T"}));
+  // The WHERE conditions narrow the values when asked, unless they hold a parameter.
+  const char* richer = "SAL > 900";
+  ASSERT_TRUE(model_->where.AppendBlock(ConditionItem::Make(0, 0, 0, 4, 6, richer, 9)));
+  ASSERT_TRUE(bldReadSampleValues("NAME", true, ctx, samples));
+  EXPECT_EQ(samples.values, (std::vector<std::string>{"O'BRIEN"}));
+  const char* marked = "NAME = ?who";
+  ASSERT_TRUE(model_->where.AppendBlock(ConditionItem::Make(1, 0, 0, 5, 7, marked, 11)));
+  ASSERT_TRUE(bldReadSampleValues("NAME", true, ctx, samples));
+  EXPECT_EQ(samples.values.size(), 2u);
+  model_->where.Clear();
+  EXPECT_FALSE(bldReadSampleValues("NOSUCH", false, ctx, samples));
+  EXPECT_NE(samples.error, 0);
+
+  // A column of more distinct values than the list takes: the first ones, and word of the rest.
+  dbftest::TestTable many{{{"CODE", 'N', 6}}, {}};
+  for (int i = 0; i < 1005; ++i) many.rows.push_back({std::to_string(i)});
+  dbftest::writeDbf(folder_ / "MANY.DBF", many);
+  QueryModel manyModel(&env_);
+  ASSERT_EQ(manyModel.tables.AddTable("MANY", nullptr, false, 0), 1);
+  ExprCheckContext manyCtx{manyModel, false};
+  ASSERT_TRUE(bldReadSampleValues("CODE", false, manyCtx, samples));
+  EXPECT_EQ(samples.values.size(), kSampleValuesMax);
+  EXPECT_TRUE(samples.cut);
+}
+
+const int kSampleMarker = 0;
+
+TEST_F(ExprCheck, SampleValuesFillTheValueCombo) {
+  const win::HINSTANCE instance = win::ModuleOfAddress(&kSampleMarker);
+  win::WNDCLASS wc{};
+  wc.lpfnWndProc = &win::DefWindowProc;
+  wc.hInstance = instance;
+  wc.lpszClassName = "QRYTESTSAMPLES";
+  win::RegisterClass(&wc);
+  win::HWND parent = win::CreateWindow("QRYTESTSAMPLES", "Samples", win::WS_OVERLAPPED | win::WS_VISIBLE, 0, 0, 300, 200,
+                                       nullptr, nullptr, instance, nullptr);
+  const win::DWORD style = win::WS_CHILD | win::WS_VISIBLE | win::CBS_DROPDOWN;
+  win::HWND op = win::CreateWindow(win::kComboBoxClass, "", style, 5, 5, 80, 100, parent, nullptr, instance, nullptr);
+  win::HWND value = win::CreateWindow(win::kComboBoxClass, "", style, 90, 5, 150, 100, parent, nullptr, instance, nullptr);
+  ASSERT_NE(value, nullptr);
+  const auto items = [value] {
+    std::vector<std::string> out;
+    const auto n = win::SendMessage(value, win::CB_GETCOUNT, 0, 0);
+    for (win::LRESULT i = 0; i < n; ++i) {
+      char text[300] = {};
+      win::SendMessage(value, win::CB_GETLBTEXT, static_cast<win::WPARAM>(i), reinterpret_cast<win::LPARAM>(text));
+      out.emplace_back(text);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  ExprCheckContext ctx{*model_, false};
+  win::SetWindowText(op, " is not ");
+  EXPECT_EQ(bldLoadSampleValues(value, op, "NAME", false, false, true, ctx, nullptr), 1);
+  EXPECT_EQ(items(), (std::vector<std::string>{"NULL"}));
+  win::SetWindowText(op, "=");
+  win::SetWindowText(value, "SM");
+  // The list of "NULL" is replaced even without reload; the typed text stays.
+  EXPECT_EQ(bldLoadSampleValues(value, op, "NAME", false, false, true, ctx, nullptr), 1);
+  EXPECT_EQ(items(), (std::vector<std::string>{"O'BRIEN", "SMITH"}));
+  char typed[16] = {};
+  win::GetWindowText(value, typed, sizeof typed);
+  EXPECT_STREQ(typed, "SM");
+  EXPECT_EQ(bldLoadSampleValues(value, op, "SAL", false, false, true, ctx, nullptr), 0);
+  EXPECT_EQ(items().size(), 2u);
+  EXPECT_EQ(bldLoadSampleValues(value, op, "NAME", true, false, false, ctx, nullptr), 0);
+  EXPECT_TRUE(items().empty());
+  std::string failed;
+  EXPECT_EQ(bldLoadSampleValues(value, op, "NOSUCH", true, false, true, ctx, &failed), 0);
+  EXPECT_EQ(failed, "SELECT DISTINCT NOSUCH FROM PERS");
+  win::MSG m{};
+  EXPECT_TRUE(win::PeekMessage(&m, parent, win::WM_USER + 12, win::WM_USER + 12, win::PM_REMOVE));
 }
 
 }  // namespace
