@@ -153,7 +153,12 @@ int bldWildcardFind(const char* text, const char* pattern, char many, char one, 
 void bldCenterWindow(win::HWND reference, win::HWND window) {
   win::RECT ref{};
   win::RECT own{};
-  win::GetWindowRect(reference != nullptr ? reference : win::GetDesktopWindow(), &ref);
+  // Without a reference window the screen is the reference.
+  if (reference != nullptr)
+    win::GetWindowRect(reference, &ref);
+  else
+    ref = {0, 0, static_cast<int16_t>(win::GetSystemMetrics(win::SM_CXSCREEN)),
+           static_cast<int16_t>(win::GetSystemMetrics(win::SM_CYSCREEN))};
   win::GetWindowRect(window, &own);
   const int width = own.right - own.left;
   const int height = own.bottom - own.top;

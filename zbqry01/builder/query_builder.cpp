@@ -120,39 +120,31 @@ int QueryBuilder::Start() {
   BldRunState& run = bldRun();
   sqlText_.AssignText("");
   validationSuspended_ = false;
-  const win::HDC dc = win::GetDC(window_);
-  win::LOGFONT logFont{};
-  BFTFFONT(dc, "Helv", 8, kBftBold, &logFont);
-  win::ReleaseDC(window_, dc);
-  font_ = win::CreateFontIndirect(&logFont);
-  fontCreated_ = font_ != 0;
-  if (!fontCreated_) font_ = static_cast<win::HFONT>(win::GetStockObject(win::SYSTEM_FONT));
+  createFont();
   const uint16_t first = qbFirstCommand(run.startView);
   model_->params.Unpack(static_cast<const uint8_t*>(run.paramsIn));
   const bool given = run.sqlIn != nullptr && run.sqlIn[0] != '\0';
-  int result = 1;
-  if (DialogOnly()) {
-    uint16_t command = given ? first : (first == kCmdEditText ? kCmdEditText : kCmdTables);
-    if (given) {
-      run.flags &= static_cast<uint16_t>(~kSqlBldFlagSourceCombo);
-      sqlText_.AssignText(run.sqlIn);
-      if (!parseInto(*model_, run.sqlIn, first != kCmdEditText, window_, nullptr)) {
-        understood_ = false;
-        sqlText_.AssignText(run.sqlIn);
-        command = kCmdEditText;
-      }
-    }
-    RunCommand(RunCommand(command) != 0 ? kCmdSave : kCmdLeave);
-  } else if (given) {
+  // Parsed: the model holds the caller's text. Not: the text is kept as it is, for the editor.
+  bool parsed = false;
+  if (given) {
     run.flags &= static_cast<uint16_t>(~kSqlBldFlagSourceCombo);
     sqlText_.AssignText(run.sqlIn);
+    parsed = parseInto(*model_, run.sqlIn, first != kCmdEditText, window_, nullptr);
+    if (!parsed) {
+      understood_ = false;
+      sqlText_.AssignText(run.sqlIn);
+    }
+  }
+  int result = 1;
+  if (DialogOnly()) {
+    const uint16_t command = parsed ? first : (given || first == kCmdEditText) ? kCmdEditText : kCmdTables;
+    RunCommand(RunCommand(command) != 0 ? kCmdSave : kCmdLeave);
+  } else if (given) {
     // The status bar and tool bar come with their windows.
-    if (parseInto(*model_, run.sqlIn, first != kCmdEditText, window_, nullptr)) {
+    if (parsed) {
       RunCommand(kCmdOverview);
       if (first != kCmdOverview) RunCommand(first);
     } else {
-      understood_ = false;
-      sqlText_.AssignText(run.sqlIn);
       RunCommand(kCmdEditText);
     }
   } else if (first == kCmdEditText) {
@@ -167,6 +159,17 @@ int QueryBuilder::Start() {
   }
   run.startView = 0;
   return result;
+}
+
+// "Helv" 8 point bold for the lists, or the system font when it cannot be made.
+void QueryBuilder::createFont() {
+  const win::HDC dc = win::GetDC(window_);
+  win::LOGFONT logFont{};
+  BFTFFONT(dc, "Helv", 8, kBftBold, &logFont);
+  win::ReleaseDC(window_, dc);
+  font_ = win::CreateFontIndirect(&logFont);
+  fontCreated_ = font_ != 0;
+  if (!fontCreated_) font_ = static_cast<win::HFONT>(win::GetStockObject(win::SYSTEM_FONT));
 }
 
 void QueryBuilder::notify(win::UINT message) const {
@@ -193,130 +196,159 @@ void QueryBuilder::showOverview() {
   SetTitle(kQbStrTitleOverview);
   if (DialogOnly()) return;
   overview_ = bldCreateOverview(*this);
+  // At the top left of the main window's client area (under the tool bar, when there is one).
+  if (overview_ != nullptr) win::SetWindowPos(overview_, nullptr, 0, 0, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
 }
+
+// Each command's work; focus says whether the overview's default button takes the focus after it
+// (every dialog command that did not end early).
+struct QbCommand {
+  uint16_t command;
+  QbOutcome (QueryBuilder::*run)(uint16_t command);
+};
+constexpr QbCommand kQbCommands[] = {
+    {kCmdOverview, &QueryBuilder::cmdOverview}, {kCmdResults, &QueryBuilder::cmdResults},
+    {kCmdTables, &QueryBuilder::cmdTables},     {kCmdJoins, &QueryBuilder::cmdJoins},
+    {kCmdFields, &QueryBuilder::cmdClause},     {kCmdSort, &QueryBuilder::cmdClause},
+    {kCmdWhere, &QueryBuilder::cmdClause},      {kCmdGroup, &QueryBuilder::cmdGroup},
+    {kCmdHaving, &QueryBuilder::cmdHaving},     {kCmdEditText, &QueryBuilder::cmdEditText},
+    {kCmdCheck, &QueryBuilder::cmdCheck},       {kCmdSave, &QueryBuilder::cmdSave},
+    {kCmdLeave, &QueryBuilder::cmdLeave},
+};
 
 int QueryBuilder::RunCommand(uint16_t command) {
   QbBusyScope busy(*this);
   BldRunState& run = bldRun();
   const uint16_t context = run.helpContext;
-  int result = 0;
-  bool focusDefault = true;
-  switch (command) {
-    case kCmdOverview:
-      showOverview();
-      focusDefault = false;
-      break;
-    case kCmdResults:
-      if (view_ != 2) {
-        if (overview_ != nullptr) win::DestroyWindow(overview_);
-        overview_ = nullptr;
-        SetTitle(kQbStrTitleResults);
-        view_ = 2;
-      }
-      focusDefault = false;
-      break;
-    case kCmdTables: {
-      CmgConnection* before = run.connection;
-      result = runDialog(command);
-      run.flags &= static_cast<uint16_t>(~kSqlBldFlagSourceCombo);
-      if (result == 0 && run.connection != before) {
-        run.connection = before;
-        env_.connection = before;
-        CMGSETCURRENT(before->manager, before);
-      }
-      if (result != 0 && overview_ != nullptr) {
-        if (model_->tables.inUseCount > 0) {
-          notify(kOvTables);
-        } else {
-          model_->ClearClauses();
-          notify(kOvAll);
-        }
-      } else if (model_->tables.inUseCount == 0) {
-        RunCommand(kCmdLeave);
-      }
-      break;
-    }
-    case kCmdJoins:
-      if (!JoinsAllowed()) {
-        bldShowError(window_, kQbMsgJoinsNeedTables);
-        return 0;
-      }
-      result = runDialog(command);
-      if (result != 0) notify(kOvJoins);
-      break;
-    case kCmdFields:
-    case kCmdSort:
-    case kCmdWhere:
-      result = runDialog(command);
-      if (result != 0) notify(command == kCmdFields ? kOvFields : command == kCmdSort ? kOvSort : kOvWhere);
-      break;
-    case kCmdGroup: {
-      const bool hadSelect = model_->select.Count() > 0;
-      result = runDialog(command);
-      if (result != 0) {
-        if (CheckGrouping() != 0 || DialogOnly()) {
-          notify(kOvFields);
-          notify(kOvGroup);
-          notify(kOvFocusDefault);
-          if (hadSelect && !DialogOnly()) bldShowWarning(window_, kQbMsgGroupingChanged, nullptr);
-          result = RunCommand(kCmdFields);
-          run.helpContext = context;
-          return result;
-        }
-        if (model_->groupBy.Count() == 0 && model_->having.Count() > 0 &&
-            bldAskYesNo(window_, kQbMsgRemoveHaving) == win::IDYES) {
-          model_->having.Clear();
-          SetHavingEnabled(false);
-          if (overview_ != nullptr) win::SendMessage(overview_, kOvHaving, 0, 0);
-        }
-        notify(kOvGroup);
-      }
-      break;
-    }
-    case kCmdHaving:
-      if (model_->groupBy.Count() == 0 && model_->having.Count() == 0) {
-        bldShowError(window_, kQbMsgGroupingFirst);
-        return 0;
-      }
-      result = runDialog(command);
-      if (model_->groupBy.Count() == 0 && model_->having.Count() == 0) havingEnabled_ = false;
-      if (result != 0) notify(kOvHaving);
-      break;
-    case kCmdEditText:
-      if (understood_) {
-        if (model_->select.Count() == 0) appendAllFields();
-        generate(true);
-      }
-      result = runDialog(command);
-      if (understood_ && model_->select.Count() == 0) parseInto(*model_, sqlText_.Data(), false, window_, nullptr);
-      if (!understood_ && result == 0) RunCommand(kCmdLeave);
-      if (result != 0) notify(kOvAll);
-      break;
-    case kCmdCheck:
-      checkQuery();
-      notify(kOvFocusDefault);
-      focusDefault = false;
-      break;
-    case kCmdSave:
-      if (SaveAndExit() != 0) {
-        modified_ = false;
-        closeRun();
-      }
-      focusDefault = false;
-      break;
-    case kCmdLeave:
-      modified_ = false;
-      run.result = 0;
-      closeRun();
-      focusDefault = false;
-      break;
-    default:
-      focusDefault = false;
-      break;
-  }
-  if (focusDefault) notify(kOvFocusDefault);
+  QbOutcome outcome;
+  for (const QbCommand& entry : kQbCommands)
+    if (entry.command == command) outcome = (this->*entry.run)(command);
+  if (outcome.focus) notify(kOvFocusDefault);
   run.helpContext = context;
-  return result;
+  return outcome.result;
+}
+
+QbOutcome QueryBuilder::cmdOverview(uint16_t) {
+  showOverview();
+  return {};
+}
+
+QbOutcome QueryBuilder::cmdResults(uint16_t) {
+  if (view_ != 2) {
+    if (overview_ != nullptr) win::DestroyWindow(overview_);
+    overview_ = nullptr;
+    SetTitle(kQbStrTitleResults);
+    view_ = 2;
+  }
+  return {};
+}
+
+// A source chosen in a cancelled tables dialog is given up: the connection of before is the run's
+// and the manager's current one again.
+QbOutcome QueryBuilder::cmdTables(uint16_t command) {
+  BldRunState& run = bldRun();
+  CmgConnection* before = run.connection;
+  const int result = runDialog(command);
+  run.flags &= static_cast<uint16_t>(~kSqlBldFlagSourceCombo);
+  if (result == 0 && run.connection != before) {
+    run.connection = before;
+    env_.connection = before;
+    CMGSETCURRENT(before->manager, before);
+  }
+  if (result != 0 && overview_ != nullptr) {
+    if (model_->tables.inUseCount > 0) {
+      notify(kOvTables);
+    } else {
+      model_->ClearClauses();
+      notify(kOvAll);
+    }
+  } else if (model_->tables.inUseCount == 0) {
+    RunCommand(kCmdLeave);
+  }
+  return {result, true};
+}
+
+QbOutcome QueryBuilder::cmdJoins(uint16_t command) {
+  if (!JoinsAllowed()) {
+    bldShowError(window_, kQbMsgJoinsNeedTables);
+    return {};
+  }
+  const int result = runDialog(command);
+  if (result != 0) notify(kOvJoins);
+  return {result, true};
+}
+
+QbOutcome QueryBuilder::cmdClause(uint16_t command) {
+  const int result = runDialog(command);
+  if (result != 0) notify(command == kCmdFields ? kOvFields : command == kCmdSort ? kOvSort : kOvWhere);
+  return {result, true};
+}
+
+// A grouping that changed the select list (or any grouping in dialog-only mode) goes on to the
+// select-list dialog; a GROUP BY emptied under a HAVING asks whether HAVING goes too.
+QbOutcome QueryBuilder::cmdGroup(uint16_t command) {
+  const bool hadSelect = model_->select.Count() > 0;
+  const int result = runDialog(command);
+  if (result == 0) return {result, true};
+  if (CheckGrouping() != 0 || DialogOnly()) {
+    notify(kOvFields);
+    notify(kOvGroup);
+    notify(kOvFocusDefault);
+    if (hadSelect && !DialogOnly()) bldShowWarning(window_, kQbMsgGroupingChanged, nullptr);
+    return {RunCommand(kCmdFields), false};
+  }
+  if (model_->groupBy.Count() == 0 && model_->having.Count() > 0 &&
+      bldAskYesNo(window_, kQbMsgRemoveHaving) == win::IDYES) {
+    model_->having.Clear();
+    SetHavingEnabled(false);
+    if (overview_ != nullptr) win::SendMessage(overview_, kOvHaving, 0, 0);
+  }
+  notify(kOvGroup);
+  return {result, true};
+}
+
+QbOutcome QueryBuilder::cmdHaving(uint16_t command) {
+  if (model_->groupBy.Count() == 0 && model_->having.Count() == 0) {
+    bldShowError(window_, kQbMsgGroupingFirst);
+    return {};
+  }
+  const int result = runDialog(command);
+  if (model_->groupBy.Count() == 0 && model_->having.Count() == 0) havingEnabled_ = false;
+  if (result != 0) notify(kOvHaving);
+  return {result, true};
+}
+
+QbOutcome QueryBuilder::cmdEditText(uint16_t command) {
+  if (understood_) {
+    if (model_->select.Count() == 0) appendAllFields();
+    generate(true);
+  }
+  const int result = runDialog(command);
+  if (understood_ && model_->select.Count() == 0) parseInto(*model_, sqlText_.Data(), false, window_, nullptr);
+  if (!understood_ && result == 0) RunCommand(kCmdLeave);
+  if (result != 0) notify(kOvAll);
+  return {result, true};
+}
+
+QbOutcome QueryBuilder::cmdCheck(uint16_t) {
+  checkQuery();
+  notify(kOvFocusDefault);
+  return {};
+}
+
+QbOutcome QueryBuilder::cmdSave(uint16_t) {
+  if (SaveAndExit() != 0) {
+    modified_ = false;
+    closeRun();
+  }
+  return {};
+}
+
+QbOutcome QueryBuilder::cmdLeave(uint16_t) {
+  modified_ = false;
+  bldRun().result = 0;
+  closeRun();
+  return {};
 }
 
 void QueryBuilder::SetTitle(uint16_t id) {

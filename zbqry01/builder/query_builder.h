@@ -60,6 +60,12 @@ enum class BldSaveResult {
   kNoMemory,        // an output could not be made: nothing written
 };
 
+// What a command did: its result, and whether the overview's default button takes the focus.
+struct QbOutcome {
+  int result = 0;
+  bool focus = false;
+};
+
 class QueryBuilder : public BldPoolObject {
  public:
   explicit QueryBuilder(win::HWND window);
@@ -138,10 +144,27 @@ class QueryBuilder : public BldPoolObject {
   // The check of the query, its findings shown.
   void checkQuery();
   void notify(win::UINT message) const;
+  void createFont();
   void closeRun();
   int runDialog(uint16_t command);
   void showOverview();
   BldSaveResult save();
+
+ public:
+  // The commands' work, in the table RunCommand dispatches through.
+  QbOutcome cmdOverview(uint16_t command);
+  QbOutcome cmdResults(uint16_t command);
+  QbOutcome cmdTables(uint16_t command);
+  QbOutcome cmdJoins(uint16_t command);
+  QbOutcome cmdClause(uint16_t command);
+  QbOutcome cmdGroup(uint16_t command);
+  QbOutcome cmdHaving(uint16_t command);
+  QbOutcome cmdEditText(uint16_t command);
+  QbOutcome cmdCheck(uint16_t command);
+  QbOutcome cmdSave(uint16_t command);
+  QbOutcome cmdLeave(uint16_t command);
+
+ private:
 
   win::HWND window_;
   win::HWND overview_ = nullptr;

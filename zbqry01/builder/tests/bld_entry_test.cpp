@@ -17,6 +17,7 @@ struct DialogLog {
   std::vector<uint16_t> commands;
   int answer = 1;
   bool understood = true;
+  bool validate = false;
   std::string sqlText;
   int16_t nestedResult = -1;
 };
@@ -29,6 +30,7 @@ int standInDialog(QueryBuilder& builder, uint16_t command) {
   DialogLog& log = dialogLog();
   log.commands.push_back(command);
   log.understood = builder.Understood();
+  log.validate = builder.Validate();
   log.sqlText = builder.SqlText().Data() != nullptr ? builder.SqlText().Data() : "";
   return log.answer;
 }
@@ -98,6 +100,7 @@ TEST_F(BuilderEntry, DialogOnlyOkWritesTheOutputsAndCancelLeavesThem) {
   uint16_t options = 0x1 | 0x2 | 0x4 | 0x8;
   EXPECT_EQ(runFields("SELECT NAME FROM EMP", &sql, nullptr, &options), 1);
   EXPECT_EQ(dialogLog().commands, std::vector<uint16_t>{kCmdFields});
+  EXPECT_TRUE(dialogLog().validate);
   EXPECT_STREQ(sql, "SELECT NAME FROM EMP");
   EXPECT_EQ(options, 0x2 | 0x4 | 0x8);  // the View menu bit is never written back
 
@@ -158,6 +161,17 @@ TEST_F(BuilderEntry, TextTheParserCannotRepresentGoesToTheEditor) {
   EXPECT_EQ(dialogLog().sqlText, text);
   // Saved as the user left it.
   EXPECT_STREQ(sql, text);
+}
+
+TEST_F(BuilderEntry, ValidationSuspendedByATableWithoutColumnsIsStillSaved) {
+  // A table whose columns cannot be read switches validation off for the run; the options word
+  // written back keeps it on for the next run.
+  char* sql = nullptr;
+  uint16_t options = 0x4;
+  EXPECT_EQ(runFields("SELECT X FROM NOSUCH", &sql, nullptr, &options), 1);
+  EXPECT_FALSE(dialogLog().validate);
+  EXPECT_STREQ(sql, "SELECT X FROM NOSUCH");
+  EXPECT_EQ(options, 0x4);
 }
 
 }  // namespace

@@ -176,4 +176,27 @@ TEST_F(BuilderSave, TheParameterDialogEditsTheDefinitions) {
             std::string(reinterpret_cast<const char*>(expected), sizeof expected));
 }
 
+TEST_F(BuilderSave, ANameTypedInTheParameterDialogIsChecked) {
+  // A name typed over a named parameter makes a new parameter only when it is a valid name.
+  dialogBody() = [](QueryBuilder& builder) {
+    win::PushModalStep([](win::HWND dialog) {
+      for (const char* typed : {"my name", "second"}) {
+        win::SetDlgItemText(dialog, 101, typed);
+        win::SendMessage(dialog, win::WM_COMMAND, win::MAKE_WM_COMMAND_WPARAM(101, win::CBN_KILLFOCUS), 0);
+      }
+    });
+    win::PushModalStep(win::StepClick(win::IDOK));
+    EXPECT_EQ(builder.EditParameters(builder.Window()), 1);
+    EXPECT_EQ(builder.Model().params.Count(), 2);
+    EXPECT_EQ(builder.Model().params.HasName("my name"), nullptr);
+    EXPECT_NE(builder.Model().params.HasName("second"), nullptr);
+    return 1;
+  };
+  char* sql = nullptr;
+  EXPECT_EQ(run(kQuery, &sql, nullptr), 1);
+  ASSERT_FALSE(boxTexts().empty());
+  EXPECT_EQ(boxTexts()[0],
+            "Parameter name must begin with a letter, be alphanumeric, and have no blanks\r\nQuery Builder error #9050");
+}
+
 }  // namespace

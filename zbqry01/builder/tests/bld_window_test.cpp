@@ -51,6 +51,20 @@ TEST_F(BuilderWindow, OpensOnTheOverviewAndSavesFromItsOk) {
     const win::HWND main = builderWindow();
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(win::IsWindowVisible(main));
+    // 530 x 400 at the display's 96 pixels per inch, centred on the 640 x 480 screen.
+    win::RECT frame{};
+    win::GetWindowRect(main, &frame);
+    EXPECT_EQ(frame.right - frame.left, 530);
+    EXPECT_EQ(frame.bottom - frame.top, 400);
+    EXPECT_EQ(frame.left, 55);
+    EXPECT_EQ(frame.top, 40);
+    // The overview fills the client area from its top left corner.
+    win::RECT overview{};
+    win::GetWindowRect(overviewOf(main), &overview);
+    win::POINT origin{0, 0};
+    win::ClientToScreen(main, &origin);
+    EXPECT_EQ(overview.left, origin.x);
+    EXPECT_EQ(overview.top, origin.y);
     char title[80] = {};
     win::GetWindowText(main, title, sizeof title);
     EXPECT_STREQ(title, "Zorbel Query Builder");
@@ -136,6 +150,55 @@ TEST_F(BuilderWindow, TheManagerOpensTheLibraryByNameAndGetsTheQueryBack) {
   // Neither the folder nor the caller's connection record changed.
   EXPECT_EQ(currentFolder(), folder);
   EXPECT_EQ(std::memcmp(before, conn_, sizeof before), 0);
+}
+
+int changingSortDialog(QueryBuilder& builder, uint16_t) {
+  builder.SetModified(true);
+  return 1;
+}
+
+TEST_F(BuilderWindow, ClosingAChangedQueryAsksWhetherToSave) {
+  bldSetCommandDialog(kCmdSort, &changingSortDialog);
+  struct Restore {
+    ~Restore() { bldSetCommandDialog(kCmdSort, nullptr); }
+  } restore;
+  struct Case {
+    int answer;
+    int16_t result;
+  };
+  for (const Case c : {Case{win::IDYES, 1}, Case{win::IDNO, 0}}) {
+    SCOPED_TRACE(c.answer);
+    win::ResetScriptForTesting();
+    std::vector<int> answers = {win::IDCANCEL, c.answer};
+    win::SetMessageBoxResponder([&answers](const win::MessageBoxCall&) {
+      const int answer = answers.front();
+      answers.erase(answers.begin());
+      return answer;
+    });
+    // The menu's "Sort..." changes the query; the first close is cancelled, the second answered.
+    win::PushModalStep([](win::HWND) {
+      const win::HWND main = builderWindow();
+      ASSERT_NE(main, nullptr);
+      win::PostMessage(main, win::WM_COMMAND, 6, 0);
+      win::PostMessage(main, win::WM_CLOSE, 0, 0);
+    });
+    win::PushModalStep([](win::HWND) {
+      const win::HWND main = builderWindow();
+      ASSERT_NE(main, nullptr);  // still open after Cancel
+      win::PostMessage(main, win::WM_CLOSE, 0, 0);
+    });
+    char* sql = nullptr;
+    uint16_t options = 0;
+    EXPECT_EQ(ZBSQLBLD(conn_, pool_, nullptr, kJoinedQuery, kParamBlock, &sql, nullptr, 0, &options, 0), c.result);
+    ASSERT_EQ(win::RecordedMessageBoxes().size(), 2u);
+    EXPECT_EQ(win::RecordedMessageBoxes()[0].text, "Query has changed. Save changes?");
+    EXPECT_EQ(win::RecordedMessageBoxes()[0].caption, "Zorbel Query Builder");
+    EXPECT_EQ(win::RecordedMessageBoxes()[0].type, win::MB_YESNOCANCEL);
+    if (c.result == 1)
+      EXPECT_STREQ(sql, kJoinedQuery);
+    else
+      EXPECT_EQ(sql, nullptr);
+  }
 }
 
 }  // namespace

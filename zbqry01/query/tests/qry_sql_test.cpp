@@ -83,6 +83,7 @@ TEST_F(QuerySql, CanonicalSqlIsWrittenBackAsItWasInBothLayouts) {
        "SELECT E.A, D.B FROM EMP E, DEPT D WHERE D.A = E.A(+)"},
       {"*=", 5, 1, "SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.A *= D.A", nullptr},
       {"^= is one operator", 8, 0, "SELECT A FROM EMP WHERE A ^= 1", nullptr},
+      {"^< and ^> are operators", 10, 0, "SELECT A FROM EMP WHERE  A ^< 1 OR B ^> 2", nullptr},
       {"text file options", 3, 0,
        "SELECT A FROM C:\\DATA\\EMP.TXT(HEADERLINE=1, CHARSET=ANSI, DELIMITER=';', CHAR(10), NUMBER(8,2), "
        "DATE(\"MM/DD/YY\")) X",
@@ -335,6 +336,15 @@ TEST_F(QuerySql, OperatorListsPerDialect) {
   EXPECT_EQ(code, 2);
   EXPECT_EQ(bldConnectorCode("XOR", &code), 0);
   EXPECT_EQ(code, 255);
+  // The source's functions as the connection manager lists them; none for an unknown dialect.
+  BlockList names;
+  conn_->dialect = kDialectDbase;
+  qryLoadFunctionNames(conn_, names);
+  ASSERT_GT(names.Count(), 0);
+  EXPECT_TRUE(std::string(names.TextAt(0)).ends_with("()")) << names.TextAt(0);
+  conn_->dialect = 99;
+  qryLoadFunctionNames(conn_, names);
+  EXPECT_EQ(names.Count(), 0);
 }
 
 }  // namespace

@@ -161,10 +161,11 @@ TEST_F(CmgColumns, BuilderIsLoadedForEachCallUnderThePrefix) {
   MemPool pool = MEMINIT(0);
   char* sql = nullptr;
   uint16_t options = 5;
-  // Without the prefix the builder library is not there.
+  // Under a prefix whose builder library is not there, the call fails without an answer.
+  CMGSETDLLPREFIX(ctx, "ZY");
   EXPECT_EQ(CMGSQLBUILDER(conn, pool, nullptr, "", nullptr, &sql, nullptr, 0x20, &options, 1), 0);
   EXPECT_EQ(ctx->errorId, 2105);
-  EXPECT_EQ(error(ctx), "Unable to load dynamic link library: ZBQRY01");
+  EXPECT_EQ(error(ctx), "Unable to load dynamic link library: ZYQRY01");
   CMGSETDLLPREFIX(ctx, "ZX");
   EXPECT_EQ(CMGSQLBUILDER(conn, pool, nullptr, "SELECT", nullptr, &sql, nullptr, 0x20, &options, 3),
             1);
