@@ -1,7 +1,10 @@
 // The export table of the query builder library. The library's data is reset at every entry of
 // the builder (bldEnterRun), since the library may stay loaded between runs.
 #include "platform/kernel/module.h"
+#include "zbqry01/builder/bld_editor.h"
 #include "zbqry01/builder/bld_overview.h"
+#include "zbqry01/builder/bld_status.h"
+#include "zbqry01/builder/bld_tools.h"
 #include "zbqry01/classes/mcl_list.h"
 #include "zbqry01/include/zbqry01.h"
 
@@ -27,6 +30,14 @@ struct LibraryStart {
         {"PARMDLGPROC", 0, entry(&PARMDLGPROC)},
         {"HELPHOOK", 0, entry(&HELPHOOK)},
         {"HELPHOOK1", 0, entry(&HELPHOOK1)},
+        // Tool bars, status bar and the query text editor with its find and replace dialogs.
+        {"TOOLSWNDPROC", 0, entry(&TOOLSWNDPROC)},
+        {"DLGTOOLSWNDPROC", 0, entry(&DLGTOOLSWNDPROC)},
+        {"STATUSWNDPROC", 0, entry(&STATUSWNDPROC)},
+        {"SQLEDITTEXTDLGPROC", 0, entry(&SQLEDITTEXTDLGPROC)},
+        {"EDITWNDPROC", 0, entry(&EDITWNDPROC)},
+        {"FINDDLGPROC", 0, entry(&FINDDLGPROC)},
+        {"REPDLGPROC", 0, entry(&REPDLGPROC)},
     };
     win::RegisterExports(win::ModuleOfAddress(&kLibraryOwnMarker), kExports);
   }
