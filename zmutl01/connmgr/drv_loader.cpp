@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kSourceValueSize = 256;
+constexpr int kDriverValueSize = 256;
 constexpr int kFileNameSize = 80;
 
 // ---- binding by name ------------------------------------------------------------------------
@@ -82,7 +82,7 @@ int16_t findBaseName(CmgContext* ctx, const char* text, char* base) {
       cmgSetError(ctx, static_cast<int16_t>(err), token);
       return static_cast<int16_t>(err);
     }
-    char value[kSourceValueSize];
+    char value[kDriverValueSize];
     win::GetPrivateProfileString(ctx->section, token, "", value, sizeof value, kCmgIniFile);
     if (value[0] == '\0' || token[0] == '\0') {
       cmgSetError(ctx, kCmgMsgSourceNotFound, token);

@@ -24,12 +24,6 @@
 
 namespace {
 
-bool inTransaction(const DbfStatement* statement) {
-  return (statement->connection->modeFlags & kModeInTransaction) != 0;
-}
-
-bool recordLocking(const DbfTableUse* use) { return (use->stateFlags & kStateRecordLocking) != 0; }
-
 template <class Work>
 void dropErrors(Work&& work) {
   if (utlCatch(std::forward<Work>(work))) utlClearPendingError();
@@ -45,7 +39,7 @@ void transfer(DbfStatement* inner, uint16_t target, uint16_t value, bool logged)
 // Read-locks the record of every row the statement will change (RECORD locking), so that no other
 // program changes them under it; an error releases the read locks taken.
 void lockRowsAhead(DbfStatement* inner, DbfTableUse* use) {
-  if (!recordLocking(use)) return;
+  if (!dbfRecordLocking(use)) return;
   dbf::OnRaise release([&] { lockReleaseStatement(use, kLockRead); });
   const LockRun run(use->table);
   for (uint32_t r = 1; selPositionRow(inner, r, 0) != 0; ++r) lockRecord(use, kLockRead);
@@ -54,11 +48,11 @@ void lockRowsAhead(DbfStatement* inner, DbfTableUse* use) {
 
 void executeInsert(DbfStatement* statement, DbfStatement* inner) {
   DbfTableUse* use = inner->tableUses;
-  const bool logged = inTransaction(statement);
+  const bool logged = dbfInTransaction(statement);
   inner->flags |= kStmtCountedScan;
   inner->currentRow = 0;
   std::memset(use->recordBuffer, ' ', use->table->recordLength);
-  const bool headers = recordLocking(use) && !logged;
+  const bool headers = dbfRecordLocking(use) && !logged;
   if (headers) lockTableFiles(use);
   dbf::OnRaise unlock([&] {
     if (headers) lockReleaseTableFiles(use);
@@ -92,11 +86,11 @@ void lockForFields(DbfStatement* inner, DbfTableUse* use) {
 }
 
 void updateRow(DbfStatement* inner, DbfTableUse* use, bool logged) {
-  const bool locks = recordLocking(use) && !logged;
+  const bool locks = dbfRecordLocking(use) && !logged;
   if (locks) lockRecord(use, kLockWrite);
   // The record as it is now that it is locked (inside a transaction the read lock taken ahead
   // holds it): another program may have changed it between the scan that found it and its lock.
-  if (recordLocking(use)) dbfReadRecord(use, use->currentRecord);
+  if (dbfRecordLocking(use)) dbfReadRecord(use, use->currentRecord);
   dbf::OnRaise release([&] {
     if (!locks) return;
     lockReleaseRecord(use, kLockWrite);
@@ -119,9 +113,9 @@ void updateRow(DbfStatement* inner, DbfTableUse* use, bool logged) {
 
 void executeUpdate(DbfStatement* statement, DbfStatement* inner) {
   DbfTableUse* use = inner->tableUses;
-  const bool logged = inTransaction(statement);
+  const bool logged = dbfInTransaction(statement);
   lockRowsAhead(inner, use);
-  const bool headers = recordLocking(use) && !logged;
+  const bool headers = dbfRecordLocking(use) && !logged;
   if (headers) lockForFields(inner, use);
   dbf::OnRaise unlock([&] {
     if (headers) lockReleaseMemoAndIndexes(use);
@@ -138,7 +132,7 @@ void executeUpdate(DbfStatement* statement, DbfStatement* inner) {
 
 void executeDelete(DbfStatement* statement, DbfStatement* inner) {
   DbfTableUse* use = inner->tableUses;
-  const bool logged = inTransaction(statement);
+  const bool logged = dbfInTransaction(statement);
   lockRowsAhead(inner, use);
   inner->flags |= kStmtCountedScan;
   for (uint32_t r = 1; selPositionRow(inner, r, 0) == 1; ++r) {
@@ -163,7 +157,7 @@ void stmtExecuteChange(DbfStatement* statement) {
   // A failure gives up the locks this run holds on the table's files and records; inside a
   // transaction, whose log may hold changes of the records already, they stay until it ends.
   dbf::OnRaise release([&] {
-    if (!recordLocking(use)) return;
+    if (!dbfRecordLocking(use)) return;
     dropErrors([&] { dbfReleaseUseLocks(statement->connection, use); });
   });
   // All of the statement's writes or none of them reach the files.

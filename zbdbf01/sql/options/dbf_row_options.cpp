@@ -25,9 +25,6 @@ namespace {
 
 constexpr uint16_t kMaxDeleteList = 8191;
 
-bool inTransaction(const DbfStatement* s) { return (s->connection->modeFlags & kModeInTransaction) != 0; }
-bool recordLocking(const DbfTableUse* use) { return (use->stateFlags & kStateRecordLocking) != 0; }
-
 const DbfColumn& columnOf(const DbfStatement* s, uint16_t column) {
   if (column == 0 || column > s->columnCount || s->columns[column - 1].tableUse == nullptr ||
       s->columns[column - 1].code != nullptr) {
@@ -41,8 +38,8 @@ const DbfColumn& columnOf(const DbfStatement* s, uint16_t column) {
 void dbfSetRowField(DbfStatement* s, const DrvColumnValueRecord& r) {
   const DbfColumn& c = columnOf(s, r.column);
   DbfTableUse* use = c.tableUse;
-  const bool logged = inTransaction(s);
-  const bool locks = recordLocking(use) && use->currentRecord > 0;
+  const bool logged = dbfInTransaction(s);
+  const bool locks = dbfRecordLocking(use) && use->currentRecord > 0;
   if (locks) {
     lockRecord(use, kLockRead);
     lockRecord(use, kLockWrite);
@@ -74,11 +71,11 @@ void dbfSetRowField(DbfStatement* s, const DrvColumnValueRecord& r) {
 }
 
 void dbfWriteRow(DbfStatement* s) {
-  const bool logged = inTransaction(s);
+  const bool logged = dbfInTransaction(s);
   for (DbfTableUse* use = s->tableUses; use != nullptr; use = use->next) {
     if (!logged && use->currentRecord > 0) dbfWriteRecord(use, 0);
     use->stateFlags &= static_cast<uint8_t>(~kStateChanged);
-    if (!recordLocking(use) || logged) continue;
+    if (!dbfRecordLocking(use) || logged) continue;
     lockReleaseRecord(use, kLockWrite);
     lockReleaseRecord(use, kLockRead);
   }
@@ -89,7 +86,7 @@ void dbfInsertRow(DbfStatement* s, int32_t* position) {
   if (use == nullptr) utlRaise(kMsgInvalidParameter);
   s->currentRow = 0;
   std::memset(use->recordBuffer, ' ', use->table->recordLength);
-  const bool headers = recordLocking(use) && !inTransaction(s);
+  const bool headers = dbfRecordLocking(use) && !dbfInTransaction(s);
   if (headers) lockTableFiles(use);
   dbf::OnRaise unlock([&] {
     if (headers) lockReleaseTableFiles(use);
@@ -102,7 +99,7 @@ void dbfInsertRow(DbfStatement* s, int32_t* position) {
 void dbfLockRow(DbfStatement* s) {
   if (s->currentRow == 0) utlRaise(kMsgInvalidParameter);
   for (DbfTableUse* use = s->tableUses; use != nullptr; use = use->next) {
-    if (recordLocking(use) && use->currentRecord > 0) lockRecord(use, kLockRead);
+    if (dbfRecordLocking(use) && use->currentRecord > 0) lockRecord(use, kLockRead);
   }
   // The row is read again now that it is locked.
   selPositionRow(s, s->currentRow, 0);
@@ -110,9 +107,9 @@ void dbfLockRow(DbfStatement* s) {
     if (use->currentRecord > 0) dbfReadRecord(use, use->currentRecord);
   }
   for (DbfTableUse* use = s->tableUses; use != nullptr; use = use->next) {
-    if (!recordLocking(use) || (use->selectFlags & kUseWantDeleted) || !(use->stateFlags & kStateDeleted)) continue;
+    if (!dbfRecordLocking(use) || (use->selectFlags & kUseWantDeleted) || !(use->stateFlags & kStateDeleted)) continue;
     for (DbfTableUse* u = s->tableUses; u != nullptr; u = u->next) {
-      if (!recordLocking(u)) continue;
+      if (!dbfRecordLocking(u)) continue;
       lockReleaseStatement(u, kLockWrite);
       lockReleaseStatement(u, kLockRead);
     }
@@ -127,7 +124,7 @@ namespace {
 void deleteCurrentRow(DbfStatement* s) {
   DbfTableUse* use = s->tableUses;
   if (s->currentRow == 0 || use == nullptr || use->currentRecord <= 0) utlRaise(kMsgInvalidParameter);
-  if (inTransaction(s)) {
+  if (dbfInTransaction(s)) {
     dbfLogWrite(use, static_cast<uint32_t>(use->currentRecord), 0, 0, nullptr, kLogDelete);
   } else {
     dbfWriteDeleteFlag(use, true);
@@ -152,7 +149,7 @@ void undoDeletes(DbfStatement* s) {
   DbfTableUse* use = s->tableUses;
   for (uint16_t i = 0; i < s->deleteListCount; ++i) {
     dbfReadRecord(use, static_cast<int32_t>(s->deleteList[2 * i + 1]));
-    if (inTransaction(s)) {
+    if (dbfInTransaction(s)) {
       const uint8_t live = 0;
       dbfLogWrite(use, s->deleteList[2 * i + 1], 0, 0, &live, kLogDelete);
     } else {

@@ -144,6 +144,12 @@ struct DbfStatement {
   struct DbfCatalog* catalog;  // the rows of a column list (DBCOLUMNS)
 };
 
+// The statement's connection is inside a transaction; the use's table is under record locking.
+inline bool dbfInTransaction(const DbfStatement* statement) {
+  return (statement->connection->modeFlags & kModeInTransaction) != 0;
+}
+inline bool dbfRecordLocking(const DbfTableUse* use) { return (use->stateFlags & kStateRecordLocking) != 0; }
+
 // Makes a statement of the kind in a pool of its own, with execution pending and row count -1;
 // copies the connection's compatibility. Raises 1503.
 DbfStatement* dbfMakeStatement(DbfConnection* connection, uint16_t kind);

@@ -12,7 +12,7 @@
 #include "zbqry01/resources/qry_tool_bitmaps.h"
 #include "zbqry01/tests/qry_test_support.h"
 
-namespace {
+namespace bld_tools_test {
 
 const int kOwnMarker = 0;
 
