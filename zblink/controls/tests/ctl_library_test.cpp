@@ -1,5 +1,7 @@
 // The library's start-up per task: twenty slots and no more, a slot back for a new task when one
 // ends, several design-time tasks sharing the popup window class, and a task without a slot.
+#include <dlfcn.h>
+
 #include "platform/user/window.h"
 #include "zblink/controls/ctl_models.h"
 #include "zblink/controls/tests/ctl_fixture.h"
@@ -62,6 +64,17 @@ TEST_F(ControlLibrary, ATaskWithoutASlotHasNone) {
   ASSERT_EQ(vbcPoolAllocZero(&block, 16), 0);
   EXPECT_EQ(static_cast<const char*>(block)[15], 0);
   vbcPoolFree(block);
+}
+
+TEST(ControlExports, TheLibraryExportsItsStartAndItsControlProcedures) {
+  void* library = dlopen("libzblink.so", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(library, nullptr);
+  for (const char* name : {"VBINITCC", "VBTERMCC", "CONNECTCTLPROC", "QUERYCTLPROC", "TEXTCTLPROC", "COMBOCTLPROC",
+                           "LISTCTLPROC", "CHECKCTLPROC", "RADIOCTLPROC", "PIXCTLPROC", "PUSHCTLPROC", "SCROLLCTLPROC",
+                           "DBGRIDCTLPROC"})
+    EXPECT_NE(dlsym(library, name), nullptr) << name;
+  EXPECT_EQ(dlsym(library, "vbcReportControlError"), nullptr) << "the routines stay inside";
+  dlclose(library);
 }
 
 }  // namespace
