@@ -286,5 +286,22 @@ TEST_F(CtlConnect, PasswordsAreNotShownOrSaved) {
   EXPECT_NE(testLogons(from)[0].find("PWD=secret"), std::string::npos);
 }
 
+// A failed logon's message, here a driver's that repeats the logon items, masks the password.
+TEST_F(CtlConnect, FailedLogonMasksThePassword) {
+  ini("ZBTST", "ConnectResult", "3");
+  ini("ZBTST", "ConnectErrorCode", "4");
+  ini("ZBTST", "ConnectNative", "1017");
+  ini("ZBTST", "ConnectText", "logon refused for UID=ann;PWD=secret");
+  start(false, 1);
+  const HCTL connect = control(load(connectForm("Test", "UID=ann;PWD=secret", 2, false)), "Connect1");
+  EXPECT_NE(FLOGON(connect), 0);
+  const std::string text = host_->property(connect, "pErrorText");
+  EXPECT_NE(text.find("UID=ann"), std::string::npos) << text;
+  EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+  for (const vbhost::BasicError& e : host_->basicErrors()) EXPECT_EQ(e.text.find("secret"), std::string::npos) << e.text;
+  for (const win::MessageBoxCall& box : win::RecordedMessageBoxes())
+    EXPECT_EQ(box.text.find("secret"), std::string::npos) << box.text;
+}
+
 }  // namespace
 }  // namespace ctltest
