@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "platform/dos/internal.h"
 
@@ -83,6 +85,22 @@ uint16_t takeShareLocks(int fd, const Sharing& s) {
   return 0;
 }
 
+// Folders whose entries this process changed since the last ResetDisk: a new, removed or moved
+// name is on disk only once its folder is flushed.
+std::set<std::string> gChangedFolders;
+
+void folderChanged(const std::string& linuxPath) {
+  const size_t slash = linuxPath.rfind('/');
+  gChangedFolders.insert(slash == std::string::npos ? "." : slash == 0 ? "/" : linuxPath.substr(0, slash));
+}
+
+// Flushes a file's written data unless nobody can reach it again (its last name is gone).
+int flushDescriptor(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_nlink == 0) return 0;
+  return fdatasync(fd) != 0 && errno != EINVAL ? -1 : 0;
+}
+
 std::optional<Handle> freeHandle() {
   for (size_t i = kFirstHandle; i < gHandles.size(); ++i) {
     if (!gHandles[i]) return static_cast<Handle>(i);
@@ -124,6 +142,7 @@ uint16_t openFile(const OpenRequest& request, Handle* handle) {
   bool existed = stat(path.c_str(), &st) == 0;
   int fd = openDescriptor(path, request.reads, request.writes, request.createFlags, request.perm);
   if (fd < 0) return detail::errorForPath(errno, path);
+  if (!existed) folderChanged(path);
   uint16_t error = fstat(fd, &st) != 0 ? ErrorFromErrno(errno) : 0;
   if (error == 0 && S_ISDIR(st.st_mode)) error = kErrAccessDenied;
   // The read-only attribute refuses writers even where the kernel would let them in (root).
@@ -186,7 +205,9 @@ uint16_t Close(Handle handle) {
   detail::OpenFile* file = detail::findHandle(handle);
   if (file == nullptr) return kErrInvalidHandle;
   // The kernel drops the description's locks when its last descriptor closes; the duplicates
-  // of this handle keep them until then.
+  // of this handle keep them until then. The last one takes the written data to disk, as DOS's
+  // close writes its buffers: a ResetDisk after it reaches only what is still open.
+  if (file->description->unflushed && file->description.use_count() == 1) flushDescriptor(file->fd);
   int result = close(file->fd);
   int error = errno;
   gHandles[static_cast<size_t>(handle)].reset();
@@ -234,6 +255,7 @@ uint16_t Write(Handle handle, const void* buffer, uint32_t count, uint32_t* done
     struct stat st;
     if (fstat(file->fd, &st) == 0 && at + int64_t{count} > st.st_size) return 0;
   }
+  file->description->unflushed = true;
   if (count == 0) {
     if (ftruncate(file->fd, at) != 0) return ErrorFromErrno(errno);
     return 0;
@@ -280,6 +302,7 @@ uint16_t Commit(Handle handle) {
   if (uint16_t error = detail::injectedFailure(FailPoint::kCommit)) return error;
   detail::countChangingCall();
   if (fdatasync(file->fd) != 0 && errno != EINVAL) return ErrorFromErrno(errno);
+  file->description->unflushed = false;
   return 0;
 }
 
@@ -290,7 +313,21 @@ uint16_t RestrictToOwner(Handle handle) {
   return 0;
 }
 
-void ResetDisk() { sync(); }
+void ResetDisk() {
+  // DOS writes the buffers of its one program; here the files this process wrote and the folders
+  // whose names it changed, not every file system of the machine.
+  for (auto& slot : gHandles) {
+    if (!slot || !slot->description->unflushed) continue;
+    if (flushDescriptor(slot->fd) == 0) slot->description->unflushed = false;
+  }
+  for (const std::string& folder : gChangedFolders) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) continue;
+    fsync(fd);
+    close(fd);
+  }
+  gChangedFolders.clear();
+}
 
 uint16_t Duplicate(Handle handle, Handle* copy) {
   detail::OpenFile* file = detail::findHandle(handle);
@@ -318,6 +355,7 @@ uint16_t Delete(const char* path) {
     return kErrAccessDenied;
   }
   if (unlink(target.c_str()) != 0) return detail::errorForPath(errno, target);
+  folderChanged(target);
   return 0;
 }
 
@@ -332,6 +370,8 @@ uint16_t Rename(const char* from, const char* to) {
   std::string source, target;
   if (uint16_t error = detail::mapForFileCall(from, source)) return error;
   if (uint16_t error = detail::mapForFileCall(to, target)) return error;
+  folderChanged(source);
+  folderChanged(target);
   // DOS never replaces an existing name; renameat2 refuses it without a window between test and
   // move, and the test stands in on file systems without it.
   if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
@@ -362,6 +402,8 @@ uint16_t ReplaceFile(const char* from, const char* to, const char* keepOldAs) {
     }
   }
   detail::countChangingCall();
+  folderChanged(source);
+  folderChanged(target);
   if (rename(source.c_str(), target.c_str()) == 0) return 0;
   const int error = errno;
   if (!kept.empty()) unlink(kept.c_str());

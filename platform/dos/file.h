@@ -71,7 +71,7 @@ uint16_t Commit(Handle handle);
 // Makes the open file readable and writable by its owner only (no DOS equivalent: for files that
 // may hold secrets, such as traces).
 uint16_t RestrictToOwner(Handle handle);
-// Flushes the buffers of every file to disk (sync).
+// Flushes to disk what this process wrote and the folders whose names it changed.
 void ResetDisk();
 uint16_t Duplicate(Handle handle, Handle* copy);
 uint16_t Delete(const char* path);

@@ -48,6 +48,8 @@ struct OpenDescription {
   // system call and the kernel's own offset is never used (nor shared with a forked process).
   // Kept here because duplicates share the position as they share the description.
   int64_t position = 0;
+  // Written since its last flush to disk (Commit, ResetDisk, or the close of its last handle).
+  bool unflushed = false;
 };
 
 struct OpenFile {
