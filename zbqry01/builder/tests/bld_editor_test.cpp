@@ -149,7 +149,7 @@ TEST_F(TextEditor, TabMovesOnAndCtrlTabIsATab) {
 
 TEST_F(TextEditor, PatternFindSelectsFromAToTheNextB) {
   host_.sqlText = "SELECT NAME, SAL\r\nFROM EMP\r\nWHERE NAME = 'AXB' AND SAL > 1";
-  step([this](win::HWND) { win::SendMessage(bldEditor().window, win::WM_COMMAND, kEdCmdFindNext, 0); });
+  step([](win::HWND) { win::SendMessage(bldEditor().window, win::WM_COMMAND, kEdCmdFindNext, 0); });
   findSteps("A*B", true);
   step([this](win::HWND) {
     // The first A is in NAME; the B of that line is none: the line of WHERE has 'AXB'.
@@ -160,7 +160,7 @@ TEST_F(TextEditor, PatternFindSelectsFromAToTheNextB) {
     EXPECT_EQ(contexts_, (std::vector<uint16_t>{kHelpFind, kHelpEditor}));
   });
   step(zbtest::stepSavePicture("bld_editor_found"));
-  step([this](win::HWND d) { win::SendMessage(d, win::WM_COMMAND, kEdCmdFindNext, 0); });
+  step([](win::HWND d) { win::SendMessage(d, win::WM_COMMAND, kEdCmdFindNext, 0); });
   step([this](win::HWND) { EXPECT_EQ(boxes_, (std::vector<std::string>{"Search complete"})); });
   step(win::StepClick(win::IDCANCEL));
   EXPECT_EQ(run(), 0);
