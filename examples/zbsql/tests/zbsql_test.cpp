@@ -46,7 +46,7 @@ class SampleFolder {
     fs::create_directory(root_ / "win");
     for (const auto& entry : fs::directory_iterator(ZBSQL_SAMPLE_DIR)) {
       const std::string ext = entry.path().extension().string();
-      if (ext == ".DBF" || ext == ".DBT" || ext == ".NDX") fs::copy(entry.path(), root_ / "data");
+      if (ext == ".DBF" || ext == ".DBT" || ext == ".NDX" || ext == ".FRM") fs::copy(entry.path(), root_ / "data");
     }
   }
   ~SampleFolder() { fs::remove_all(root_); }
@@ -195,6 +195,14 @@ TEST(ReadmeExample, PrintsTheThreeCitiesWithTheMostCustomers) {
   const ProgramRun r = finish(start({README_EXAMPLE_BIN}, folder.data(), folder.win(), "", folder.root()), folder.root());
   EXPECT_EQ(r.status, 0) << r.err;
   expectGolden("readme_example", r);
+}
+
+TEST(ReadmeExample, TheFormLogsOnAndOff) {
+  SampleFolder folder;
+  std::ofstream(folder.win() / "ZBX.INI", std::ios::binary) << "[ZBMCONNECT]\r\ndBASEFile=ZBDBF\r\n";
+  const ProgramRun r = finish(start({README_FORM_BIN}, folder.data(), folder.win(), "", folder.root()), folder.root());
+  EXPECT_EQ(r.status, 0) << r.err;
+  expectGolden("readme_form", r);
 }
 
 }  // namespace
