@@ -2,6 +2,7 @@
 // the builder (bldEnterRun), since the library may stay loaded between runs.
 #include "platform/kernel/module.h"
 #include "zbqry01/builder/bld_overview.h"
+#include "zbqry01/builder/bld_tables.h"
 #include "zbqry01/classes/mcl_list.h"
 #include "zbqry01/include/zbqry01.h"
 
@@ -25,6 +26,8 @@ struct LibraryStart {
         {"ZBSQLBLDWNDPROC", 0, entry(&ZBSQLBLDWNDPROC)},
         {"MAINDLGPROC", 0, entry(&MAINDLGPROC)},
         {"PARMDLGPROC", 0, entry(&PARMDLGPROC)},
+        // The tables dialog.
+        {"FILEDLGPROC", 0, entry(&FILEDLGPROC)},
         {"HELPHOOK", 0, entry(&HELPHOOK)},
         {"HELPHOOK1", 0, entry(&HELPHOOK1)},
     };
