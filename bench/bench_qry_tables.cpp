@@ -33,6 +33,9 @@ void benchDestroyWindows() {
   }, reinterpret_cast<win::LPARAM>(&windows));
   for (win::HWND w : windows)
     if (win::IsWindow(w)) win::DestroyWindow(w);
+  win::MSG m;
+  while (win::PeekMessage(&m, nullptr, 0, 0, win::PM_REMOVE)) {
+  }
 }
 
 int benchOpenTables(QueryBuilder& builder, uint16_t) {

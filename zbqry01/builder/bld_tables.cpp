@@ -743,6 +743,11 @@ int bldTablesDialog(QueryBuilder& builder, uint16_t) {
 }
 
 ZB_EXPORT win::BOOL FILEDLGPROC(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) noexcept {
+  // A dialog ended from outside (EndDialog by its owner) still frees its lists.
+  if (message == win::WM_DESTROY) {
+    tbRelease();
+    return 0;
+  }
   if (bldRun().builder == nullptr) return 0;
   switch (message) {
     case win::WM_INITDIALOG:

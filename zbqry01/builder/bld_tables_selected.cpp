@@ -556,12 +556,7 @@ void tsSaveTables() {
 }
 
 void tsEnd(win::HWND dialog, int result) {
-  if (gTb.selected != nullptr) mclDestroy(gTb.selected);
-  gTb.selected = nullptr;
-  gTb.aliases.clear();
-  delete gTb.working;
-  gTb.working = nullptr;
-  gTb.current = nullptr;
+  tbRelease();
   win::EndDialog(dialog, result);
 }
 
@@ -601,6 +596,15 @@ void tsOk(win::HWND dialog) {
 }  // namespace
 
 McList* bldTablesSelectedList() { return gTb.selected; }
+
+void tbRelease() {
+  if (gTb.selected != nullptr) mclDestroy(gTb.selected);
+  gTb.selected = nullptr;
+  gTb.aliases.clear();
+  delete gTb.working;
+  gTb.working = nullptr;
+  gTb.current = nullptr;
+}
 
 bool tbOptionsDialect(uint16_t dialect) { return dialect == kDialectText || tsRawDialect(dialect); }
 

@@ -69,5 +69,7 @@ void tbResetLists(win::HWND dialog, bool first);
 void tbInsertTyped(win::HWND dialog, const std::string& entry);
 // "->": the chosen file or table.
 void tbAddChosen(win::HWND dialog);
+// The lists of the dialog freed (at its end, or when its window goes without one).
+void tbRelease();
 // The commands of the right half; false for a control it does not handle.
 bool tbSelectedCommand(win::HWND dialog, int id, win::UINT code);
