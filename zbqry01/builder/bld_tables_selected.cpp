@@ -438,8 +438,11 @@ void tsShowField(win::HWND dialog) {
     win::SetDlgItemText(dialog, kTbIdMask, "");
     tsEnable(dialog, {kTbIdWidthLabel, kTbIdWidth}, true);
     tsEnable(dialog, {kTbIdDecimalsLabel, kTbIdDecimals}, number);
-    win::SetDlgItemText(dialog, kTbIdWidth, std::to_string(o.ColumnWidth(gTb.field)).c_str());
-    win::SetDlgItemText(dialog, kTbIdDecimals, number ? std::to_string(o.ColumnDecimals(gTb.field)).c_str() : "");
+    // A field without a definition yet shows empty edits.
+    const int16_t width = o.ColumnWidth(gTb.field);
+    const int16_t decimals = o.ColumnDecimals(gTb.field);
+    win::SetDlgItemText(dialog, kTbIdWidth, width >= 0 ? std::to_string(width).c_str() : "");
+    win::SetDlgItemText(dialog, kTbIdDecimals, number && decimals >= 0 ? std::to_string(decimals).c_str() : "");
   }
   const int32_t columns = o.columns.Count();
   win::EnableWindow(win::GetDlgItem(dialog, kTbIdNext), columns >= 2 && gTb.field + 1 < columns);
@@ -473,10 +476,16 @@ bool tsFormatCommand(win::HWND dialog, int id, win::UINT code) {
     case kTbIdDelimited:
     case kTbIdFixed:
       if (code == win::BN_CLICKED && o.format != (id == kTbIdFixed ? 1 : 2)) {
-        o.format = id == kTbIdFixed ? 1 : 2;
+        const uint16_t format = id == kTbIdFixed ? 1 : 2;
+        o.format = format;
         StrBuf bare;
         o.Generate(bare, true);
         tsReloadItem(dialog, bare.Data() != nullptr ? bare.Data() : "");
+        // A fixed-length format without its PARSE text yet reads back as delimited: the choice stays.
+        if (o.format != format) {
+          o.format = format;
+          tsShowFormat(dialog);
+        }
       }
       break;
     case kTbIdDelimiter:

@@ -5,6 +5,7 @@
 // the Expression edit.
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,69 @@ TEST_F(BuilderTables, EntriesAreCheckedAndOptionsKeptPerTable) {
   EXPECT_EQ(rows, (std::vector<std::string>{"EMP.DBF E", "DEPT.DBF D", "EMP.DBF", ""}));
   EXPECT_EQ(shownOptions, "DEPT.DBF(EXCLUSIVE) D");
   EXPECT_EQ(options, (std::vector<std::string>{"E:", "D:(EXCLUSIVE)", "EMP:"}));
+}
+
+// A text source (the test driver under a TXT extension, TEXT dialect): the format band shows the
+// chosen table's format and fields, and what the user sets there goes into the query's table.
+TEST_F(BuilderTables, TextFileTableTakesTheFormatSetInTheDialog) {
+  ini("SQLCONNECT", "Text", "ZBTST");
+  ini("ZBTST", "Extension", "TXT");
+  ini("ZBTST", "Journal", "0");
+  ini("ZBTST", "Columns", "REGION:1:10:0:1,AMOUNT:3:8:2:1");
+  ini("ZBTST", "Types", "CHARACTER:1:254:1,NUMERIC:3:20:3,DATE:8:26:8");
+  std::ofstream(data_ / "sales_2024.txt") << "REGION,AMOUNT\nNorth,12.50\n";
+  CmgConnection* text = CMGLOGON(ctx_, "Text", nullptr, 0);
+  ASSERT_NE(text, nullptr) << ctx_->errorId;
+  text->dialect = kDialectText;
+  std::string options;
+  win::PushModalStep([&](win::HWND dialog) {
+    EXPECT_EQ(dlgText(dialog, kTbIdName), "*.txt");
+    EXPECT_EQ(listRows(dialog, kTbIdFiles), (std::vector<std::string>{"sales_~1.txt"}));
+    // No table is current yet: the format band is there but off.
+    EXPECT_FALSE(win::IsWindowEnabled(win::GetDlgItem(dialog, kTbIdFixed)));
+    chooseRow(dialog, kTbIdFiles, "sales_~1.txt", win::LBN_DBLCLK);
+  });
+  win::PushModalStep([&](win::HWND dialog) {
+    McList* list = bldTablesSelectedList();
+    ASSERT_EQ(mclGetCount(list), 2);
+    mclSetCurSel(list, 0);
+    win::SendMessage(dialog, win::WM_COMMAND, win::MAKE_WM_COMMAND_WPARAM(kTbIdSelected, MCLN_SELCHANGE), 0);
+    EXPECT_EQ(win::IsDlgButtonChecked(dialog, kTbIdDelimited), 1u);
+    EXPECT_EQ(dlgText(dialog, kTbIdDelimiter), ",");
+    EXPECT_EQ(dlgText(dialog, kTbIdFieldNumber), "1");
+    EXPECT_TRUE(win::SaveWindowPng(dialog, zbtest::screenshotPath("qbld_tables_text").c_str()));
+    auto command = [&](int id, win::UINT code) {
+      win::SendMessage(dialog, win::WM_COMMAND, win::MAKE_WM_COMMAND_WPARAM(id, code), 0);
+    };
+    win::CheckRadioButton(dialog, kTbIdDelimited, kTbIdFixed, kTbIdFixed);
+    command(kTbIdFixed, win::BN_CLICKED);
+    EXPECT_TRUE(win::IsWindowEnabled(win::GetDlgItem(dialog, kTbIdParse)));
+    win::SetDlgItemText(dialog, kTbIdParse, "10,8");
+    command(kTbIdParse, win::EN_CHANGE);
+    command(kTbIdParse, win::EN_KILLFOCUS);
+    EXPECT_EQ(win::IsDlgButtonChecked(dialog, kTbIdFixed), 1u);
+    EXPECT_EQ(dlgText(dialog, kTbIdParse), "10,8");
+    win::InjectClick(win::GetDlgItem(dialog, kTbIdOk));
+  });
+  win::PushModalStep([&](win::HWND) {
+    TableList& tables = bldRun().builder->Model().tables;
+    for (int32_t i = 0; i < tables.Count(); ++i) {
+      tables.SeekIndex(i);
+      TableItem* t = tables.Item();
+      if (!t->inUse) continue;
+      StrBuf written;
+      t->options.Generate(written, false);
+      options = written.Data() != nullptr ? written.Data() : "";
+    }
+    answer_ = win::IDNO;
+    win::PostMessage(bldRun().builder->Window(), win::WM_CLOSE, 0, 0);
+  });
+  uint16_t flags = 0;
+  char* sql = nullptr;
+  ZBSQLBLD(text, pool_, nullptr, nullptr, nullptr, &sql, nullptr, 0, &flags, 0);
+  CMGLOGOFF(text);
+  EXPECT_NE(options.find("PARSE=\"10,8\""), std::string::npos) << options;
+  EXPECT_EQ(currentFolder(), startFolder_);
 }
 
 TEST_F(BuilderTables, SortedInsertionTellsRowsApartByCase) {
