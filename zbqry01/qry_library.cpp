@@ -4,6 +4,7 @@
 #include "zbqry01/builder/bld_editor.h"
 #include "zbqry01/builder/bld_overview.h"
 #include "zbqry01/builder/bld_status.h"
+#include "zbqry01/builder/bld_tables.h"
 #include "zbqry01/builder/bld_tools.h"
 #include "zbqry01/classes/mcl_list.h"
 #include "zbqry01/include/zbqry01.h"
@@ -28,6 +29,8 @@ struct LibraryStart {
         {"ZBSQLBLDWNDPROC", 0, entry(&ZBSQLBLDWNDPROC)},
         {"MAINDLGPROC", 0, entry(&MAINDLGPROC)},
         {"PARMDLGPROC", 0, entry(&PARMDLGPROC)},
+        // The tables dialog.
+        {"FILEDLGPROC", 0, entry(&FILEDLGPROC)},
         {"HELPHOOK", 0, entry(&HELPHOOK)},
         {"HELPHOOK1", 0, entry(&HELPHOOK1)},
         // Tool bars, status bar and the query text editor with its find and replace dialogs.

@@ -114,6 +114,17 @@ constexpr win::StringResource kQryStrings[] = {
     {10072, "Building grouping conditions list"},
     {10101, "Group By clause removed. Remove Having clause also?"},
     {10105, "ZBLINK.HLP"},
+    // The tables dialog.
+    {9009, "Expression has changed -- save?"},
+    {9067, "Only one table is allowed to be entered at a time"},
+    {9068, "Invalid table entry. There are too many spaces."},
+    {9069, "The alias you specified conflicts with a previously used table.  Use another alias."},
+    {9070, "The table name you specified conflicts with a previously used alias.  Use an alias for this table."},
+    {9071, "The alias you specified has already been used."},
+    {9072, "The table name is too large"},
+    {9074, "Alias name is invalid."},
+    {10028, "Cannot access drive "},
+    {10102, "Please verify the drive door is closed and that\nthe disk is formatted and free of errors."},
 };
 
 const int kStringsOwnMarker = 0;
