@@ -48,6 +48,7 @@ std::shared_ptr<FolderListing> readFolder(const std::string& folder) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     listing->names.emplace_back(name);
+    listing->exactNames.emplace(name);
     std::string key(name);
     for (char& c : key) c = upperAscii(c);
     // The smallest of the names that differ only in case, whatever the folder's order.
@@ -74,17 +75,31 @@ FolderCache& folderCache() {
   return cache;
 }
 
+// The kept listing of the folder when it still holds for the folder as stamped.
+std::shared_ptr<const FolderListing> stillKept(const FolderCache& cache, const std::string& folder,
+                                               const FolderStamp& stamp) {
+  const auto kept = cache.folders.find(folder);
+  if (kept == cache.folders.end() || !kept->second.trusted || !(kept->second.stamp == stamp)) return nullptr;
+  return kept->second.listing;
+}
+
 }  // namespace
+
+std::shared_ptr<const FolderListing> keptFolderListing(const std::string& linuxFolder) {
+  FolderStamp now;
+  if (!stampOf(linuxFolder, now)) return nullptr;
+  FolderCache& cache = folderCache();
+  std::lock_guard lock(cache.mutex);
+  return stillKept(cache, linuxFolder, now);
+}
 
 std::shared_ptr<const FolderListing> folderListing(const std::string& linuxFolder) {
   FolderStamp before;
   if (!stampOf(linuxFolder, before)) return nullptr;
   FolderCache& cache = folderCache();
   std::lock_guard lock(cache.mutex);
-  auto kept = cache.folders.find(linuxFolder);
-  if (kept != cache.folders.end() && kept->second.trusted && kept->second.stamp == before) {
-    return kept->second.listing;
-  }
+  if (auto listing = stillKept(cache, linuxFolder, before)) return listing;
+  const auto kept = cache.folders.find(linuxFolder);
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   std::shared_ptr<const FolderListing> listing = readFolder(linuxFolder);
