@@ -2,8 +2,8 @@
 // whatever its case, or by its alias, does not read a large folder again for every file a program
 // opens. A change is seen by the folder's identity, change times, size and link count, checked on
 // every use. Those times come from a clock that moves in ticks, so a change made in the tick of the
-// last one could leave them alone: a listing is kept only when the folder's last change lies
-// kTrustAge before the listing began, and otherwise the next use reads the folder again.
+// last one could leave them alone: a listing is kept only when the folder's last change lies well
+// over a tick before the listing began, and otherwise the next use reads the folder again.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -16,8 +16,10 @@
 namespace dos::detail {
 namespace {
 
-// Far longer than any file system's time stamp tick (the kernel's coarse clock: 1 to 10 ms).
+// Far longer than the time stamp tick of a file system keeping fractions of a second (the
+// kernel's coarse clock: 1 to 10 ms), and than that of one keeping whole seconds (FAT: two).
 constexpr int64_t kTrustAgeNs = 50'000'000;
+constexpr int64_t kCoarseTrustAgeNs = 3'000'000'000;
 // Folders kept at most; past it the cache starts again empty.
 constexpr size_t kKeptFolders = 64;
 
@@ -32,6 +34,16 @@ struct FolderStamp {
 };
 
 int64_t nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+// Whether a listing read at `now` of a folder so stamped may be kept: its last change lies so far
+// back that any later change moves a time. Times without a fraction come from a file system that
+// keeps whole seconds.
+bool oldEnough(const FolderStamp& stamp, int64_t now) {
+  constexpr int64_t kSecond = 1'000'000'000;
+  const bool coarse = stamp.modified % kSecond == 0 || stamp.changed % kSecond == 0;
+  const int64_t age = coarse ? kCoarseTrustAgeNs : kTrustAgeNs;
+  return now - stamp.modified >= age && now - stamp.changed >= age;
+}
 
 bool stampOf(const std::string& folder, FolderStamp& stamp) {
   struct stat st;
@@ -105,8 +117,7 @@ std::shared_ptr<const FolderListing> folderListing(const std::string& linuxFolde
   std::shared_ptr<const FolderListing> listing = readFolder(linuxFolder);
   FolderStamp after;
   const bool trusted = listing != nullptr && stampOf(linuxFolder, after) && after == before &&
-                       nanoseconds(now) - before.modified >= kTrustAgeNs &&
-                       nanoseconds(now) - before.changed >= kTrustAgeNs;
+                       oldEnough(before, nanoseconds(now));
   if (kept == cache.folders.end() && cache.folders.size() >= kKeptFolders) cache.folders.clear();
   if (listing == nullptr) {
     cache.folders.erase(linuxFolder);
