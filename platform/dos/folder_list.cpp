@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 
@@ -52,6 +53,45 @@ bool stampOf(const std::string& folder, FolderStamp& stamp) {
   return true;
 }
 
+std::string upperName(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = upperAscii(c);
+  return key;
+}
+
+// The lookup tables of a kept listing, made on its first use.
+void makeIndex(const FolderListing& listing) {
+  std::call_once(listing.indexMade, [&] {
+    for (const std::string& name : listing.names) {
+      listing.exactNames.insert(name);
+      // The smallest of the names that differ only in case, whatever the folder's order.
+      const auto [at, added] = listing.byUpperName.try_emplace(upperName(name), name);
+      if (!added && name < at->second) at->second = name;
+    }
+  });
+}
+
+std::optional<std::string> findCaseBlind(const FolderListing& listing, const std::string& component) {
+  if (listing.kept) {
+    makeIndex(listing);
+    const auto found = listing.byUpperName.find(upperName(component));
+    if (found == listing.byUpperName.end()) return std::nullopt;
+    return found->second;
+  }
+  // Read for this one use: one pass, as cheap as the reading.
+  const std::string* smallest = nullptr;
+  for (const std::string& name : listing.names) {
+    if (sameNameIgnoringCase(name, component) && (smallest == nullptr || name < *smallest)) smallest = &name;
+  }
+  return smallest == nullptr ? std::nullopt : std::optional<std::string>(*smallest);
+}
+
+bool listedExactly(const FolderListing& listing, const std::string& component) {
+  if (!listing.kept) return std::find(listing.names.begin(), listing.names.end(), component) != listing.names.end();
+  makeIndex(listing);
+  return listing.exactNames.contains(component);
+}
+
 std::shared_ptr<FolderListing> readFolder(const std::string& folder) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return nullptr;
@@ -60,12 +100,6 @@ std::shared_ptr<FolderListing> readFolder(const std::string& folder) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     listing->names.emplace_back(name);
-    listing->exactNames.emplace(name);
-    std::string key(name);
-    for (char& c : key) c = upperAscii(c);
-    // The smallest of the names that differ only in case, whatever the folder's order.
-    const auto [at, added] = listing->byUpperName.try_emplace(std::move(key), name);
-    if (!added && name < at->second) at->second = std::string(name);
   }
   closedir(dir);
   return listing;
@@ -97,6 +131,13 @@ std::shared_ptr<const FolderListing> stillKept(const FolderCache& cache, const s
 
 }  // namespace
 
+std::optional<std::string> findListed(const FolderListing& listing, const std::string& component) {
+  if (listedExactly(listing, component)) return component;
+  if (auto match = findCaseBlind(listing, component)) return match;
+  if (component.find('~') != std::string::npos) return findByAlias(listing, component);
+  return std::nullopt;
+}
+
 std::shared_ptr<const FolderListing> keptFolderListing(const std::string& linuxFolder) {
   FolderStamp now;
   if (!stampOf(linuxFolder, now)) return nullptr;
@@ -114,10 +155,11 @@ std::shared_ptr<const FolderListing> folderListing(const std::string& linuxFolde
   const auto kept = cache.folders.find(linuxFolder);
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  std::shared_ptr<const FolderListing> listing = readFolder(linuxFolder);
+  std::shared_ptr<FolderListing> listing = readFolder(linuxFolder);
   FolderStamp after;
   const bool trusted = listing != nullptr && stampOf(linuxFolder, after) && after == before &&
                        oldEnough(before, nanoseconds(now));
+  if (listing != nullptr) listing->kept = trusted;
   if (kept == cache.folders.end() && cache.folders.size() >= kKeptFolders) cache.folders.clear();
   if (listing == nullptr) {
     cache.folders.erase(linuxFolder);
