@@ -139,9 +139,15 @@ std::optional<std::string> findListed(const FolderListing& listing, const std::s
 }
 
 std::shared_ptr<const FolderListing> keptFolderListing(const std::string& linuxFolder) {
+  FolderCache& cache = folderCache();
+  {
+    // A folder never read costs no look at it here.
+    std::lock_guard lock(cache.mutex);
+    const auto kept = cache.folders.find(linuxFolder);
+    if (kept == cache.folders.end() || !kept->second.trusted) return nullptr;
+  }
   FolderStamp now;
   if (!stampOf(linuxFolder, now)) return nullptr;
-  FolderCache& cache = folderCache();
   std::lock_guard lock(cache.mutex);
   return stillKept(cache, linuxFolder, now);
 }
