@@ -142,10 +142,8 @@ std::vector<Alias> folderAliases(const std::string& linuxFolder) {
   return listing == nullptr ? std::vector<Alias>{} : aliasesOf(*listing);
 }
 
-std::optional<std::string> findByAlias(const std::string& linuxFolder, std::string_view alias) {
-  const auto listing = folderListing(linuxFolder);
-  if (listing == nullptr) return std::nullopt;
-  for (const Alias& a : aliasesOf(*listing)) {
+std::optional<std::string> findByAlias(const FolderListing& listing, std::string_view alias) {
+  for (const Alias& a : aliasesOf(listing)) {
     if (sameNameIgnoringCase(a.alias, alias)) return a.name;
   }
   return std::nullopt;

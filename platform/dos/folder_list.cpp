@@ -2,12 +2,13 @@
 // whatever its case, or by its alias, does not read a large folder again for every file a program
 // opens. A change is seen by the folder's identity, change times, size and link count, checked on
 // every use. Those times come from a clock that moves in ticks, so a change made in the tick of the
-// last one could leave them alone: a listing is kept only when the folder's last change lies
-// kTrustAge before the listing began, and otherwise the next use reads the folder again.
+// last one could leave them alone: a listing is kept only when the folder's last change lies well
+// over a tick before the listing began, and otherwise the next use reads the folder again.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 
@@ -16,8 +17,10 @@
 namespace dos::detail {
 namespace {
 
-// Far longer than any file system's time stamp tick (the kernel's coarse clock: 1 to 10 ms).
+// Far longer than the time stamp tick of a file system keeping fractions of a second (the
+// kernel's coarse clock: 1 to 10 ms), and than that of one keeping whole seconds (FAT: two).
 constexpr int64_t kTrustAgeNs = 50'000'000;
+constexpr int64_t kCoarseTrustAgeNs = 3'000'000'000;
 // Folders kept at most; past it the cache starts again empty.
 constexpr size_t kKeptFolders = 64;
 
@@ -33,11 +36,60 @@ struct FolderStamp {
 
 int64_t nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
 
+// Whether a listing read at `now` of a folder so stamped may be kept: its last change lies so far
+// back that any later change moves a time. Times without a fraction come from a file system that
+// keeps whole seconds.
+bool oldEnough(const FolderStamp& stamp, int64_t now) {
+  constexpr int64_t kSecond = 1'000'000'000;
+  const bool coarse = stamp.modified % kSecond == 0 || stamp.changed % kSecond == 0;
+  const int64_t age = coarse ? kCoarseTrustAgeNs : kTrustAgeNs;
+  return now - stamp.modified >= age && now - stamp.changed >= age;
+}
+
 bool stampOf(const std::string& folder, FolderStamp& stamp) {
   struct stat st;
   if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   stamp = {st.st_dev, st.st_ino, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim), st.st_size, st.st_nlink};
   return true;
+}
+
+std::string upperName(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = upperAscii(c);
+  return key;
+}
+
+// The lookup tables of a kept listing, made on its first use.
+void makeIndex(const FolderListing& listing) {
+  std::call_once(listing.indexMade, [&] {
+    for (const std::string& name : listing.names) {
+      listing.exactNames.insert(name);
+      // The smallest of the names that differ only in case, whatever the folder's order.
+      const auto [at, added] = listing.byUpperName.try_emplace(upperName(name), name);
+      if (!added && name < at->second) at->second = name;
+    }
+  });
+}
+
+std::optional<std::string> findCaseBlind(const FolderListing& listing, const std::string& component) {
+  if (listing.kept) {
+    makeIndex(listing);
+    const auto found = listing.byUpperName.find(upperName(component));
+    if (found == listing.byUpperName.end()) return std::nullopt;
+    return found->second;
+  }
+  // Read for this one use: one pass, as cheap as the reading.
+  const std::string* smallest = nullptr;
+  for (const std::string& name : listing.names) {
+    if (sameNameIgnoringCase(name, component) && (smallest == nullptr || name < *smallest)) smallest = &name;
+  }
+  return smallest == nullptr ? std::nullopt : std::optional<std::string>(*smallest);
+}
+
+bool listedExactly(const FolderListing& listing, const std::string& component) {
+  if (!listing.kept) return std::find(listing.names.begin(), listing.names.end(), component) != listing.names.end();
+  makeIndex(listing);
+  return listing.exactNames.contains(component);
 }
 
 std::shared_ptr<FolderListing> readFolder(const std::string& folder) {
@@ -48,11 +100,6 @@ std::shared_ptr<FolderListing> readFolder(const std::string& folder) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     listing->names.emplace_back(name);
-    std::string key(name);
-    for (char& c : key) c = upperAscii(c);
-    // The smallest of the names that differ only in case, whatever the folder's order.
-    const auto [at, added] = listing->byUpperName.try_emplace(std::move(key), name);
-    if (!added && name < at->second) at->second = std::string(name);
   }
   closedir(dir);
   return listing;
@@ -74,24 +121,51 @@ FolderCache& folderCache() {
   return cache;
 }
 
+// The kept listing of the folder when it still holds for the folder as stamped.
+std::shared_ptr<const FolderListing> stillKept(const FolderCache& cache, const std::string& folder,
+                                               const FolderStamp& stamp) {
+  const auto kept = cache.folders.find(folder);
+  if (kept == cache.folders.end() || !kept->second.trusted || !(kept->second.stamp == stamp)) return nullptr;
+  return kept->second.listing;
+}
+
 }  // namespace
+
+std::optional<std::string> findListed(const FolderListing& listing, const std::string& component) {
+  if (listedExactly(listing, component)) return component;
+  if (auto match = findCaseBlind(listing, component)) return match;
+  if (component.find('~') != std::string::npos) return findByAlias(listing, component);
+  return std::nullopt;
+}
+
+std::shared_ptr<const FolderListing> keptFolderListing(const std::string& linuxFolder) {
+  FolderCache& cache = folderCache();
+  {
+    // A folder never read costs no look at it here.
+    std::lock_guard lock(cache.mutex);
+    const auto kept = cache.folders.find(linuxFolder);
+    if (kept == cache.folders.end() || !kept->second.trusted) return nullptr;
+  }
+  FolderStamp now;
+  if (!stampOf(linuxFolder, now)) return nullptr;
+  std::lock_guard lock(cache.mutex);
+  return stillKept(cache, linuxFolder, now);
+}
 
 std::shared_ptr<const FolderListing> folderListing(const std::string& linuxFolder) {
   FolderStamp before;
   if (!stampOf(linuxFolder, before)) return nullptr;
   FolderCache& cache = folderCache();
   std::lock_guard lock(cache.mutex);
-  auto kept = cache.folders.find(linuxFolder);
-  if (kept != cache.folders.end() && kept->second.trusted && kept->second.stamp == before) {
-    return kept->second.listing;
-  }
+  if (auto listing = stillKept(cache, linuxFolder, before)) return listing;
+  const auto kept = cache.folders.find(linuxFolder);
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  std::shared_ptr<const FolderListing> listing = readFolder(linuxFolder);
+  std::shared_ptr<FolderListing> listing = readFolder(linuxFolder);
   FolderStamp after;
   const bool trusted = listing != nullptr && stampOf(linuxFolder, after) && after == before &&
-                       nanoseconds(now) - before.modified >= kTrustAgeNs &&
-                       nanoseconds(now) - before.changed >= kTrustAgeNs;
+                       oldEnough(before, nanoseconds(now));
+  if (listing != nullptr) listing->kept = trusted;
   if (kept == cache.folders.end() && cache.folders.size() >= kKeptFolders) cache.folders.clear();
   if (listing == nullptr) {
     cache.folders.erase(linuxFolder);

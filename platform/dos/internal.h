@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/dos/file.h"
@@ -89,17 +90,25 @@ struct Alias {
 };
 // The names in a folder (folder_list.cpp), shared while the folder is unchanged.
 struct FolderListing {
-  std::vector<std::string> names;                               // as on disk, without . and ..
-  std::unordered_map<std::string, std::string> byUpperName;     // upper case -> smallest such name
-  mutable std::once_flag aliasesMade;                           // aliasesOf
+  std::vector<std::string> names;  // as on disk, without . and ..
+  bool kept = false;               // kept for later uses: worth an index
+  mutable std::once_flag indexMade;
+  mutable std::unordered_set<std::string> exactNames;
+  mutable std::unordered_map<std::string, std::string> byUpperName;  // upper case -> smallest such name
+  mutable std::once_flag aliasesMade;  // aliasesOf
   mutable std::vector<Alias> aliases;
 };
+// The entry a DOS name component names in a listed folder: the exact name, else the smallest one
+// that differs only in case, else the long name whose alias it is.
+std::optional<std::string> findListed(const FolderListing& listing, const std::string& component);
 // The folder's listing, read again only when the folder has changed; null when it cannot be read.
 std::shared_ptr<const FolderListing> folderListing(const std::string& linuxFolder);
+// The folder's listing when one is kept for the folder as it is now, without reading it; else null.
+std::shared_ptr<const FolderListing> keptFolderListing(const std::string& linuxFolder);
 // The aliases of the entries of a Linux folder whose names are not short.
 std::vector<Alias> folderAliases(const std::string& linuxFolder);
-// The entry of the folder whose alias is `alias` (compared case-blind), if any.
-std::optional<std::string> findByAlias(const std::string& linuxFolder, std::string_view alias);
+// The entry of the listed folder whose alias is `alias` (compared case-blind), if any.
+std::optional<std::string> findByAlias(const FolderListing& listing, std::string_view alias);
 // The name DOS shows for an entry: a short name in upper case, else its alias from `aliases`.
 std::string shownName(std::string_view name, const std::vector<Alias>& aliases);
 

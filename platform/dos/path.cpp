@@ -101,25 +101,14 @@ bool exists(const std::string& path) {
   return fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// The entry of `folder` equal to `name` but for case; the smallest such name when several
-// differ only in case, so that the choice does not depend on the order of the folder.
-std::optional<std::string> findIgnoringCase(const std::string& folder, const std::string& name) {
-  const auto listing = detail::folderListing(folder);
-  if (listing == nullptr) return std::nullopt;
-  std::string key = name;
-  for (char& c : key) c = detail::upperAscii(c);
-  const auto found = listing->byUpperName.find(key);
-  if (found == listing->byUpperName.end()) return std::nullopt;
-  return found->second;
-}
-
-// The entry of `folder` that a DOS name component names: the exact name, else one that differs
-// only in case, else the long name whose alias it is.
+// A kept listing answers for one look at the folder, also for a missing name (as a table's absent
+// production index is); a folder changed just now is read only when the name is not there as
+// written.
 std::optional<std::string> findEntry(const std::string& folder, const std::string& component) {
+  if (const auto kept = detail::keptFolderListing(folder)) return detail::findListed(*kept, component);
   if (exists(joinLinux(folder, component))) return component;
-  if (auto match = findIgnoringCase(folder, component)) return match;
-  if (component.find('~') != std::string::npos) return detail::findByAlias(folder, component);
-  return std::nullopt;
+  const auto listing = detail::folderListing(folder);
+  return listing == nullptr ? std::nullopt : detail::findListed(*listing, component);
 }
 
 // The Linux path of components under a root, resolving the case of those that exist.

@@ -49,7 +49,7 @@ TEST_F(DosPath, KeptListingsSeeEveryChangeOfTheFolder) {
   writeFile("old.txt", "x");
   writeFile("customers_2024.dbf", "t");
   auto setTimeBackAndAge = [&] {
-    const timespec times[2] = {{1000000, 0}, {1000000, 0}};
+    const timespec times[2] = {{1000000, 5000}, {1000000, 5000}};
     ASSERT_EQ(utimensat(AT_FDCWD, root_.c_str(), times, 0), 0);
     // Past the age from which a listing is kept (its status change time cannot be set back).
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
