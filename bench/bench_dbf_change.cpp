@@ -18,6 +18,7 @@
 #include "zbdbf01/dbf_exports.h"
 #include "zbdbf01/dbf_results.h"
 #include "zbdbf01/sql/statement/dbf_connection.h"
+#include "bench/dbf_bench_support.h"
 
 namespace {
 
@@ -47,30 +48,7 @@ DrvConnHandle connectDriver() {
 }
 
 int32_t exec(DrvConnHandle c, const std::string& sql) {
-  DrvStmtHandle s = 0;
-  if (DBPREPARE(c, sql.c_str(), -1, &s) > 1 || s == 0) {
-    int16_t kind = 0;
-    int32_t native = 0;
-    char text[300];
-    uint16_t length = sizeof text - 1;
-    if (DBERROR(c, 0, &kind, &native, text, &length) == 0) {
-      std::fprintf(stderr, "%d %.*s\n", native, static_cast<int>(length), text);
-    }
-    return -1;
-  }
-  const int16_t result = DBEXECUTE(s);
-  const int32_t count = result > 1 ? -1 : DBCOUNT(s);
-  if (result > 1) {
-    int16_t kind = 0;
-    int32_t native = 0;
-    char text[300];
-    uint16_t length = sizeof text - 1;
-    if (DBERROR(c, s, &kind, &native, text, &length) == 0) {
-      std::fprintf(stderr, "%d %.*s\n", native, static_cast<int>(length), text);
-    }
-  }
-  DBENDSTMT(s, 4);
-  return count;
+  return dbfbench::runStatement(reinterpret_cast<DbfConnection*>(c), sql);
 }
 
 void freshTable(DrvConnHandle c, const char* name) {

@@ -9,6 +9,7 @@
 #include "zbdbf01/sql/statement/dbf_statement.h"
 #include "zbdbf01/sql/txn/transact.h"
 #include "zbdbf01/sql/select/sel_fetch.h"
+#include "zbdbf01/sql/select/sel_for_update.h"
 #include "zbdbf01/sql/select/sel_position.h"
 #include "zbdbf01/sql/change/change_statements.h"
 #include "zbdbf01/sql/change/change_execute_internal.h"
@@ -34,16 +35,6 @@ void transfer(DbfStatement* inner, uint16_t target, uint16_t value, bool logged)
   const StmtValue v = stmtColumnValue(inner, target, value);
   const void* data = v.length < 0 ? nullptr : v.bytes.data();
   dbfSetField(inner, static_cast<uint16_t>(target - 1), v.length, data, logged);
-}
-
-// Read-locks the record of every row the statement will change (RECORD locking), so that no other
-// program changes them under it; an error releases the read locks taken.
-void lockRowsAhead(DbfStatement* inner, DbfTableUse* use) {
-  if (!dbfRecordLocking(use)) return;
-  dbf::OnRaise release([&] { lockReleaseStatement(use, kLockRead); });
-  const LockRun run(use->table);
-  for (uint32_t r = 1; selPositionRow(inner, r, 0) != 0; ++r) lockRecord(use, kLockRead);
-  release.disarm();
 }
 
 void executeInsert(DbfStatement* statement, DbfStatement* inner) {
@@ -114,7 +105,7 @@ void updateRow(DbfStatement* inner, DbfTableUse* use, bool logged) {
 void executeUpdate(DbfStatement* statement, DbfStatement* inner) {
   DbfTableUse* use = inner->tableUses;
   const bool logged = dbfInTransaction(statement);
-  lockRowsAhead(inner, use);
+  selLockRowsAhead(inner, use);
   const bool headers = dbfRecordLocking(use) && !logged;
   if (headers) lockForFields(inner, use);
   dbf::OnRaise unlock([&] {
@@ -133,7 +124,7 @@ void executeUpdate(DbfStatement* statement, DbfStatement* inner) {
 void executeDelete(DbfStatement* statement, DbfStatement* inner) {
   DbfTableUse* use = inner->tableUses;
   const bool logged = dbfInTransaction(statement);
-  lockRowsAhead(inner, use);
+  selLockRowsAhead(inner, use);
   inner->flags |= kStmtCountedScan;
   for (uint32_t r = 1; selPositionRow(inner, r, 0) == 1; ++r) {
     selFreshenRow(inner);

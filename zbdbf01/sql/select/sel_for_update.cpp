@@ -6,7 +6,10 @@
 #include "zbdbf01/sql/statement/dbf_statement.h"
 #include "zbdbf01/sql/select/sel_compile.h"
 #include "zbdbf01/sql/select/sel_compile_messages.h"
+#include "zbdbf01/sql/select/sel_position.h"
 #include "zbdbf01/sql/select/sel_text.h"
+#include "zbdbf01/storage/dbf_lock.h"
+#include "zbdbf01/storage/dbf_owners.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/foundation/utl_error.h"
 
@@ -43,4 +46,12 @@ void selCompileForUpdate(DbfStatement* statement, const std::string& list, uint1
   if (statement->flags & kStmtDistinct) utlRaise(kMsgDistinctInUpdate);
   if (list != "XXX") checkFieldList(statement->tableUses->table, list);
   statement->flags |= kStmtForUpdate;
+}
+
+void selLockRowsAhead(DbfStatement* statement, DbfTableUse* use) {
+  if (use == nullptr || !dbfRecordLocking(use)) return;
+  dbf::OnRaise release([&] { lockReleaseStatement(use, kLockRead); });
+  const LockRun run(use->table);
+  for (uint32_t r = 1; selPositionRow(statement, r, 0) != 0; ++r) lockRecord(use, kLockRead);
+  release.disarm();
 }
