@@ -25,6 +25,10 @@ struct LibraryStart {
         {"ZBSQLBLDWNDPROC", 0, entry(&ZBSQLBLDWNDPROC)},
         {"MAINDLGPROC", 0, entry(&MAINDLGPROC)},
         {"PARMDLGPROC", 0, entry(&PARMDLGPROC)},
+        // The select-list, grouping and sort-order dialogs.
+        {"SELECTDLGPROC", 0, entry(&SELECTDLGPROC)},
+        {"GROUPBYDLGPROC", 0, entry(&GROUPBYDLGPROC)},
+        {"ORDERBYDLGPROC", 0, entry(&ORDERBYDLGPROC)},
         {"HELPHOOK", 0, entry(&HELPHOOK)},
         {"HELPHOOK1", 0, entry(&HELPHOOK1)},
     };

@@ -114,6 +114,10 @@ constexpr win::StringResource kQryStrings[] = {
     {10072, "Building grouping conditions list"},
     {10101, "Group By clause removed. Remove Having clause also?"},
     {10105, "ZBLINK.HLP"},
+    // The select-list, grouping and sort-order dialogs.
+    {9009, "Expression has changed -- save?"},
+    {10008, "Fields"},
+    {10009, "Group By"},
 };
 
 const int kStringsOwnMarker = 0;
