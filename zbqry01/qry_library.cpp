@@ -31,6 +31,10 @@ struct LibraryStart {
         {"PARMDLGPROC", 0, entry(&PARMDLGPROC)},
         // The tables dialog.
         {"FILEDLGPROC", 0, entry(&FILEDLGPROC)},
+        // The select-list, grouping and sort-order dialogs.
+        {"SELECTDLGPROC", 0, entry(&SELECTDLGPROC)},
+        {"GROUPBYDLGPROC", 0, entry(&GROUPBYDLGPROC)},
+        {"ORDERBYDLGPROC", 0, entry(&ORDERBYDLGPROC)},
         {"HELPHOOK", 0, entry(&HELPHOOK)},
         {"HELPHOOK1", 0, entry(&HELPHOOK1)},
         // Tool bars, status bar and the query text editor with its find and replace dialogs.

@@ -10,6 +10,7 @@
 #include "zbqry01/builder/bld_param_dialog.h"
 #include "zbqry01/builder/bld_run.h"
 #include "zbqry01/builder/bld_tables.h"
+#include "zbqry01/builder/bld_select.h"
 #include "zbqry01/classes/bld_message_box.h"
 #include "zbqry01/classes/mcl_list.h"
 #include "zbqry01/include/zbqry01.h"
@@ -25,7 +26,9 @@ constexpr uint16_t kQbMsgGroupingFirst = 9031;
 constexpr uint16_t kQbMsgGroupingChanged = 9053;
 constexpr uint16_t kQbMsgRemoveHaving = 10101;
 
-BldCommandDialog gQbCommandDialogs[kCmdEditText + 1] = {nullptr, nullptr, &bldTablesDialog};
+// The clause dialogs built so far; the rest stay empty until they are registered.
+BldCommandDialog gQbCommandDialogs[kCmdEditText + 1] = {
+    nullptr, nullptr, &bldTablesDialog, nullptr, &bldSelectDialog, &bldSelectDialog, nullptr, &bldSelectDialog, nullptr, nullptr};
 
 // The help context each dialog command runs with.
 uint16_t qbCommandContext(uint16_t command) {

@@ -37,3 +37,9 @@ ZB_EXPORT ZB_WIN(LRESULT) HELPHOOK1(int code, ZB_WIN(WPARAM) wParam, ZB_WIN(LPAR
 ZB_EXPORT ZB_WIN(LRESULT) HELPHOOK(int code, ZB_WIN(WPARAM) wParam, ZB_WIN(LPARAM) lParam) ZB_NOEXCEPT;
 ZB_EXPORT ZB_WIN(BOOL) PARMDLGPROC(ZB_WIN(HWND) dialog, ZB_WIN(UINT) message, ZB_WIN(WPARAM) wParam,
                                    ZB_WIN(LPARAM) lParam) ZB_NOEXCEPT;
+ZB_EXPORT ZB_WIN(BOOL) SELECTDLGPROC(ZB_WIN(HWND) dialog, ZB_WIN(UINT) message, ZB_WIN(WPARAM) wParam,
+                                     ZB_WIN(LPARAM) lParam) ZB_NOEXCEPT;
+ZB_EXPORT ZB_WIN(BOOL) GROUPBYDLGPROC(ZB_WIN(HWND) dialog, ZB_WIN(UINT) message, ZB_WIN(WPARAM) wParam,
+                                      ZB_WIN(LPARAM) lParam) ZB_NOEXCEPT;
+ZB_EXPORT ZB_WIN(BOOL) ORDERBYDLGPROC(ZB_WIN(HWND) dialog, ZB_WIN(UINT) message, ZB_WIN(WPARAM) wParam,
+                                      ZB_WIN(LPARAM) lParam) ZB_NOEXCEPT;

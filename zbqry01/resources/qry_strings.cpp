@@ -114,7 +114,7 @@ constexpr win::StringResource kQryStrings[] = {
     {10072, "Building grouping conditions list"},
     {10101, "Group By clause removed. Remove Having clause also?"},
     {10105, "ZBLINK.HLP"},
-    // The tables dialog.
+    // The tables, select-list, grouping and sort-order dialogs.
     {9009, "Expression has changed -- save?"},
     {9067, "Only one table is allowed to be entered at a time"},
     {9068, "Invalid table entry. There are too many spaces."},
@@ -125,6 +125,8 @@ constexpr win::StringResource kQryStrings[] = {
     {9074, "Alias name is invalid."},
     {10028, "Cannot access drive "},
     {10102, "Please verify the drive door is closed and that\nthe disk is formatted and free of errors."},
+    {10008, "Fields"},
+    {10009, "Group By"},
 };
 
 const int kStringsOwnMarker = 0;
