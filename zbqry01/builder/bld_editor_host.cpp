@@ -55,5 +55,7 @@ int bldEditTextCommand(QueryBuilder& builder, uint16_t) {
 void bldRegisterBarsAndEditor(win::HINSTANCE instance) {
   bldRegisterBarClasses(instance);
   bldRegisterEditorClass(instance);
-  bldSetCommandDialog(kCmdEditText, &bldEditTextCommand);
+  // A dialog put in place of the editor before the library's start stays.
+  if (const BldCommandDialog before = bldSetCommandDialog(kCmdEditText, &bldEditTextCommand); before != nullptr)
+    bldSetCommandDialog(kCmdEditText, before);
 }

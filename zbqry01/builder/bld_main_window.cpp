@@ -4,8 +4,10 @@
 
 #include "platform/user/user.h"
 #include "zbqry01/builder/bld_dialogs.h"
+#include "zbqry01/builder/bld_editor_host.h"
 #include "zbqry01/builder/bld_help.h"
 #include "zbqry01/builder/bld_run.h"
+#include "zbqry01/builder/bld_tools.h"
 #include "zbqry01/builder/query_builder.h"
 #include "zbqry01/builder/bld_main_window.h"
 #include "zbqry01/classes/bld_message_box.h"
@@ -113,7 +115,7 @@ int bldLibMain() {
   wc.lpszClassName = kBldMainClass;
   // A class left registered by an earlier opening stays as it is.
   win::RegisterClass(&wc);
-  // The tool bar, status bar and text editor classes come with their windows.
+  bldRegisterBarsAndEditor(bldInstance());
   return 1;
 }
 
@@ -191,6 +193,9 @@ ZB_EXPORT win::LRESULT ZBSQLBLDWNDPROC(win::HWND window, win::UINT message, win:
       return 0;
     case win::WM_MOUSEMOVE:
       if (run.builder != nullptr) run.builder->SetStatusText(nullptr);
+      return 0;
+    case win::WM_SIZE:
+      bldMainBarsResize();
       return 0;
     default:
       return win::DefWindowProc(window, message, wParam, lParam);

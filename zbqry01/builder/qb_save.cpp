@@ -5,6 +5,7 @@
 
 #include "zbqry01/builder/bld_param_dialog.h"
 #include "zbqry01/builder/bld_run.h"
+#include "zbqry01/builder/bld_tools.h"
 #include "zbqry01/builder/query_builder.h"
 #include "zbqry01/classes/bld_message_box.h"
 #include "zbqry01/classes/bld_messages.h"
@@ -93,12 +94,14 @@ int QueryBuilder::ApplySqlText(const char* text, bool keepText, win::HWND window
   if (result == ApplyResult::kKeepAsText) {
     parseFlag_ = detail.notSelect;
     understood_ = false;
+    bldMainToolbarLayout(false);
     sqlText_.AssignText(text);
     RunCommand(kCmdSave);
     return 1;
   }
   if (!understood_) {
     understood_ = true;
+    bldMainToolbarLayout(true);
     RunCommand(kCmdOverview);
   }
   if (!keepText) sqlText_.AssignText(text);

@@ -9,8 +9,9 @@
 #include "zbqry01/builder/bld_overview.h"
 #include "zbqry01/builder/bld_param_dialog.h"
 #include "zbqry01/builder/bld_run.h"
-#include "zbqry01/builder/bld_tables.h"
 #include "zbqry01/builder/bld_select.h"
+#include "zbqry01/builder/bld_tables.h"
+#include "zbqry01/builder/bld_tools.h"
 #include "zbqry01/classes/bld_message_box.h"
 #include "zbqry01/classes/mcl_list.h"
 #include "zbqry01/include/zbqry01.h"
@@ -110,6 +111,7 @@ QueryBuilder::~QueryBuilder() {
   if (fontCreated_) win::DeleteObject(font_);
   FreeSavedText();
   McList::UnregisterClasses(bldRun().instance);
+  bldMainBarsDestroy();
   delete model_;
   bldRun().window = nullptr;
   bldRun().status = nullptr;
@@ -139,12 +141,12 @@ int QueryBuilder::Start() {
       sqlText_.AssignText(run.sqlIn);
     }
   }
+  if (!DialogOnly() && given) createBars();
   int result = 1;
   if (DialogOnly()) {
     const uint16_t command = parsed ? first : (given || first == kCmdEditText) ? kCmdEditText : kCmdTables;
     RunCommand(RunCommand(command) != 0 ? kCmdSave : kCmdLeave);
   } else if (given) {
-    // The status bar and tool bar come with their windows.
     if (parsed) {
       RunCommand(kCmdOverview);
       if (first != kCmdOverview) RunCommand(first);
@@ -158,11 +160,35 @@ int QueryBuilder::Start() {
     }
   } else if (RunCommand(kCmdTables) == 0) {
     result = 0;
-  } else {
+  }
+  if (!DialogOnly() && !given && result != 0) {
+    createBars();
     RunCommand(kCmdOverview);
   }
   run.startView = 0;
   return result;
+}
+
+// The main window's tool bar and status bar; a query not understood shows no clause buttons.
+void QueryBuilder::createBars() {
+  bldMainBarsCreate(
+      window_, (bldRunOptions() & kSqlBldOptViewMenu) != 0, largeIcons_, [this](uint16_t c) { return RunCommand(c); },
+      [this](const char* text) { SetStatusText(text); });
+  if (!understood_) bldMainToolbarLayout(false);
+}
+
+// The overview under the tool bar, shortened from its own height when it would reach into the
+// status bar.
+void QueryBuilder::placeOverview() {
+  if (overview_ == nullptr) return;
+  win::RECT client{};
+  win::GetClientRect(window_, &client);
+  win::RECT own{};
+  win::GetWindowRect(overview_, &own);
+  const int top = bldMainToolbarHeight();
+  const int room = client.bottom - bldMainStatusHeight() - top;
+  const int height = room < overviewHeight_ ? room : overviewHeight_;
+  win::SetWindowPos(overview_, nullptr, 0, top, own.right - own.left, height, win::SWP_NOZORDER);
 }
 
 // "Helv" 8 point bold for the lists, or the system font when it cannot be made.
@@ -200,8 +226,11 @@ void QueryBuilder::showOverview() {
   SetTitle(kQbStrTitleOverview);
   if (DialogOnly()) return;
   overview_ = bldCreateOverview(*this);
-  // At the top left of the main window's client area (under the tool bar, when there is one).
-  if (overview_ != nullptr) win::SetWindowPos(overview_, nullptr, 0, 0, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
+  if (overview_ == nullptr) return;
+  win::RECT own{};
+  win::GetWindowRect(overview_, &own);
+  overviewHeight_ = own.bottom - own.top;
+  placeOverview();
 }
 
 // Each command's work; focus says whether the overview's default button takes the focus after it
@@ -368,8 +397,10 @@ void QueryBuilder::SetHavingEnabled(bool on) {
 }
 
 void QueryBuilder::ToggleToolbarSize() {
-  // The tool bar comes with its window; the setting is kept and saved.
   largeIcons_ = !largeIcons_;
+  bldMainToolbarLarge(largeIcons_);
+  placeOverview();
+  if (overview_ != nullptr) win::InvalidateRect(overview_, nullptr, win::TRUE);
 }
 
 void QueryBuilder::SetStatusText(const char* text) {
@@ -379,7 +410,7 @@ void QueryBuilder::SetStatusText(const char* text) {
   } else {
     statusText_.AssignText(text);
   }
-  // The status bar window shows this text when it exists.
+  bldMainStatusText(statusText_.Data());
 }
 
 void QueryBuilder::BeginStatus(uint16_t id) {

@@ -148,6 +148,8 @@ class QueryBuilder : public BldPoolObject {
   void closeRun();
   int runDialog(uint16_t command);
   void showOverview();
+  void createBars();
+  void placeOverview();
   BldSaveResult save();
 
  public:
@@ -168,6 +170,7 @@ class QueryBuilder : public BldPoolObject {
 
   win::HWND window_;
   win::HWND overview_ = nullptr;
+  int overviewHeight_ = 0;
   bool havingEnabled_ = false;
   StrBuf sqlText_;
   bool understood_ = true;

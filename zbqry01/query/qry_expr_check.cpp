@@ -61,13 +61,16 @@ bool exprIsLogicalColumn(uint16_t nativeType, const ExprCheckContext& ctx) {
 class ExprProbe {
  public:
   ExprProbe(const ExprCheckContext& ctx, const std::string& sql) : driver_(connOf(ctx) ? connOf(ctx)->driver : nullptr) {
-    rc_ = driver_ != nullptr ? DBPREPARE(driver_, sql.c_str(), -1, &statement_) : -1;
+    // A driver without a prepare step would run the probe: such a driver is not asked at all.
+    possible_ = driver_ != nullptr && driver_->entries.prepare != nullptr;
+    rc_ = possible_ ? DBPREPARE(driver_, sql.c_str(), -1, &statement_) : -1;
   }
   ~ExprProbe() {
     if (statement_ != nullptr) DBENDSTMT(statement_, kEndStmtDrop);
   }
   ExprProbe(const ExprProbe&) = delete;
   ExprProbe& operator=(const ExprProbe&) = delete;
+  bool Possible() const { return possible_; }
   bool Accepted() const { return rc_ == 0 || rc_ == 1; }
   int Result() const { return rc_; }
   DrvStatement* Statement() const { return statement_; }
@@ -88,6 +91,7 @@ class ExprProbe {
  private:
   DrvHandle* driver_;
   DrvStatement* statement_ = nullptr;
+  bool possible_ = false;
   int rc_ = -1;
 };
 
@@ -134,7 +138,9 @@ ScanEnd exprScanParameters(const char* text, bool condition, win::HWND owner, co
 }
 
 // The whole condition prepared after the query's select list, tables and (HAVING) grouping.
-bool exprCheckWhole(const std::string& condition, bool having, win::HWND owner, ExprCheckContext& ctx) {
+// quiet: a refusal is not shown (a conversion is still to be tried).
+bool exprCheckWhole(const std::string& condition, bool having, win::HWND owner, ExprCheckContext& ctx,
+                    bool quiet = false) {
   if (!ctx.validate) return true;
   const QueryModel& m = ctx.model;
   std::string sql = "SELECT ";
@@ -149,7 +155,7 @@ bool exprCheckWhole(const std::string& condition, bool having, win::HWND owner, 
   }
   sql += condition;
   const ExprProbe probe(ctx, sql);
-  return probe.Accepted() || probe.ShowError(ctx, owner);
+  return !probe.Possible() || probe.Accepted() || (!quiet && probe.ShowError(ctx, owner));
 }
 
 // The delimited logical letter for a value of "FTNYftny" and delimiters; nullopt when the value
@@ -330,6 +336,7 @@ int bldClassifyExpression(const char* text, int16_t* cls, int16_t* kind, uint16_
   const bool subquery = v.size() >= 8 && v.front() == '(' && v.back() == ')' &&
                         qryEqualI(qryTrim(v.substr(1)).substr(0, 6), "SELECT");
   const ExprProbe probe(ctx, subquery ? std::string(v.substr(1, v.size() - 2)) : exprSelectProbe(value, ctx.model));
+  if (!probe.Possible()) return 0;
   if (!probe.Accepted()) return subquery ? -1 : probe.Result();
   *cls = bldDescribeFirstColumn(probe.Statement(), nativeType, length);
   return probe.Result();
@@ -403,7 +410,7 @@ struct ConditionCheck {
     text.replace(valueOffset, std::string::npos, by);
     value = by;
   }
-  bool Whole() { return exprCheckWhole(text, having, owner, ctx); }
+  bool Whole(bool quiet = false) { return exprCheckWhole(text, having, owner, ctx, quiet); }
   bool Refuse(uint16_t id) const {
     bldShowError(owner, id);
     return false;
@@ -445,6 +452,7 @@ bool classifyField(ConditionCheck& c) {
     c.fieldClass = kClassNumber;
   } else if (ctx.validate) {
     const ExprProbe probe(ctx, exprSelectProbe(c.field, ctx.model));
+    if (!probe.Possible()) return true;
     if (!probe.Accepted()) return probe.ShowError(ctx, c.owner);
     c.fieldClass = bldDescribeFirstColumn(probe.Statement(), &c.nativeType, &c.length);
   }
@@ -476,12 +484,15 @@ std::optional<bool> numberValue(ConditionCheck& c) {
   return true;
 }
 
+// A literal is first tried as typed; when the database refuses it, its refusal waits until the
+// conversion has failed too.
 bool dateDisagreement(ConditionCheck& c, int16_t valueKind) {
-  if ((valueKind == kKindString || valueKind == kKindNumber) && (!c.ctx.validate || c.Whole())) return true;
+  const bool literal = valueKind == kKindString || valueKind == kKindNumber;
+  if (literal && (!c.ctx.validate || c.Whole(true))) return true;
   std::string converted;
   switch (exprDateLiteral(c.value, c.nativeType, c.ctx, converted)) {
     case DateEnd::kUnsure: return c.Whole();
-    case DateEnd::kFailed: return c.Refuse(kMsgIncompatibleTypes);
+    case DateEnd::kFailed: return literal ? c.Whole() : c.Refuse(kMsgIncompatibleTypes);
     case DateEnd::kConverted: break;
   }
   if (!c.Ask(kAskFormatDate)) return false;

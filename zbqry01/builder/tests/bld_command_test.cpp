@@ -79,7 +79,7 @@ TEST_F(BuilderCommands, RemovingTheGroupingAsksAboutHaving) {
     win::PushModalStep([](win::HWND) {
       const win::HWND main = win::FindWindow(kBldMainClass, nullptr);
       ASSERT_NE(main, nullptr);
-      const win::HWND overview = win::GetWindow(main, win::GW_CHILD);
+      const win::HWND overview = qrytest::childOfClass(main, win::kDialogClass);
       ASSERT_NE(overview, nullptr);
       win::InjectClick(win::GetDlgItem(overview, win::IDOK));
     });

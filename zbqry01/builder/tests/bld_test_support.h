@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/dos/file.h"
+#include "platform/user/user.h"
 #include "zbdbf01/tests/cmg/dbf_cmg_fixture.h"
 #include "zbdbf01/tests/cmg/dbf_tables.h"
 #include "zbdbf01/tests/dos_folder.h"
@@ -18,6 +20,16 @@
 #include "zmutl01/tests/support/window_script.h"
 
 namespace qrytest {
+
+// The first child of the window of the given class (the overview is the main window's dialog).
+inline win::HWND childOfClass(win::HWND parent, const char* className) {
+  for (win::HWND w = win::GetWindow(parent, win::GW_CHILD); w != nullptr; w = win::GetWindow(w, win::GW_HWNDNEXT)) {
+    char name[32] = {};
+    win::GetClassName(w, name, sizeof name);
+    if (std::strcmp(name, className) == 0) return w;
+  }
+  return nullptr;
+}
 
 class BuilderDbf : public DbfCmgTest {
  protected:

@@ -24,14 +24,7 @@ const uint8_t kParamBlock[] = {2,   'm', 'i', 'n', 's', 'a', 'l', 0, 'M', 'i', '
 
 win::HWND builderWindow() { return win::FindWindow(kBldMainClass, nullptr); }
 
-win::HWND overviewOf(win::HWND main) {
-  for (win::HWND w = win::GetWindow(main, win::GW_CHILD); w != nullptr; w = win::GetWindow(w, win::GW_HWNDNEXT)) {
-    char name[32] = {};
-    win::GetClassName(w, name, sizeof name);
-    if (std::strcmp(name, win::kDialogClass) == 0) return w;
-  }
-  return nullptr;
-}
+win::HWND overviewOf(win::HWND main) { return qrytest::childOfClass(main, win::kDialogClass); }
 
 void clickOk(win::HWND main) {
   const win::HWND overview = overviewOf(main);
@@ -58,13 +51,13 @@ TEST_F(BuilderWindow, OpensOnTheOverviewAndSavesFromItsOk) {
     EXPECT_EQ(frame.bottom - frame.top, 400);
     EXPECT_EQ(frame.left, 55);
     EXPECT_EQ(frame.top, 40);
-    // The overview fills the client area from its top left corner.
+    // The overview sits at the left edge right under the small tool bar.
     win::RECT overview{};
     win::GetWindowRect(overviewOf(main), &overview);
     win::POINT origin{0, 0};
     win::ClientToScreen(main, &origin);
     EXPECT_EQ(overview.left, origin.x);
-    EXPECT_EQ(overview.top, origin.y);
+    EXPECT_EQ(overview.top, origin.y + 28);
     char title[80] = {};
     win::GetWindowText(main, title, sizeof title);
     EXPECT_STREQ(title, "Zorbel Query Builder");

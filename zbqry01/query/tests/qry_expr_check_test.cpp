@@ -164,6 +164,29 @@ TEST_F(ExprCheck, ValidationAsksTheDriverAboutWholeConditionsAndExpressions) {
   EXPECT_FALSE(boxes_.empty());
 }
 
+TEST_F(ExprCheck, ADriverThatCannotPrepareIsNotAskedAtAll) {
+  // Without a prepare step the manager would run the probe: the checks then judge without it.
+  DrvHandle* driver = conn_->driver;
+  const auto prepare = driver->entries.prepare;
+  driver->entries.prepare = nullptr;
+  const auto execImmediate = driver->entries.execImmediate;
+  driver->entries.execImmediate = nullptr;  // a run would fail loudly
+  answer(win::IDYES);
+  ExprCheckContext ctx{*model_, true};
+  std::string unknownField = "UPPER(NAME) = 'X'";
+  EXPECT_EQ(bldCheckConditionValue(unknownField, 11, 14, nullptr, false, ctx), 1);
+  std::string whole = "SAL BETWEEN 1 AND 2";
+  EXPECT_EQ(bldCheckConditionValue(whole, 4, 12, nullptr, false, ctx), 1);
+  int16_t cls = 0, kind = 0;
+  uint16_t native = 0;
+  int32_t length = 0;
+  EXPECT_EQ(bldClassifyExpression("SAL * 2", &cls, &kind, &native, &length, ctx), 0);
+  EXPECT_EQ(cls, kClassOther);
+  EXPECT_TRUE(boxes_.empty());
+  driver->entries.prepare = prepare;
+  driver->entries.execImmediate = execImmediate;
+}
+
 TEST_F(ExprCheck, ClassesKindsConversionsAndTheFromClause) {
   ExprCheckContext ctx{*model_, false};
   struct Kind {
