@@ -7,7 +7,7 @@
 #include "zbqry01/classes/mcl_list.h"
 #include "zbqry01/tests/qry_test_support.h"
 
-namespace {
+namespace bld_dialogs_test {
 
 TEST(BldLastNamePart, PathsAndQualifiedNames) {
   struct Case {

@@ -16,7 +16,7 @@
 #include "zbqry01/resources/qry_editor_ids.h"
 #include "zbqry01/tests/qry_test_support.h"
 
-namespace {
+namespace bld_editor_test {
 
 const int kOwnMarker = 0;
 
@@ -259,7 +259,7 @@ TEST_F(TextEditor, ALongTextIsLoadedWholeAndToolBarButtonsReachTheEditor) {
 
 }  // namespace
 
-namespace {
+namespace bld_editor_test {
 
 const int kRunMarker = 0;
 

@@ -10,7 +10,7 @@
 #include "zbqry01/include/zbqry01.h"
 #include "zbqry01/builder/tests/bld_test_support.h"
 
-namespace {
+namespace bld_entry_test {
 
 // What the stand-in clause dialogs saw and answer.
 struct DialogLog {

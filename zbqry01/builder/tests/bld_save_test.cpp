@@ -13,7 +13,7 @@
 #include "zbqry01/include/zbqry01.h"
 #include "zbqry01/builder/tests/bld_test_support.h"
 
-namespace {
+namespace bld_save_test {
 
 constexpr const char* kQuery = "SELECT NAME FROM EMP WHERE SAL > ?minsal ORDER BY NAME DESC";
 const uint8_t kParams[] = {2, 'm', 'i', 'n', 's', 'a', 'l', 0, 'M', 'i', 'n', 0, 0, 0, 0};

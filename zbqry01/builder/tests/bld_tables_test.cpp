@@ -17,7 +17,7 @@
 #include "zbqry01/include/zbqry01.h"
 #include "zbqry01/builder/tests/bld_test_support.h"
 
-namespace {
+namespace bld_tables_test {
 
 std::string listRow(win::HWND dialog, int id, int row) {
   char text[260] = {};

@@ -13,7 +13,7 @@
 #include "zbqry01/include/zbqry01.h"
 #include "zbqry01/builder/tests/bld_test_support.h"
 
-namespace {
+namespace bld_window_test {
 
 constexpr const char* kJoinedQuery =
     "SELECT E.NAME, D.DNAME FROM EMP E, DEPT D WHERE  E.DEPTNO = D.DEPTNO AND E.SAL > ?minsal ORDER BY E.NAME";
