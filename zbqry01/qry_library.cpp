@@ -1,6 +1,7 @@
 // The export table of the query builder library. The library's data is reset at every entry of
 // the builder (bldEnterRun), since the library may stay loaded between runs.
 #include "platform/kernel/module.h"
+#include "zbqry01/builder/bld_joins.h"
 #include "zbqry01/builder/bld_overview.h"
 #include "zbqry01/classes/mcl_list.h"
 #include "zbqry01/include/zbqry01.h"
@@ -27,6 +28,9 @@ struct LibraryStart {
         {"PARMDLGPROC", 0, entry(&PARMDLGPROC)},
         {"HELPHOOK", 0, entry(&HELPHOOK)},
         {"HELPHOOK1", 0, entry(&HELPHOOK1)},
+        // The joins dialog.
+        {"JOINDLGPROC", 0, entry(&JOINDLGPROC)},
+        {"RECTWNDPROC", 0, entry(&RECTWNDPROC)},
     };
     win::RegisterExports(win::ModuleOfAddress(&kLibraryOwnMarker), kExports);
   }

@@ -6,6 +6,7 @@
 #include "platform/user/user.h"
 #include "zbqry01/builder/bld_dialogs.h"
 #include "zbqry01/builder/bld_help.h"
+#include "zbqry01/builder/bld_joins.h"
 #include "zbqry01/builder/bld_overview.h"
 #include "zbqry01/builder/bld_param_dialog.h"
 #include "zbqry01/builder/bld_run.h"
@@ -24,7 +25,7 @@ constexpr uint16_t kQbMsgGroupingFirst = 9031;
 constexpr uint16_t kQbMsgGroupingChanged = 9053;
 constexpr uint16_t kQbMsgRemoveHaving = 10101;
 
-BldCommandDialog gQbCommandDialogs[kCmdEditText + 1] = {};
+BldCommandDialog gQbCommandDialogs[kCmdEditText + 1] = {nullptr, nullptr, nullptr, &bldJoinsDialog};
 
 // The help context each dialog command runs with.
 uint16_t qbCommandContext(uint16_t command) {
