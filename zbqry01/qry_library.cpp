@@ -2,6 +2,7 @@
 // the builder (bldEnterRun), since the library may stay loaded between runs.
 #include "platform/kernel/module.h"
 #include "zbqry01/builder/bld_editor.h"
+#include "zbqry01/builder/bld_joins.h"
 #include "zbqry01/builder/bld_overview.h"
 #include "zbqry01/builder/bld_status.h"
 #include "zbqry01/builder/bld_tables.h"
@@ -45,6 +46,9 @@ struct LibraryStart {
         {"EDITWNDPROC", 0, entry(&EDITWNDPROC)},
         {"FINDDLGPROC", 0, entry(&FINDDLGPROC)},
         {"REPDLGPROC", 0, entry(&REPDLGPROC)},
+        // The joins dialog.
+        {"JOINDLGPROC", 0, entry(&JOINDLGPROC)},
+        {"RECTWNDPROC", 0, entry(&RECTWNDPROC)},
     };
     win::RegisterExports(win::ModuleOfAddress(&kLibraryOwnMarker), kExports);
   }

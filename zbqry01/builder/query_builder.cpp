@@ -6,6 +6,7 @@
 #include "platform/user/user.h"
 #include "zbqry01/builder/bld_dialogs.h"
 #include "zbqry01/builder/bld_help.h"
+#include "zbqry01/builder/bld_joins.h"
 #include "zbqry01/builder/bld_overview.h"
 #include "zbqry01/builder/bld_param_dialog.h"
 #include "zbqry01/builder/bld_run.h"
@@ -27,9 +28,19 @@ constexpr uint16_t kQbMsgGroupingFirst = 9031;
 constexpr uint16_t kQbMsgGroupingChanged = 9053;
 constexpr uint16_t kQbMsgRemoveHaving = 10101;
 
-// The clause dialogs built so far; the rest stay empty until they are registered.
+// The clause dialogs built so far, by command; the others stay empty until they are registered
+// (the text editor registers itself).
 BldCommandDialog gQbCommandDialogs[kCmdEditText + 1] = {
-    nullptr, nullptr, &bldTablesDialog, nullptr, &bldSelectDialog, &bldSelectDialog, nullptr, &bldSelectDialog, nullptr, nullptr};
+    nullptr,           // overview
+    nullptr,           // results
+    &bldTablesDialog,  // tables
+    &bldJoinsDialog,   // joins
+    &bldSelectDialog,  // fields
+    &bldSelectDialog,  // sort
+    nullptr,           // where
+    &bldSelectDialog,  // group
+    nullptr,           // having
+    nullptr};          // text editor
 
 // The help context each dialog command runs with.
 uint16_t qbCommandContext(uint16_t command) {
