@@ -113,14 +113,13 @@ constexpr win::StringResource kQryStrings[] = {
     {10071, "Building conditions list"},
     {10072, "Building grouping conditions list"},
     // The joins dialog.
-    {9009, "Expression has changed -- save?"},
     {9075, "Warning -- the left hand column is ambiguous.\r\nFirst table found was selected"},
     {9076, "Warning -- the right hand column is ambiguous.\r\nFirst table found was selected"},
     {9077, "Warning -- the left hand column wasn't found in any table."},
     {9078, "Warning -- the right hand column wasn't found in any table."},
     {10101, "Group By clause removed. Remove Having clause also?"},
     {10105, "ZBLINK.HLP"},
-    // The tables, select-list, grouping and sort-order dialogs.
+    // The clause dialogs: tables, select list, grouping, sort order, joins.
     {9009, "Expression has changed -- save?"},
     {9067, "Only one table is allowed to be entered at a time"},
     {9068, "Invalid table entry. There are too many spaces."},

@@ -20,7 +20,10 @@ TEST(QryLibrary, LoadsByNameWithItsProceduresAndStrings) {
   ASSERT_TRUE(win::IsValidInstance(library)) << dll;
   // The builder's entry is also asked for as "ZBSQLBld" (by the connection manager).
   for (const char* name : {"MCLISTWNDPROC", "MCLISTRECSWNDPROC", "McListWndProc", "ZBSQLBLD", "ZBSQLBld",
-                           "ZBSQLBLDWNDPROC", "HELPHOOK1", "HELPHOOK", "PARMDLGPROC"}) {
+                           "ZBSQLBLDWNDPROC", "HELPHOOK1", "HELPHOOK", "PARMDLGPROC", "MAINDLGPROC",
+                           "FILEDLGPROC", "JOINDLGPROC", "RECTWNDPROC", "SELECTDLGPROC", "GROUPBYDLGPROC",
+                           "ORDERBYDLGPROC", "TOOLSWNDPROC", "DLGTOOLSWNDPROC", "STATUSWNDPROC",
+                           "SQLEDITTEXTDLGPROC", "EDITWNDPROC", "FINDDLGPROC", "REPDLGPROC"}) {
     SCOPED_TRACE(name);
     const win::FARPROC proc = win::GetProcAddress(library, name);
     ASSERT_NE(proc, nullptr);
