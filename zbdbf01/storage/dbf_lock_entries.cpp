@@ -2,6 +2,7 @@
 #include "zbdbf01/storage/dbf_lock_entries.h"
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +13,25 @@
 namespace {
 
 constexpr uint32_t kFirstSlots = 64;
+// Slot arrays up to this size live in the table's pool; larger ones (hundreds of thousands of
+// locked records, beyond what one pool block holds) in the C heap, freed with the table.
+constexpr size_t kPoolSlotBytes = size_t{8} << 20;
+
+bool inHeap(uint32_t slots) { return slots * sizeof(DbfLockEntry) > kPoolSlotBytes; }
+
+DbfLockEntry* allocSlots(DbfTable* table, uint32_t slots) {
+  if (inHeap(slots)) return static_cast<DbfLockEntry*>(std::calloc(slots, sizeof(DbfLockEntry)));
+  return static_cast<DbfLockEntry*>(MEMALLOCZ(table->pool, slots * sizeof(DbfLockEntry)));
+}
+
+void releaseSlots(DbfTable* table) {
+  if (table->recordLocks == nullptr) return;
+  if (inHeap(table->recordLockSlots)) {
+    std::free(table->recordLocks);
+  } else {
+    MEMFREE(table->pool, table->recordLocks);
+  }
+}
 
 // Fibonacci hashing: consecutive records spread over the slots.
 uint32_t homeOf(const DbfTable* table, uint32_t record) {
@@ -29,7 +49,7 @@ uint32_t slotOf(const DbfTable* table, uint32_t record) {
 }
 
 void freeSlots(DbfTable* table) {
-  MEMFREE(table->pool, table->recordLocks);
+  releaseSlots(table);
   table->recordLocks = nullptr;
   table->recordLockSlots = 0;
   table->recordLockCount = 0;
@@ -37,9 +57,9 @@ void freeSlots(DbfTable* table) {
 
 // Puts the entries into slots new slots of the table's pool.
 void rehash(DbfTable* table, const std::vector<DbfLockEntry>& entries, uint32_t slots) {
-  auto* fresh = static_cast<DbfLockEntry*>(MEMALLOCZ(table->pool, slots * sizeof(DbfLockEntry)));
+  DbfLockEntry* fresh = allocSlots(table, slots);
   if (fresh == nullptr) utlRaise(kMsgNotEnoughMemory);
-  MEMFREE(table->pool, table->recordLocks);
+  releaseSlots(table);
   table->recordLocks = fresh;
   table->recordLockSlots = slots;
   table->recordLockCount = static_cast<uint32_t>(entries.size());
@@ -106,3 +126,5 @@ void lockEntrySweep(DbfTable* table) {
   table->recordLockCount = static_cast<uint32_t>(entries.size());
   for (const DbfLockEntry& e : entries) table->recordLocks[slotOf(table, e.record)] = e;
 }
+
+void lockEntriesFree(DbfTable* table) { freeSlots(table); }

@@ -27,4 +27,5 @@ DbfLockEntry* lockEntryMake(DbfTable* table, uint32_t record);
 void lockEntryRemove(DbfTable* table, uint32_t record);
 // Removes every entry that nothing holds (masks empty, not kept); frees the slots when no entry is left.
 void lockEntrySweep(DbfTable* table);
-
+// Frees the entries' slots (at the table's close).
+void lockEntriesFree(DbfTable* table);

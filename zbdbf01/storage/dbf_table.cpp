@@ -295,6 +295,7 @@ void dbfCloseTable(DbfTable** tables, DbfTable* table) {
   dbf::closeFile(table->memoHandle);
   dbf::closeFile(table->dbfHandle);
   dbfJournalTableClosed(table->fileName);
+  lockEntriesFree(table);
   for (DbfTable** link = tables; *link != nullptr; link = &(*link)->next) {
     if (*link == table) {
       *link = table->next;

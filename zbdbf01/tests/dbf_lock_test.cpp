@@ -10,6 +10,7 @@
 
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_lock.h"
+#include "zbdbf01/storage/dbf_lock_entries.h"
 #include "zbdbf01/storage/dbf_memo.h"
 #include "zbdbf01/storage/memo_format.h"
 #include "zbdbf01/tests/dbf_process_support.h"
@@ -132,6 +133,29 @@ TEST_F(DbfLock, UsesOfOneTableShareItsRecordLock) {
 
 // Two uses of one table lock and release many records at random: the table's entries follow a
 // model of who holds what, and another program is refused exactly the records still held.
+// A statement under record locking may hold a lock on each of a million records: the entries
+// outgrow what one block of the table's pool holds, and still find, release and close cleanly.
+TEST_F(DbfLock, AMillionRecordLockEntriesFitAndGo) {
+  constexpr uint32_t kRecords = 1100000;
+  DbfConnection* c = connect();
+  DbfTableUse* u = use(c, "SHARED.DBF");
+  DbfTable* t = u->table;
+  EXPECT_EQ(raisedId([&] {
+              for (uint32_t r = 1; r <= kRecords; ++r) lockEntryMake(t, r)->readers = u->useBit;
+            }),
+            0);
+  ASSERT_EQ(t->recordLockCount, kRecords);
+  for (uint32_t r : {1u, 4096u, 777777u, kRecords}) {
+    ASSERT_NE(lockEntryFind(t, r), nullptr) << r;
+  }
+  EXPECT_EQ(lockEntryFind(t, kRecords + 1), nullptr);
+  for (uint32_t r = 1; r <= kRecords; r += 2) lockEntryRemove(t, r);
+  EXPECT_EQ(t->recordLockCount, kRecords / 2);
+  for (uint32_t r = 2; r <= kRecords; r += 2) lockEntryFind(t, r)->readers = 0;
+  lockEntrySweep(t);
+  EXPECT_EQ(t->recordLockCount, 0u);
+}
+
 TEST_F(DbfLock, ManyRecordLocksFollowAModel) {
   constexpr uint32_t kSeed = 4242;
   constexpr int32_t kRecords = 600;
