@@ -13,6 +13,7 @@
 #include "zbqry01/classes/bld_message_box.h"
 #include "zbqry01/classes/mcl_list.h"
 #include "zbqry01/include/zbqry01.h"
+#include "zbqry01/query/qry_expr_check.h"
 #include "zbqry01/query/qry_parse.h"
 #include "zbqry01/resources/qry_builder_ids.h"
 
@@ -117,6 +118,12 @@ bool selBuildItem(win::HWND dialog, std::string* item) {
   const bool blank = text.find_first_not_of(" \t") == std::string::npos;
   if (blank || static_cast<int32_t>(text.size()) > kSelRowLimit) {
     win::MessageBeep(0);
+    win::SetFocus(selCombo(dialog));
+    return false;
+  }
+  // The expression check shows its own message when it refuses.
+  ExprCheckContext check{gSelDlg.builder->Model(), gSelDlg.builder->Validate()};
+  if (bldCheckExpression(dialog, text.c_str(), gSelDlg.kind == SelKind::kSelect, check) == 0) {
     win::SetFocus(selCombo(dialog));
     return false;
   }

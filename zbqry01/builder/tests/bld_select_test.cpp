@@ -63,6 +63,29 @@ TEST_F(SelectDialog, CopiesDeletesReplacesAndSetsDistinct) {
   }
 }
 
+// An expression the check refuses (a parameter marker outside WHERE and HAVING) is not added: its
+// message is shown and the rows stay as they were.
+TEST_F(SelectDialog, AnExpressionTheCheckRefusesIsNotAdded) {
+  win::SetMessageBoxResponder([](const win::MessageBoxCall&) { return win::IDOK; });
+  win::PushModalStep([](win::HWND dialog) {
+    McList* right = bldSelectDlgList(true);
+    ASSERT_NE(right, nullptr);
+    typeExpression(dialog, "SAL + ?p");
+    clickControl(dialog, kSelIdInsert);
+    EXPECT_EQ(listRows(right), (std::vector<std::string>{"NAME", ""}));
+    typeExpression(dialog, "SAL + 1");
+    clickControl(dialog, kSelIdInsert);
+    EXPECT_EQ(listRows(right), (std::vector<std::string>{"NAME", "SAL + 1", ""}));
+    clickControl(dialog, win::IDOK);
+  });
+  std::string sql;
+  EXPECT_EQ(run("SELECT NAME FROM EMP", 3, &sql), 1);
+  const auto& boxes = win::RecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Parameter markers are only valid in the WHERE and HAVING clauses\r\nQuery Builder error #9049");
+  EXPECT_EQ(sql, "SELECT NAME, SAL + 1 FROM EMP");
+}
+
 TEST_F(SelectDialog, GroupingOffersTheGroupsAndTheAggregates) {
   win::PushModalStep([](win::HWND dialog) {
     McList* left = bldSelectDlgList(false);
