@@ -58,11 +58,12 @@ stage "normal: test" run_tests build
 
 # The checked build: every test under the sanitizers (pool poisoning on), and the fuzz targets over
 # their seeds and regressions (not a timed campaign: tools/fuzz.sh is for those). Line tables are
-# enough for the sanitizers' reports. Where clang cannot link libFuzzer, gcc builds the sanitizer
+# enough for the sanitizers' reports; -O1 saves more running the sanitized tests than it costs to
+# compile. Where clang cannot link libFuzzer, gcc builds the sanitizer
 # configuration without the fuzz targets.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-checked=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O0 -g1")
+checked=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1")
 if "$top/tools/fuzz.sh" --check; then
   CC=clang CXX=clang++ stage "checked: configure" configure build/sanitize "${checked[@]}" -DZB_FUZZ=ON
 else
