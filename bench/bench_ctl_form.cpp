@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "bench/form_bench_support.h"
 #include "platform/vbhost/host.h"
 #include "zblink/include/zblink.h"
 
@@ -46,19 +47,7 @@ void BM_LoadDataFormOf200Controls(benchmark::State& state) {
     state.SkipWithError("the control library did not start");
     return;
   }
-  const std::string text = formText();
-  std::string error;
-  for (auto _ : state) {
-    vbhost::FormRec* form = host.loadForm(text, &error);
-    if (!form) {
-      state.SkipWithError(error.c_str());
-      break;
-    }
-    state.PauseTiming();
-    host.unloadForm(form);
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * kFormControls);
+  formbench::timeFormLoads(state, host, formText(), kFormControls);
   VBTERMCC();
 }
 BENCHMARK(BM_LoadDataFormOf200Controls)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/tests/vbhost_test_library.h"
+#include "bench/form_bench_support.h"
 #include "platform/vbhost/host.h"
 
 namespace {
@@ -34,20 +35,7 @@ void BM_LoadFormOf200Controls(benchmark::State& state) {
     state.SkipWithError("models not registered");
     return;
   }
-  const std::string text = formText();
-  std::string error;
-  for (auto _ : state) {
-    vbhost::FormRec* form = host.loadForm(text, &error);
-    if (!form) {
-      state.SkipWithError(error.c_str());
-      break;
-    }
-    state.PauseTiming();
-    host.unloadForm(form);
-    vbtest::library().log.clear();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * kControls);
+  formbench::timeFormLoads(state, host, formText(), kControls, [] { vbtest::library().log.clear(); });
 }
 BENCHMARK(BM_LoadFormOf200Controls)->Unit(benchmark::kMillisecond);
 
