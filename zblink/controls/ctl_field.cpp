@@ -129,7 +129,7 @@ uint16_t readRest(MemPool pool, int16_t hstmt, char*& buffer, uint32_t& size, ui
       *cut = true;
       return 0;
     }
-    if (memResize(pool, buffer, size) != 0) return kMsgNoMemory;
+    if (memResize(pool, buffer, size) == 0) return kMsgNoMemory;
     rc = ZBVALCHARBUF(hstmt, buffer + size - plan.chunk - 1, column, format, static_cast<int16_t>(plan.chunk));
     if (rc == -1) length += plan.chunk;
     else if (rc == 0) length += static_cast<uint32_t>(ZBDATALEN(hstmt));
