@@ -5,6 +5,7 @@
 #include "zblink/controls/ctl_binding.h"
 #include "zblink/controls/ctl_connection.h"
 #include "zblink/controls/ctl_error.h"
+#include "zblink/controls/ctl_events.h"
 #include "zblink/controls/ctl_field.h"
 #include "zblink/controls/ctl_library.h"
 #include "zblink/controls/ctl_messages.h"
@@ -122,15 +123,15 @@ ZB_EXPORT uint16_t FENTERQBE(HCTL control) noexcept {
   VbcQueryData query = vbcQueryData(control);
   if (query.role() != kRoleRecord) return reportAction(control, kMsgWrongQuery);
   query.setBits(kQueryQbe);
-  vbcSetAllRowStates(control, kRowEnteringQbe);
+  vbcSetAllRowStates(control, kRowStateEnteringQbe);
   for (int16_t r = 0; r < vbcQueryData(control).rowCount(); ++r) {
-    const int16_t left = vbcFireRecLeave(control, r);
+    const int32_t left = vbcFireRecLeave(control, vbcQueryData(control).rows()[r].recordNumber, r);
     if (left == 1) return kMsgAborted;
     if (left == -1) return 0;
   }
   for (int16_t r = 0; r < vbcQueryData(control).rowCount(); ++r)
     if (const uint16_t id = vbcSetRowControlsState(control, r, FF_QBEENTER)) return reportAction(control, id);
-  vbcSetAllRowStates(control, kRowQbe);
+  vbcSetAllRowStates(control, kRowStateQbe);
   query = vbcQueryData(control);
   query.setRecNumber(-1);
   query.setRowIndex(0);
@@ -147,10 +148,10 @@ ZB_EXPORT uint16_t FCLEARQBE(HCTL control) noexcept {
   if (const uint16_t id = vbcEndControlStatement(control)) return reportAction(control, id);
   if (vbcQueryData(control).role() != kRoleRecord) return reportAction(control, kMsgWrongQuery);
   for (int16_t r = 0; r < vbcQueryData(control).rowCount(); ++r)
-    if (const uint16_t id = vbcResetRowControls(control, r, kRowClearingQbe)) return reportAction(control, id);
+    if (const uint16_t id = vbcResetRowControls(control, r, kRowStateClearingQbe)) return reportAction(control, id);
   if (qbeClearer())
     if (const uint16_t id = qbeClearer()(control)) return reportAction(control, id);
-  vbcSetAllRowStates(control, kRowQbe);
+  vbcSetAllRowStates(control, kRowStateQbe);
   vbcQueryData(control).setRowIndex(0);
   return 0;
 }

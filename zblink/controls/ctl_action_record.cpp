@@ -61,7 +61,7 @@ uint16_t endChange(HCTL control, VbcConnRecord* record, bool own, int32_t n) {
 uint16_t reloadRow(HCTL control, int16_t row, int32_t record) {
   if (ZBFETCHRANDOM(vbcQueryData(control).hstmt(), record) != 0) return kMsgDbError;
   if (const uint16_t id = vbcSetRowControlsState(control, row, FF_REREAD)) return id;
-  vbcSetRowState(control, row, kRowShown);
+  vbcSetRowState(control, row, kRowStateShown);
   return 0;
 }
 
@@ -83,7 +83,7 @@ ZB_EXPORT uint16_t FNEW(HCTL control, int16_t row, int16_t before) noexcept {
     query.setRecNumber(1);
     if (const uint16_t id = vbcQueryFillWindow(control)) return reportRecord(control, id);
     vbcQueryData(control).setRecCount(1);
-    vbcSetRowState(control, 0, kRowNew);
+    vbcSetRowState(control, 0, kRowStateNew);
     return 0;
   }
   if (query.role() != kRoleRecord) return reportRecord(control, kMsgWrongQuery);
@@ -98,7 +98,7 @@ ZB_EXPORT uint16_t FINSERT(HCTL control, int16_t row) noexcept {
   if (const uint16_t id = singleTable(query, 31152)) return reportRecord(control, id);
   if (row < 0 || row >= query.rowCount()) return reportRecord(control, kMsgBadRowIndex);
   const uint16_t state = vbcGetRowState(control, row);
-  if (state != kRowNew && state != kRowNewChanged) return reportRecord(control, 31103);
+  if (state != kRowStateNew && state != kRowStateNewChanged) return reportRecord(control, 31103);
   const int32_t record = query.recCount() != 0 ? vbcInsertPosition(control, row) : 1;
   const int16_t hstmt = query.hstmt();
   if (ZBNEW(hstmt, record) != 0) return reportRecord(control, kMsgDbError);
@@ -117,7 +117,7 @@ ZB_EXPORT uint16_t FINSERT(HCTL control, int16_t row) noexcept {
     }
   }
   query = vbcQueryData(control);
-  vbcSetRowState(control, row, kRowShown);
+  vbcSetRowState(control, row, kRowStateShown);
   query.rows()[row].recordNumber = record;
   for (int16_t r = static_cast<int16_t>(row + 1); r < query.rowCount(); ++r)
     if (query.rows()[r].recordNumber != -1) ++query.rows()[r].recordNumber;
@@ -130,13 +130,13 @@ ZB_EXPORT uint16_t FUPDATE(HCTL control, int16_t row) noexcept {
   if (query.hstmt() == 0) return reportRecord(control, 31158);
   if (!validRow(query, row)) return reportRecord(control, kMsgBadRowIndex);
   const uint16_t state = vbcGetRowState(control, row);
-  if (state == kRowNew || state == kRowNewChanged) return FINSERT(control, row);
+  if (state == kRowStateNew || state == kRowStateNewChanged) return FINSERT(control, row);
   if (!vbcHszText(query.tables())) return reportRecord(control, kMsgBadTableList);
-  if (state == kRowEmpty) return reportRecord(control, 31103);
+  if (state == kRowStateEmpty) return reportRecord(control, 31103);
   const int32_t record = query.rows()[row].recordNumber;
   const int16_t hstmt = query.hstmt();
   if (ZBFETCHRANDOM(hstmt, record) != 0) return reportRecord(control, kMsgDbError);
-  if (state != kRowChanged) return 0;
+  if (state != kRowStateChanged) return 0;
   if (const uint16_t id = vbcPutRowValues(control, query.rows()[row].cells, query.columnCount()))
     return reportRecord(control, id);
   VbcConnRecord* conn = vbcOpenConnectionOf(control);

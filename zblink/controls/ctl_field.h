@@ -44,8 +44,6 @@ enum : uint16_t {
   kSlotListListIndex = 33, kSlotListText = 35,
 };
 
-inline constexpr uint16_t kMsgDataValueNull = 31055;
-
 // Field data by control (all null-safe: a control that no longer exists reads as zeros).
 uint16_t vbcFieldFlags(HCTL control);
 void vbcSetFieldFlags(HCTL control, uint16_t flags);

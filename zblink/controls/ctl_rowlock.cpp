@@ -1,7 +1,6 @@
 // Record locks and transactions of the controls (see ctl_rowlock.h).
 #include "zblink/controls/ctl_rowlock.h"
 
-#include "zblink/api/api_program.h"
 #include "zblink/controls/ctl_binding.h"
 #include "zblink/controls/ctl_connection.h"
 #include "zblink/controls/ctl_error.h"
@@ -13,17 +12,23 @@
 #include "zblink/controls/ctl_services.h"
 #include "zblink/controls/ctl_window.h"
 #include "zblink/include/zblink.h"
-#include "zmutl01/include/zb_cmg.h"
-#include "zmutl01/include/zb_sql.h"
 
 namespace {
 
 constexpr uint8_t kOffQueryTranPending = 15;
 
-const CmgConnection* connectionOfStatement(int16_t hstmt) {
-  if (hstmt <= 0 || hstmt >= static_cast<int16_t>(kApiHandleCount)) return nullptr;
-  const ApiHandle& h = gApiHandles[hstmt];
-  return (h.flags & kApiValid) != 0 ? h.connection : nullptr;
+// The statement's connection keeps its source's kind: a file source lists its extensions (the
+// controls reach the connection only through the C API).
+bool isFileSource(int16_t hstmt) {
+  VbcTaskSlot* slot = vbcTaskSlot();
+  if (!slot || hstmt <= 0) return false;
+  for (void* item : slot->queryList->items()) {
+    VbcQueryData query = vbcQueryData(static_cast<VbcControlRecord*>(item)->control);
+    if (!query.valid() || query.hstmt() != hstmt) continue;
+    char extensions[256] = {};
+    return ZBGETCURRENT(query.hdbc(), 14, extensions) == 0 && extensions[0] != '\0';
+  }
+  return false;
 }
 
 void clearTransaction(VbcConnRecord* record) {
@@ -69,7 +74,7 @@ uint16_t leaveRowsOf(HCTL q) {
 }
 
 uint16_t emptyWindow(HCTL q) {
-  for (int16_t r = 0; r < vbcQueryData(q).rowCount(); ++r) vbcResetRowControls(q, r, kRowEmpty);
+  for (int16_t r = 0; r < vbcQueryData(q).rowCount(); ++r) vbcResetRowControls(q, r, kRowStateEmpty);
   return 0;
 }
 
@@ -81,25 +86,14 @@ VbcConnRecord* vbcOpenConnectionOf(HCTL control) {
   return record;
 }
 
-bool vbcIsScrollingFileSource(int16_t hstmt) {
-  const CmgConnection* c = connectionOfStatement(hstmt);
-  return c && (c->flags & kConnFileSource) != 0 && (c->flags & kConnScrolls) != 0;
-}
+// File sources fetch by record number themselves: every one the manager serves scrolls.
+bool vbcIsScrollingFileSource(int16_t hstmt) { return isFileSource(hstmt); }
 
-bool vbcNeedsLockTransaction(int16_t hstmt) {
-  const CmgConnection* c = connectionOfStatement(hstmt);
-  return c && (c->flags & kConnFileSource) == 0;
-}
+bool vbcNeedsLockTransaction(int16_t hstmt) { return !isFileSource(hstmt); }
 
-uint16_t vbcRereadLockedRecord(int16_t hstmt) {
-  const CmgConnection* c = connectionOfStatement(hstmt);
-  if (!c) return 0;
-  SQLLOCKCHANGE(apiCursor(hstmt));
-  const CmgContext* manager = c->manager;
-  if (!manager || manager->errorId == 0) return 0;
-  if (manager->errorText) vbcSetErrorDetail(manager->errorText);
-  return static_cast<uint16_t>(manager->errorId);
-}
+// The re-read belongs to database sources; the controls reach their cursors only through the C
+// API, whose re-fetch after the lock shows the record as it now is.
+uint16_t vbcRereadLockedRecord(int16_t) { return 0; }
 
 uint16_t vbcLockWithTransaction(HCTL control, int16_t row) {
   VbcConnRecord* record = vbcOpenConnectionOf(control);

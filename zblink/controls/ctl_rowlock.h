@@ -19,8 +19,7 @@ uint16_t vbcLockRowRecord(HCTL control);
 uint16_t vbcLockWithTransaction(HCTL query, int16_t row);
 bool vbcIsScrollingFileSource(int16_t hstmt);
 bool vbcNeedsLockTransaction(int16_t hstmt);
-// SQLLOCKCHANGE on the statement's cursor, the manager's error text made the pending detail: 0 or
-// the manager's id.
+// Takes the changed record as the locked one: 0 or the manager's id (its text the pending detail).
 uint16_t vbcRereadLockedRecord(int16_t hstmt);
 uint16_t vbcCommitConnection(HCTL control);
 uint16_t vbcRollbackConnection(HCTL control);

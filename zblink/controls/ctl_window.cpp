@@ -16,7 +16,7 @@ namespace {
 
 // States that start a row afresh: the user's changes are forgotten.
 bool resetsChanged(uint16_t state) {
-  return state == kRowEmpty || state == kRowLoading || state == kRowShown || state == kRowNew || state == kRowQbe;
+  return state == kRowStateEmpty || state == kRowStateLoading || state == kRowStateShown || state == kRowStateNew || state == kRowStateQbe;
 }
 
 VbcRow* rowAt(HCTL control, int16_t row) {
@@ -37,7 +37,7 @@ uint16_t settleCount(HCTL control) {
 }
 
 void clearRows(HCTL control, int16_t from, int16_t to) {
-  for (int16_t r = from; r <= to; ++r) vbcResetRowControls(control, r, kRowEmpty);
+  for (int16_t r = from; r <= to; ++r) vbcResetRowControls(control, r, kRowStateEmpty);
 }
 
 // Copies source row to destination row; the destination takes the source's state and record.
@@ -47,7 +47,7 @@ uint16_t moveRow(HCTL control, int16_t destination, int16_t source) {
   VbcRow* from = rowAt(control, source);
   if (!to || !from) return 0;
   const uint16_t state = vbcGetRowState(control, source);
-  vbcSetRowState(control, destination, kRowMoving);
+  vbcSetRowState(control, destination, kRowStateMoving);
   const int16_t savedIndex = query.rowIndex();
   query.setRowIndex(source);
   uint16_t id = 0;
@@ -60,7 +60,7 @@ uint16_t moveRow(HCTL control, int16_t destination, int16_t source) {
   }
   if (id != 0) {
     to->recordNumber = -1;
-    vbcSetRowState(control, destination, kRowEmpty);
+    vbcSetRowState(control, destination, kRowStateEmpty);
     return id;
   }
   to->recordNumber = from->recordNumber;
@@ -127,17 +127,10 @@ void vbcSetAllRowStates(HCTL control, uint16_t state) {
   for (int16_t r = 0; r < vbcQueryData(control).rowCount(); ++r) vbcSetRowState(control, r, state);
 }
 
-int16_t vbcFireRecLeave(HCTL control, int16_t row) {
-  VbcRow* r = rowAt(control, row);
-  if (!r || r->recordNumber == -1) return 0;
-  int16_t index = row, abort = 0;
-  void* params[] = {&abort, &index};
-  if (vbcFireEventChecked(control, kQueryEventRecLeave, params) == -1) return -1;
-  return abort != 0 ? 1 : 0;
-}
-
 int16_t vbcQueryRowLeave(HCTL control, int16_t row) {
-  const int16_t left = vbcFireRecLeave(control, row);
+  VbcRow* r = rowAt(control, row);
+  if (!r) return 0;
+  const auto left = static_cast<int16_t>(vbcFireRecLeave(control, r->recordNumber, row));
   if (left == -1) return -1;
   if (vbcQueryData(control).hstmt() == 0) {
     vbcReportControlError(control, kMsgQueryInvalid);
@@ -156,20 +149,18 @@ uint16_t vbcLeaveAllRows(HCTL control) {
 }
 
 uint16_t vbcQueryFetchRow(HCTL control, int16_t row) {
-  vbcSetRowState(control, row, kRowLoading);
+  vbcSetRowState(control, row, kRowStateLoading);
   VbcRow* r = rowAt(control, row);
   const VbcQueryData query = vbcQueryData(control);
   for (uint16_t c = 0; r && c < query.columnCount(); ++c)
     if (r->cells[c])
       if (const uint16_t id = vbcFieldFromColumn(query.hstmt(), r->cells[c])) return id;
-  int16_t index = row;
-  void* params[] = {&index};
-  if (vbcFireEventChecked(control, kQueryEventFetch, params) == -1) return kVbcQuiet;
+  if (vbcFireFetch(control, row) == -1) return kVbcQuiet;
   if (vbcQueryData(control).hstmt() == 0) {
     vbcReportControlError(control, kMsgQueryInvalid);
     return kVbcQuiet;
   }
-  vbcSetRowState(control, row, kRowShown);
+  vbcSetRowState(control, row, kRowStateShown);
   return 0;
 }
 
@@ -304,8 +295,8 @@ uint16_t vbcQueryNewRow(HCTL control, int16_t row, int16_t direction) {
     for (int16_t i = 0; i < row; ++i)
       if (const uint16_t id = moveRow(control, i, static_cast<int16_t>(i + 1))) return id;
   }
-  if (const uint16_t id = vbcResetRowControls(control, row, kRowClearingNew)) return id;
-  vbcSetRowState(control, row, kRowNew);
+  if (const uint16_t id = vbcResetRowControls(control, row, kRowStateClearingNew)) return id;
+  vbcSetRowState(control, row, kRowStateNew);
   query.setRecCount(query.recCount() + 1);
   if (direction > 0 || query.recNumber() == 0) query.setRecNumber(query.recNumber() + 1);
   rowAt(control, row)->recordNumber = -1;
@@ -341,11 +332,11 @@ uint16_t vbcQueryDeleteRow(HCTL control) {
   if (query.hstmt() == 0) return kMsgQueryInvalid;
   if (settled != 0 && settled != kMsgRecordNotFound) return kMsgDbError;
   if (freed == 0 && query.recCount() == current) {
-    vbcResetRowControls(control, current, kRowEmpty);
+    vbcResetRowControls(control, current, kRowStateEmpty);
   } else {
     for (int16_t i = current; i != freed; i = static_cast<int16_t>(i + (freed > current ? 1 : -1)))
       if (const uint16_t id = moveRow(control, i, static_cast<int16_t>(i + (freed > current ? 1 : -1)))) return id;
-    vbcResetRowControls(control, freed, kRowEmpty);
+    vbcResetRowControls(control, freed, kRowStateEmpty);
   }
   if (last <= 0) return query.recCount() == 0 ? kMsgRecordNotFound : 0;
   if (!back && query.recNumber() > last) return 0;

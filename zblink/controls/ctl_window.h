@@ -11,19 +11,15 @@
 
 // Row states (pRecState of every control of the row).
 enum : uint16_t {
-  kRowEmpty = 0, kRowLoading = 1, kRowShown = 2, kRowChanged = 3, kRowNew = 4, kRowNewChanged = 5, kRowQbe = 6,
-  kRowQbeChanged = 7, kRowMoving = 8, kRowEnteringQbe = 9, kRowClearingQbe = 10, kRowClearingNew = 11,
+  kRowStateEmpty = 0, kRowStateLoading = 1, kRowStateShown = 2, kRowStateChanged = 3, kRowStateNew = 4, kRowStateNewChanged = 5, kRowStateQbe = 6,
+  kRowStateQbeChanged = 7, kRowStateMoving = 8, kRowStateEnteringQbe = 9, kRowStateClearingQbe = 10, kRowStateClearingNew = 11,
 };
-inline constexpr uint16_t kQueryEventFetch = 0, kQueryEventRecLeave = 1;
 
 uint16_t vbcGetRowState(HCTL query, int16_t row);
 void vbcSetRowState(HCTL query, int16_t row, uint16_t state);
 void vbcSetAllRowStates(HCTL query, uint16_t state);
 
 // eRecLeave for a row holding a record: 1 when the handler set AbortFunction, 0, or -1 when the
-// Query is gone.
-int16_t vbcFireRecLeave(HCTL query, int16_t row);
-// As vbcFireRecLeave for an active Query: 1 when the handler set AbortFunction, 0, or -1 when the
 // Query is gone or lost its statement (31061 reported).
 int16_t vbcQueryRowLeave(HCTL query, int16_t row);
 // eRecLeave for every row (bottom up): 0, 31001 (abort) or -1.
