@@ -79,6 +79,7 @@ ZB_EXPORT uint16_t FDOQUERY(HCTL control) noexcept {
   if (const uint16_t id = vbcExecuteQuery(control, nullptr, false)) return reportAction(control, id);
   query = vbcQueryData(control);
   query.clearBits(kQueryQbe | kQueryActive | kQueryNewRecord);
+  if (query.role() == kRoleList) return reportAction(control, vbcFillListQueries(control));
   if (query.role() != kRoleRecord) return 0;
   query.setCountKnownFlag(false);
   query.setRecCount(0);

@@ -41,3 +41,7 @@ uint16_t vbcQueryDeleteRow(HCTL query);
 int32_t vbcInsertPosition(HCTL query, int16_t row);
 // Rows without a record within the known count (all of them while the count is unknown).
 int32_t vbcCountEmptyRows(HCTL query);
+
+// List queries: every record's value of each list control's column as an item of its list.
+void vbcClearListQueries(HCTL query);
+uint16_t vbcFillListQueries(HCTL query);
