@@ -185,6 +185,27 @@ TEST_F(CtlWindow, DeleteAtTopMiddleAndLastRow) {
   }
 }
 
+// Query by example: the window becomes an empty search form; browsing and writing are refused
+// until the query runs again.
+TEST_F(CtlWindow, EnterAndClearQueryByExample) {
+  open(3);
+  ASSERT_EQ(FDOQUERY(query_), 0);
+  takeEvents();
+  EXPECT_EQ(FENTERQBE(query_), 0);
+  EXPECT_EQ(host_->property(query_, "pMode"), "2");
+  EXPECT_EQ(vbcQueryData(query_).recNumber(), -1);
+  EXPECT_EQ(vbcGetRowState(query_, 0), kRowStateQbe);
+  EXPECT_EQ(vbcGetRowState(query_, 4), kRowStateQbe);
+  EXPECT_EQ(FNEXT(query_), 31104);
+  EXPECT_EQ(FUPDATE(query_, 0), 31104);
+  EXPECT_EQ(FCLEARQBE(query_), 0);
+  EXPECT_EQ(vbcGetRowState(query_, 0), kRowStateQbe);
+  ASSERT_EQ(FDOQUERY(query_), 0);
+  EXPECT_EQ(host_->property(query_, "pMode"), "1");
+  EXPECT_EQ(window(), "1=1 2=2 3=3 -=- -=- | 1/3");
+  EXPECT_EQ(FCLEARQBE(query_), 31151);
+}
+
 TEST_F(CtlWindow, FormUnloadedInsideEFetchEndsQuietly) {
   open(20);
   host_->onEvent(query_, "eFetch", [this](HCTL, void*) {
