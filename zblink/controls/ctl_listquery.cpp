@@ -1,6 +1,7 @@
 // List queries: a Query whose controls name it through pListQName pours its whole result into the
 // list parts of their DB_Combo and DB_List controls, one item per record.
 #include "platform/user/controls.h"
+#include "platform/user/queue.h"
 #include "platform/user/window.h"
 #include "zblink/controls/ctl_binding.h"
 #include "zblink/controls/ctl_events.h"
