@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/kernel/resource.h"
+#include "platform/keyboard/keyboard.h"
 #include "platform/user/controls.h"
 #include "platform/user/queue.h"
 #include "zblink/controls/ctl_binding.h"
