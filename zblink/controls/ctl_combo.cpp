@@ -30,7 +30,6 @@ constexpr uint16_t kComboEventDropDown = 4, kComboEventKeyDown = 6, kComboEventK
 constexpr uint16_t kFormSlotKeyPreview = 49, kFormEventKeyDown = 15, kFormEventKeyPress = 16, kFormEventKeyUp = 17;
 constexpr uint32_t kComboStyles[] = {0x06200042, 0x06000040, 0x06200043};
 constexpr uint32_t kComboStyleRestored = 0x06200002, kComboStyleSort = 0x0100;
-constexpr uint16_t kMsgTextReadOnly = 31208;
 constexpr int32_t kComboInvalidValue = 380;
 constexpr size_t kSelTextMax = 255;
 constexpr int kDropItemsMax = 8;

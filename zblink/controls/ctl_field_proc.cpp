@@ -20,9 +20,6 @@
 namespace {
 
 constexpr uint16_t kHostIllegalCall = 5, kHostInvalidValue = 380, kHostInvalidIndex = 381;
-constexpr uint16_t kMsgQueryNamesList = 31110, kMsgFieldWhileActive = 31215;
-constexpr uint16_t kMsgQueryNameWhileActive = 31184, kMsgQueryExprWhileActive = 31185,
-                   kMsgListQNameWhileActive = 31186, kMsgListQExprWhileActive = 31187;
 constexpr win::UINT kMsgPopup = 0x1009;
 // A US mask grows at most 15 times in national notation (an am/pm marker).
 constexpr size_t kLocalGrowth = 15;

@@ -8,6 +8,17 @@
 
 #include "platform/vbhost/vbhost.h"
 
+// Message ids of the field-control procedures.
+enum : uint16_t {
+  kMsgQueryNamesList = 31110,
+  kMsgQueryNameWhileActive = 31184,
+  kMsgQueryExprWhileActive = 31185,
+  kMsgListQNameWhileActive = 31186,
+  kMsgListQExprWhileActive = 31187,
+  kMsgTextReadOnly = 31208,
+  kMsgFieldWhileActive = 31215,
+};
+
 // Property slots of the common fields in one kind's table (0 where the kind has none).
 struct VbcFieldSlots {
   uint16_t queryName, queryExpr, formatString, qbeValue, listQName, listQExpr;
