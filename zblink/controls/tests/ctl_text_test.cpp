@@ -12,6 +12,7 @@
 #include "zblink/controls/ctl_field.h"
 #include "zblink/controls/ctl_field_proc.h"
 #include "zblink/controls/ctl_messages.h"
+#include "zblink/controls/ctl_query.h"
 #include "zblink/controls/ctl_services.h"
 
 namespace ctltest {
@@ -19,7 +20,8 @@ namespace ctl_text_test {
 
 constexpr const char* kTextForm =
     "Begin Form Form1\n"
-    "   Begin Query Query1\n   End\n"
+    "   Begin Query Query1\n      Left = 4200\n      Top = 1500\n   End\n"
+    "   Begin Query List2\n      Left = 4200\n      Top = 2200\n   End\n"
     "   Begin DB_Text Text1\n      pQueryName = \"Query1\"\n      Left = 120\n      Top = 120\n"
     "      Width = 1800\n      Height = 300\n   End\n"
     "   Begin DB_Text City1\n      pQueryName = \"Query1\"\n      Left = 120\n      Top = 600\n"
@@ -28,7 +30,7 @@ constexpr const char* kTextForm =
     "      Width = 1800\n      Height = 300\n   End\n"
     "   Begin DB_Combo Drop1\n      pQueryName = \"Query1\"\n      Style = 2\n      Left = 2200\n"
     "      Top = 600\n      Width = 1800\n      Height = 300\n   End\n"
-    "   Begin DB_List List1\n      pQueryName = \"Query1\"\n      Left = 4200\n      Top = 120\n"
+    "   Begin DB_List List1\n      pQueryName = \"Query1\"\n      pListQName = \"List2\"\n      Left = 4200\n      Top = 120\n"
     "      Width = 1800\n      Height = 1200\n   End\n"
     "End\n";
 
@@ -278,6 +280,47 @@ TEST_F(CtlText, KeyPressFollowsCapsLockAndShift) {
   }
   win::BYTE none[256] = {};
   win::SetKeyboardState(none);
+}
+
+// While its Query runs, a field control's Query names and expressions stay as they are; a form
+// loaded with controls on a running Query is refused with 31215. The format is kept as given.
+TEST_F(CtlText, PropertiesGuardedWhileTheQueryRuns) {
+  open(false);
+  const struct {
+    const char* control;
+    const char* property;
+    const char* query;
+    uint16_t id;
+  } cases[] = {
+      {"Text1", "pQueryName", "Query1", kMsgQueryNameWhileActive},
+      {"Combo1", "pQueryExpr", "Query1", kMsgQueryExprWhileActive},
+      {"List1", "pListQName", "List2", kMsgListQNameWhileActive},
+      {"List1", "pListQExpr", "List2", kMsgListQExprWhileActive},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.control) + "." + c.property);
+    const HCTL q = ctl(c.query);
+    vbcQueryData(q).setState(kQueryActive);
+    const std::string before = host_->property(ctl(c.control), c.property);
+    EXPECT_EQ(host_->setProperty(ctl(c.control), c.property, "Other"), c.id);
+    EXPECT_EQ(host_->property(ctl(c.control), c.property), before);
+    vbcQueryData(q).setState(0);
+    EXPECT_EQ(host_->setProperty(ctl(c.control), c.property, before), 0);
+  }
+  EXPECT_EQ(host_->setProperty(ctl("Text1"), "pFormatString", "#,##0.00"), 0);
+  EXPECT_EQ(host_->property(ctl("Text1"), "pFormatString"), "#,##0.00");
+  // Saved and loaded with the form.
+  vbhost::FormRec* copy = load(host_->saveForm(form_));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(host_->property(control(copy, "Text1"), "pFormatString"), "#,##0.00");
+  // A form whose control names the running Query of another form is refused.
+  vbcQueryData(ctl("Query1")).setState(kQueryActive);
+  host_->clearRecords();
+  std::string error;
+  host_->loadForm("Begin Form Form2\n   Begin DB_Text Other\n      pQueryName = \"Form1.Query1\"\n   End\nEnd\n",
+                  &error);
+  EXPECT_TRUE(hasBasicError(kMsgFieldWhileActive));
+  vbcQueryData(ctl("Query1")).setState(0);
 }
 
 // The three kinds on a run-time form, with values and a selection.
