@@ -11,11 +11,12 @@
 #include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/ctl_query.h"
 #include "zblink/controls/ctl_registry.h"
+#include "zblink/controls/ctl_rowlock.h"
 #include "zblink/controls/ctl_services.h"
 
 namespace {
 
-VbcRowLocker gRowLocker = nullptr;
+VbcRowLocker gRowLocker = vbcLockRowRecord;
 
 bool keyDown(int key) { return (win::GetKeyState(key) & 0x8000) != 0; }
 
@@ -120,7 +121,7 @@ int32_t vbcFireRecLeave(HCTL query, int32_t recordNumber, int16_t row) {
   return abort != 0 ? 1 : 0;
 }
 
-void vbcSetFieldRowLocker(VbcRowLocker locker) { gRowLocker = locker; }
+void vbcSetFieldRowLocker(VbcRowLocker locker) { gRowLocker = locker ? locker : vbcLockRowRecord; }
 
 void vbcPropagateFieldChange(HCTL field) {
   uint8_t* data = vbcInstanceData(field);
@@ -154,8 +155,9 @@ uint16_t vbcOnFieldChange(HCTL field, uint16_t event) {
   if ((vbcGet16(data, kOffFieldFlags) & kQuietFlags) || isQuietState(state)) return 0;
   const HCTL query = queryOfField(field);
   if (!query) return 0;
-  if (state == kRowShown && gRowLocker) {
-    if (const uint16_t id = gRowLocker(field)) return id == 1 ? id : vbcReportControlError(field, id);
+  if (state == kRowShown) {
+    // 1: the locking reported its failure itself.
+    if (const uint16_t id = gRowLocker(field)) return id == 1 ? 0 : vbcReportControlError(field, id);
   }
   vbcPropagateFieldChange(field);
   VbcQueryData q = vbcQueryData(query);

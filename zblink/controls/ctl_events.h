@@ -40,7 +40,7 @@ uint16_t vbcOnFieldChange(HCTL field, uint16_t event);
 // Marks the control changed; a row shown unchanged moves with all its controls to its changed state.
 void vbcPropagateFieldChange(HCTL field);
 
-// Locking the record of a field control's row before its first change (the query engine's
-// locking; 0 or a message id, 1 quietly refused). Until it is set, a change locks nothing.
+// Locking the record of a field control's row before its first change: vbcLockRowRecord, or a
+// stand-in of a test (null goes back to vbcLockRowRecord). 0 or a message id, 1 when reported.
 using VbcRowLocker = uint16_t (*)(HCTL field);
 void vbcSetFieldRowLocker(VbcRowLocker locker);

@@ -6,6 +6,7 @@
 
 #include "platform/kernel/resource.h"
 #include "platform/user/controls.h"
+#include "zblink/controls/ctl_binding.h"
 #include "zblink/controls/ctl_error.h"
 #include "zblink/controls/ctl_field.h"
 #include "zblink/controls/ctl_instance_ptr.h"
@@ -137,6 +138,7 @@ int32_t popup(const VbcFieldSlots& s, HCTL control, win::HWND window, win::WPARA
 void destroyed(uint16_t kind, HCTL control) {
   if (vbcCreationState() & kCreationRecreating) return;
   vbcFreeFieldTexts(control);
+  vbcUnbindFieldControl(control);
   vbcUnregisterControl(control, kind);
 }
 
