@@ -164,6 +164,17 @@ int32_t comboReflected(HCTL control, win::HWND window, win::WPARAM wParam) {
   if (vbcIsDesignTime()) return 0;
   switch (win::GET_WM_COMMAND_CMD(wParam)) {
     case win::CBN_SELCHANGE: selectionChanged(control, window); return 0;
+    case win::CBN_SETFOCUS: {
+      // Setting the focus to the combo box gives it to the edit part again, which reports it once more.
+      static bool gComboFocusToggle = false;
+      const bool wasSet = gComboFocusToggle;
+      gComboFocusToggle = !gComboFocusToggle;
+      if (!wasSet) {
+        win::SetFocus(window);
+        vbcAttachFieldOnFocus(control);
+      }
+      return 0;
+    }
     case win::CBN_EDITCHANGE: return vbcReportToBasic(vbcOnFieldChange(control, 0));
     case win::CBN_DROPDOWN: return droppedDown(control, window);
     default: return 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/user/input.h"
+#include "zblink/controls/ctl_binding.h"
 #include "zblink/controls/ctl_error.h"
 #include "zblink/controls/ctl_field.h"
 #include "zblink/controls/ctl_library.h"
@@ -119,6 +120,26 @@ int32_t vbcFireRecLeave(HCTL query, int32_t recordNumber, int16_t row) {
   void* params[] = {&abort, &index};
   if (vbcFireEventChecked(query, kQueryEventRecLeave, params) == -1) return -1;
   return abort != 0 ? 1 : 0;
+}
+
+uint16_t vbcAttachFieldToQuery(HCTL field, HCTL* query) {
+  *query = 0;
+  const uint8_t* data = vbcInstanceData(field);
+  if (!data) return kMsgBadQueryName;
+  const HSZ name = vbcGet32(data, kOffFieldQueryName);
+  if (!vbcHszText(name)) return kMsgBadQueryName;
+  if (const uint16_t id = vbcResolveQueryNameHsz(field, name, query)) return id;
+  VbcQueryData q = vbcQueryData(*query);
+  if (!q.valid()) return kMsgNotQueryControl;
+  if (!q.rows()) {
+    if (const uint16_t id = vbcBindQueryFields(*query)) {
+      q.setRowIndex(-1);
+      return id;
+    }
+    data = vbcInstanceData(field);
+  }
+  q.setRowIndex(static_cast<int16_t>(vbcGet16(data, kOffFieldRow)));
+  return 0;
 }
 
 void vbcSetFieldRowLocker(VbcRowLocker locker) { gRowLocker = locker ? locker : vbcLockRowRecord; }

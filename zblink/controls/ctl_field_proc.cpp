@@ -8,6 +8,7 @@
 #include "platform/user/controls.h"
 #include "zblink/controls/ctl_binding.h"
 #include "zblink/controls/ctl_error.h"
+#include "zblink/controls/ctl_events.h"
 #include "zblink/controls/ctl_field.h"
 #include "zblink/controls/ctl_instance_ptr.h"
 #include "zblink/controls/ctl_library.h"
@@ -161,6 +162,12 @@ int32_t vbcReportToBasic(uint16_t id) {
   return id;
 }
 
+void vbcAttachFieldOnFocus(HCTL control) {
+  HCTL query = 0;
+  // A control bound to nothing has no row to make current.
+  if (const uint16_t id = vbcAttachFieldToQuery(control, &query); id != kMsgBadQueryName) vbcReportToBasic(id);
+}
+
 void vbcAnswerText(win::LPARAM lParam, const char* text) {
   if (lParam) *reinterpret_cast<HSZ*>(lParam) = vbcHost().s6_createHsz(0, text);
 }
@@ -232,6 +239,9 @@ bool vbcFieldCommonMessage(uint16_t kind, VbcRecreateProc recreate, HCTL control
         replaceFormat(vbcInstanceData(control), copy);
       }
       return true;
+    case win::WM_SETFOCUS:
+      if (!vbcIsDesignTime()) vbcAttachFieldOnFocus(control);
+      return false;
     case win::WM_NCDESTROY:
       destroyed(kind, control);
       return false;

@@ -50,6 +50,10 @@ char* vbcWindowTextCopy(win::HWND window);
 inline const char* vbcSetText(win::LPARAM lParam) {
   return lParam ? reinterpret_cast<const char*>(lParam) : "";
 }
+// The control's row becomes its Query's current row (the control got the focus); a failure other
+// than a missing pQueryName is reported to Basic.
+void vbcAttachFieldOnFocus(HCTL control);
+
 // Writes a new string handle of text into the buffer of a get (lParam of 0x1003).
 void vbcAnswerText(win::LPARAM lParam, const char* text);
 
