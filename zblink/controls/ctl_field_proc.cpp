@@ -137,7 +137,8 @@ int32_t popup(const VbcFieldSlots& s, HCTL control, win::HWND window, win::WPARA
 }
 
 void destroyed(uint16_t kind, HCTL control) {
-  if (vbcCreationState() & kCreationRecreating) return;
+  // After the task's end (VBTERMCC) its pool, with the texts and tables, is gone already.
+  if ((vbcCreationState() & kCreationRecreating) || !vbcTaskSlot()) return;
   vbcFreeFieldTexts(control);
   vbcUnbindFieldControl(control);
   vbcUnregisterControl(control, kind);

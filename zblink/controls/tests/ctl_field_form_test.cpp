@@ -80,6 +80,7 @@ TEST_F(CtlFieldForm, TypingInOneRowUpdatesOnlyItsRecord) {
   EXPECT_EQ(FENDQUERY(query), 0);
   EXPECT_EQ(FLOGOFF(control(form, "Connect1")), 0);
   EXPECT_EQ(namesInFile(), (std::vector<std::string>{"name1", "changed", "name3", "name4"}));
+  host_->unloadForm(form);
 }
 
 }  // namespace ctl_field_form_test
