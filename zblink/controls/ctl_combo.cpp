@@ -26,6 +26,8 @@ constexpr uint16_t kComboSlotSorted = 32, kComboSlotStyle = 33, kComboSlotSelLen
                    kComboSlotSelText = 39;
 constexpr VbcListSlots kComboListSlots{34, 35, 36};
 constexpr uint8_t kOffComboSorted = 42, kOffEditProc = 85;
+// In the tail's unused bytes: the box's height while its list is open.
+constexpr uint8_t kOffHeightBeforeDrop = 68;
 constexpr uint16_t kComboEventDropDown = 4, kComboEventKeyDown = 6, kComboEventKeyPress = 7, kComboEventKeyUp = 8;
 constexpr uint16_t kFormSlotKeyPreview = 49, kFormEventKeyDown = 15, kFormEventKeyPress = 16, kFormEventKeyUp = 17;
 constexpr uint32_t kComboStyles[] = {0x06200042, 0x06000040, 0x06200043};
@@ -135,9 +137,11 @@ int32_t comboSetText(HCTL control, win::HWND window, win::WPARAM wParam, win::LP
 
 void selectionChanged(HCTL control, win::HWND window) {
   if (comboStyleOf(control) != 2) {
+    // The box may show the item already: a text set again would report an edit of its own.
     const int selected = vbcListSelection(window, kVbcComboItems);
     const std::string item = vbcListItemText(window, kVbcComboItems, selected);
-    if (const win::HWND edit = vbcFindComboEditChild(window))
+    const win::HWND edit = vbcFindComboEditChild(window);
+    if (edit && comboWindowText(edit) != item)
       win::SendMessage(edit, win::WM_SETTEXT, 0, reinterpret_cast<win::LPARAM>(item.c_str()));
   }
   vbcReportToBasic(vbcOnFieldChange(control, 1));
@@ -155,9 +159,23 @@ int32_t droppedDown(HCTL control, win::HWND window) {
   win::ReleaseDC(window, dc);
   win::RECT client{};
   win::GetClientRect(window, &client);
+  if (uint8_t* data = vbcInstanceData(control)) vbcPut16(data, kOffHeightBeforeDrop, static_cast<uint16_t>(client.bottom));
   win::SetWindowPos(window, nullptr, 0, 0, client.right - client.left, (tm.tmHeight + tm.tmExternalLeading) * (count + 2),
                     win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
   return 0;
+}
+
+// The platform's combo box shows its list as a window of its own: the height given for the open
+// list would leave the closed box covering what lies below it, so it goes back.
+void closedUp(HCTL control, win::HWND window) {
+  uint8_t* data = vbcInstanceData(control);
+  const uint16_t height = data ? vbcGet16(data, kOffHeightBeforeDrop) : 0;
+  if (height == 0) return;
+  vbcPut16(data, kOffHeightBeforeDrop, 0);
+  win::RECT client{};
+  win::GetClientRect(window, &client);
+  win::SetWindowPos(window, nullptr, 0, 0, client.right - client.left, height,
+                    win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
 }
 
 int32_t comboReflected(HCTL control, win::HWND window, win::WPARAM wParam) {
@@ -177,6 +195,7 @@ int32_t comboReflected(HCTL control, win::HWND window, win::WPARAM wParam) {
     }
     case win::CBN_EDITCHANGE: return vbcReportToBasic(vbcOnFieldChange(control, 0));
     case win::CBN_DROPDOWN: return droppedDown(control, window);
+    case win::CBN_CLOSEUP: closedUp(control, window); return 0;
     default: return 0;
   }
 }

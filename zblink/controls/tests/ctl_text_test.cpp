@@ -158,6 +158,8 @@ TEST_F(CtlText, DropDownSizedByItemCount) {
   win::GetTextMetrics(dc, &tm);
   win::ReleaseDC(w, dc);
   const int line = tm.tmHeight + tm.tmExternalLeading;
+  win::RECT closed{};
+  win::GetWindowRect(w, &closed);
   const struct {
     int items;
     int lines;
@@ -171,6 +173,8 @@ TEST_F(CtlText, DropDownSizedByItemCount) {
     win::GetWindowRect(w, &r);
     EXPECT_EQ(r.bottom - r.top, line * c.lines);
     win::SendMessage(w, win::CB_SHOWDROPDOWN, 0, 0);
+    win::GetWindowRect(w, &r);
+    EXPECT_EQ(r.bottom - r.top, closed.bottom - closed.top);  // closed again, as high as before
   }
   EXPECT_GE(fired("Combo1", "DropDown"), 3u);
 }
