@@ -109,8 +109,8 @@ ReadPlan readPlanOf(const uint8_t* data) {
   const uint16_t type = vbcGet16(data, kOffValueType);
   if (type == kValueChar || type == kValueChar2) {
     uint32_t chunk = vbcGet16(data, kOffTextLimit);
-    if (chunk > kTextChunkMax) chunk = kTextChunkMax;
-    if (chunk == 0) chunk = 1;
+    // A limit of 0: not bound to a column of known width yet.
+    if (chunk > kTextChunkMax || chunk == 0) chunk = kTextChunkMax;
     return {chunk, kTextMaxBytes, false};
   }
   // One call; a second piece would mean a value no format gives.
