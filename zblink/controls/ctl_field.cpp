@@ -373,22 +373,6 @@ uint16_t vbcTextClear(HCTL control) { return clear(control, kTextKinds[0]); }
 uint16_t vbcComboClear(HCTL control) { return clear(control, kTextKinds[1]); }
 uint16_t vbcListClear(HCTL control) { return clear(control, kTextKinds[2]); }
 
-uint16_t vbcFieldFromColumn(int16_t hstmt, HCTL control) {
-  (void)hstmt;
-  const TextKind* k = textKindOf(control);
-  return k ? fromColumn(control, *k) : 0;
-}
-
-uint16_t vbcFieldMoveRow(HCTL destination, HCTL source) {
-  const TextKind* k = textKindOf(destination);
-  return k ? moveRow(destination, source, *k) : 0;
-}
-
-uint16_t vbcFieldClear(HCTL control) {
-  const TextKind* k = textKindOf(control);
-  return k ? clear(control, *k) : 0;
-}
-
 uint16_t vbcComboSelectText(HCTL control, const char* text, int16_t* index) {
   return selectText(control, kComboMessages, text, index);
 }
@@ -408,7 +392,7 @@ uint16_t vbcCopyStringPropertyValue(HCTL control, char** text, uint16_t slot) {
   return !empty && !*text ? kMsgNoMemory : 0;
 }
 
-uint16_t vbcFieldValueText(HCTL control, char** text) {
+uint16_t vbcTextKindValueText(HCTL control, char** text) {
   *text = nullptr;
   const TextKind* k = textKindOf(control);
   if (!k) return 0;
