@@ -233,6 +233,31 @@ bool fireKeyEvents(HCTL combo, win::UINT message, win::WPARAM key) {
   return true;
 }
 
+// Class names are compared as the window system keeps them: without letter case ("Edit", "EDIT").
+bool isEditClass(win::HWND window) {
+  char name[16] = "";
+  win::GetClassName(window, name, sizeof name);
+  return win::lstrcmpi(name, "Edit") == 0;
+}
+
+// Set while the edit part handles a key whose events have fired: the list keys it passes on to the
+// combo box must not raise them a second time there.
+bool& editKeyThrough() {
+  static bool through = false;
+  return through;
+}
+
+bool isKeyMessage(win::UINT message) {
+  return message == win::WM_KEYDOWN || message == win::WM_KEYUP || message == win::WM_CHAR;
+}
+
+// The combo box's own processing of a passed-on key, without the host's key events.
+win::LRESULT comboClassProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  win::WNDCLASS wc{};
+  if (!win::GetClassInfo(nullptr, "Combobox", &wc) || !wc.lpfnWndProc) return 0;
+  return win::CallWindowProc(wc.lpfnWndProc, window, message, wParam, lParam);
+}
+
 void subclassEditChild(HCTL control, win::HWND window) {
   const win::HWND edit = vbcFindComboEditChild(window);
   if (!edit || win::GetWindowLong(edit, win::GWL_WNDPROC) == reinterpret_cast<win::LONG_PTR>(&EDITWINPROC)) return;
@@ -242,11 +267,8 @@ void subclassEditChild(HCTL control, win::HWND window) {
 }  // namespace
 
 win::HWND vbcFindComboEditChild(win::HWND combo) {
-  for (win::HWND child = win::GetWindow(combo, win::GW_CHILD); child; child = win::GetWindow(child, win::GW_HWNDNEXT)) {
-    char name[16] = "";
-    win::GetClassName(child, name, sizeof name);
-    if (std::strcmp(name, "Edit") == 0) return child;
-  }
+  for (win::HWND child = win::GetWindow(combo, win::GW_CHILD); child; child = win::GetWindow(child, win::GW_HWNDNEXT))
+    if (isEditClass(child)) return child;
   return nullptr;
 }
 
@@ -273,9 +295,7 @@ uint16_t vbcRecreateComboWindow(HCTL control) {
 }
 
 ZB_EXPORT win::BOOL ENUMCOMBOWIN(win::HWND window, win::LPARAM lParam) noexcept {
-  char name[16] = "";
-  win::GetClassName(window, name, sizeof name);
-  if (std::strcmp(name, "Edit") != 0) return 1;
+  if (!isEditClass(window)) return 1;
   const auto combo = static_cast<HCTL>(lParam);
   uint8_t* data = vbcInstanceData(combo);
   if (!data) return 0;
@@ -286,14 +306,23 @@ ZB_EXPORT win::BOOL ENUMCOMBOWIN(win::HWND window, win::LPARAM lParam) noexcept 
 
 ZB_EXPORT win::LRESULT EDITWINPROC(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) noexcept {
   const HCTL combo = vbcHost().s25_getHwndControl(win::GetParent(window));
-  const win::WNDPROC previous = editProcOf(combo);
-  if (!previous) return win::DefWindowProc(window, message, wParam, lParam);
+  win::WNDPROC previous = editProcOf(combo);
+  if (!previous) {
+    // The combo box is gone already (its form is being destroyed): the edit class takes the rest.
+    win::WNDCLASS wc{};
+    if (!win::GetClassInfo(nullptr, "Edit", &wc) || !wc.lpfnWndProc) return win::DefWindowProc(window, message, wParam, lParam);
+    return win::CallWindowProc(wc.lpfnWndProc, window, message, wParam, lParam);
+  }
   if (message == win::WM_NCDESTROY) {
     win::SetWindowLong(window, win::GWL_WNDPROC, reinterpret_cast<win::LONG_PTR>(previous));
     vbcPutPointer(vbcInstanceData(combo), kOffEditProc, nullptr);
-  } else if ((message == win::WM_KEYDOWN || message == win::WM_KEYUP || message == win::WM_CHAR) &&
-             !fireKeyEvents(combo, message, wParam)) {
-    return 0;
+  } else if (isKeyMessage(message)) {
+    if (!fireKeyEvents(combo, message, wParam)) return 0;
+    const bool outer = editKeyThrough();
+    editKeyThrough() = true;
+    const win::LRESULT r = win::CallWindowProc(previous, window, message, wParam, lParam);
+    editKeyThrough() = outer;
+    return r;
   }
   return win::CallWindowProc(previous, window, message, wParam, lParam);
 }
@@ -308,6 +337,11 @@ ZB_EXPORT int32_t COMBOCTLPROC(HCTL control, win::HWND window, win::UINT message
   }
   switch (message) {
     case win::WM_SETTEXT: return comboSetText(control, window, wParam, lParam);
+    case win::WM_KEYDOWN:
+    case win::WM_KEYUP:
+    case win::WM_CHAR:
+      if (editKeyThrough()) return comboClassProc(window, message, wParam, lParam);
+      break;
     case VBM_GETPROPERTY:
       if (const int32_t r = comboGetProperty(control, window, wParam, lParam); r >= 0) return r;
       break;

@@ -327,6 +327,29 @@ TEST_F(CtlText, PropertiesGuardedWhileTheQueryRuns) {
   vbcQueryData(ctl("Query1")).setState(0);
 }
 
+// Keys typed into a combo box's edit part reach the combo's key events; Esc closes its list; a
+// KeyPress handler that unloads the form drops the key.
+TEST_F(CtlText, ComboEditKeysRaiseTheComboEvents) {
+  open(false);
+  const HCTL combo = ctl("Combo1");
+  host_->addItem(combo, "item");
+  const win::HWND w = window("Combo1");
+  const win::HWND edit = vbcFindComboEditChild(w);
+  ASSERT_TRUE(edit);
+  win::SendMessage(w, win::CB_SHOWDROPDOWN, 1, 0);
+  ASSERT_TRUE(win::SendMessage(w, win::CB_GETDROPPEDSTATE, 0, 0));
+  win::SendMessage(edit, win::WM_KEYDOWN, win::VK_ESCAPE, 0);
+  EXPECT_FALSE(win::SendMessage(w, win::CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(fired("Combo1", "KeyDown"), 1u);
+  win::SendMessage(edit, win::WM_CHAR, 'x', 0);
+  EXPECT_EQ(fired("Combo1", "KeyPress"), 1u);
+  EXPECT_EQ(host_->property(combo, "Text"), "x");
+  vbhost::FormRec* form = form_;
+  host_->onEvent(combo, "KeyPress", [this, form](HCTL, void*) { host_->unloadForm(form); });
+  win::SendMessage(edit, win::WM_CHAR, 'y', 0);
+  EXPECT_FALSE(host_->isLoaded(form));
+}
+
 // The three kinds on a run-time form, with values and a selection.
 TEST_F(CtlText, FormSavedAsPng) {
   open(false);
