@@ -350,6 +350,54 @@ TEST_F(CtlText, ComboEditKeysRaiseTheComboEvents) {
   EXPECT_FALSE(host_->isLoaded(form));
 }
 
+// KeyDown gets the key and the shift state; a mouse event the button masked to two bits, the
+// shift state, and the position in twips.
+TEST_F(CtlText, KeyAndMouseEventParameters) {
+  open(false);
+  win::BYTE keys[256] = {};
+  keys[win::VK_SHIFT] = keys[win::VK_CONTROL] = 0x80;
+  win::SetKeyboardState(keys);
+  static int16_t code = 0, shift = 0, button = 0;
+  static float x = 0, y = 0;
+  host_->onEvent(ctl("Text1"), "KeyDown", [](HCTL, void* params) {
+    auto** p = static_cast<int16_t**>(params);
+    shift = *p[0];
+    code = *p[1];
+  });
+  host_->onEvent(ctl("List1"), "MouseDown", [](HCTL, void* params) {
+    auto** p = static_cast<void**>(params);
+    y = *static_cast<float*>(p[0]);
+    x = *static_cast<float*>(p[1]);
+    shift = *static_cast<int16_t*>(p[2]);
+    button = *static_cast<int16_t*>(p[3]);
+  });
+  EXPECT_EQ(vbcFireKeyUpDown(ctl("Text1"), 0x41, 4), 0);
+  EXPECT_EQ(code, 0x41);
+  EXPECT_EQ(shift, 3);
+  EXPECT_EQ(vbcFireMouseEvent(ctl("List1"), 0x07, win::MAKELONG(10, 20), 9), 0);
+  EXPECT_EQ(button, 3);
+  EXPECT_EQ(shift, 3);
+  EXPECT_EQ(x, 150.0f);
+  EXPECT_EQ(y, 300.0f);
+  win::BYTE none[256] = {};
+  win::SetKeyboardState(none);
+}
+
+// A double click on a list is its DblClick; the selection change that comes with it is no change.
+TEST_F(CtlText, ListDoubleClickIsNoSelectionChange) {
+  open(false);
+  const HCTL list = ctl("List1");
+  for (const char* item : {"one", "two"}) host_->addItem(list, item);
+  const win::HWND w = window("List1");
+  host_->clearRecords();
+  win::SendMessage(w, win::WM_LBUTTONDBLCLK, 0, win::MAKELPARAM_POINT(5, 5));
+  EXPECT_EQ(fired("List1", "DblClick"), 1u);
+  EXPECT_EQ(fired("List1", "Click"), 0u);
+  win::SendMessage(w, win::WM_LBUTTONDOWN, 0, win::MAKELPARAM_POINT(5, 22));
+  win::SendMessage(w, win::WM_LBUTTONUP, 0, win::MAKELPARAM_POINT(5, 22));
+  EXPECT_EQ(fired("List1", "Click"), 1u);
+}
+
 // The three kinds on a run-time form, with values and a selection.
 TEST_F(CtlText, FormSavedAsPng) {
   open(false);
