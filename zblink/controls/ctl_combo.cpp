@@ -26,11 +26,12 @@ constexpr uint16_t kComboSlotSorted = 32, kComboSlotStyle = 33, kComboSlotSelLen
                    kComboSlotSelText = 39;
 constexpr VbcListSlots kComboListSlots{34, 35, 36};
 constexpr uint8_t kOffComboSorted = 42, kOffEditProc = 85;
+// In the tail's unused bytes: the box's height while its list is open.
+constexpr uint8_t kOffHeightBeforeDrop = 68;
 constexpr uint16_t kComboEventDropDown = 4, kComboEventKeyDown = 6, kComboEventKeyPress = 7, kComboEventKeyUp = 8;
 constexpr uint16_t kFormSlotKeyPreview = 49, kFormEventKeyDown = 15, kFormEventKeyPress = 16, kFormEventKeyUp = 17;
 constexpr uint32_t kComboStyles[] = {0x06200042, 0x06000040, 0x06200043};
 constexpr uint32_t kComboStyleRestored = 0x06200002, kComboStyleSort = 0x0100;
-constexpr uint16_t kMsgTextReadOnly = 31208;
 constexpr int32_t kComboInvalidValue = 380;
 constexpr size_t kSelTextMax = 255;
 constexpr int kDropItemsMax = 8;
@@ -136,9 +137,11 @@ int32_t comboSetText(HCTL control, win::HWND window, win::WPARAM wParam, win::LP
 
 void selectionChanged(HCTL control, win::HWND window) {
   if (comboStyleOf(control) != 2) {
+    // The box may show the item already: a text set again would report an edit of its own.
     const int selected = vbcListSelection(window, kVbcComboItems);
     const std::string item = vbcListItemText(window, kVbcComboItems, selected);
-    if (const win::HWND edit = vbcFindComboEditChild(window))
+    const win::HWND edit = vbcFindComboEditChild(window);
+    if (edit && comboWindowText(edit) != item)
       win::SendMessage(edit, win::WM_SETTEXT, 0, reinterpret_cast<win::LPARAM>(item.c_str()));
   }
   vbcReportToBasic(vbcOnFieldChange(control, 1));
@@ -156,17 +159,43 @@ int32_t droppedDown(HCTL control, win::HWND window) {
   win::ReleaseDC(window, dc);
   win::RECT client{};
   win::GetClientRect(window, &client);
+  if (uint8_t* data = vbcInstanceData(control)) vbcPut16(data, kOffHeightBeforeDrop, static_cast<uint16_t>(client.bottom));
   win::SetWindowPos(window, nullptr, 0, 0, client.right - client.left, (tm.tmHeight + tm.tmExternalLeading) * (count + 2),
                     win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
   return 0;
+}
+
+// The platform's combo box shows its list as a window of its own: the height given for the open
+// list would leave the closed box covering what lies below it, so it goes back.
+void closedUp(HCTL control, win::HWND window) {
+  uint8_t* data = vbcInstanceData(control);
+  const uint16_t height = data ? vbcGet16(data, kOffHeightBeforeDrop) : 0;
+  if (height == 0) return;
+  vbcPut16(data, kOffHeightBeforeDrop, 0);
+  win::RECT client{};
+  win::GetClientRect(window, &client);
+  win::SetWindowPos(window, nullptr, 0, 0, client.right - client.left, height,
+                    win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
 }
 
 int32_t comboReflected(HCTL control, win::HWND window, win::WPARAM wParam) {
   if (vbcIsDesignTime()) return 0;
   switch (win::GET_WM_COMMAND_CMD(wParam)) {
     case win::CBN_SELCHANGE: selectionChanged(control, window); return 0;
+    case win::CBN_SETFOCUS: {
+      // Setting the focus to the combo box gives it to the edit part again, which reports it once more.
+      static bool gComboFocusToggle = false;
+      const bool wasSet = gComboFocusToggle;
+      gComboFocusToggle = !gComboFocusToggle;
+      if (!wasSet) {
+        win::SetFocus(window);
+        vbcAttachFieldOnFocus(control);
+      }
+      return 0;
+    }
     case win::CBN_EDITCHANGE: return vbcReportToBasic(vbcOnFieldChange(control, 0));
     case win::CBN_DROPDOWN: return droppedDown(control, window);
+    case win::CBN_CLOSEUP: closedUp(control, window); return 0;
     default: return 0;
   }
 }
@@ -204,6 +233,31 @@ bool fireKeyEvents(HCTL combo, win::UINT message, win::WPARAM key) {
   return true;
 }
 
+// Class names are compared as the window system keeps them: without letter case ("Edit", "EDIT").
+bool isEditClass(win::HWND window) {
+  char name[16] = "";
+  win::GetClassName(window, name, sizeof name);
+  return win::lstrcmpi(name, "Edit") == 0;
+}
+
+// Set while the edit part handles a key whose events have fired: the list keys it passes on to the
+// combo box must not raise them a second time there.
+bool& editKeyThrough() {
+  static bool through = false;
+  return through;
+}
+
+bool isKeyMessage(win::UINT message) {
+  return message == win::WM_KEYDOWN || message == win::WM_KEYUP || message == win::WM_CHAR;
+}
+
+// The combo box's own processing of a passed-on key, without the host's key events.
+win::LRESULT comboClassProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  win::WNDCLASS wc{};
+  if (!win::GetClassInfo(nullptr, "Combobox", &wc) || !wc.lpfnWndProc) return 0;
+  return win::CallWindowProc(wc.lpfnWndProc, window, message, wParam, lParam);
+}
+
 void subclassEditChild(HCTL control, win::HWND window) {
   const win::HWND edit = vbcFindComboEditChild(window);
   if (!edit || win::GetWindowLong(edit, win::GWL_WNDPROC) == reinterpret_cast<win::LONG_PTR>(&EDITWINPROC)) return;
@@ -213,11 +267,8 @@ void subclassEditChild(HCTL control, win::HWND window) {
 }  // namespace
 
 win::HWND vbcFindComboEditChild(win::HWND combo) {
-  for (win::HWND child = win::GetWindow(combo, win::GW_CHILD); child; child = win::GetWindow(child, win::GW_HWNDNEXT)) {
-    char name[16] = "";
-    win::GetClassName(child, name, sizeof name);
-    if (std::strcmp(name, "Edit") == 0) return child;
-  }
+  for (win::HWND child = win::GetWindow(combo, win::GW_CHILD); child; child = win::GetWindow(child, win::GW_HWNDNEXT))
+    if (isEditClass(child)) return child;
   return nullptr;
 }
 
@@ -244,9 +295,7 @@ uint16_t vbcRecreateComboWindow(HCTL control) {
 }
 
 ZB_EXPORT win::BOOL ENUMCOMBOWIN(win::HWND window, win::LPARAM lParam) noexcept {
-  char name[16] = "";
-  win::GetClassName(window, name, sizeof name);
-  if (std::strcmp(name, "Edit") != 0) return 1;
+  if (!isEditClass(window)) return 1;
   const auto combo = static_cast<HCTL>(lParam);
   uint8_t* data = vbcInstanceData(combo);
   if (!data) return 0;
@@ -257,14 +306,23 @@ ZB_EXPORT win::BOOL ENUMCOMBOWIN(win::HWND window, win::LPARAM lParam) noexcept 
 
 ZB_EXPORT win::LRESULT EDITWINPROC(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) noexcept {
   const HCTL combo = vbcHost().s25_getHwndControl(win::GetParent(window));
-  const win::WNDPROC previous = editProcOf(combo);
-  if (!previous) return win::DefWindowProc(window, message, wParam, lParam);
+  win::WNDPROC previous = editProcOf(combo);
+  if (!previous) {
+    // The combo box is gone already (its form is being destroyed): the edit class takes the rest.
+    win::WNDCLASS wc{};
+    if (!win::GetClassInfo(nullptr, "Edit", &wc) || !wc.lpfnWndProc) return win::DefWindowProc(window, message, wParam, lParam);
+    return win::CallWindowProc(wc.lpfnWndProc, window, message, wParam, lParam);
+  }
   if (message == win::WM_NCDESTROY) {
     win::SetWindowLong(window, win::GWL_WNDPROC, reinterpret_cast<win::LONG_PTR>(previous));
     vbcPutPointer(vbcInstanceData(combo), kOffEditProc, nullptr);
-  } else if ((message == win::WM_KEYDOWN || message == win::WM_KEYUP || message == win::WM_CHAR) &&
-             !fireKeyEvents(combo, message, wParam)) {
-    return 0;
+  } else if (isKeyMessage(message)) {
+    if (!fireKeyEvents(combo, message, wParam)) return 0;
+    const bool outer = editKeyThrough();
+    editKeyThrough() = true;
+    const win::LRESULT r = win::CallWindowProc(previous, window, message, wParam, lParam);
+    editKeyThrough() = outer;
+    return r;
   }
   return win::CallWindowProc(previous, window, message, wParam, lParam);
 }
@@ -279,6 +337,11 @@ ZB_EXPORT int32_t COMBOCTLPROC(HCTL control, win::HWND window, win::UINT message
   }
   switch (message) {
     case win::WM_SETTEXT: return comboSetText(control, window, wParam, lParam);
+    case win::WM_KEYDOWN:
+    case win::WM_KEYUP:
+    case win::WM_CHAR:
+      if (editKeyThrough()) return comboClassProc(window, message, wParam, lParam);
+      break;
     case VBM_GETPROPERTY:
       if (const int32_t r = comboGetProperty(control, window, wParam, lParam); r >= 0) return r;
       break;

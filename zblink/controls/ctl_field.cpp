@@ -109,8 +109,8 @@ ReadPlan readPlanOf(const uint8_t* data) {
   const uint16_t type = vbcGet16(data, kOffValueType);
   if (type == kValueChar || type == kValueChar2) {
     uint32_t chunk = vbcGet16(data, kOffTextLimit);
-    if (chunk > kTextChunkMax) chunk = kTextChunkMax;
-    if (chunk == 0) chunk = 1;
+    // A limit of 0: not bound to a column of known width yet.
+    if (chunk > kTextChunkMax || chunk == 0) chunk = kTextChunkMax;
     return {chunk, kTextMaxBytes, false};
   }
   // One call; a second piece would mean a value no format gives.
@@ -373,22 +373,6 @@ uint16_t vbcTextClear(HCTL control) { return clear(control, kTextKinds[0]); }
 uint16_t vbcComboClear(HCTL control) { return clear(control, kTextKinds[1]); }
 uint16_t vbcListClear(HCTL control) { return clear(control, kTextKinds[2]); }
 
-uint16_t vbcFieldFromColumn(int16_t hstmt, HCTL control) {
-  (void)hstmt;
-  const TextKind* k = textKindOf(control);
-  return k ? fromColumn(control, *k) : 0;
-}
-
-uint16_t vbcFieldMoveRow(HCTL destination, HCTL source) {
-  const TextKind* k = textKindOf(destination);
-  return k ? moveRow(destination, source, *k) : 0;
-}
-
-uint16_t vbcFieldClear(HCTL control) {
-  const TextKind* k = textKindOf(control);
-  return k ? clear(control, *k) : 0;
-}
-
 uint16_t vbcComboSelectText(HCTL control, const char* text, int16_t* index) {
   return selectText(control, kComboMessages, text, index);
 }
@@ -402,12 +386,13 @@ uint16_t vbcCopyStringPropertyValue(HCTL control, char** text, uint16_t slot) {
   HSZ handle = 0;
   if (const uint16_t id = vbcHost().s5_getControlProperty(control, slot, &handle)) return id;
   const char* value = vbcHszText(handle);
-  if (value && *value) *text = vbcPoolStrDup(value);
+  const bool empty = !value || !*value;
+  if (!empty) *text = vbcPoolStrDup(value);
   vbcHost().s7_destroyHsz(handle);
-  return value && *value && !*text ? kMsgNoMemory : 0;
+  return !empty && !*text ? kMsgNoMemory : 0;
 }
 
-uint16_t vbcFieldValueText(HCTL control, char** text) {
+uint16_t vbcTextKindValueText(HCTL control, char** text) {
   *text = nullptr;
   const TextKind* k = textKindOf(control);
   if (!k) return 0;

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "ctl_form_fixture.h"
+#include "platform/user/input.h"
+#include "platform/user/queue.h"
 #include "zblink/controls/ctl_field.h"
 #include "zblink/controls/ctl_instance_ptr.h"
 #include "zblink/controls/ctl_messages.h"
@@ -84,6 +86,7 @@ class CtlField : public FormTest {
   const char* saved(const char* name, uint8_t offset) {
     return vbcGetPointerAs<char>(vbcInstanceData(control(form_, name)), offset);
   }
+  uint16_t changed(const char* name) { return vbcGet16(vbcInstanceData(control(form_, name)), kOffChanged); }
   void setState(const char* name, uint16_t state, uint16_t changed) {
     uint8_t* data = vbcInstanceData(control(form_, name));
     vbcPut16(data, kOffFieldRecState, state);
@@ -285,6 +288,26 @@ TEST_F(CtlField, RowCopyAndClear) {
     EXPECT_EQ(host_->property(to, c.property), vbcControlKind(to) == kKindText ? "" : "-1");
   }
   EXPECT_EQ(saved("Note1", kOffTextSaved), nullptr);
+}
+
+// In query-by-example mode a control shows its condition, typing takes the text as the condition,
+// and Delete in a list empties both.
+TEST_F(CtlField, QueryByExampleValues) {
+  open(1);
+  vbcQueryData(query_).setState(kQueryQbe);
+  const HCTL text = control(form_, "Text1"), list = control(form_, "List1");
+  setState("Text1", 4, 0);
+  ASSERT_EQ(host_->setProperty(text, "Text", "Sm"), 0);
+  EXPECT_EQ(host_->property(text, "pQBEValue"), "Sm");
+  EXPECT_EQ(changed("Text1"), 1);
+
+  ASSERT_EQ(host_->setProperty(list, "pQBEValue", "Smith"), 0);
+  EXPECT_EQ(vbcListFromColumn(hstmt_, list), 0);
+  EXPECT_EQ(host_->property(list, "ListIndex"), "1");
+  win::SendMessage(host_->services()->s11_getControlHwnd(list), win::WM_KEYDOWN, win::VK_DELETE, 0);
+  EXPECT_EQ(host_->property(list, "pQBEValue"), "");
+  EXPECT_EQ(host_->property(list, "ListIndex"), "-1");
+  vbcQueryData(query_).setState(0);
 }
 
 }  // namespace ctl_field_test
