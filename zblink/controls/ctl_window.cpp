@@ -141,9 +141,11 @@ int16_t vbcQueryRowLeave(HCTL control, int16_t row) {
 
 uint16_t vbcLeaveAllRows(HCTL control) {
   for (int16_t r = static_cast<int16_t>(vbcQueryData(control).rowCount() - 1); r >= 0; --r) {
-    const int16_t left = vbcQueryRowLeave(control, r);
+    VbcRow* row = rowAt(control, r);
+    const int32_t left = row ? vbcFireRecLeave(control, row->recordNumber, r) : 0;
     if (left == 1) return kMsgAborted;
-    if (left == -1) return kVbcQuiet;
+    // Gone, or ended by the handler: the rows are left either way.
+    if (left == -1 || vbcQueryData(control).hstmt() == 0) return kVbcQuiet;
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 // The record window on the real dBASE driver: a five-row DB_Text array over tables of 3 and 20
 // records, moved by fNext, fPrevious and fRandom, rows opened by fNew and removed by fDelete,
 // with the record number and text of every row and the eFetch/eRecLeave sequence after each.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,36 @@ TEST_F(CtlWindow, FormUnloadedInsideEFetchEndsQuietly) {
   });
   EXPECT_EQ(FDOQUERY(query_), 0);
   EXPECT_EQ(vbcQueryData(query_).valid(), false);
+}
+
+// Handlers that end the query or unload the form in the middle of a move: the move stops there,
+// the ended query is reported once (31061), and nothing touches the gone controls.
+TEST_F(CtlWindow, HandlersEndingTheQueryOrTheFormStopTheMove) {
+  for (const char* event : {"eRecLeave", "eFetch"}) {
+    for (bool unload : {false, true}) {
+      SCOPED_TRACE(std::string(event) + (unload ? " unload" : " end query"));
+      open(20);
+      ASSERT_EQ(FDOQUERY(query_), 0);
+      host_->onEvent(query_, event, [this, unload](HCTL, void*) {
+        if (!form_) return;
+        if (unload) {
+          host_->unloadForm(form_);
+          form_ = nullptr;
+        } else {
+          FENDQUERY(query_);
+        }
+      });
+      EXPECT_EQ(FNEXT(query_), 0);
+      if (!unload) {
+        EXPECT_EQ(std::count_if(host_->basicErrors().begin(), host_->basicErrors().end(),
+                                [](const vbhost::BasicError& e) { return e.id == kMsgQueryInvalid; }),
+                  1);
+        host_->unloadForm(form_);
+      }
+      form_ = nullptr;
+      stop();
+    }
+  }
 }
 
 }  // namespace ctl_window_test
