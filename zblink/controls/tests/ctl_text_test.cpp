@@ -398,6 +398,22 @@ TEST_F(CtlText, ListDoubleClickIsNoSelectionChange) {
   EXPECT_EQ(fired("List1", "Click"), 1u);
 }
 
+// A Click handler that gives the combo box a text that is no item: the text stays after the box's
+// own selection processing, and a selection by key fires Click once, no Change.
+TEST_F(CtlText, ComboClickHandlerTextStays) {
+  open(false);
+  const HCTL combo = ctl("Combo1");
+  for (const char* item : {"one", "two"}) host_->addItem(combo, item);
+  host_->onEvent(combo, "Click", [this, combo](HCTL, void*) { host_->setProperty(combo, "Text", "custom"); });
+  host_->clearRecords();
+  win::SendMessage(window("Combo1"), win::WM_KEYDOWN, win::VK_DOWN, 0);
+  win::MSG m;
+  while (win::PeekMessage(&m, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&m);
+  EXPECT_EQ(host_->property(combo, "Text"), "custom");
+  EXPECT_EQ(fired("Combo1", "Click"), 1u);
+  EXPECT_EQ(fired("Combo1", "Change"), 1u);  // the handler's own set of Text
+}
+
 // The three kinds on a run-time form, with values and a selection.
 TEST_F(CtlText, FormSavedAsPng) {
   open(false);
