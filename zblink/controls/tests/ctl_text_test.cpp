@@ -192,6 +192,11 @@ TEST_F(CtlText, MultiLineRecreatesTheWindow) {
   EXPECT_TRUE(win::GetWindowLong(window("Text1"), win::GWL_STYLE) & win::WS_VSCROLL);
   EXPECT_EQ(host_->property(text, "Text"), "kept");
   EXPECT_EQ(host_->property(text, "MultiLine"), "-1");
+  // At run time a text given to the multi-line box raises one Change.
+  host_->setDesignMode(false);
+  host_->clearRecords();
+  ASSERT_EQ(host_->setProperty(text, "Text", "two\r\nlines"), 0);
+  EXPECT_EQ(fired("Text1", "Change"), 1u);
 }
 
 // Typing in a shown record locks it first and moves the whole row to the changed state; typing
