@@ -30,7 +30,6 @@ constexpr uint16_t kComboEventDropDown = 4, kComboEventKeyDown = 6, kComboEventK
 constexpr uint16_t kFormSlotKeyPreview = 49, kFormEventKeyDown = 15, kFormEventKeyPress = 16, kFormEventKeyUp = 17;
 constexpr uint32_t kComboStyles[] = {0x06200042, 0x06000040, 0x06200043};
 constexpr uint32_t kComboStyleRestored = 0x06200002, kComboStyleSort = 0x0100;
-constexpr uint16_t kMsgTextReadOnly = 31208;
 constexpr int32_t kComboInvalidValue = 380;
 constexpr size_t kSelTextMax = 255;
 constexpr int kDropItemsMax = 8;
@@ -165,6 +164,17 @@ int32_t comboReflected(HCTL control, win::HWND window, win::WPARAM wParam) {
   if (vbcIsDesignTime()) return 0;
   switch (win::GET_WM_COMMAND_CMD(wParam)) {
     case win::CBN_SELCHANGE: selectionChanged(control, window); return 0;
+    case win::CBN_SETFOCUS: {
+      // Setting the focus to the combo box gives it to the edit part again, which reports it once more.
+      static bool gComboFocusToggle = false;
+      const bool wasSet = gComboFocusToggle;
+      gComboFocusToggle = !gComboFocusToggle;
+      if (!wasSet) {
+        win::SetFocus(window);
+        vbcAttachFieldOnFocus(control);
+      }
+      return 0;
+    }
     case win::CBN_EDITCHANGE: return vbcReportToBasic(vbcOnFieldChange(control, 0));
     case win::CBN_DROPDOWN: return droppedDown(control, window);
     default: return 0;

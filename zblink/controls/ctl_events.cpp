@@ -5,17 +5,19 @@
 #include <cstring>
 
 #include "platform/user/input.h"
+#include "zblink/controls/ctl_binding.h"
 #include "zblink/controls/ctl_error.h"
 #include "zblink/controls/ctl_field.h"
 #include "zblink/controls/ctl_library.h"
 #include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/ctl_query.h"
 #include "zblink/controls/ctl_registry.h"
+#include "zblink/controls/ctl_rowlock.h"
 #include "zblink/controls/ctl_services.h"
 
 namespace {
 
-VbcRowLocker gRowLocker = nullptr;
+VbcRowLocker gRowLocker = vbcLockRowRecord;
 
 bool keyDown(int key) { return (win::GetKeyState(key) & 0x8000) != 0; }
 
@@ -120,7 +122,27 @@ int32_t vbcFireRecLeave(HCTL query, int32_t recordNumber, int16_t row) {
   return abort != 0 ? 1 : 0;
 }
 
-void vbcSetFieldRowLocker(VbcRowLocker locker) { gRowLocker = locker; }
+uint16_t vbcAttachFieldToQuery(HCTL field, HCTL* query) {
+  *query = 0;
+  const uint8_t* data = vbcInstanceData(field);
+  if (!data) return kMsgBadQueryName;
+  const HSZ name = vbcGet32(data, kOffFieldQueryName);
+  if (!vbcHszText(name)) return kMsgBadQueryName;
+  if (const uint16_t id = vbcResolveQueryNameHsz(field, name, query)) return id;
+  VbcQueryData q = vbcQueryData(*query);
+  if (!q.valid()) return kMsgNotQueryControl;
+  if (!q.rows()) {
+    if (const uint16_t id = vbcBindQueryFields(*query)) {
+      q.setRowIndex(-1);
+      return id;
+    }
+    data = vbcInstanceData(field);
+  }
+  q.setRowIndex(static_cast<int16_t>(vbcGet16(data, kOffFieldRow)));
+  return 0;
+}
+
+void vbcSetFieldRowLocker(VbcRowLocker locker) { gRowLocker = locker ? locker : vbcLockRowRecord; }
 
 void vbcPropagateFieldChange(HCTL field) {
   uint8_t* data = vbcInstanceData(field);
@@ -154,8 +176,9 @@ uint16_t vbcOnFieldChange(HCTL field, uint16_t event) {
   if ((vbcGet16(data, kOffFieldFlags) & kQuietFlags) || isQuietState(state)) return 0;
   const HCTL query = queryOfField(field);
   if (!query) return 0;
-  if (state == kRowShown && gRowLocker) {
-    if (const uint16_t id = gRowLocker(field)) return id == 1 ? id : vbcReportControlError(field, id);
+  if (state == kRowShown) {
+    // 1: the locking reported its failure itself.
+    if (const uint16_t id = gRowLocker(field)) return id == 1 ? 0 : vbcReportControlError(field, id);
   }
   vbcPropagateFieldChange(field);
   VbcQueryData q = vbcQueryData(query);

@@ -40,7 +40,12 @@ uint16_t vbcOnFieldChange(HCTL field, uint16_t event);
 // Marks the control changed; a row shown unchanged moves with all its controls to its changed state.
 void vbcPropagateFieldChange(HCTL field);
 
-// Locking the record of a field control's row before its first change (the query engine's
-// locking; 0 or a message id, 1 quietly refused). Until it is set, a change locks nothing.
+// Makes the field's row the current row (pRowIndex) of the Query its pQueryName names, binding the
+// Query first when it has no table yet: 0 with *query set, 31062 for an empty name, or the failure
+// of the resolution or the binding (the Query's pRowIndex then -1).
+uint16_t vbcAttachFieldToQuery(HCTL field, HCTL* query);
+
+// Locking the record of a field control's row before its first change: vbcLockRowRecord, or a
+// stand-in of a test (null goes back to vbcLockRowRecord). 0 or a message id, 1 when reported.
 using VbcRowLocker = uint16_t (*)(HCTL field);
 void vbcSetFieldRowLocker(VbcRowLocker locker);

@@ -402,9 +402,10 @@ uint16_t vbcCopyStringPropertyValue(HCTL control, char** text, uint16_t slot) {
   HSZ handle = 0;
   if (const uint16_t id = vbcHost().s5_getControlProperty(control, slot, &handle)) return id;
   const char* value = vbcHszText(handle);
-  if (value && *value) *text = vbcPoolStrDup(value);
+  const bool empty = !value || !*value;
+  if (!empty) *text = vbcPoolStrDup(value);
   vbcHost().s7_destroyHsz(handle);
-  return value && *value && !*text ? kMsgNoMemory : 0;
+  return !empty && !*text ? kMsgNoMemory : 0;
 }
 
 uint16_t vbcFieldValueText(HCTL control, char** text) {

@@ -6,7 +6,9 @@
 
 #include "platform/kernel/resource.h"
 #include "platform/user/controls.h"
+#include "zblink/controls/ctl_binding.h"
 #include "zblink/controls/ctl_error.h"
+#include "zblink/controls/ctl_events.h"
 #include "zblink/controls/ctl_field.h"
 #include "zblink/controls/ctl_instance_ptr.h"
 #include "zblink/controls/ctl_library.h"
@@ -20,9 +22,6 @@
 namespace {
 
 constexpr uint16_t kHostIllegalCall = 5, kHostInvalidValue = 380, kHostInvalidIndex = 381;
-constexpr uint16_t kMsgQueryNamesList = 31110, kMsgFieldWhileActive = 31215;
-constexpr uint16_t kMsgQueryNameWhileActive = 31184, kMsgQueryExprWhileActive = 31185,
-                   kMsgListQNameWhileActive = 31186, kMsgListQExprWhileActive = 31187;
 constexpr win::UINT kMsgPopup = 0x1009;
 // A US mask grows at most 15 times in national notation (an am/pm marker).
 constexpr size_t kLocalGrowth = 15;
@@ -138,8 +137,10 @@ int32_t popup(const VbcFieldSlots& s, HCTL control, win::HWND window, win::WPARA
 }
 
 void destroyed(uint16_t kind, HCTL control) {
-  if (vbcCreationState() & kCreationRecreating) return;
+  // After the task's end (VBTERMCC) its pool, with the texts and tables, is gone already.
+  if ((vbcCreationState() & kCreationRecreating) || !vbcTaskSlot()) return;
   vbcFreeFieldTexts(control);
+  vbcUnbindFieldControl(control);
   vbcUnregisterControl(control, kind);
 }
 
@@ -160,6 +161,12 @@ int32_t vbcReportToBasic(uint16_t id) {
   win::LoadString(vbcModuleInstance(), id, text, sizeof text);
   vbcHost().s37_runtimeError(id, text);
   return id;
+}
+
+void vbcAttachFieldOnFocus(HCTL control) {
+  HCTL query = 0;
+  // A control bound to nothing has no row to make current.
+  if (const uint16_t id = vbcAttachFieldToQuery(control, &query); id != kMsgBadQueryName) vbcReportToBasic(id);
 }
 
 void vbcAnswerText(win::LPARAM lParam, const char* text) {
@@ -233,6 +240,9 @@ bool vbcFieldCommonMessage(uint16_t kind, VbcRecreateProc recreate, HCTL control
         replaceFormat(vbcInstanceData(control), copy);
       }
       return true;
+    case win::WM_SETFOCUS:
+      if (!vbcIsDesignTime()) vbcAttachFieldOnFocus(control);
+      return false;
     case win::WM_NCDESTROY:
       destroyed(kind, control);
       return false;

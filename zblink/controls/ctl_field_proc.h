@@ -8,6 +8,17 @@
 
 #include "platform/vbhost/vbhost.h"
 
+// Message ids of the field-control procedures.
+enum : uint16_t {
+  kMsgQueryNamesList = 31110,
+  kMsgQueryNameWhileActive = 31184,
+  kMsgQueryExprWhileActive = 31185,
+  kMsgListQNameWhileActive = 31186,
+  kMsgListQExprWhileActive = 31187,
+  kMsgTextReadOnly = 31208,
+  kMsgFieldWhileActive = 31215,
+};
+
 // Property slots of the common fields in one kind's table (0 where the kind has none).
 struct VbcFieldSlots {
   uint16_t queryName, queryExpr, formatString, qbeValue, listQName, listQExpr;
@@ -39,6 +50,10 @@ char* vbcWindowTextCopy(win::HWND window);
 inline const char* vbcSetText(win::LPARAM lParam) {
   return lParam ? reinterpret_cast<const char*>(lParam) : "";
 }
+// The control's row becomes its Query's current row (the control got the focus); a failure other
+// than a missing pQueryName is reported to Basic.
+void vbcAttachFieldOnFocus(HCTL control);
+
 // Writes a new string handle of text into the buffer of a get (lParam of 0x1003).
 void vbcAnswerText(win::LPARAM lParam, const char* text);
 

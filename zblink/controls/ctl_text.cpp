@@ -80,8 +80,10 @@ int32_t textSetProperty(HCTL control, win::HWND window, win::WPARAM slot, win::L
   switch (slot) {
     case kSlotTextText:
       win::SendMessage(window, win::WM_SETTEXT, 0, reinterpret_cast<win::LPARAM>(vbcSetText(lParam)));
-      // A multi-line window does not report a text it was given.
-      if (multiLine(vbcInstanceData(control))) return vbcReportToBasic(vbcOnFieldChange(control, 0));
+      // A multi-line window does not report a text it was given. The Change the window reported
+      // may have unloaded the control.
+      if (const uint8_t* data = vbcInstanceData(control); data && multiLine(data))
+        return vbcReportToBasic(vbcOnFieldChange(control, 0));
       return 0;
     case kTextSlotSelText: {
       win::SendMessage(window, win::EM_REPLACESEL, 0, reinterpret_cast<win::LPARAM>(vbcSetText(lParam)));
