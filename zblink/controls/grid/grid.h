@@ -34,6 +34,9 @@ uint16_t vbcGridSetRowCount(HCTL control, int16_t rows);
 GridRow* vbcGridAllocRows(VbcGridData data, int16_t n);
 // Frees one row (row non-null) or, for a null row, the whole cache.
 void vbcGridFreeRows(VbcGridData data, GridRow row);
+// Frees one row (null ignored); empties the cache entries from first on.
+void vbcGridReleaseRow(VbcGridData data, GridRow row);
+void vbcGridEmptyRows(VbcGridData data, int first);
 GridRow vbcGridFetchRow(VbcGridData data, GridRow row, int32_t recno, uint16_t* err);
 // Fetches record recno into cache entry index, which then holds the row or null.
 uint16_t vbcGridFetchInto(VbcGridData data, int index, int32_t recno);

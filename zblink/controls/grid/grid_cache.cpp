@@ -153,22 +153,34 @@ GridRow* vbcGridAllocRows(VbcGridData data, int16_t n) {
 
 void vbcGridFreeRows(VbcGridData data, GridRow row) {
   if (row != nullptr) {
-    releaseRowTexts(data, row);
-    MEMFREE(data.pool(), row);
+    vbcGridReleaseRow(data, row);
     return;
   }
   GridRow* rows = data.rows();
   if (rows == nullptr) return;
-  for (int16_t r = 0; r < data.rowCount(); ++r) vbcGridFreeRows(data, rows[r]);
+  for (int16_t r = 0; r < data.rowCount(); ++r) vbcGridReleaseRow(data, rows[r]);
   MEMFREE(data.pool(), rows);
   data.setRows(nullptr);
+}
+
+void vbcGridReleaseRow(VbcGridData data, GridRow row) {
+  if (row == nullptr) return;
+  releaseRowTexts(data, row);
+  MEMFREE(data.pool(), row);
+}
+
+void vbcGridEmptyRows(VbcGridData data, int first) {
+  for (int r = first; data.rows() != nullptr && r < data.rowCount(); ++r) {
+    vbcGridReleaseRow(data, data.rows()[r]);
+    data.rows()[r] = nullptr;
+  }
 }
 
 GridRow vbcGridFetchRow(VbcGridData data, GridRow row, int32_t recno, uint16_t* err) {
   *err = 0;
   if (data.hstmt() == 0) return nullptr;
   if ((data.atEnd() && recno > data.recCount()) || (*err = fetchRecord(data, recno, true)) != 0) {
-    if (row != nullptr) vbcGridFreeRows(data, row);
+    vbcGridReleaseRow(data, row);
     return nullptr;
   }
   if (row == nullptr && (row = newRow(data)) == nullptr) {

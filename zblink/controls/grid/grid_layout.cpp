@@ -22,7 +22,7 @@ uint16_t resizeCache(VbcGridData data, int16_t rows) {
   const int16_t held = data.rowCount();
   GridRow* cache = data.rows();
   if (rows < held) {
-    for (int16_t r = rows; r < held; ++r) vbcGridFreeRows(data, cache[r]);
+    vbcGridEmptyRows(data, rows);
     data.setRowCount(rows);
     return 0;
   }
@@ -35,7 +35,7 @@ uint16_t resizeCache(VbcGridData data, int16_t rows) {
   for (int16_t r = held; r < rows && err == 0; ++r) cache[r] = vbcGridFetchRow(data, nullptr, data.recNumber() + r - 1, &err);
   vbcSetWaitCursor(false);
   if (err != 0) {
-    for (int16_t r = held; r < rows; ++r) vbcGridFreeRows(data, cache[r]), cache[r] = nullptr;
+    for (int16_t r = held; r < rows; ++r) vbcGridReleaseRow(data, cache[r]);
     return err;
   }
   data.setRowCount(rows);

@@ -127,10 +127,7 @@ uint16_t vbcGridRunQuery(HCTL control, win::HWND window) {
       describeColumns(data, n);
       int16_t reached = 1;
       err = fillFirstPage(data, &reached);
-      for (int16_t r = reached; r < data.rowCount(); ++r) {
-        vbcGridFreeRows(data, data.rows()[r]);
-        data.rows()[r] = nullptr;
-      }
+      vbcGridEmptyRows(data, reached);
     }
     vbcGridParseColumnList(data, vbcHszText(data.colHeader()), kGridListHeaders);
     const uint16_t layout = vbcGridLayout(data, window);

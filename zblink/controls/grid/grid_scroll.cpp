@@ -16,13 +16,6 @@ namespace {
 // The top record that shows the last records of a result whose end is known.
 int32_t bottomTop(VbcGridData data) { return std::max<int32_t>(data.recCount() - (data.rowCount() - 2), 1); }
 
-void emptyRowsFrom(VbcGridData data, int first) {
-  for (int r = first; r < data.rowCount(); ++r) {
-    vbcGridFreeRows(data, data.rows()[r]);
-    data.rows()[r] = nullptr;
-  }
-}
-
 void repaint(VbcGridData data, win::HWND window) {
   vbcGridSetScrollRanges(data, window);
   if (window != nullptr) win::InvalidateRect(window, nullptr, win::TRUE);
@@ -43,11 +36,11 @@ uint16_t scrollLine(VbcGridData data, win::HWND window, bool up) {
   }
   GridRow* rows = data.rows();
   if (up) {
-    vbcGridFreeRows(data, rows[d]);
+    vbcGridReleaseRow(data, rows[d]);
     std::move_backward(rows + 1, rows + d, rows + d + 1);
     rows[1] = fresh;
   } else {
-    vbcGridFreeRows(data, rows[1]);
+    vbcGridReleaseRow(data, rows[1]);
     std::move(rows + 2, rows + d + 1, rows + 1);
     rows[d] = fresh;
   }
@@ -105,7 +98,7 @@ uint16_t fetchPage(VbcGridData data, int32_t top) {
       continue;
     }
     if (err != 0 || data.rows()[r] == nullptr) {
-      emptyRowsFrom(data, r + 1);
+      vbcGridEmptyRows(data, r + 1);
       break;
     }
   }
@@ -161,7 +154,7 @@ uint16_t vbcGridRefreshRows(VbcGridData data, win::HWND window, int32_t top) {
   for (int r = 1; r <= data.dataRows(); ++r) {
     if ((err = vbcGridFetchInto(data, r, top + r - 1)) == 0) continue;
     if (r > 1) {
-      emptyRowsFrom(data, r);
+      vbcGridEmptyRows(data, r);
       data.setRecNumber(top);
     }
     break;
