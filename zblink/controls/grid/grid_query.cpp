@@ -123,6 +123,9 @@ uint16_t vbcGridRunQuery(HCTL control, win::HWND window) {
                                                                   : ZBNUMCOLS(data.hstmt()));
     if ((err = vbcGridReset(control, static_cast<int16_t>(n + 1))) == 0)
       err = vbcGridSetRowCount(control, vbcGridRowsForHeight(data.clientHeight(), data.rowHeight()));
+    // The reset keeps descriptors of the same count as they were: the format list set since
+    // would otherwise never reach them.
+    vbcGridParseColumnList(data, data.formatText(), kGridListFormats);
     if (err == 0 && data.rows() != nullptr) {
       describeColumns(data, n);
       int16_t reached = 1;
