@@ -39,7 +39,7 @@ class GridTest : public ctltest::FormTest {
   void openGrid(int width, int height, const std::string& extra = "") {
     start(false, 1);
     const std::string text = "Begin Form People\n   Width = 9000\n   Height = 7000\n"
-                             "   Begin Connect Connect1\n      pSource = \"dBASEFile\"\n      pAutoLogon = False\n"
+                             "   Begin Connect Connect1\n      Left = 7500\n      Top = 5500\n      pSource = \"dBASEFile\"\n      pAutoLogon = False\n"
                              "      pErrorOption = 2\n   End\n"
                              "   Begin ZGrid Grid1\n      Left = 150\n      Top = 150\n"
                              "      Width = " + std::to_string(width * 15) + "\n      Height = " + std::to_string(height * 15) + "\n"
