@@ -85,6 +85,8 @@ int32_t gridGetProperty(HCTL control, win::HWND window, VbcGridData data, win::W
         vbcSetWaitCursor(true);
         vbcGridRecordCount(data);
         vbcSetWaitCursor(false);
+        // The bar spans the counted result at once, so a thumb drag lands where it points.
+        vbcGridSetScrollRanges(data, window);
       }
       *reinterpret_cast<int32_t*>(out) = data.recCount();
       return 0;
