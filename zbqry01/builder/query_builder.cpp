@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/user/user.h"
+#include "zbqry01/builder/bld_conditions.h"
 #include "zbqry01/builder/bld_dialogs.h"
 #include "zbqry01/builder/bld_help.h"
 #include "zbqry01/builder/bld_joins.h"
@@ -28,8 +29,7 @@ constexpr uint16_t kQbMsgGroupingFirst = 9031;
 constexpr uint16_t kQbMsgGroupingChanged = 9053;
 constexpr uint16_t kQbMsgRemoveHaving = 10101;
 
-// The clause dialogs built so far, by command; the others stay empty until they are registered
-// (the text editor registers itself).
+// The clause dialogs by command (the text editor registers itself).
 BldCommandDialog gQbCommandDialogs[kCmdEditText + 1] = {
     nullptr,           // overview
     nullptr,           // results
@@ -37,9 +37,9 @@ BldCommandDialog gQbCommandDialogs[kCmdEditText + 1] = {
     &bldJoinsDialog,   // joins
     &bldSelectDialog,  // fields
     &bldSelectDialog,  // sort
-    nullptr,           // where
+    &bldConditionDialog,  // where
     &bldSelectDialog,  // group
-    nullptr,           // having
+    &bldConditionDialog,  // having
     nullptr};          // text editor
 
 // The help context each dialog command runs with.
