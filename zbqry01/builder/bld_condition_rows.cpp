@@ -117,12 +117,13 @@ int bldApplyConditionRow(McList* list, win::HWND dialog, win::HWND connector, wi
     bldShowError(builder.Window(), kCrMsgNoOperator);
     return 0;
   }
-  if (opText.front() != ' ') opText.insert(0, " ");
+  const std::string fieldText = crText(field);
+  // Nothing before the operator (EXISTS): no blank either.
+  if (opText.front() != ' ' && !fieldText.empty()) opText.insert(0, " ");
   if (opText.back() != ' ') opText += " ";
   std::string valueText = crText(value);
   const std::string bare = crUpperTrim(opText);
   if (bare == "IN" || bare == "NOT IN") valueText = crInList(valueText);
-  const std::string fieldText = crText(field);
   std::string text = fieldText + opText + valueText;
   const auto left = static_cast<int32_t>(fieldText.size());
   const auto right = left + static_cast<int32_t>(opText.size());

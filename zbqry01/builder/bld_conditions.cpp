@@ -119,6 +119,8 @@ void cdBoxFocus(win::HWND dialog, int boxId, unsigned code) {
 // What the four boxes tell; false when the dialog leaves the notification alone.
 bool cdBoxNotice(win::HWND dialog, int id, unsigned code) {
   const win::HWND box = cdItem(dialog, id);
+  // The boxes' own changes while a row loads or a value is written are no edit.
+  if (gCd.busy && (code == win::CBN_SELCHANGE || code == win::CBN_EDITCHANGE)) return true;
   switch (id) {
     case kCdIdConnector:
       if (code == win::CBN_SELCHANGE || code == win::CBN_EDITCHANGE) gCd.edited = true;
@@ -173,9 +175,7 @@ bool cdBoxNotice(win::HWND dialog, int id, unsigned code) {
       // A pick from the open list: the literal replaces the text before the combo puts the item in.
       cdTakeValue(dialog);
       return true;
-    case win::CBN_EDITCHANGE:
-      if (!gCd.busy) gCd.edited = true;
-      return true;
+    case win::CBN_EDITCHANGE: gCd.edited = true; return true;
     default: return true;
   }
 }
@@ -367,13 +367,13 @@ void cdCommand(win::HWND dialog, int id, unsigned code) {
   }
 }
 
-void cdFocusLeft(win::HWND dialog, int boxId) {
+void cdFocusLeft(win::HWND dialog) {
   const win::HWND focus = win::GetFocus();
-  if (bldComboHasFocus(cdItem(dialog, boxId))) return;
-  for (int id : {kCdIdFunction, kCdIdAddParameter}) {
-    if (id == kCdIdAddParameter && boxId != kCdIdValue) continue;
-    if (focus != cdItem(dialog, id)) win::EnableWindow(cdItem(dialog, id), false);
-  }
+  const bool inValue = bldComboHasFocus(cdItem(dialog, kCdIdValue));
+  const bool inBox = inValue || bldComboHasFocus(cdItem(dialog, kCdIdField));
+  if (!inBox && focus != cdItem(dialog, kCdIdFunction)) win::EnableWindow(cdItem(dialog, kCdIdFunction), false);
+  if (!inValue && focus != cdItem(dialog, kCdIdAddParameter))
+    win::EnableWindow(cdItem(dialog, kCdIdAddParameter), false);
 }
 
 win::BOOL cdDialogProc(bool where, win::HWND dialog, win::UINT message, win::WPARAM wParam) {
@@ -389,7 +389,7 @@ win::BOOL cdDialogProc(bool where, win::HWND dialog, win::UINT message, win::WPA
     case win::WM_PASTE:
       if (gCd.box != nullptr) win::SendMessage(gCd.box, message, 0, 0);
       return 1;
-    case kCdFocusLeft: cdFocusLeft(dialog, static_cast<int>(wParam)); return 1;
+    case kCdFocusLeft: cdFocusLeft(dialog); return 1;
     case kCdShowDatabaseError: {
       const CmgConnection* connection = gCd.builder->Env().connection;
       const CmgContext* manager = connection != nullptr ? connection->manager : nullptr;
