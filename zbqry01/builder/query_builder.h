@@ -85,6 +85,8 @@ class QueryBuilder : public BldPoolObject {
   int EditParameters(win::HWND window);
   bool JoinsAllowed() const;
 
+  // The source the query is built for: its dialect's operators, concatenation and functions.
+  void SetConnection(CmgConnection* connection);
   void SetTitle(uint16_t id);
   void SetHavingEnabled(bool on);
   void ToggleToolbarSize();
