@@ -27,11 +27,13 @@ void setBoundFields(DbfStatement* statement, DbfTableUse* use, bool inTransactio
   }
 }
 
-// Inside a transaction the new record goes to the table's log; it gets its number at the commit.
+// Inside a transaction the new record goes to the table's log: the transaction sees it after the
+// file's records; it gets its place in the file at the commit.
 void logAppend(DbfStatement* statement, DbfTableUse* use) {
   std::memset(use->recordBuffer, ' ', use->table->recordLength);
   use->currentRecord = 0;
   use->stateFlags &= static_cast<uint8_t>(~kStateDeleted);
+  dbfLogBeginRow(use);
   setBoundFields(statement, use, true);
   use->recordBuffer[0] = ' ';
   dbfLogWrite(use, 0, 0, 0, nullptr, kLogAppend);
