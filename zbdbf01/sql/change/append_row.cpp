@@ -44,7 +44,7 @@ void logAppend(DbfStatement* statement, DbfTableUse* use) {
 // record, which the limit keeps out.
 void placeInResult(DbfStatement* s, DbfTableUse* use, uint32_t p) {
   const int32_t record = use->currentRecord;
-  if (use->recordLimit == 0) use->recordLimit = use->table->recordCount - 1;
+  if (use->recordLimit == 0) use->recordLimit = static_cast<uint32_t>(record) - 1;
   if (s->flags & kStmtExecutePending) selFirstFetch(s);
   // Rows up to p, and those an older map still holds, are delivered first: when the new row came
   // last of the delivered ones, the scan would resume after it and skip the rows between.
@@ -67,18 +67,20 @@ void placeInResult(DbfStatement* s, DbfTableUse* use, uint32_t p) {
 
 void dbfAppendRecord(DbfStatement* statement, int32_t* position) {
   DbfTableUse* use = statement->tableUses;
-  if (statement->connection->modeFlags & kModeInTransaction) {
-    logAppend(statement, use);
-    return;
-  }
   const bool counted = statement->flags & kStmtCountedScan;
-  // The record, its memos and its keys reach the files together or not at all.
-  DbfJournalScope change(use->table);
-  dbfStartAppend(use, counted);
-  setBoundFields(statement, use, false);
-  idxAppendWithKeys(use, [&] { dbfFinishAppend(use, counted); });
-  change.commit();
-  const uint32_t limit = use->table->recordCount;
+  if (statement->connection->modeFlags & kModeInTransaction) {
+    // The pending row takes its place in the result as a written one would.
+    logAppend(statement, use);
+    use->currentRecord = static_cast<int32_t>(dbfReadCount(use));
+  } else {
+    // The record, its memos and its keys reach the files together or not at all.
+    DbfJournalScope change(use->table);
+    dbfStartAppend(use, counted);
+    setBoundFields(statement, use, false);
+    idxAppendWithKeys(use, [&] { dbfFinishAppend(use, counted); });
+    change.commit();
+  }
+  const auto limit = static_cast<uint32_t>(use->currentRecord);
   if (position != nullptr && (*position < 0 || static_cast<uint32_t>(*position) > limit)) *position = 0;
   if (position != nullptr && *position > 0 && !counted && statement->kind == kStmtSelect) {
     placeInResult(statement, use, static_cast<uint32_t>(*position));
