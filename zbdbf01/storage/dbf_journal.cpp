@@ -931,7 +931,9 @@ void journalWorkFile(const std::string& name) {
   std::vector<uint8_t> body;
   putText(body, linuxPathOf(name));
   putRecord(*j, kRecordWorkFile, body);
-  flushJournal(*j, true);
+  // Written before the file is made, not synced on its own: a killed writer's record is in the
+  // journal all the same, and after a stop of the machine a work file left is litter, not damage.
+  flushJournal(*j, false);
 }
 
 }  // namespace dbf
