@@ -255,6 +255,8 @@ bool dropHolder(DbfLockEntry& entry, uint16_t kind, uint16_t useBit) {
 void lockRecord(DbfTableUse* use, uint16_t kind) {
   if (use->stateFlags & kStateDeleted) return;
   DbfTable* table = use->table;
+  // A row the transaction appended is in no file yet: no other program can reach it.
+  if (dbfPendingAppended(table, use->currentRecord) != 0) return;
   dbfCheckedRecordOffset(table, use->currentRecord);
   const auto record = static_cast<uint32_t>(use->currentRecord);
   const DbfLockEntry* entry = lockEntryFind(table, record);

@@ -346,7 +346,21 @@ uint32_t readCount(DbfTable* table) {
 
 }  // namespace
 
-uint32_t dbfReadCount(DbfTableUse* use) { return readCount(use->table); }
+uint32_t dbfFileCount(DbfTableUse* use) { return readCount(use->table); }
+
+uint32_t dbfReadCount(DbfTableUse* use) {
+  DbfTable* table = use->table;
+  const uint32_t count = readCount(table);
+  return table->pending != nullptr ? count + table->pending->appendedCount() : count;
+}
+
+uint32_t dbfPendingAppended(DbfTable* table, int32_t record) {
+  if (table->pending == nullptr || record <= 0) return 0;
+  const uint32_t appended = table->pending->appendedCount();
+  const auto n = static_cast<uint32_t>(record);
+  if (appended == 0 || n <= table->recordCount || n <= readCount(table)) return 0;
+  return n - table->recordCount <= appended ? n - table->recordCount : 0;
+}
 
 uint16_t dbfOpenTableFileAgain(DbfTable* table) {
   dbf::forgetAllBlocks(table);
@@ -448,6 +462,12 @@ void readRecordBytes(DbfTableUse* use, uint32_t record, uint32_t offset) {
 }  // namespace
 
 int32_t dbfReadRecord(DbfTableUse* use, int32_t record) {
+  if (const uint32_t appended = dbfPendingAppended(use->table, record)) {
+    use->table->pending->readAppended(use, appended);
+    ++use->table->recordReads;
+    use->currentRecord = record;
+    return record;
+  }
   const uint32_t offset = dbfCheckedRecordOffset(use->table, record);
   readRecordBytes(use, static_cast<uint32_t>(record), offset);
   ++use->table->recordReads;

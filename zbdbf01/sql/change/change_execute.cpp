@@ -51,6 +51,7 @@ void executeInsert(DbfStatement* statement, DbfStatement* inner) {
   const uint16_t n = statement->change->valueCount;
   if (logged) {
     use->currentRecord = 0;
+    dbfLogBeginRow(use);
     for (uint16_t i = 1; i <= n; ++i) transfer(inner, i, static_cast<uint16_t>(n + i), true);
     use->recordBuffer[0] = ' ';
     dbfLogWrite(use, 0, 0, 0, nullptr, kLogAppend);
