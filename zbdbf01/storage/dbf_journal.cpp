@@ -802,7 +802,7 @@ DbfJournalScope::DbfJournalScope(DbfTable* table) : table_(table) {
   fresh->salt = freshSalt();
   // A journal left by a writer that is gone is rolled back before this change reads anything
   // (the one this process keeps is empty).
-  if (!keptHere(fresh->path) && journalExists(fresh->path)) {
+  if (!keptHere(fresh->path) && journalExists(fresh->dosName)) {
     bool renamed = false;
     if (recoverPath(fresh->path, [table](const std::string& p) { return groupHandleOf(table, p); }, &renamed)) {
       reloadTable(table, renamed);
