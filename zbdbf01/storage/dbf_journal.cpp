@@ -613,6 +613,7 @@ void reloadTable(DbfTable* table, bool renamed) {
 void rollBack(Journal& j) {
   if (j.handle == 0) return;  // nothing reached a file
   DbfTable* table = j.table;
+  dbfForgetKnownCount(table);  // the header goes back to what it was
   bool renamed = false;
   const bool failed = utlCatch([&] {
     const std::vector<uint8_t> bytes = readJournal(j.handle, j.dosName);
