@@ -645,6 +645,7 @@ void reloadTable(DbfTable* table, bool renamed) {
 void rollBack(Journal& j) {
   if (j.handle == 0) return;  // nothing reached a file
   DbfTable* table = j.table;
+  dbfForgetKnownCount(table);  // the header goes back to what it was
   bool renamed = false;
   const bool failed = utlCatch([&] {
     const std::vector<uint8_t> bytes = readJournal(j.handle, j.dosName);
@@ -841,7 +842,7 @@ DbfJournalScope::DbfJournalScope(DbfTable* table) : table_(table) {
   fresh->salt = freshSalt();
   // A journal left by a writer that is gone is rolled back before this change reads anything
   // (the one this process keeps is empty).
-  if (!keptHere(fresh->path) && journalExists(fresh->path)) {
+  if (!keptHere(fresh->path) && journalExists(fresh->dosName)) {
     bool renamed = false;
     if (recoverPath(fresh->path, [table](const std::string& p) { return groupHandleOf(table, p); }, &renamed)) {
       reloadTable(table, renamed);

@@ -114,6 +114,7 @@ bool lockHeader(DbfTable* table, dos::Handle handle, uint8_t flag) {
 void releaseHeader(DbfTable* table, dos::Handle handle, uint8_t flag) {
   if (!(table->openFlags & flag)) return;
   table->openFlags &= static_cast<uint8_t>(~flag);
+  if (flag == kOpenHeaderLock) dbfForgetKnownCount(table);
   if (heldByExclusiveOpen(table, flag)) return;
   const uint16_t id = lockFileRegion(handle, kLockOperationUnlock, 0, kHeaderLockLength);
   if (id == kUtlMsgInvalidHandle || id == kUtlMsgNoSharing) utlRaise(id);

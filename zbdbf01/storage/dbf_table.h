@@ -63,6 +63,9 @@ constexpr uint8_t kOpenHeaderLock = 0x02;
 constexpr uint8_t kOpenExclusive = 0x04;
 constexpr uint8_t kOpenFpt = 0x08;
 constexpr uint8_t kOpenHeld = 0x10;
+// countUnderLock is the header's count, read or written while this table held the DBF header
+// lock: no other program can append before the lock goes, so an append need not read it again.
+constexpr uint8_t kOpenCountKnown = 0x20;
 
 struct DbfField {
   char type;            // C N F D L M
@@ -101,6 +104,7 @@ struct DbfTable {
   uint8_t anyNames;         // opened by a full path that need not follow DOS name rules
   DbfField* fields;         // fieldCount entries
   uint32_t recordReads;     // records read by dbfReadRecord (statistics for tests and benchmarks)
+  uint32_t countUnderLock;  // kOpenCountKnown: the header's count, while recordCount still says it
 };
 
 // Formats of the tables the driver creates (a connection's setting).
@@ -153,6 +157,12 @@ uint32_t dbfReadCount(DbfTableUse* use);
 uint32_t dbfFileCount(DbfTableUse* use);
 // Which row the transaction appended record n is (from 1), or 0 for a record of the file.
 uint32_t dbfPendingAppended(DbfTable* table, int32_t record);
+// The count a new record follows: the one known under the header lock this table holds
+// (kOpenCountKnown), else dbfReadCount's.
+uint32_t dbfCountForAppend(DbfTableUse* use);
+// Forgets the count known under the header lock: the header lock went, or the file was put back
+// or replaced.
+void dbfForgetKnownCount(DbfTable* table);
 // Raises 1245 for a damaged table: nothing is written to it until PACK rewrites it whole.
 void dbfRefuseDamaged(const DbfTable* table);
 void dbfWriteCount(DbfTable* table);
