@@ -176,7 +176,7 @@ ZB_EXPORT uint16_t FDELETE(HCTL control, int16_t row) noexcept {
   bool own = false;
   if (record != -1) {
     if (ZBFETCHRANDOM(hstmt, record) != 0) return reportRecord(control, kMsgDbError);
-    if (const uint16_t id = vbcLockWithTransaction(control, row); id == kMsgValueChanged) {
+    if (const uint16_t id = vbcLockAndCompare(control, row, record); id == kMsgValueChanged) {
       // Another user changed the record since it was shown: show the change, delete nothing.
       if (const uint16_t reload = reloadRow(control, row, record)) return reportRecord(control, reload);
       return reportRecord(control, 31105);

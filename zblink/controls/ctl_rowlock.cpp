@@ -117,6 +117,16 @@ uint16_t vbcLockWithTransaction(HCTL control, int16_t row) {
   return r == ZB_LOCK_SEVERAL ? kMsgManyRecordsMatch : r == ZB_LOCK_NO_MATCH ? kMsgNoRecordMatches : kMsgCannotLock;
 }
 
+uint16_t vbcLockAndCompare(HCTL q, int16_t row, int32_t record) {
+  vbcSetWaitCursor(true);
+  const uint16_t id = vbcLockWithTransaction(q, row);
+  vbcSetWaitCursor(false);
+  const int16_t hstmt = vbcQueryData(q).hstmt();
+  if (id != 0 || !vbcIsScrollingFileSource(hstmt)) return id;
+  if (ZBFETCHRANDOM(hstmt, record) != 0) return kMsgDbError;
+  return vbcSetRowControlsState(q, row, FF_COMPARE);
+}
+
 uint16_t vbcLockRowRecord(HCTL control) {
   HCTL q = 0;
   int16_t row = 0;
@@ -127,16 +137,9 @@ uint16_t vbcLockRowRecord(HCTL control) {
   if (record == -1) return 31204;
   const int16_t hstmt = query.hstmt();
   if (ZBFETCHRANDOM(hstmt, record) != 0) return kMsgDbError;
-  vbcSetWaitCursor(true);
-  uint16_t id = vbcLockWithTransaction(q, row);
-  vbcSetWaitCursor(false);
-  if (id != 0 && id != kMsgValueChanged) return id;
-  const bool scrolling = vbcIsScrollingFileSource(hstmt);
-  if (scrolling) {
-    if (ZBFETCHRANDOM(hstmt, record) != 0) return kMsgDbError;
-    id = vbcSetRowControlsState(q, row, FF_COMPARE);
-  }
+  const uint16_t id = vbcLockAndCompare(q, row, record);
   if (id != kMsgValueChanged) return id;
+  const bool scrolling = vbcIsScrollingFileSource(hstmt);
   vbcReportControlError(q, 31105);
   if (!scrolling && vbcRereadLockedRecord(hstmt) != 0) return 1;
   if (ZBFETCHRANDOM(hstmt, record) != 0) return kMsgDbError;

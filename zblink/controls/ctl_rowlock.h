@@ -17,6 +17,10 @@ uint16_t vbcLockRowRecord(HCTL control);
 // Locks the Query's current record (positioned by the caller) inside a transaction when the source
 // needs one: 0, 31005 (changed since fetched; the lock is held), or an id.
 uint16_t vbcLockWithTransaction(HCTL query, int16_t row);
+// The lock of the row's record (positioned by the caller) and, on a source that scrolls by itself,
+// the compare of the shown values with the database: 0, 31005 (changed; the lock is held), or an
+// id.
+uint16_t vbcLockAndCompare(HCTL query, int16_t row, int32_t record);
 bool vbcIsScrollingFileSource(int16_t hstmt);
 bool vbcNeedsLockTransaction(int16_t hstmt);
 // Takes the changed record as the locked one: 0 or the manager's id (its text the pending detail).
