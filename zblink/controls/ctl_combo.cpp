@@ -26,6 +26,8 @@ constexpr uint16_t kComboSlotSorted = 32, kComboSlotStyle = 33, kComboSlotSelLen
                    kComboSlotSelText = 39;
 constexpr VbcListSlots kComboListSlots{34, 35, 36};
 constexpr uint8_t kOffComboSorted = 42, kOffEditProc = 85;
+// A text set again after the box's own selection processing (lParam: a task-pool copy).
+constexpr win::UINT kMsgPostedText = win::WM_USER + 0x300;
 // In the tail's unused bytes: the box's height while its list is open.
 constexpr uint8_t kOffHeightBeforeDrop = 68;
 constexpr uint16_t kComboEventDropDown = 4, kComboEventKeyDown = 6, kComboEventKeyPress = 7, kComboEventKeyUp = 8;
@@ -119,18 +121,33 @@ int32_t comboSetProperty(HCTL control, win::HWND window, win::WPARAM slot, win::
   }
 }
 
+// Set while the program's text goes into the edit part: that is no edit of the user's, and the
+// Text set raises its own change.
+bool& settingText() {
+  static bool setting = false;
+  return setting;
+}
+
+int32_t setWindowTextQuietly(HCTL control, win::HWND window, win::WPARAM wParam, win::LPARAM lParam) {
+  const bool outer = settingText();
+  settingText() = true;
+  const int32_t r = vbcHost().s2_defControlProc(control, window, win::WM_SETTEXT, wParam, lParam);
+  settingText() = outer;
+  return r;
+}
+
 // Text set by the program (the window's text is the Text property).
 int32_t comboSetText(HCTL control, win::HWND window, win::WPARAM wParam, win::LPARAM lParam) {
   if (wParam == 1) {
     win::PostMessage(window, win::CB_SETEDITSEL, 0, static_cast<win::LPARAM>(win::MAKELONG(0, 0xFFFF)));
-    return vbcHost().s2_defControlProc(control, window, win::WM_SETTEXT, wParam, lParam);
+    return setWindowTextQuietly(control, window, wParam, lParam);
   }
   if (comboStyleOf(control) == 2) {
     vbcReportToBasic(kMsgTextReadOnly);
     return 0;
   }
   win::SendMessage(window, win::CB_SETCURSEL, static_cast<win::WPARAM>(-1), 0);
-  const int32_t r = vbcHost().s2_defControlProc(control, window, win::WM_SETTEXT, wParam, lParam);
+  const int32_t r = setWindowTextQuietly(control, window, wParam, lParam);
   vbcReportToBasic(vbcOnFieldChange(control, 0));
   return r;
 }
@@ -145,6 +162,23 @@ void selectionChanged(HCTL control, win::HWND window) {
       win::SendMessage(edit, win::WM_SETTEXT, 0, reinterpret_cast<win::LPARAM>(item.c_str()));
   }
   vbcReportToBasic(vbcOnFieldChange(control, 1));
+  // A Click handler may have given the box a text that is no item: the box's own selection
+  // processing, still to come, would overwrite it, so it is set again afterwards.
+  if (comboStyleOf(control) == 2 || !vbcInstanceData(control)) return;
+  const std::string text = comboWindowText(window);
+  if (win::SendMessage(window, win::CB_FINDSTRINGEXACT, static_cast<win::WPARAM>(-1),
+                       reinterpret_cast<win::LPARAM>(text.c_str())) >= 0)
+    return;
+  if (char* copy = vbcPoolStrDup(text.c_str()))
+    win::PostMessage(window, kMsgPostedText, 0, reinterpret_cast<win::LPARAM>(copy));
+}
+
+// The posted text, set with wParam 1 (selected whole) and its copy freed.
+int32_t postedText(HCTL control, win::HWND window, win::LPARAM lParam) {
+  char* text = reinterpret_cast<char*>(lParam);
+  comboSetText(control, window, 1, lParam);
+  vbcPoolFree(text);
+  return 0;
 }
 
 int32_t droppedDown(HCTL control, win::HWND window) {
@@ -193,7 +227,7 @@ int32_t comboReflected(HCTL control, win::HWND window, win::WPARAM wParam) {
       }
       return 0;
     }
-    case win::CBN_EDITCHANGE: return vbcReportToBasic(vbcOnFieldChange(control, 0));
+    case win::CBN_EDITCHANGE: return settingText() ? 0 : vbcReportToBasic(vbcOnFieldChange(control, 0));
     case win::CBN_DROPDOWN: return droppedDown(control, window);
     case win::CBN_CLOSEUP: closedUp(control, window); return 0;
     default: return 0;
@@ -337,6 +371,7 @@ ZB_EXPORT int32_t COMBOCTLPROC(HCTL control, win::HWND window, win::UINT message
   }
   switch (message) {
     case win::WM_SETTEXT: return comboSetText(control, window, wParam, lParam);
+    case kMsgPostedText: return postedText(control, window, lParam);
     case win::WM_KEYDOWN:
     case win::WM_KEYUP:
     case win::WM_CHAR:

@@ -19,7 +19,7 @@ namespace {
 
 VbcRowLocker gRowLocker = vbcLockRowRecord;
 
-bool keyDown(int key) { return (win::GetKeyState(key) & 0x8000) != 0; }
+bool isKeyDown(int key) { return (win::GetKeyState(key) & 0x8000) != 0; }
 
 // Row states of a field control (its pRecState).
 enum : int16_t {
@@ -77,14 +77,14 @@ int32_t vbcFireErrorEvent(HCTL target, HCTL source, uint16_t event) {
 }
 
 uint16_t vbcGetShiftState() {
-  return static_cast<uint16_t>((keyDown(win::VK_SHIFT) ? 1 : 0) | (keyDown(win::VK_CONTROL) ? 2 : 0) |
-                               (keyDown(win::VK_MENU) ? 4 : 0));
+  return static_cast<uint16_t>((isKeyDown(win::VK_SHIFT) ? 1 : 0) | (isKeyDown(win::VK_CONTROL) ? 2 : 0) |
+                               (isKeyDown(win::VK_MENU) ? 4 : 0));
 }
 
 int32_t vbcFireKeyPress(HCTL control, uint16_t key, uint16_t event) {
   const bool caps = (win::GetKeyState(win::VK_CAPITAL) & 1) != 0;
   const auto c = static_cast<char>(key);
-  if (key < 0x100 && caps != keyDown(win::VK_SHIFT) && win::IsCharLower(c))
+  if (key < 0x100 && caps != isKeyDown(win::VK_SHIFT) && win::IsCharLower(c))
     key = static_cast<uint8_t>(win::AnsiUpperChar(c));
   int16_t code = static_cast<int16_t>(key);
   void* params[] = {&code};

@@ -46,7 +46,7 @@ bool queryIsActive(HCTL control, unsigned nameOffset) {
   return q.valid() && (q.state() & kQueryActive);
 }
 
-int32_t created(uint16_t kind, VbcRecreateProc recreate, HCTL control, win::HWND window, win::WPARAM wParam,
+int32_t fieldCreated(uint16_t kind, VbcRecreateProc recreate, HCTL control, win::HWND window, win::WPARAM wParam,
                 win::LPARAM lParam) {
   vbcHost().s2_defControlProc(control, window, VBM_CREATED, wParam, lParam);
   if ((vbcCreationState() & kCreationRecreatePending) && recreate)
@@ -65,7 +65,7 @@ int32_t created(uint16_t kind, VbcRecreateProc recreate, HCTL control, win::HWND
   return 0;
 }
 
-int32_t loaded(uint16_t kind, HCTL control) {
+int32_t fieldLoaded(uint16_t kind, HCTL control) {
   const bool active = queryIsActive(control, kOffFieldQueryName) ||
                       (kind != kKindText && queryIsActive(control, kOffListQName));
   return active ? vbcReportControlError(control, kMsgFieldWhileActive) : 0;
@@ -128,7 +128,7 @@ int32_t loadFormat(HCTL control, win::LPARAM lParam) {
   return id ? vbcReportControlError(control, id) : 0;
 }
 
-int32_t popup(const VbcFieldSlots& s, HCTL control, win::HWND window, win::WPARAM slot, win::LPARAM lParam) {
+int32_t fieldPopup(const VbcFieldSlots& s, HCTL control, win::HWND window, win::WPARAM slot, win::LPARAM lParam) {
   if (slot != s.queryName && (s.listQName == 0 || slot != s.listQName))
     return vbcHost().s2_defControlProc(control, window, kMsgPopup, slot, lParam);
   if (vbcListQueryNames(control, reinterpret_cast<win::HWND>(lParam)) != 0)
@@ -136,7 +136,7 @@ int32_t popup(const VbcFieldSlots& s, HCTL control, win::HWND window, win::WPARA
   return 0;
 }
 
-void destroyed(uint16_t kind, HCTL control) {
+void fieldDestroyed(uint16_t kind, HCTL control) {
   // After the task's end (VBTERMCC) its pool, with the texts and tables, is gone already.
   if ((vbcCreationState() & kCreationRecreating) || !vbcTaskSlot()) return;
   vbcFreeFieldTexts(control);
@@ -198,8 +198,8 @@ bool vbcFieldCommonMessage(uint16_t kind, VbcRecreateProc recreate, HCTL control
   const VbcFieldSlots& s = vbcFieldSlotsOf(kind);
   *result = 0;
   switch (message) {
-    case VBM_CREATED: *result = created(kind, recreate, control, window, wParam, lParam); return true;
-    case VBM_LOADED: *result = loaded(kind, control); return true;
+    case VBM_CREATED: *result = fieldCreated(kind, recreate, control, window, wParam, lParam); return true;
+    case VBM_LOADED: *result = fieldLoaded(kind, control); return true;
     case VBM_INITIALIZE:
       initialise(control);
       *result = vbcHost().s2_defControlProc(control, window, message, wParam, lParam);
@@ -224,7 +224,7 @@ bool vbcFieldCommonMessage(uint16_t kind, VbcRecreateProc recreate, HCTL control
       return true;
     case kMsgPopup:
       if (!vbcIsDesignTime()) return false;
-      *result = popup(s, control, window, wParam, lParam);
+      *result = fieldPopup(s, control, window, wParam, lParam);
       return true;
     case VBM_GETPROPERTYHSZ:
       if (wParam != s.formatString) return false;
@@ -244,7 +244,7 @@ bool vbcFieldCommonMessage(uint16_t kind, VbcRecreateProc recreate, HCTL control
       if (!vbcIsDesignTime()) vbcAttachFieldOnFocus(control);
       return false;
     case win::WM_NCDESTROY:
-      destroyed(kind, control);
+      fieldDestroyed(kind, control);
       return false;
     default: return false;
   }

@@ -192,6 +192,11 @@ TEST_F(CtlText, MultiLineRecreatesTheWindow) {
   EXPECT_TRUE(win::GetWindowLong(window("Text1"), win::GWL_STYLE) & win::WS_VSCROLL);
   EXPECT_EQ(host_->property(text, "Text"), "kept");
   EXPECT_EQ(host_->property(text, "MultiLine"), "-1");
+  // At run time a text given to the multi-line box raises one Change.
+  host_->setDesignMode(false);
+  host_->clearRecords();
+  ASSERT_EQ(host_->setProperty(text, "Text", "two\r\nlines"), 0);
+  EXPECT_EQ(fired("Text1", "Change"), 1u);
 }
 
 // Typing in a shown record locks it first and moves the whole row to the changed state; typing
@@ -396,6 +401,22 @@ TEST_F(CtlText, ListDoubleClickIsNoSelectionChange) {
   win::SendMessage(w, win::WM_LBUTTONDOWN, 0, win::MAKELPARAM_POINT(5, 22));
   win::SendMessage(w, win::WM_LBUTTONUP, 0, win::MAKELPARAM_POINT(5, 22));
   EXPECT_EQ(fired("List1", "Click"), 1u);
+}
+
+// A Click handler that gives the combo box a text that is no item: the text stays after the box's
+// own selection processing, and a selection by key fires Click once, no Change.
+TEST_F(CtlText, ComboClickHandlerTextStays) {
+  open(false);
+  const HCTL combo = ctl("Combo1");
+  for (const char* item : {"one", "two"}) host_->addItem(combo, item);
+  host_->onEvent(combo, "Click", [this, combo](HCTL, void*) { host_->setProperty(combo, "Text", "custom"); });
+  host_->clearRecords();
+  win::SendMessage(window("Combo1"), win::WM_KEYDOWN, win::VK_DOWN, 0);
+  win::MSG m;
+  while (win::PeekMessage(&m, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&m);
+  EXPECT_EQ(host_->property(combo, "Text"), "custom");
+  EXPECT_EQ(fired("Combo1", "Click"), 1u);
+  EXPECT_EQ(fired("Combo1", "Change"), 1u);  // the handler's own set of Text
 }
 
 // The three kinds on a run-time form, with values and a selection.
