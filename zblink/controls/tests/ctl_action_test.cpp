@@ -95,6 +95,9 @@ TEST_F(CtlAction, RefusalsOfAnInactiveQuery) {
     EXPECT_EQ(c.call(query), c.id);
   }
   EXPECT_EQ(host_->property(query, "pError"), "31115");
+  // The Debug Properties dialog has no template yet: the host refuses it and nothing changes.
+  EXPECT_EQ(FDEBUG(query), 0);
+  EXPECT_EQ(host_->property(query, "pError"), "31115");
 }
 
 // The design-time choices: table columns, prefixed when pTables names several tables, and the
