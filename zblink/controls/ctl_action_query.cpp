@@ -79,6 +79,7 @@ ZB_EXPORT uint16_t FDOQUERY(HCTL control) noexcept {
   if (const uint16_t id = vbcExecuteQuery(control, nullptr, false)) return reportAction(control, id);
   query = vbcQueryData(control);
   query.clearBits(kQueryQbe | kQueryActive | kQueryNewRecord);
+  if (query.role() == kRoleList) return reportAction(control, vbcFillListQueries(control));
   if (query.role() != kRoleRecord) return 0;
   query.setCountKnownFlag(false);
   query.setRecCount(0);
@@ -96,8 +97,13 @@ ZB_EXPORT uint16_t FENDQUERY(HCTL control) noexcept {
   query.clearBits(kQueryQbe | kQueryActive | kQueryNewRecord);
   if (isGrid(control)) return 0;
   if (query.hstmt() != 0 || wasQbe) {
-    if (query.role() == kRoleRecord)
-      if (const uint16_t id = vbcLeaveAllRows(control)) return reportAction(control, id);
+    // A handler that ends the query from its eRecLeave ends it without asking the rows again.
+    if (query.role() == kRoleRecord && !query.has(kQueryQuiet)) {
+      query.setBits(kQueryQuiet);
+      const uint16_t id = vbcLeaveAllRows(control);
+      if (VbcQueryData again = vbcQueryData(control); again.valid()) again.clearBits(kQueryQuiet);
+      if (id) return reportAction(control, id);
+    }
     if (!wasQbe)
       if (const uint16_t id = vbcEndControlStatement(control)) return reportAction(control, id);
   }
