@@ -248,7 +248,9 @@ TEST_F(CtlText, FieldChangeMarksTheRow) {
   vbcSetFieldRowLocker([](HCTL) -> uint16_t { return kMsgCannotLock; });
   host_->clearRecords();
   ASSERT_EQ(host_->setProperty(text, "Text", "locked"), 0);
-  EXPECT_TRUE(hasBasicError(kMsgCannotLock));
+  size_t reports = 0;
+  for (const vbhost::BasicError& e : host_->basicErrors()) reports += e.id == kMsgCannotLock;
+  EXPECT_EQ(reports, 1u);
   EXPECT_EQ(state("Text1"), 2);
   vbcSetFieldRowLocker(nullptr);
 }
