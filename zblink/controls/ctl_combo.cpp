@@ -148,7 +148,7 @@ int32_t comboSetText(HCTL control, win::HWND window, win::WPARAM wParam, win::LP
   }
   win::SendMessage(window, win::CB_SETCURSEL, static_cast<win::WPARAM>(-1), 0);
   const int32_t r = setWindowTextQuietly(control, window, wParam, lParam);
-  vbcReportToBasic(vbcOnFieldChange(control, 0));
+  vbcOnFieldChange(control, 0);
   return r;
 }
 
@@ -161,7 +161,7 @@ void selectionChanged(HCTL control, win::HWND window) {
     if (edit && comboWindowText(edit) != item)
       win::SendMessage(edit, win::WM_SETTEXT, 0, reinterpret_cast<win::LPARAM>(item.c_str()));
   }
-  vbcReportToBasic(vbcOnFieldChange(control, 1));
+  vbcOnFieldChange(control, 1);
   // A Click handler may have given the box a text that is no item: the box's own selection
   // processing, still to come, would overwrite it, so it is set again afterwards.
   if (comboStyleOf(control) == 2 || !vbcInstanceData(control)) return;
@@ -227,7 +227,7 @@ int32_t comboReflected(HCTL control, win::HWND window, win::WPARAM wParam) {
       }
       return 0;
     }
-    case win::CBN_EDITCHANGE: return settingText() ? 0 : vbcReportToBasic(vbcOnFieldChange(control, 0));
+    case win::CBN_EDITCHANGE: return settingText() ? 0 : vbcOnFieldChange(control, 0);
     case win::CBN_DROPDOWN: return droppedDown(control, window);
     case win::CBN_CLOSEUP: closedUp(control, window); return 0;
     default: return 0;

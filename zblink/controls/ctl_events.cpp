@@ -8,6 +8,7 @@
 #include "zblink/controls/ctl_binding.h"
 #include "zblink/controls/ctl_error.h"
 #include "zblink/controls/ctl_field.h"
+#include "zblink/controls/ctl_field_proc.h"
 #include "zblink/controls/ctl_library.h"
 #include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/ctl_query.h"
@@ -170,7 +171,8 @@ void vbcPropagateFieldChange(HCTL field) {
 
 uint16_t vbcOnFieldChange(HCTL field, uint16_t event) {
   if (!(vbcFieldFlags(field) & FF_CREATED)) return 0;
-  if (vbcFirePlainEvent(field, event) == -1) return kMsgFormDestroyed;
+  // The control is gone: its Query's error properties cannot take the failure, Basic can.
+  if (vbcFirePlainEvent(field, event) == -1) return static_cast<uint16_t>(vbcReportToBasic(kMsgFormDestroyed));
   const uint8_t* data = vbcInstanceData(field);
   const auto state = static_cast<int16_t>(vbcGet16(data, kOffFieldRecState));
   if ((vbcGet16(data, kOffFieldFlags) & kQuietFlags) || isQuietState(state)) return 0;
@@ -182,6 +184,8 @@ uint16_t vbcOnFieldChange(HCTL field, uint16_t event) {
   }
   vbcPropagateFieldChange(field);
   VbcQueryData q = vbcQueryData(query);
-  if (q.valid() && (q.state() & kQueryQbe)) return takeQbeValue(field);
+  if (q.valid() && (q.state() & kQueryQbe)) {
+    if (const uint16_t id = takeQbeValue(field)) return vbcReportControlError(field, id);
+  }
   return 0;
 }

@@ -403,9 +403,10 @@ uint16_t vbcTextKindValueText(HCTL control, char** text) {
 
 void vbcFreeFieldTexts(HCTL control) {
   uint8_t* data = fieldDataOf(control);
-  const TextKind* k = textKindOf(control);
-  if (!data || !k) return;
-  replaceSaved(data, *k, nullptr);
-  vbcPoolFree(vbcGetPointerAs<char>(data, kOffFormatText));
-  vbcPutPointer(data, kOffFormatText, nullptr);
+  if (!data || !vbcIsFieldKind(vbcGet16(data, kOffKind))) return;
+  if (const TextKind* k = textKindOf(control)) replaceSaved(data, *k, nullptr);
+  // A picture keeps its format as a host string, and its last value in a text of its own.
+  const unsigned own = vbcGet16(data, kOffKind) == kKindPicture ? kOffPictureSaved : kOffFormatText;
+  vbcPoolFree(vbcGetPointerAs<char>(data, own));
+  vbcPutPointer(data, own, nullptr);
 }

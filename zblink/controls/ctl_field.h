@@ -21,7 +21,8 @@ static_assert(kOffFieldFlags == kOffFieldState && kOffFieldRecState == kOffRecSt
 
 // The per-kind tails this layer reads (offsets from the start of the data).
 inline constexpr uint8_t kOffListQName = 34, kOffListQExpr = 38, kOffListColumn = 45;  // DB_Combo, DB_List
-inline constexpr uint8_t kOffTextSaved = 55, kOffComboStyle = 44, kOffComboSaved = 81, kOffListSaved = 63;
+inline constexpr uint8_t kOffTextSaved = 55, kOffComboStyle = 44, kOffComboSaved = 81, kOffListSaved = 63,
+                         kOffPictureSaved = 52;
 
 // fieldFlags.
 enum : uint16_t {
@@ -92,5 +93,6 @@ uint16_t vbcTextKindValueText(HCTL control, char** text);
 // put. 31040 when the C API refuses a put.
 uint16_t vbcPutRowValues(HCTL query, const HCTL* cells, uint16_t columnCount);
 
-// Frees the control's saved value and format text (its window is being destroyed).
+// Frees the texts a field control owns, as far as its kind has them: the saved text and the format
+// text (its window is being destroyed).
 void vbcFreeFieldTexts(HCTL control);

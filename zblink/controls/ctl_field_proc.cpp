@@ -30,6 +30,8 @@ const VbcFieldSlots kNoSlots{};
 const VbcFieldSlots kTextSlots{24, 25, 26, 27, 0, 0};
 const VbcFieldSlots kComboSlots{24, 25, 26, 27, 30, 31};
 const VbcFieldSlots kListSlots{23, 24, 25, 26, 29, 30};
+const VbcFieldSlots kChoiceSlots{24, 25, 26, 27, 0, 0};   // DB_Check, DB_RadioGroup
+const VbcFieldSlots kPictureSlots{23, 24, 0, 26, 0, 0};   // its format is a host string
 
 char* formatTextOf(const uint8_t* data) { return vbcGetPointerAs<char>(data, kOffFormatText); }
 
@@ -151,6 +153,9 @@ const VbcFieldSlots& vbcFieldSlotsOf(uint16_t kind) {
     case kKindText: return kTextSlots;
     case kKindCombo: return kComboSlots;
     case kKindList: return kListSlots;
+    case kKindCheck:
+    case kKindRadioGroup: return kChoiceSlots;
+    case kKindPicture: return kPictureSlots;
     default: return kNoSlots;
   }
 }
@@ -196,6 +201,8 @@ int32_t vbcRecreateNowOrLater(HCTL control, VbcRecreateProc recreate) {
 bool vbcFieldCommonMessage(uint16_t kind, VbcRecreateProc recreate, HCTL control, win::HWND window,
                            win::UINT message, win::WPARAM wParam, win::LPARAM lParam, int32_t* result) {
   const VbcFieldSlots& s = vbcFieldSlotsOf(kind);
+  // Slot 0 is the Name: a kind whose format the host keeps has no format slot here.
+  const bool formatSlot = s.formatString != 0 && wParam == s.formatString;
   *result = 0;
   switch (message) {
     case VBM_CREATED: *result = fieldCreated(kind, recreate, control, window, wParam, lParam); return true;
@@ -205,21 +212,21 @@ bool vbcFieldCommonMessage(uint16_t kind, VbcRecreateProc recreate, HCTL control
       *result = vbcHost().s2_defControlProc(control, window, message, wParam, lParam);
       return true;
     case VBM_GETPROPERTY:
-      if (wParam != s.formatString) return false;
+      if (!formatSlot) return false;
       *result = getFormat(control, lParam);
       return true;
     case VBM_CHECKPROPERTY: *result = checkProperty(s, control, wParam); return *result != 0;
     case VBM_SETPROPERTY:
-      if (wParam != s.formatString) return false;
+      if (!formatSlot) return false;
       *result = setFormat(control, vbcSetText(lParam));
       return true;
     case VBM_SAVEPROPERTY:
-      if (wParam != s.formatString) return false;
+      if (!formatSlot) return false;
       *result = vbcSaveStringProperty(reinterpret_cast<VbFormFile*>(lParam), formatTextOf(vbcInstanceData(control)));
       return true;
     case VBM_LOADPROPERTY:
       vbcCreationState() |= kCreationPropertyLoaded;
-      if (wParam != s.formatString) return false;
+      if (!formatSlot) return false;
       *result = loadFormat(control, lParam);
       return true;
     case kMsgPopup:
@@ -227,13 +234,13 @@ bool vbcFieldCommonMessage(uint16_t kind, VbcRecreateProc recreate, HCTL control
       *result = fieldPopup(s, control, window, wParam, lParam);
       return true;
     case VBM_GETPROPERTYHSZ:
-      if (wParam != s.formatString) return false;
+      if (!formatSlot) return false;
       if (const char* us = formatTextOf(vbcInstanceData(control)); lParam) *reinterpret_cast<HSZ*>(lParam) =
           vbcHost().s6_createHsz(0, us ? us : "");
       return true;
     case VBM_SETPROPERTYTEXT:
       vbcCreationState() |= kCreationPropertyLoaded;
-      if (wParam != s.formatString) return false;
+      if (!formatSlot) return false;
       {
         const char* text = vbcSetText(lParam);
         char* copy = *text ? vbcPoolStrDup(text) : nullptr;

@@ -15,7 +15,7 @@ constexpr int32_t kItemsIllegalCall = 5, kItemsInvalidValue = 380, kItemsInvalid
 constexpr int kListError = -1, kListErrorSpace = -2;
 
 int32_t listFieldChange(HCTL control, const VbcListMessages& m) {
-  return vbcReportToBasic(vbcOnFieldChange(control, m.changeEvent));
+  return vbcOnFieldChange(control, m.changeEvent);
 }
 
 // Inserts text at index (-1: at the end, or sorted for an add), the selection kept on its item.

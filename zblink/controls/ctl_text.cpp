@@ -93,7 +93,7 @@ int32_t textSetProperty(HCTL control, win::HWND window, win::WPARAM slot, win::L
       // A multi-line window may not report a text it was given: the change is raised here then.
       // The Change the window reported may have unloaded the control.
       if (const uint8_t* data = vbcInstanceData(control); data && multiLine(data) && !reported)
-        return vbcReportToBasic(vbcOnFieldChange(control, 0));
+        return vbcOnFieldChange(control, 0);
       return 0;
     }
     case kTextSlotSelText: {
@@ -159,7 +159,7 @@ ZB_EXPORT int32_t TEXTCTLPROC(HCTL control, win::HWND window, win::UINT message,
     case VBM_REFLECT + win::WM_COMMAND:
       if (win::GET_WM_COMMAND_CMD(wParam) == win::EN_CHANGE) changeReported() = true;
       if (!vbcIsDesignTime() && win::GET_WM_COMMAND_CMD(wParam) == win::EN_CHANGE)
-        return vbcReportToBasic(vbcOnFieldChange(control, 0));
+        return vbcOnFieldChange(control, 0);
       break;
     default: break;
   }

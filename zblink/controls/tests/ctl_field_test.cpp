@@ -10,6 +10,7 @@
 #include "platform/user/queue.h"
 #include "zblink/controls/ctl_field.h"
 #include "zblink/controls/ctl_instance_ptr.h"
+#include "zblink/controls/ctl_library.h"
 #include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/ctl_query.h"
 #include "zblink/controls/ctl_services.h"
@@ -35,8 +36,8 @@ class CtlField : public FormTest {
  protected:
   void SetUp() override {
     FormTest::SetUp();
-    dbftest::writeDbf(folder_ / "PEOPLE.DBF", {{{"NAME", 'C', 10}, {"NOTE", 'M', 10}},
-                                               {{"abc"}, {""}, {"Smith"}, {"abc"}}});
+    dbftest::writeDbf(folder_ / "PEOPLE.DBF", {{{"NAME", 'C', 10}, {"NOTE", 'M', 10}, {"BORN", 'D', 8}},
+                                               {{"abc", "", "20240117"}, {""}, {"Smith"}, {"abc"}}});
     start(false, 1);
     form_ = load(kValueForm);
     query_ = control(form_, "Query1");
@@ -56,7 +57,7 @@ class CtlField : public FormTest {
   // every field control bound to a column.
   void open(int record) {
     if (!hstmt_) {
-      hstmt_ = ZBEXECSQL(hdbc_, "SELECT NAME, NOTE FROM PEOPLE");
+      hstmt_ = ZBEXECSQL(hdbc_, "SELECT NAME, NOTE, BORN FROM PEOPLE");
       ASSERT_GT(hstmt_, 0);
       ASSERT_EQ(ZBFETCHSETOPTIONS(hstmt_, ZB_FETCH_RANDOM), 0);
       vbcQueryData(query_).setHstmt(hstmt_);
@@ -308,6 +309,26 @@ TEST_F(CtlField, QueryByExampleValues) {
   EXPECT_EQ(host_->property(list, "pQBEValue"), "");
   EXPECT_EQ(host_->property(list, "ListIndex"), "-1");
   vbcQueryData(query_).setState(0);
+}
+
+// A formatted value of another type is read whole however long its format makes it; without a
+// statement nothing is read.
+TEST_F(CtlField, FormattedValuesAndNoStatement) {
+  open(1);
+  const HCTL text = control(form_, "Text1");
+  uint8_t* data = vbcInstanceData(text);
+  vbcPut16(data, kOffFieldColumn, 3);
+  vbcPut16(data, kOffValueType, 0);
+  const std::string days = "DDDD DDDD DDDD DDDD DDDD DDDD DDDD DDDD DDDD DDDD DDDD DDDD";
+  ASSERT_EQ(host_->setProperty(text, "pFormatString", days), 0);
+  char* value = nullptr;
+  ASSERT_EQ(vbcReadColumnValue(vbcTaskSlot()->taskPool, hstmt_, &value, text), 0);
+  std::string expected;
+  for (int i = 0; i < 12; ++i) expected += i ? " WEDNESDAY" : "WEDNESDAY";  // 119 characters
+  EXPECT_EQ(std::string(value), expected);
+  vbcPoolFree(value);
+  EXPECT_EQ(vbcReadColumnValue(vbcTaskSlot()->taskPool, 0, &value, text), kMsgQueryInvalid);
+  EXPECT_EQ(value, nullptr);
 }
 
 }  // namespace ctl_field_test

@@ -146,6 +146,21 @@ TEST_F(CtlText, ListItemsAndMethods) {
   }
 }
 
+// Sorted, given in the form, takes effect when the control is created: the window is re-created
+// sorted, for a list and for a combo box.
+TEST_F(CtlText, SortedFromTheFormFile) {
+  start(false, 1);
+  form_ = load("Begin Form Form1\n"
+               "   Begin DB_List List1\n      Sorted = True\n   End\n"
+               "   Begin DB_Combo Combo1\n      Sorted = True\n   End\n"
+               "   Begin DB_List Plain\n   End\n"
+               "End\n");
+  for (const char* name : {"List1", "Combo1", "Plain"}) {
+    for (const char* item : {"b", "c", "a"}) host_->addItem(ctl(name), item);
+    EXPECT_EQ(host_->property(ctl(name), "List", 0), std::string(name) == "Plain" ? "b" : "a") << name;
+  }
+}
+
 // The open list of a combo box shows up to 8 items plus two lines; an empty one 1 plus two.
 TEST_F(CtlText, DropDownSizedByItemCount) {
   open(false);
@@ -233,7 +248,9 @@ TEST_F(CtlText, FieldChangeMarksTheRow) {
   vbcSetFieldRowLocker([](HCTL) -> uint16_t { return kMsgCannotLock; });
   host_->clearRecords();
   ASSERT_EQ(host_->setProperty(text, "Text", "locked"), 0);
-  EXPECT_TRUE(hasBasicError(kMsgCannotLock));
+  size_t reports = 0;
+  for (const vbhost::BasicError& e : host_->basicErrors()) reports += e.id == kMsgCannotLock;
+  EXPECT_EQ(reports, 1u);
   EXPECT_EQ(state("Text1"), 2);
   vbcSetFieldRowLocker(nullptr);
 }
