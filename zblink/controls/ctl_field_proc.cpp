@@ -7,6 +7,7 @@
 #include "platform/kernel/resource.h"
 #include "platform/user/controls.h"
 #include "zblink/controls/ctl_binding.h"
+#include "zblink/controls/ctl_columns.h"
 #include "zblink/controls/ctl_error.h"
 #include "zblink/controls/ctl_events.h"
 #include "zblink/controls/ctl_field.h"
@@ -130,12 +131,23 @@ int32_t loadFormat(HCTL control, win::LPARAM lParam) {
   return id ? vbcReportControlError(control, id) : 0;
 }
 
-int32_t fieldPopup(const VbcFieldSlots& s, HCTL control, win::HWND window, win::WPARAM slot, win::LPARAM lParam) {
-  if (slot != s.queryName && (s.listQName == 0 || slot != s.listQName))
-    return vbcHost().s2_defControlProc(control, window, kMsgPopup, slot, lParam);
-  if (vbcListQueryNames(control, reinterpret_cast<win::HWND>(lParam)) != 0)
-    return vbcReportControlError(control, kMsgQueryNamesList);
-  return 0;
+// The design-time drop-down of a property: the Query names, the Query's columns, or the formats
+// that suit the field's column; lParam is the list box to fill.
+int32_t fieldPopup(uint16_t kind, const VbcFieldSlots& s, HCTL control, win::HWND window, win::WPARAM slot,
+                   win::LPARAM lParam) {
+  const auto list = reinterpret_cast<win::HWND>(lParam);
+  const auto is = [slot](uint16_t own) { return own != 0 && slot == own; };
+  if (is(s.queryName) || is(s.listQName)) {
+    vbcPut16(vbcInstanceData(control), kOffKind, kind);
+    return vbcListQueryNames(control, list) != 0 ? vbcReportControlError(control, kMsgQueryNamesList) : 0;
+  }
+  if (is(s.queryExpr) || is(s.listQExpr)) return vbcListQueryExprs(control, list);
+  if (is(s.formatString)) {
+    const uint16_t id = vbcListFieldChoices(control, list);
+    const bool silent = id == 0 || id == kMsgBadQueryName || id == kMsgNoColumnType || id == kMsgNoQueryExpr;
+    return silent ? id : vbcReportControlError(control, kMsgFormatList);
+  }
+  return vbcHost().s2_defControlProc(control, window, kMsgPopup, slot, lParam);
 }
 
 void fieldDestroyed(uint16_t kind, HCTL control) {
@@ -231,7 +243,7 @@ bool vbcFieldCommonMessage(uint16_t kind, VbcRecreateProc recreate, HCTL control
       return true;
     case kMsgPopup:
       if (!vbcIsDesignTime()) return false;
-      *result = fieldPopup(s, control, window, wParam, lParam);
+      *result = fieldPopup(kind, s, control, window, wParam, lParam);
       return true;
     case VBM_GETPROPERTYHSZ:
       if (!formatSlot) return false;

@@ -161,6 +161,23 @@ TEST_F(CtlText, SortedFromTheFormFile) {
   }
 }
 
+// At design time the drop-down of pQueryName lists the Queries; that of pFormatString stays
+// quiet for a field without an expression.
+TEST_F(CtlText, DesignTimeDropDowns) {
+  open(true);
+  win::HWND list = win::CreateWindow("LISTBOX", "", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  const VbcFieldSlots& slots = vbcFieldSlotsOf(kKindCombo);
+  const auto popup = [&](uint16_t slot) {
+    return host_->services()->s14_sendControlMsg(ctl("Combo1"), 0x1009, slot, reinterpret_cast<win::LPARAM>(list));
+  };
+  EXPECT_EQ(popup(slots.queryName), 0);
+  EXPECT_EQ(win::SendMessage(list, win::LB_GETCOUNT, 0, 0), 2);
+  host_->clearRecords();
+  EXPECT_EQ(popup(slots.formatString), kMsgNoQueryExpr);
+  EXPECT_TRUE(host_->basicErrors().empty());
+  win::DestroyWindow(list);
+}
+
 // The open list of a combo box shows up to 8 items plus two lines; an empty one 1 plus two.
 TEST_F(CtlText, DropDownSizedByItemCount) {
   open(false);
