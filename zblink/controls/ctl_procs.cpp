@@ -6,6 +6,7 @@
 #include "zblink/controls/ctl_instance.h"
 #include "zblink/controls/ctl_registry.h"
 #include "zblink/controls/ctl_services.h"
+#include "zblink/controls/design/design_help.h"
 
 uint8_t& vbcCreationState() {
   static uint8_t state = 0;
@@ -31,6 +32,7 @@ int32_t vbcControlProc(uint16_t kind, HCTL control, win::HWND window, win::UINT 
     case win::WM_DESTROY:
       if (!(vbcCreationState() & kCreationRecreating)) vbcUnregisterControl(control, kind);
       break;
+    case kVbmHelp: return vbcControlHelp(kind, control, window, wParam);
     default: break;
   }
   return vbcHost().s2_defControlProc(control, window, message, wParam, lParam);
