@@ -131,6 +131,8 @@ win::LRESULT ZBVBPOPUPWNDPROC(win::HWND window, win::UINT message, win::WPARAM w
   }
   if (message != win::WM_USER) return win::DefWindowProc(window, message, wParam, lParam);
   runRequest();
+  // One popup serves one request; none may outlive the task, whose end takes the class away.
+  win::DestroyWindow(window);
   return 0;
 }
 

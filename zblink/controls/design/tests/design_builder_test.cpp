@@ -1,0 +1,167 @@
+// The popup's requests and the query builder link: what each property's popup records, which
+// dialog showing the popup runs, and what the builder is handed (connection, SQL, flags, options,
+// start view) and gives back, with the manager's stand-in builder loaded by name in place of the
+// real one. Failures before the builder runs are reported on the control and run no builder.
+#include <string>
+
+#include "zblink/controls/ctl_connection.h"
+#include "zblink/controls/ctl_library.h"
+#include "zblink/controls/ctl_messages.h"
+#include "zblink/controls/design/design_builder.h"
+#include "zblink/controls/design/tests/design_fixture.h"
+
+namespace design_builder_test {
+
+const char* const kForm =
+    "Begin Form Form1\n"
+    "   Begin Connect Connect1\n      pSource = \"dBASEFile\"\n      pLogonOption = 2\n   End\n"
+    "   Begin Connect Broken\n      pSource = \"NoSuchSource\"\n      pLogonOption = 2\n   End\n"
+    "   Begin Query Query1\n      pConnectName = \"Connect1\"\n      pTables = \"NUMS\"\n   End\n"
+    "   Begin Query Orphan\n      pConnectName = \"Broken\"\n      pTables = \"NUMS\"\n   End\n"
+    "   Begin DB_Command Command1\n      pQueryName = \"Query1\"\n      pSQL = \"SELECT ID FROM NUMS\"\n   End\n"
+    "   Begin DB_Command Unbound\n      pSQL = \"SELECT ID FROM NUMS\"\n   End\n"
+    "   Begin DB_Command Stray\n      pQueryName = \"Orphan\"\n      pSQL = \"SELECT NAME FROM NUMS\"\n   End\n"
+    "End\n";
+
+class DesignBuilder : public designtest::DesignTest {
+ protected:
+  void SetUp() override {
+    DesignTest::SetUp();
+    form_ = load(kForm);
+    ASSERT_NE(form_, nullptr);
+  }
+  // The builder is taken from under "ZX" once the Query's connection is open under "ZB".
+  void useStandInBuilder() {
+    int16_t hdbc = 0;
+    ASSERT_EQ(vbcGetQueryConnection(control(form_, "Query1"), &hdbc), 0);
+    ZBSETDLLPREFIX("ZX");
+  }
+  VbcTaskSlot& slot() { return *vbcTaskSlot(); }
+
+  vbhost::FormRec* form_ = nullptr;
+};
+
+// Each dialog property records its control and request, and answers with a hidden popup window of
+// the popup class.
+TEST_F(DesignBuilder, PopupRequestsRecordTheControlAndItsBits) {
+  const struct {
+    const char* control;
+    uint16_t slot;
+    uint16_t bits;
+  } cases[] = {
+      {"Query1", 19, kPopupTables},
+      {"Query1", 20, kPopupWhere},
+      {"Query1", 26, kPopupAbout},
+      {"Connect1", 18, kPopupAbout},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.control) + " slot " + std::to_string(c.slot));
+    const HCTL target = control(form_, c.control);
+    win::HWND window = popup(target, c.slot);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(slot().pendingControl, target);
+    EXPECT_EQ(slot().requestBits, c.bits);
+    char text[64] = "";
+    win::GetClassName(window, text, sizeof text);
+    EXPECT_STREQ(text, kVbcPopupClass);
+    win::GetWindowText(window, text, sizeof text);
+    EXPECT_STREQ(text, "ZBVBPopupWin");
+    EXPECT_EQ(static_cast<uint32_t>(win::GetWindowLong(window, win::GWL_STYLE)), 0x80000000u);
+    EXPECT_FALSE(win::IsWindowVisible(window));
+    win::DestroyWindow(window);  // as the host does with a popup it does not show
+  }
+  // Other properties are the host's.
+  win::HWND none = reinterpret_cast<win::HWND>(1);
+  host_->services()->s14_sendControlMsg(control(form_, "Query1"), designtest::kVbmPopup, 21,
+                                        reinterpret_cast<win::LPARAM>(&none));
+  EXPECT_EQ(none, reinterpret_cast<win::HWND>(1));
+}
+
+TEST(DesignBuilderViews, StartViewFollowsTheRequest) {
+  const struct {
+    uint16_t bits;
+    uint16_t view;
+  } cases[] = {{kPopupTables, 1}, {kPopupWhere, 5}, {kPopupFields, 3}, {kPopupCommandSql, 8},
+               {kPopupFormats, 0}, {0, 0}};
+  for (const auto& c : cases) EXPECT_EQ(vbcBuilderStartView(c.bits), c.view) << c.bits;
+}
+
+// A DB_Command's pSQL goes to the builder on its Query's connection, as the query text, and what
+// the user saved comes back into pSQL.
+TEST_F(DesignBuilder, CommandSqlRoundTripsThroughTheBuilder) {
+  useStandInBuilder();
+  scriptBuilder(1, "SELECT ID, NAME FROM NUMS WHERE ID > 1");
+  const HCTL command = control(form_, "Command1");
+  show(vbcOpenPropertyPopup(command, kPopupCommandSql));
+  ASSERT_EQ(builderRuns().size(), 1u);
+  // The Query's connection, a Query's flags (0x1F0), options 14, the query text view.
+  EXPECT_EQ(builderRuns()[0], "ZBSQLBLD conn=dBASEFile sql=SELECT ID FROM NUMS flags=496 options=14 view=8");
+  EXPECT_EQ(host_->property(command, "pSQL"), "SELECT ID, NAME FROM NUMS WHERE ID > 1");
+  EXPECT_EQ(slot().pendingControl, command);
+  EXPECT_EQ(slot().pendingSql, nullptr);
+  EXPECT_TRUE(win::RecordedMessageBoxes().empty());
+}
+
+// Leaving the builder without saving changes nothing and shows nothing.
+TEST_F(DesignBuilder, CancelLeavesPSqlUnchanged) {
+  useStandInBuilder();
+  scriptBuilder(0);
+  const HCTL command = control(form_, "Command1");
+  show(vbcOpenPropertyPopup(command, kPopupCommandSql));
+  EXPECT_EQ(builderRuns().size(), 1u);
+  EXPECT_EQ(host_->property(command, "pSQL"), "SELECT ID FROM NUMS");
+  EXPECT_TRUE(win::RecordedMessageBoxes().empty());
+}
+
+// Failures before any builder runs: no Query named, or its connection cannot be opened.
+TEST_F(DesignBuilder, FailuresBeforeTheBuilderAreReportedOnTheControl) {
+  ZBSETDLLPREFIX("ZX");
+  show(vbcOpenPropertyPopup(control(form_, "Unbound"), kPopupCommandSql));
+  ASSERT_FALSE(boxTexts().empty());
+  EXPECT_NE(boxTexts()[0].find("The Query Name Specified is currently an invalid Query Name."), std::string::npos)
+      << testing::PrintToString(boxTexts());
+  EXPECT_TRUE(builderRuns().empty());
+  win::ResetScriptForTesting();
+  win::SetMessageBoxResponder([](const win::MessageBoxCall&) { return win::IDOK; });
+  win::SetScriptFailureHandler([](const std::string& text) { ADD_FAILURE() << "window script: " << text; });
+  host_->clearRecords();
+  show(vbcOpenPropertyPopup(control(form_, "Stray"), kPopupCommandSql));
+  EXPECT_NE(host_->property(control(form_, "Orphan"), "pError"), "0");
+  EXPECT_EQ(errorEvents("Orphan"), 1u);
+  EXPECT_TRUE(builderRuns().empty());
+  EXPECT_EQ(host_->property(control(form_, "Stray"), "pSQL"), "SELECT NAME FROM NUMS");
+}
+
+// A builder that cannot be loaded: the manager's error in a task-modal box with the controls'
+// caption, and pSQL unchanged.
+TEST_F(DesignBuilder, AManagerErrorOfTheRunIsShown) {
+  int16_t hdbc = 0;
+  ASSERT_EQ(vbcGetQueryConnection(control(form_, "Query1"), &hdbc), 0);
+  ZBSETDLLPREFIX("ZY");
+  const HCTL command = control(form_, "Command1");
+  show(vbcOpenPropertyPopup(command, kPopupCommandSql));
+  ASSERT_EQ(win::RecordedMessageBoxes().size(), 1u);
+  const win::MessageBoxCall& box = win::RecordedMessageBoxes()[0];
+  EXPECT_EQ(box.text, "Unable to load dynamic link library: ZYQRY01");
+  EXPECT_EQ(box.caption, "Zorbel Orvane/VB Error");
+  EXPECT_EQ(box.type & win::MB_ICONMASK, win::MB_ICONEXCLAMATION);
+  EXPECT_NE(box.type & win::MB_TASKMODAL, 0u);
+  EXPECT_EQ(host_->property(command, "pSQL"), "SELECT ID FROM NUMS");
+}
+
+// A popup whose name list failed must not run the dialog a previous popup asked for: the request
+// is cleared before the failure is reported.
+TEST_F(DesignBuilder, AListFailureClearsTheRequestOfAnEarlierPopup) {
+  const HCTL query = control(form_, "Query1");
+  win::DestroyWindow(popup(query, 26));  // About..., never shown
+  ASSERT_EQ(slot().requestBits, kPopupAbout);
+  win::HWND window = vbcOpenPopupAfterListFailure(query, kMsgNoConnectControl);
+  EXPECT_EQ(slot().requestBits, 0);
+  EXPECT_EQ(errorEvents("Query1"), 1u);
+  const size_t boxes = win::RecordedMessageBoxes().size();
+  show(window);  // runs nothing: a dialog here would fail the script
+  EXPECT_EQ(win::RecordedMessageBoxes().size(), boxes);
+  EXPECT_EQ(win::PendingModalSteps(), 0u);
+}
+
+}  // namespace design_builder_test

@@ -1,0 +1,60 @@
+// What the design-time tests share: the control tests' form fixture in the design environment
+// (host in design mode, library started with run time 0), the host's popup request sent the way
+// the host sends it, showing the popup, and the query builder's stand-in, which logs the arguments
+// of each run to builder.log in the Windows directory and answers as [TESTBLD] of "ZBX.INI" says.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "zblink/controls/design/design_popup.h"
+#include "zblink/controls/tests/ctl_form_fixture.h"
+
+namespace designtest {
+
+inline constexpr win::UINT kVbmPopup = 0x1009;
+
+class DesignTest : public ctltest::FormTest {
+ protected:
+  void SetUp() override {
+    ctltest::FormTest::SetUp();
+    start(true);
+    numbers(3);
+  }
+
+  // The host asks the control for the popup of a property; the popup window it answered with.
+  win::HWND popup(HCTL control, uint16_t slot) {
+    win::HWND window = nullptr;
+    EXPECT_EQ(host_->services()->s14_sendControlMsg(control, kVbmPopup, slot, reinterpret_cast<win::LPARAM>(&window)), 0);
+    return window;
+  }
+  // The host shows the popup; the dialog it asked for runs from the message the popup posts.
+  static void show(win::HWND popupWindow) {
+    win::ShowWindow(popupWindow, win::SW_SHOW);
+    win::PumpMessages();
+  }
+
+  // The stand-in builder answers the next runs with result and SQL; the real drivers stay under
+  // "ZB" for the logons made before the builder is asked for under "ZX".
+  void scriptBuilder(int result, const char* sql = "") const {
+    ini("TESTBLD", "Result", std::to_string(result).c_str());
+    ini("TESTBLD", "SqlOut", sql);
+  }
+  std::vector<std::string> builderRuns() const {
+    std::vector<std::string> lines;
+    std::ifstream in(folder_ / "win" / "builder.log");
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  std::vector<std::string> boxTexts() const {
+    std::vector<std::string> texts;
+    for (const win::MessageBoxCall& call : win::RecordedMessageBoxes()) texts.push_back(call.text);
+    return texts;
+  }
+};
+
+}  // namespace designtest
