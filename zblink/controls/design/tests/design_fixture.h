@@ -50,6 +50,36 @@ class DesignTest : public ctltest::FormTest {
     return lines;
   }
 
+  // What a dialog's controls show.
+  static std::string itemText(win::HWND dialog, int id) {
+    char text[4200] = "";
+    win::GetDlgItemText(dialog, id, text, sizeof text);
+    return text;
+  }
+  static std::vector<std::string> listItems(win::HWND dialog, int id, win::UINT countMessage = win::LB_GETCOUNT,
+                                            win::UINT textMessage = win::LB_GETTEXT) {
+    std::vector<std::string> items;
+    const auto count = win::SendDlgItemMessage(dialog, id, countMessage, 0, 0);
+    for (win::LRESULT i = 0; i < count; ++i) {
+      char text[512] = "";
+      win::SendDlgItemMessage(dialog, id, textMessage, static_cast<win::WPARAM>(i), reinterpret_cast<win::LPARAM>(text));
+      items.push_back(text);
+    }
+    return items;
+  }
+  // A list box selection as the user makes it: the selection and its notification.
+  static void chooseItem(win::HWND dialog, int id, win::LRESULT index, win::UINT notification) {
+    win::SendDlgItemMessage(dialog, id, win::LB_SETCURSEL, static_cast<win::WPARAM>(index), 0);
+    win::SendMessage(dialog, win::WM_COMMAND, win::MAKE_WM_COMMAND_WPARAM(static_cast<win::UINT>(id), notification),
+                     reinterpret_cast<win::LPARAM>(win::GetDlgItem(dialog, id)));
+  }
+  static void putCaret(win::HWND dialog, int id, uint16_t start, uint16_t end) {
+    win::SendDlgItemMessage(dialog, id, win::EM_SETSEL, 0, win::MAKELONG(start, end));
+  }
+  static void savePicture(win::HWND window, const char* name) {
+    EXPECT_TRUE(win::SaveWindowPng(window, ScreenshotPath(name).c_str()));
+  }
+
   std::vector<std::string> boxTexts() const {
     std::vector<std::string> texts;
     for (const win::MessageBoxCall& call : win::RecordedMessageBoxes()) texts.push_back(call.text);
