@@ -16,13 +16,12 @@
 
 // The Query side's composition and decomposition, bound when the query engine is linked in.
 uint16_t vbcBindQueryFields(HCTL control) __attribute__((weak));
-uint16_t vbcComposeSelect(HCTL control, char** out, uint16_t* builderFlags, uint16_t unused, uint16_t flags)
-    __attribute__((weak));
+uint16_t vbcComposeSelect(HCTL control, char** out, uint16_t* builderFlags, uint16_t flags) __attribute__((weak));
 uint16_t vbcApplyBuilderSql(HCTL control, const char* sql, uint16_t flags) __attribute__((weak));
 
 namespace {
 
-constexpr uint16_t kComposeForBuilder = 0x03;  // without QBE conditions, for the builder
+constexpr uint16_t kBuilderCompose = 0x03;  // without QBE conditions, for the builder
 constexpr uint16_t kApplyToFields = 0x01;      // hand the select items to the field controls
 
 struct StartView {
@@ -56,7 +55,7 @@ bool composeForBuilder(HCTL control, char** sql, uint16_t* builderFlags) {
       return false;
     }
   }
-  const uint16_t id = vbcComposeSelect(control, sql, builderFlags, 0, kComposeForBuilder);
+  const uint16_t id = vbcComposeSelect(control, sql, builderFlags, kBuilderCompose);
   if (id != 0) vbcReportControlError(control, id);  // the quiet id reports nothing
   return id == 0;
 }

@@ -164,4 +164,29 @@ TEST_F(DesignBuilder, AListFailureClearsTheRequestOfAnEarlierPopup) {
   EXPECT_EQ(win::PendingModalSteps(), 0u);
 }
 
+// The real builder, loaded by name as the controls load it: the query text view opens on the
+// DB_Command's pSQL, the user rewrites it, and the builder's OK saves it back into pSQL.
+TEST_F(DesignBuilder, TheRealBuilderEditsACommandsSql) {
+  const HCTL command = control(form_, "Command1");
+  win::PushModalStep([](win::HWND editor) {
+    EXPECT_EQ(itemText(editor, 100), "SELECT\r\n\tID\r\nFROM\r\n\tNUMS");  // laid out by the builder
+    win::SetDlgItemText(editor, 100, "SELECT ID, NAME FROM NUMS");
+  });
+  win::PushModalStep(win::StepClick(win::IDOK));
+  win::PushModalStep([](win::HWND) {
+    const win::HWND main = win::FindWindow("ZBSQLBLDWIN", nullptr);
+    ASSERT_NE(main, nullptr);
+    savePicture(main, "design_builder_from_command");
+    win::HWND overview = win::GetWindow(main, win::GW_CHILD);
+    while (overview != nullptr && win::GetDlgItem(overview, win::IDOK) == nullptr)
+      overview = win::GetWindow(overview, win::GW_HWNDNEXT);
+    ASSERT_NE(overview, nullptr);
+    win::InjectClick(win::GetDlgItem(overview, win::IDOK));
+  });
+  show(vbcOpenPropertyPopup(command, kPopupCommandSql));
+  EXPECT_EQ(win::PendingModalSteps(), 0u);
+  EXPECT_EQ(host_->property(command, "pSQL"), "SELECT ID, NAME FROM NUMS");
+  EXPECT_EQ(win::FindWindow("ZBSQLBLDWIN", nullptr), nullptr);
+}
+
 }  // namespace design_builder_test
