@@ -11,13 +11,13 @@
 #include "zblink/controls/ctl_query.h"
 #include "zblink/controls/ctl_registry.h"
 #include "zblink/controls/ctl_services.h"
+#include "zblink/controls/design/design_builder_apply.h"
 #include "zblink/controls/design/design_popup.h"
 #include "zmutl01/include/zb_cmg.h"
 
 // The Query side's composition and decomposition, bound when the query engine is linked in.
 uint16_t vbcBindQueryFields(HCTL control) __attribute__((weak));
 uint16_t vbcComposeSelect(HCTL control, char** out, uint16_t* builderFlags, uint16_t flags) __attribute__((weak));
-uint16_t vbcApplyBuilderSql(HCTL control, const char* sql, uint16_t flags) __attribute__((weak));
 
 namespace {
 
@@ -61,9 +61,7 @@ bool composeForBuilder(HCTL control, char** sql, uint16_t* builderFlags) {
 }
 
 void applySaved(HCTL control, const char* sql, uint16_t builderFlags) {
-  const uint16_t id = &vbcApplyBuilderSql != nullptr ? vbcApplyBuilderSql(control, sql, builderFlags)
-                                                     : uint16_t{kMsgQueryInvalid};
-  if (id != 0) vbcReportControlError(control, id);
+  if (const uint16_t id = vbcApplyBuilderSql(control, sql, builderFlags); id != 0) vbcReportControlError(control, id);
 }
 
 void showManagerError(const CmgConnection* connection, win::HWND owner) {

@@ -8,6 +8,7 @@
 #include "zblink/controls/ctl_library.h"
 #include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/design/design_builder.h"
+#include "zblink/controls/design/design_builder_apply.h"
 #include "zblink/controls/design/tests/design_fixture.h"
 
 namespace design_builder_test {
@@ -147,6 +148,34 @@ TEST_F(DesignBuilder, AManagerErrorOfTheRunIsShown) {
   EXPECT_EQ(box.type & win::MB_ICONMASK, win::MB_ICONEXCLAMATION);
   EXPECT_NE(box.type & win::MB_TASKMODAL, 0u);
   EXPECT_EQ(host_->property(command, "pSQL"), "SELECT ID FROM NUMS");
+}
+
+// What the builder saved becomes the Query's pTables, pDistinct and pWhere; everything after the
+// FROM part stays in pWhere, so a statement without WHERE keeps its GROUP BY as a tail.
+TEST_F(DesignBuilder, SavedSqlIsSplitIntoTheQuerysProperties) {
+  const struct {
+    const char* sql;
+    const char* tables;
+    const char* distinct;
+    const char* where;
+  } cases[] = {
+      {"SELECT ID FROM NUMS", "NUMS", "0", ""},
+      {"SELECT ID FROM NUMS WHERE ID > 1 ORDER BY NAME", "NUMS", "0", "ID > 1 ORDER BY NAME"},
+      {"SELECT DISTINCT NAME, COUNT(*) FROM NUMS GROUP BY NAME HAVING COUNT(*) > 1", "NUMS", "-1",
+       " GROUP BY NAME HAVING COUNT(*) > 1"},
+  };
+  const HCTL query = control(form_, "Query1");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    ASSERT_EQ(vbcApplyBuilderSql(query, c.sql, 0), 0);
+    EXPECT_EQ(host_->property(query, "pTables"), c.tables);
+    EXPECT_EQ(host_->property(query, "pDistinct"), c.distinct);
+    EXPECT_EQ(host_->property(query, "pWhere"), c.where);
+  }
+  // A statement the parser refuses changes nothing.
+  EXPECT_NE(vbcApplyBuilderSql(query, "SELECT FROM WHERE", 0), 0);
+  EXPECT_EQ(host_->property(query, "pTables"), "NUMS");
+  EXPECT_EQ(vbcApplyBuilderSql(control(form_, "Command1"), "SELECT ID FROM NUMS", 0), kMsgNotQueryControl);
 }
 
 // A popup whose name list failed must not run the dialog a previous popup asked for: the request
