@@ -61,12 +61,9 @@ void runBuilderOnCommand(VbcTaskSlot& slot) {
     vbcHost().s4_setControlProperty(command, kCommandSlotSql, reinterpret_cast<intptr_t>(sql));
     vbcPoolFree(sql);
   }
-  // The slot may have gone with the task while the builder ran.
-  if (VbcTaskSlot* still = vbcTaskSlot(); still == &slot) {
-    slot.pendingControl = command;
-    vbcPoolFree(slot.pendingSql);
-    slot.pendingSql = nullptr;
-  }
+  slot.pendingControl = command;
+  vbcPoolFree(slot.pendingSql);
+  slot.pendingSql = nullptr;
 }
 
 void runPathDialog(VbcTaskSlot&) { runDesignDialog(kDlgPath, ZVPIXDIRDLG, 0); }
