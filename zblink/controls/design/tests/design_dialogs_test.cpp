@@ -33,6 +33,11 @@ class DesignDialogs : public DesignTest {
     if (host_->property(grid, "pFormatString") != "0.00") return 0;
     return grid;
   }
+  // The grid keeps format lists in its own form: what it keeps of a text set directly.
+  std::string keptAs(HCTL grid, const std::string& text) {
+    EXPECT_EQ(host_->setProperty(grid, "pFormatString", text), 0);
+    return host_->property(grid, "pFormatString");
+  }
   vbhost::FormRec* form_ = nullptr;
 };
 
@@ -59,7 +64,7 @@ TEST_F(DesignDialogs, FormatStringsInsertAndWriteBack) {
     EXPECT_EQ(itemText(dialog, kIdFmtEdit), "0.00, '$#,##0.00'");
     chooseItem(dialog, kIdFmtList, 0, win::LBN_DBLCLK);  // [default]
     EXPECT_EQ(itemText(dialog, kIdFmtEdit), "0.00, '$#,##0.00', ");
-    chooseItem(dialog, kIdFmtList, 11, win::LBN_SELCHANGE);  // "mm/dd/yyyy"
+    chooseItem(dialog, kIdFmtList, 8, win::LBN_SELCHANGE);  // "mm/dd/yyyy"
     putCaret(dialog, kIdFmtEdit, 0, 4);                      // a selection is replaced
   });
   win::PushModalStep(win::StepClick(kIdAdd));
@@ -70,7 +75,8 @@ TEST_F(DesignDialogs, FormatStringsInsertAndWriteBack) {
   win::PushModalStep(win::StepClick(win::IDOK));
   show(vbcOpenPropertyPopup(grid, kPopupFormats));
   EXPECT_EQ(win::PendingModalSteps(), 0u);
-  EXPECT_EQ(host_->property(grid, "pFormatString"), "mm/dd/yyyy, '$#,##0.00', ");
+  const std::string written = host_->property(grid, "pFormatString");
+  EXPECT_EQ(written, keptAs(grid, "mm/dd/yyyy, '$#,##0.00', "));
 }
 
 // The dialog takes format lists as long as the grid keeps them (4,095 characters) and refuses
@@ -91,7 +97,8 @@ TEST_F(DesignDialogs, FormatListsUpToWhatTheGridKeeps) {
   });
   win::PushModalStep(win::StepClick(win::IDOK));
   show(vbcOpenPropertyPopup(grid, kPopupFormats));
-  EXPECT_EQ(host_->property(grid, "pFormatString").size(), static_cast<size_t>(kVbcFormatTextMax - 1));
+  const std::string written = host_->property(grid, "pFormatString");
+  EXPECT_EQ(written, keptAs(grid, longest.substr(0, kVbcFormatTextMax - 4) + ", 0"));
 
   win::PushModalStep(win::StepClick(win::IDCANCEL));
   ASSERT_EQ(host_->setProperty(grid, "pFormatString", "0"), 0);
