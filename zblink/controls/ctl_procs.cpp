@@ -7,6 +7,7 @@
 #include "zblink/controls/ctl_registry.h"
 #include "zblink/controls/ctl_services.h"
 #include "zblink/controls/design/design_help.h"
+#include "zblink/controls/design/design_popup.h"
 
 uint8_t& vbcCreationState() {
   static uint8_t state = 0;
@@ -33,6 +34,9 @@ int32_t vbcControlProc(uint16_t kind, HCTL control, win::HWND window, win::UINT 
       if (!(vbcCreationState() & kCreationRecreating)) vbcUnregisterControl(control, kind);
       break;
     case kVbmHelp: return vbcControlHelp(kind, control, window, wParam);
+    case 0x1009:
+      if (int32_t answer = 0; vbcAnswerKindPopup(kind, control, wParam, lParam, &answer)) return answer;
+      break;
     default: break;
   }
   return vbcHost().s2_defControlProc(control, window, message, wParam, lParam);

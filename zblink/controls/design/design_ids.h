@@ -31,6 +31,9 @@ inline constexpr int kIdDbgRunReadOnly = 310, kIdDbgRunWriteOnly = 311, kIdDbgNo
                      kIdDbgEditable = 314, kIdDbgOwnerSet = 315, kIdDbgOwnerGet = 316, kIdDbgOwnerSave = 317,
                      kIdDbgArray = 318, kIdDbgPreHwnd = 319, kIdDbgCheck = 320, kIdDbgUpdateOnEdit = 321;
 
+// The pending control's property the Path Selection edits (a DB_Picture's pFilePath).
+inline constexpr uint16_t kPictureSlotFilePath = 34;
+
 // Strings: the format list's first entry and the number and date formats.
 enum : uint16_t {
   kStrDefaultFormat = 31399,

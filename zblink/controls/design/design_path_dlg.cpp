@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr uint16_t kPictureSlotFilePath = 34;
 constexpr uint16_t kPathHelpContext = 2;
 constexpr win::UINT kFoldersAndDrives = win::DDL_EXCLUSIVE | win::DDL_DRIVES | win::DDL_DIRECTORY;
 constexpr size_t kPathBytes = kVbcPathTextMax + 1;

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr uint16_t kCommandSlotSql = 28;
+constexpr uint8_t kOffPictureFormat = 34;  // pPictureFormat in a DB_Picture's data
+constexpr uint8_t kPictureFirstMetafileFormat = 2;
 
 int runDesignDialog(const char* name, win::DLGPROC proc, win::LPARAM parameter) {
   vbcRegisterDesignResources();
@@ -111,6 +113,24 @@ int32_t vbcAnswerPropertyPopup(HCTL control, uint16_t requestBits, win::LPARAM l
   win::HWND window = vbcOpenPropertyPopup(control, requestBits);
   if (lParam != 0) *reinterpret_cast<win::HWND*>(lParam) = window;
   return window != nullptr ? 0 : -1;
+}
+
+uint16_t vbcPicturePathRequest(uint8_t pictureFormat) {
+  // Formats 2 and 3 are metafiles: their files are listed, not the bitmaps of formats 0 and 1.
+  return pictureFormat >= kPictureFirstMetafileFormat ? kPopupPath | kPopupMetafiles : kPopupPath;
+}
+
+bool vbcAnswerKindPopup(uint16_t kind, HCTL control, win::WPARAM slot, win::LPARAM lParam, int32_t* result) {
+  uint16_t bits = 0;
+  if (kind == kKindPicture && slot == kPictureSlotFilePath) {
+    const uint8_t* data = vbcInstanceData(control);
+    bits = vbcPicturePathRequest(data != nullptr ? vbcGet8(data, kOffPictureFormat) : 0);
+  } else if (kind == kKindCommand && slot == kCommandSlotSql) {
+    bits = kPopupCommandSql;
+  }
+  if (bits == 0 || !vbcIsDesignTime()) return false;
+  *result = vbcAnswerPropertyPopup(control, bits, lParam);
+  return true;
 }
 
 win::HWND vbcOpenPopupAfterListFailure(HCTL control, uint16_t id) {

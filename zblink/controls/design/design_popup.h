@@ -33,6 +33,14 @@ win::HWND vbcOpenPropertyPopup(HCTL control, uint16_t requestBits);
 // popup as vbcOpenPropertyPopup makes it, its window stored where lParam points (a win::HWND, as
 // a window does not fit the 32-bit result). 0, or -1 when no popup could be made.
 int32_t vbcAnswerPropertyPopup(HCTL control, uint16_t requestBits, win::LPARAM lParam);
+// The dialog requests of the controls that answer their popups through the shared control
+// procedure: a DB_Picture's pFilePath (Path Selection; metafile names for the metafile formats)
+// and a DB_Command's pSQL (the builder). True when the property is one of them, with *result the
+// answer; false for every other property.
+bool vbcAnswerKindPopup(uint16_t kind, HCTL control, win::WPARAM slot, win::LPARAM lParam, int32_t* result);
+// The Path Selection request for a picture format (0, 1 bitmaps; 2, 3 metafiles).
+uint16_t vbcPicturePathRequest(uint8_t pictureFormat);
+
 // For a popup whose name list could not be filled: the request bits a previous popup left are
 // cleared before the failure is reported on the control, so the popup opened after it runs no
 // dialog. Returns that popup's window.

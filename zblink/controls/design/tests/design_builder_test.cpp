@@ -22,6 +22,8 @@ const char* const kForm =
     "   Begin DB_Command Command1\n      pQueryName = \"Query1\"\n      pSQL = \"SELECT ID FROM NUMS\"\n   End\n"
     "   Begin DB_Command Unbound\n      pSQL = \"SELECT ID FROM NUMS\"\n   End\n"
     "   Begin DB_Command Stray\n      pQueryName = \"Orphan\"\n      pSQL = \"SELECT NAME FROM NUMS\"\n   End\n"
+    "   Begin DB_Picture Bitmaps\n      pPictureFormat = 1\n   End\n"
+    "   Begin DB_Picture Metafiles\n      pPictureFormat = 3\n   End\n"
     "End\n";
 
 class DesignBuilder : public designtest::DesignTest {
@@ -54,6 +56,9 @@ TEST_F(DesignBuilder, PopupRequestsRecordTheControlAndItsBits) {
       {"Query1", 20, kPopupWhere},
       {"Query1", 26, kPopupAbout},
       {"Connect1", 18, kPopupAbout},
+      {"Command1", 28, kPopupCommandSql},
+      {"Bitmaps", 34, kPopupPath},
+      {"Metafiles", 34, kPopupPath | kPopupMetafiles},  // their files, not bitmaps
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.control) + " slot " + std::to_string(c.slot));
