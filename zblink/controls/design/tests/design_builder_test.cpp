@@ -30,7 +30,7 @@ class DesignBuilder : public designtest::DesignTest {
  protected:
   void SetUp() override {
     DesignTest::SetUp();
-    form_ = load(kForm);
+    form_ = loadForm(kForm);
     ASSERT_NE(form_, nullptr);
   }
   // The builder is taken from under "ZX" once the Query's connection is open under "ZB".

@@ -25,7 +25,7 @@ class DesignDebug : public DesignTest {
  protected:
   void SetUp() override {
     DesignTest::SetUp();
-    form_ = load(kForm);
+    form_ = loadForm(kForm);
     ASSERT_NE(form_, nullptr);
   }
   static std::string lineOf(const std::vector<std::string>& lines, const std::string& name) {

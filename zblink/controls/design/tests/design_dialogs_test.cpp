@@ -19,7 +19,7 @@ class DesignDialogs : public DesignTest {
  protected:
   void SetUp() override {
     DesignTest::SetUp();
-    form_ = load(
+    form_ = loadForm(
         "Begin Form Form1\n"
         "   Begin Query Query1\n   End\n"
         "   Begin ZGrid Grid1\n      pQueryExpr = \"ID, NAME\"\n      pFormatString = \"0.00\"\n   End\n"

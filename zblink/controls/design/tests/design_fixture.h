@@ -25,6 +25,19 @@ class DesignTest : public ctltest::FormTest {
     numbers(3);
   }
 
+  // Forms are unloaded while the task still runs, as the design environment closes them before
+  // the task ends.
+  void TearDown() override {
+    for (vbhost::FormRec* form : forms_)
+      if (host_ && host_->isLoaded(form)) host_->unloadForm(form);
+    ctltest::FormTest::TearDown();
+  }
+  vbhost::FormRec* loadForm(const std::string& text) {
+    vbhost::FormRec* form = load(text);
+    if (form != nullptr) forms_.push_back(form);
+    return form;
+  }
+
   // The host asks the control for the popup of a property; the popup window it answered with.
   win::HWND popup(HCTL control, uint16_t slot) {
     win::HWND window = nullptr;
@@ -79,6 +92,8 @@ class DesignTest : public ctltest::FormTest {
   static void savePicture(win::HWND window, const char* name) {
     EXPECT_TRUE(win::SaveWindowPng(window, ScreenshotPath(name).c_str()));
   }
+
+  std::vector<vbhost::FormRec*> forms_;
 
   std::vector<std::string> boxTexts() const {
     std::vector<std::string> texts;
