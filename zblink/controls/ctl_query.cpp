@@ -162,6 +162,7 @@ VbcQueryData vbcQueryData(HCTL control) {
 
 ZB_EXPORT int32_t QUERYCTLPROC(HCTL control, win::HWND window, win::UINT message, win::WPARAM wParam,
                                win::LPARAM lParam) noexcept {
+  if (message == kVbmHelp) return vbcControlHelp(kKindQuery, control, window, wParam);  // with or without a control
   if (control == 0) return queryDefault(control, window, message, wParam, lParam);
   switch (message) {
     case win::WM_CREATE:
@@ -183,7 +184,6 @@ ZB_EXPORT int32_t QUERYCTLPROC(HCTL control, win::HWND window, win::UINT message
       *reinterpret_cast<HSZ*>(lParam) = vbcNewAboutHsz();
       return 0;
     case kVbmPopup: return queryPopup(control, window, wParam, lParam);
-    case kVbmHelp: return vbcControlHelp(kKindQuery, control, window, wParam);
     default: break;
   }
   return queryDefault(control, window, message, wParam, lParam);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "zblink/controls/ctl_instance.h"
+#include "zblink/controls/ctl_query.h"
 #include "zblink/controls/design/design_dialogs.h"
 #include "zblink/controls/design/design_help.h"
 #include "zblink/controls/design/design_ids.h"
@@ -134,11 +135,16 @@ TEST_F(DesignDebug, HelpContextsOfPropertiesEventsAndControls) {
     EXPECT_EQ(calls[0].command, c.context == 0 ? win::HELP_CONTENTS : win::HELP_CONTEXT);
     EXPECT_EQ(calls[0].data, static_cast<uintptr_t>(c.context));
   }
-  // The controls answer the host's help message themselves.
+  // The controls answer the host's help message themselves, a Query even without its handle.
   win::ResetScriptForTesting();
   EXPECT_EQ(host_->services()->s14_sendControlMsg(control(form_, "Query1"), kVbmHelp, kSelf, 0), 0);
-  ASSERT_EQ(win::RecordedWinHelp().size(), 1u);
+  EXPECT_EQ(QUERYCTLPROC(0, window, kVbmHelp, kProp | 19 << 8, 0), 0);
+  EXPECT_EQ(host_->services()->s14_sendControlMsg(control(form_, "Connect1"), kVbmHelp, kSelf, 0), 0);
+  EXPECT_EQ(host_->services()->s14_sendControlMsg(control(form_, "Text1"), kVbmHelp, kProp | 3 << 8, 0), 1);
+  ASSERT_EQ(win::RecordedWinHelp().size(), 3u);
   EXPECT_EQ(win::RecordedWinHelp()[0].data, 12400u);
+  EXPECT_EQ(win::RecordedWinHelp()[1].data, 12401u);
+  EXPECT_EQ(win::RecordedWinHelp()[2].data, 12150u);
 }
 
 }  // namespace design_debug_help_test

@@ -72,6 +72,12 @@ TEST_F(DesignDialogs, FormatStringsInsertAndWriteBack) {
     EXPECT_EQ(itemText(dialog, kIdFmtEdit), "mm/dd/yyyy, '$#,##0.00', ");
     savePicture(dialog, "design_format_strings");
   });
+  win::PushModalStep(win::StepClick(kIdHelp));
+  win::PushModalStep([](win::HWND) {
+    ASSERT_EQ(win::RecordedWinHelp().size(), 1u);
+    EXPECT_EQ(win::RecordedWinHelp()[0].file, "zbvb.hlp");
+    EXPECT_EQ(win::RecordedWinHelp()[0].data, 5u);
+  });
   win::PushModalStep(win::StepClick(win::IDOK));
   show(vbcOpenPropertyPopup(grid, kPopupFormats));
   EXPECT_EQ(win::PendingModalSteps(), 0u);
@@ -145,6 +151,12 @@ TEST_F(DesignPath, ListsTheFolderAndFilesOfTheFormat) {
       EXPECT_NE(std::find(dirs.begin(), dirs.end(), "[..]"), dirs.end());
       EXPECT_NE(std::find(dirs.begin(), dirs.end(), "[-c-]"), dirs.end());
       if (c.bits == kPopupPath) savePicture(dialog, "design_path_selection");
+    });
+    win::PushModalStep(win::StepClick(kIdHelp));
+    win::PushModalStep([](win::HWND) {
+      ASSERT_FALSE(win::RecordedWinHelp().empty());
+      EXPECT_EQ(win::RecordedWinHelp().back().file, "zbvb.hlp");
+      EXPECT_EQ(win::RecordedWinHelp().back().data, 2u);
     });
     win::PushModalStep(win::StepClick(win::IDCANCEL));
     show(vbcOpenPropertyPopup(picture, c.bits));
