@@ -284,6 +284,9 @@ void SetCaretPos(int x, int y);
 void GetCaretPos(POINT* point);
 void ShowCaret(HWND window);
 void HideCaret(HWND window);
+// The caret's blink time in milliseconds (the caret is drawn steady; the time is only kept).
+UINT GetCaretBlinkTime();
+void SetCaretBlinkTime(UINT milliseconds);
 
 // Cursors: the standard ones by id; SetCursor is recorded (script.h).
 inline const char* IDC_ARROW = MAKEINTRESOURCE(32512);
@@ -312,6 +315,9 @@ void RegisterIcons(HINSTANCE instance, std::span<const IconResource> icons);
 // A standard icon by id (instance null), or an icon the instance registered; 0 when none.
 HICON LoadIcon(HINSTANCE instance, const char* name);
 HCURSOR SetCursor(HCURSOR cursor);  // the cursor shown before
+// Confines the pointer to a screen rectangle (null: the whole screen again); GetClipCursor reads it.
+void ClipCursor(const RECT* rect);
+void GetClipCursor(RECT* rect);
 HCURSOR GetCursor();
 int ShowCursor(BOOL show);
 BOOL GetCursorPos(POINT* point);

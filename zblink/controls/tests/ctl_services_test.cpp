@@ -79,7 +79,7 @@ TEST_F(ControlServices, PerKindFields) {
       "   Begin Query Q\n      pTables = \"T\"\n   End\n"
       "   Begin DB_Text T\n      pQBECase = 1\n   End\n"
       "   Begin DB_Check C\n      pQBECase = 1\n   End\n"
-      "   Begin ZGrid G\n   End\n"
+      "   Begin ZGrid G\n      pTables = \"T\"\n   End\n"
       "End\n");
   HCTL q = host().control(f, "Q"), t = host().control(f, "T"), c = host().control(f, "C"), g = host().control(f, "G");
   EXPECT_EQ(vbcControlKind(q), kKindQuery);

@@ -1,0 +1,143 @@
+// The grid's query run: its own SELECT, composed from its properties, executed on its connection
+// with random fetching, its columns described and the first page of rows fetched.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/user/window.h"
+#include "zblink/controls/ctl_connection.h"
+#include "zblink/controls/ctl_library.h"
+#include "zblink/controls/ctl_messages.h"
+#include "zblink/controls/ctl_services.h"
+#include "zblink/controls/grid/grid.h"
+#include "zblink/include/zblink.h"
+
+namespace {
+
+constexpr uint16_t kMsgNoSelectList = 31067;
+constexpr uint16_t kMsgNoProcedureText = 31206;
+
+// True when pWhere goes after the FROM part as it stands (UNION, GROUP BY, ORDER BY).
+bool isWhereTail(const char* where) {
+  char words[2][8] = {};
+  const char* p = where;
+  for (auto& word : words) {
+    while (*p == ' ') ++p;
+    size_t n = 0;
+    for (; p[n] != '\0' && p[n] != ' '; ++n)
+      if (n < sizeof word - 1) word[n] = static_cast<char>(p[n] >= 'a' && p[n] <= 'z' ? p[n] - 32 : p[n]);
+    if (n >= sizeof word) word[0] = '\0';
+    p += n;
+  }
+  const bool by = std::strcmp(words[1], "BY") == 0;
+  return std::strcmp(words[0], "UNION") == 0 || (by && (std::strcmp(words[0], "GROUP") == 0 || std::strcmp(words[0], "ORDER") == 0));
+}
+
+// The grid's statement in a task-pool block: its stored procedure's text, or SELECT with its select
+// list, tables and conditions.
+uint16_t composeGridSelect(VbcGridData data, char** out) {
+  *out = nullptr;
+  const char* tables = vbcHszText(data.tables());
+  std::string sql;
+  if (data.queryType() == 1) {
+    if (tables == nullptr) return (data.state() & kGridStateComposing) != 0 ? 0 : kMsgNoProcedureText;
+    sql = tables;
+  } else {
+    const char* columns = vbcHszText(data.queryExpr());
+    if (columns == nullptr) return kMsgNoSelectList;
+    sql = std::string("SELECT ") + (data.distinct() ? "DISTINCT " : "") + columns;
+    if (tables != nullptr) sql += std::string(" FROM ") + tables;
+    const char* where = vbcHszText(data.where());
+    if ((data.state() & kGridStateComposing) == 0 && where != nullptr)
+      sql += (isWhereTail(where) ? " " : " WHERE ") + std::string(where);
+  }
+  *out = vbcPoolStrDup(sql.c_str());
+  return *out != nullptr ? 0 : kMsgNoMemory;
+}
+
+void describeColumns(VbcGridData data, int16_t n) {
+  for (int16_t k = 1; k <= n; ++k) {
+    GridColumn& column = data.columns()[k];
+    const int16_t s = vbcGridSourceColumn(data, k);
+    column.type = ZBCOLTYPE(data.hstmt(), s);
+    if ((column.flags & kColFontWidth) != 0) {
+      const int32_t width = ZBCOLWIDTH(data.hstmt(), s);
+      const int32_t chars = std::min<int32_t>(width + width / 2, 40);
+      column.width = static_cast<int16_t>(data.charWidth() * std::max<int32_t>(chars, 0));
+    }
+    column.flags = column.type == ZB_TYPE_CHAR || column.type == ZB_TYPE_VARCHAR || column.type == ZB_TYPE_DATETIME
+                       ? static_cast<uint16_t>(kColText)
+                       : column.type == ZB_TYPE_INT ? static_cast<uint16_t>(kColRight | kColFontWidth)
+                                                      : static_cast<uint16_t>(kColRight);
+    vbcGridSetCellText(data, nullptr, 0, k, ZBCOLNAME(data.hstmt(), s));
+  }
+}
+
+// Fills the data rows from record 1 on; the first record that cannot be fetched ends the fill.
+uint16_t fillFirstPage(VbcGridData data, int16_t* reached) {
+  data.setRecNumber(1);
+  int16_t r = 1;
+  uint16_t err = 0;
+  for (; r < data.rowCount(); ++r)
+    if ((err = vbcGridFetchInto(data, r, r)) != 0) break;
+  // A result shorter than the window is no failure.
+  if (err == kMsgDbError && ZBERR() == ZB_NO_RECORD) err = 0;
+  if (!data.atEnd()) {
+    const int16_t rc = ZBFETCHRANDOM(data.hstmt(), r);
+    if (rc == ZB_NO_RECORD) vbcGridRecordCount(data);
+    else data.setRecCount(r);
+  }
+  *reached = r;
+  return err;
+}
+
+}  // namespace
+
+uint16_t vbcGridRunQuery(HCTL control, win::HWND window) {
+  VbcGridData data = vbcGridDataOf(control);
+  if (!data.valid()) return 0;
+  vbcSetWaitCursor(true);
+  int16_t hdbc = 0;
+  char* sql = nullptr;
+  uint16_t err = vbcGetQueryConnection(control, &hdbc);
+  if (err == 0) {
+    if (vbcIsDesignTime()) data.setState(data.state() | kGridStateComposing);
+    err = composeGridSelect(data, &sql);
+    data.setState(static_cast<uint8_t>(data.state() & ~kGridStateComposing));
+  }
+  if (err == 0) {
+    vbcGridEndSQL(data);
+    data.setHstmt(ZBEXECSQL(hdbc, sql));
+    if (data.hstmt() != 0) data.setState(data.state() | kGridStateOpened);
+    MEMFREE(data.pool(), data.selectText());
+    data.setSelectText(MEMALLOCSTR(data.pool(), sql));
+    if (data.hstmt() == 0) err = kMsgDbError;
+  }
+  if (err == 0) {
+    data.setFlags(static_cast<uint16_t>(data.flags() & ~kGridAtEnd));
+    data.setRecCount(0);
+    data.setRec(0);
+    data.setCol(0);
+    ZBFETCHSETOPTIONS(data.hstmt(), ZB_FETCH_RANDOM);
+    const int16_t n = static_cast<int16_t>(data.queryType() == 1 ? vbcCountCommaItems(vbcHszText(data.queryExpr()))
+                                                                  : ZBNUMCOLS(data.hstmt()));
+    if ((err = vbcGridReset(control, static_cast<int16_t>(n + 1))) == 0)
+      err = vbcGridSetRowCount(control, vbcGridRowsForHeight(data.clientHeight(), data.rowHeight()));
+    // The reset keeps descriptors of the same count as they were: the format list set since
+    // would otherwise never reach them.
+    vbcGridParseColumnList(data, data.formatText(), kGridListFormats);
+    if (err == 0 && data.rows() != nullptr) {
+      describeColumns(data, n);
+      int16_t reached = 1;
+      err = fillFirstPage(data, &reached);
+      vbcGridEmptyRows(data, reached);
+    }
+    vbcGridParseColumnList(data, vbcHszText(data.colHeader()), kGridListHeaders);
+    const uint16_t layout = vbcGridLayout(data, window);
+    if (window != nullptr) win::InvalidateRect(window, nullptr, win::TRUE);
+    if (err == 0) err = layout;
+  }
+  vbcSetWaitCursor(false);
+  vbcPoolFree(sql);
+  return err;
+}

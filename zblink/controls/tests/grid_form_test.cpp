@@ -1,0 +1,165 @@
+// A form with a ZGrid on a 100,000-record table, saved as pictures at the top, after a page down,
+// after thumb drags to the middle and to the bottom, with the rows each shows checked against the
+// table as another reader (python's dbfread) reads it; and the properties the grid computes or
+// keeps itself (format list, text of the current cell, statement, mode, record count).
+#include <array>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "grid_fixture.h"
+#include "platform/kernel/profile.h"
+#include "platform/user/script.h"
+#include "zmutl01/include/zb_bcv_parse.h"
+
+namespace grid_form_test {
+namespace {
+
+using grid_fixture::GridTest;
+
+constexpr int32_t kRecords = 100000;
+
+class GridForm : public GridTest {
+ protected:
+  // The records the grid shows now, as record number -> "ID|NAME".
+  void collectShown(std::map<int32_t, std::string>& shown) const {
+    VbcGridData d = data();
+    for (int r = 1; r < d.rowCount(); ++r)
+      if (d.row(r) != nullptr) shown[d.recNumber() + r - 1] = cell(d, r, 1) + "|" + cell(d, r, 2);
+  }
+  void picture(const char* name) const {
+    win::UpdateWindow(window_);
+    ASSERT_TRUE(host_->savePng(form_, ScreenshotPath(name).c_str()));
+  }
+};
+
+// Reads the given records of the table with dbfread: record number -> "ID|NAME". Empty when the
+// reader is missing.
+std::map<int32_t, std::string> readWithDbfread(const std::string& table, const std::map<int32_t, std::string>& wanted) {
+  std::ostringstream numbers;
+  for (const auto& [recno, text] : wanted) numbers << recno << ' ';
+  const std::string script =
+      "import sys\nfrom dbfread import DBF\nwant = set(int(x) for x in sys.argv[2].split())\n"
+      "for i, r in enumerate(DBF(sys.argv[1], raw=True), 1):\n"
+      "    if i in want: print(i, r['ID'].decode().strip() + '|' + r['NAME'].decode())\n";
+  const std::string command = "/usr/bin/python3 -c \"" + script + "\" '" + table + "' '" + numbers.str() + "' 2>/dev/null";
+  std::map<int32_t, std::string> rows;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) return rows;
+  std::array<char, 256> line{};
+  while (fgets(line.data(), line.size(), pipe.get()) != nullptr) {
+    std::string text(line.data());
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const size_t space = text.find(' ');
+    rows[std::stoi(text.substr(0, space))] = text.substr(space + 1);
+  }
+  return rows;
+}
+
+TEST_F(GridForm, BigTableAtTopPageDownMiddleAndBottom) {
+  people(kRecords);
+  openGrid(420, 300, "      pColWidth = \"900,900\"\n");
+  std::map<int32_t, std::string> shown;
+  expectRowsMatch(kRecords);
+  EXPECT_EQ(data().recNumber(), 1);
+  collectShown(shown);
+  picture("grid_form_top");
+
+  vscroll(win::SB_PAGEDOWN);
+  EXPECT_EQ(data().recNumber(), 1 + data().rowCount() - 2) << "the last record shown becomes the top one";
+  expectRowsMatch(kRecords);
+  collectShown(shown);
+  picture("grid_form_page_down");
+
+  // Reading pRecCount counts the whole result; the bar then spans it.
+  EXPECT_EQ(host_->property(grid_, "pRecCount"), std::to_string(kRecords));
+  EXPECT_TRUE(data().atEnd());
+  vscroll(win::SB_THUMBPOSITION, vMax() / 2);
+  EXPECT_NEAR(data().recNumber(), kRecords / 2, kRecords / 100);
+  expectRowsMatch(kRecords);
+  collectShown(shown);
+  picture("grid_form_middle");
+
+  vscroll(win::SB_THUMBPOSITION, vMax());
+  EXPECT_EQ(data().recNumber(), kRecords - (data().rowCount() - 2));
+  expectRowsMatch(kRecords);
+  collectShown(shown);
+  picture("grid_form_bottom");
+
+  const std::map<int32_t, std::string> peer = readWithDbfread((folder_ / "PEOPLE.DBF").string(), shown);
+  if (peer.empty()) GTEST_SKIP() << "python3 with dbfread is not installed";
+  EXPECT_EQ(peer, shown);
+}
+
+// The properties the grid answers itself.
+TEST_F(GridForm, ComputedProperties) {
+  people(25);
+  openGrid(300, 200, "      pWhere = \"ORDER BY ID DESC\"\n");
+  EXPECT_EQ(host_->property(grid_, "pSelect"), "SELECT ID, NAME FROM PEOPLE ORDER BY ID DESC") << "a tail without WHERE";
+  EXPECT_EQ(host_->property(grid_, "pMode"), "1");
+  EXPECT_EQ(host_->property(grid_, "pColCount"), "3");
+  EXPECT_EQ(cell(data(), 1, 1), "25");
+  EXPECT_EQ(host_->property(grid_, "Text"), "") << "cell (0, 0): the record-number column's empty header";
+  ASSERT_EQ(host_->setProperty(grid_, "pRec", "3"), 0);
+  ASSERT_EQ(host_->setProperty(grid_, "pCol", "1"), 0);
+  EXPECT_EQ(host_->property(grid_, "Text"), "23");
+  EXPECT_EQ(host_->property(grid_, "pRecCount"), "25");
+  vbcGridEndSQL(data());
+  EXPECT_EQ(host_->property(grid_, "Text"), "");
+}
+
+// An [Intl] section with a decimal comma: the format list shows in local form and is kept in US
+// form; an item holding a comma is quoted, and the list reads back as written.
+TEST_F(GridForm, FormatListInLocalForm) {
+  people(5);
+  openGrid(300, 200);
+  win::WriteProfileString("intl", "sDecimal", ",");
+  win::WriteProfileString("intl", "sThousand", ".");
+  BCVINIT();
+  struct Case {
+    const char* local;
+    const char* us;
+  };
+  const Case cases[] = {
+      {"'0,00',0", "'0.00',0"},
+      {"000000,\"#.##0,00\"", "000000,\"#,##0.00\""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.local);
+    ASSERT_EQ(host_->setProperty(grid_, "pFormatString", c.local), 0);
+    EXPECT_STREQ(data().formatText() != nullptr ? data().formatText() : "", c.us);
+    EXPECT_EQ(host_->property(grid_, "pFormatString"), c.local);
+  }
+  ASSERT_EQ(host_->setProperty(grid_, "pFormatString", "000,'0,00'"), 0);
+  ASSERT_EQ(vbcGridRunQuery(grid_, window_), 0);
+  EXPECT_EQ(cell(data(), 2, 0), "002") << "the record number through its format";
+  EXPECT_EQ(cell(data(), 2, 1), "2,00") << "the value through its format, shown in local form";
+  win::WriteProfileString("intl", nullptr, nullptr);
+  BCVINIT();
+}
+
+// Format lists as long as the Format dialog accepts (4,095 characters) are kept whole, through the
+// property and through the form file; longer ones are refused and the list stays.
+TEST_F(GridForm, LongFormatListsKeptWhole) {
+  people(5);
+  openGrid(300, 200);
+  std::string list = "000";
+  while (list.size() < kGridFormatMax) list += ",0";
+  list.resize(kGridFormatMax);
+  if (list.back() == ',') list.back() = '0';
+  ASSERT_EQ(host_->setProperty(grid_, "pFormatString", list), 0);
+  EXPECT_EQ(host_->property(grid_, "pFormatString"), list);
+  EXPECT_EQ(host_->setProperty(grid_, "pFormatString", list + "0"), 380) << "one character too many";
+  EXPECT_EQ(host_->property(grid_, "pFormatString"), list);
+
+  const std::string saved = host_->saveForm(form_);
+  host_->unloadForm(form_);
+  form_ = load(saved);
+  ASSERT_NE(form_, nullptr);
+  EXPECT_EQ(host_->property(control(form_, "Grid1"), "pFormatString"), list);
+}
+
+}  // namespace
+}  // namespace grid_form_test
