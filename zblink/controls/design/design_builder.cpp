@@ -4,6 +4,8 @@
 
 #include "platform/kernel/resource.h"
 #include "platform/user/dialog.h"
+#include "zblink/controls/ctl_binding.h"
+#include "zblink/controls/ctl_compose.h"
 #include "zblink/controls/ctl_connection.h"
 #include "zblink/controls/ctl_error.h"
 #include "zblink/controls/ctl_library.h"
@@ -13,16 +15,16 @@
 #include "zblink/controls/ctl_services.h"
 #include "zblink/controls/design/design_builder_apply.h"
 #include "zblink/controls/design/design_popup.h"
+#include "zblink/controls/design/design_property_text.h"
+#include "zblink/controls/grid/grid.h"
 #include "zmutl01/include/zb_cmg.h"
 
-// The Query side's composition and decomposition, bound when the query engine is linked in.
-uint16_t vbcBindQueryFields(HCTL control) __attribute__((weak));
-uint16_t vbcComposeSelect(HCTL control, char** out, uint16_t* builderFlags, uint16_t flags) __attribute__((weak));
 
 namespace {
 
-constexpr uint16_t kBuilderCompose = 0x03;  // without QBE conditions, for the builder
-constexpr uint16_t kApplyToFields = 0x01;      // hand the select items to the field controls
+constexpr uint16_t kBuilderCompose = kComposeNoQbe | kComposeForBuilder;
+constexpr uint16_t kGridDistinctSlot = 26;  // pDistinct, which the host keeps
+constexpr size_t kBuilderGridTextBytes = 4096;
 
 struct StartView {
   uint16_t bits;
@@ -38,14 +40,28 @@ win::HWND ownerWindow(HCTL control, win::HWND dialog) {
   return window != nullptr ? window : dialog;
 }
 
+// A ZGrid's SELECT for the builder, from its own properties: its column list as typed ("*" when
+// none), tables and condition. No tables: a new query.
+bool composeGridForBuilder(HCTL grid, char** sql) {
+  char columns[kBuilderGridTextBytes], tables[kBuilderGridTextBytes], where[kBuilderGridTextBytes];
+  int16_t distinct = 0;
+  vbcHost().s5_getControlProperty(grid, kGridDistinctSlot, &distinct);
+  VbcSelectParts parts;
+  parts.distinct = distinct != 0;
+  parts.columns = *vbcPropertyTextInto(grid, kGridSlotQueryExpr, columns, sizeof columns) ? columns : nullptr;
+  parts.tables = *vbcPropertyTextInto(grid, kGridSlotTables, tables, sizeof tables) ? tables : nullptr;
+  parts.where = *vbcPropertyTextInto(grid, kGridSlotWhere, where, sizeof where) ? where : nullptr;
+  if (parts.tables == nullptr) return true;
+  *sql = vbcPoolStrDup(vbcJoinSelectParts(parts).c_str());
+  if (*sql == nullptr) vbcReportControlError(grid, kMsgNoMemory);
+  return *sql != nullptr;
+}
+
 // The control's SELECT for the builder, its field controls bound first. False: nothing to run on
 // (a failure has been reported, or the user declined).
 bool composeForBuilder(HCTL control, char** sql, uint16_t* builderFlags) {
   *sql = nullptr;
-  if (&vbcComposeSelect == nullptr || &vbcBindQueryFields == nullptr) {
-    vbcReportControlError(control, kMsgQueryInvalid);
-    return false;
-  }
+  if (vbcControlKind(control) == kKindGrid) return composeGridForBuilder(control, sql);
   if (VbcQueryData query = vbcQueryData(control); query.valid()) {
     query.setState(static_cast<uint8_t>(query.state() | kQuerySetUp));
     const uint16_t id = vbcBindQueryFields(control);
@@ -97,7 +113,7 @@ char* vbcRunQueryBuilder(win::HWND dialog, uint16_t mode) {
   }
   const win::HWND owner = ownerWindow(control, dialog);
   const uint16_t view = vbcBuilderStartView(slot->requestBits);
-  uint16_t builderFlags = kApplyToFields;
+  uint16_t builderFlags = kApplyFieldItems;
   char* sqlIn = slot->pendingSql;
   if (mode == 0 && !composeForBuilder(control, &sqlIn, &builderFlags)) return nullptr;
   const uint16_t flags = vbcControlKind(control) == kKindQuery ? kBuilderFlagsQuery : kBuilderFlagsOther;

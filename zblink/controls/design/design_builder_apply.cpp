@@ -4,12 +4,15 @@
 
 #include <cstring>
 
+#include "zblink/controls/ctl_binding.h"
 #include "zblink/controls/ctl_connection.h"
 #include "zblink/controls/ctl_error.h"
 #include "zblink/controls/ctl_instance.h"
 #include "zblink/controls/ctl_library.h"
 #include "zblink/controls/ctl_messages.h"
+#include "zblink/controls/ctl_query.h"
 #include "zblink/controls/ctl_services.h"
+#include "zblink/controls/grid/grid.h"
 #include "zmutl01/include/zb_cmg.h"
 
 namespace {
@@ -21,7 +24,7 @@ struct ApplySlots {
 };
 constexpr ApplySlots kApplySlots[] = {
     {kKindQuery, 19, 21, 20, 0},
-    {kKindGrid, 38, 26, 41, 32},
+    {kKindGrid, kGridSlotTables, 26, kGridSlotWhere, kGridSlotQueryExpr},
 };
 
 void appendPart(std::string& out, const char* keyword, const char* text) {
@@ -46,6 +49,35 @@ void freeClauses(SqlClauses* clauses) {
 
 uint16_t setText(HCTL control, uint16_t slot, const std::string& text) {
   return vbcHost().s4_setControlProperty(control, slot, reinterpret_cast<intptr_t>(text.c_str()));
+}
+
+// Gives the field control a new string handle for its expression, releasing the old one.
+void replaceExpression(HCTL field, uint8_t offset, const std::string& text) {
+  uint8_t* data = vbcInstanceData(field);
+  if (data == nullptr) return;
+  const HSZ old = vbcGet32(data, offset);
+  vbcPut32(data, offset, vbcHost().s6_createHsz(0, text.c_str()));
+  if (old != 0) vbcHost().s7_destroyHsz(old);
+}
+
+// The select items, in order, to the columns of the Query's binding table whose row-0 control
+// has an expression; every row of such a column gets the item. Columns without one take none.
+void applyParseToFields(HCTL query, const SqlClauses& clauses, const char* parsed) {
+  VbcQueryData data = vbcQueryData(query);
+  VbcRow* rows = data.valid() ? data.rows() : nullptr;
+  if (rows == nullptr) return;
+  const uint8_t offset = data.role() == kRoleRecord ? kOffQueryExpr : kOffListQExpr;
+  const size_t length = std::strlen(parsed);
+  uint16_t item = 0;
+  for (uint16_t column = 0; column < data.columnCount() && item < clauses.itemCount; ++column) {
+    const HCTL head = rows[0].cells != nullptr ? rows[0].cells[column] : 0;
+    if (head == 0 || vbcFieldQueryExpr(query, head) == nullptr) continue;
+    const SqlSelectItem& it = clauses.items[item++];
+    if (it.offset > length || it.length > length - it.offset) continue;
+    const std::string text(parsed + it.offset, it.length);
+    for (uint16_t row = 0; row < data.rowCount(); ++row)
+      if (rows[row].cells != nullptr && rows[row].cells[column] != 0) replaceExpression(rows[row].cells[column], offset, text);
+  }
 }
 
 uint16_t applyParts(HCTL control, const ApplySlots& slots, const SqlClauses& clauses, const char* parsed) {
@@ -80,7 +112,7 @@ std::string vbcJoinSelectList(const SqlClauses& clauses, const char* parsedText)
   return list;
 }
 
-uint16_t vbcApplyBuilderSql(HCTL control, const char* sql, uint16_t) {
+uint16_t vbcApplyBuilderSql(HCTL control, const char* sql, uint16_t flags) {
   const uint16_t kind = vbcControlKind(control);
   const ApplySlots* slots = nullptr;
   for (const ApplySlots& s : kApplySlots)
@@ -103,6 +135,7 @@ uint16_t vbcApplyBuilderSql(HCTL control, const char* sql, uint16_t) {
     id = static_cast<uint16_t>(connection->manager->errorId);
   } else if (id == 0 && clauses != nullptr) {
     id = applyParts(control, *slots, *clauses, parsed);
+    if (id == 0 && kind == kKindQuery && (flags & kApplyFieldItems) != 0) applyParseToFields(control, *clauses, parsed);
   }
   freeClauses(clauses);
   vbcPoolFree(parsed);

@@ -10,6 +10,9 @@
 #include "platform/vbhost/vbhost.h"
 #include "zmutl01/include/zb_sql.h"
 
+// Flags of vbcApplyBuilderSql.
+inline constexpr uint16_t kApplyFieldItems = 0x01;  // the select items go to the field controls too
+
 // 0, or the parser's id with its text as the pending error detail (not reported here).
 uint16_t vbcApplyBuilderSql(HCTL control, const char* sql, uint16_t flags);
 // The statement after its FROM part as pWhere keeps it: the WHERE text, then " GROUP BY ",

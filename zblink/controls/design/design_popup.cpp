@@ -11,12 +11,26 @@
 #include "zblink/controls/design/design_builder.h"
 #include "zblink/controls/design/design_dialogs.h"
 #include "zblink/controls/design/design_ids.h"
+#include "zblink/controls/grid/grid.h"
 
 namespace {
 
 constexpr uint16_t kCommandSlotSql = 28;
 constexpr uint8_t kOffPictureFormat = 34;  // pPictureFormat in a DB_Picture's data
 constexpr uint8_t kPictureFirstMetafileFormat = 2;
+constexpr uint16_t kMsgNamesList = 31110;
+
+// The dialog properties of the controls whose popups the shared procedures answer.
+struct KindPopup {
+  uint16_t kind;
+  uint16_t slot;
+  uint16_t bits;
+};
+constexpr KindPopup kKindPopups[] = {
+    {kKindCommand, kCommandSlotSql, kPopupCommandSql}, {kKindGrid, kGridSlotFormat, kPopupFormats},
+    {kKindGrid, kGridSlotQueryExpr, kPopupFields},     {kKindGrid, kGridSlotTables, kPopupTables},
+    {kKindGrid, kGridSlotWhere, kPopupWhere},
+};
 
 int runDesignDialog(const char* name, win::DLGPROC proc, win::LPARAM parameter) {
   vbcRegisterDesignResources();
@@ -121,13 +135,21 @@ uint16_t vbcPicturePathRequest(uint8_t pictureFormat) {
 }
 
 bool vbcAnswerKindPopup(uint16_t kind, HCTL control, win::WPARAM slot, win::LPARAM lParam, int32_t* result) {
+  if (kind == kKindGrid && slot == kGridSlotConnectName) {
+    // The drop-down's list box (a whole window handle here); when it cannot be filled, the popup
+    // opens without a request.
+    *result = 0;
+    if (const uint16_t id = vbcListConnectNames(control, reinterpret_cast<win::HWND>(lParam)); id != 0)
+      win::DestroyWindow(vbcOpenPopupAfterListFailure(control, kMsgNamesList));
+    return true;
+  }
   uint16_t bits = 0;
   if (kind == kKindPicture && slot == kPictureSlotFilePath) {
     const uint8_t* data = vbcInstanceData(control);
     bits = vbcPicturePathRequest(data != nullptr ? vbcGet8(data, kOffPictureFormat) : 0);
-  } else if (kind == kKindCommand && slot == kCommandSlotSql) {
-    bits = kPopupCommandSql;
   }
+  for (const KindPopup& k : kKindPopups)
+    if (k.kind == kind && k.slot == slot) bits = k.bits;
   if (bits == 0 || !vbcIsDesignTime()) return false;
   *result = vbcAnswerPropertyPopup(control, bits, lParam);
   return true;

@@ -22,6 +22,10 @@ const char* const kForm =
     "   Begin DB_Command Command1\n      pQueryName = \"Query1\"\n      pSQL = \"SELECT ID FROM NUMS\"\n   End\n"
     "   Begin DB_Command Unbound\n      pSQL = \"SELECT ID FROM NUMS\"\n   End\n"
     "   Begin DB_Command Stray\n      pQueryName = \"Orphan\"\n      pSQL = \"SELECT NAME FROM NUMS\"\n   End\n"
+    "   Begin DB_Text Text1\n      pQueryName = \"Query1\"\n      pQueryExpr = \"ID\"\n   End\n"
+    "   Begin DB_Text Text2\n      pQueryName = \"Query1\"\n      pQueryExpr = \"NAME\"\n   End\n"
+    "   Begin ZGrid Grid1\n      pConnectName = \"Connect1\"\n      pTables = \"NUMS\"\n"
+    "      pQueryExpr = \"ID, NAME\"\n   End\n"
     "   Begin DB_Picture Bitmaps\n      pPictureFormat = 1\n   End\n"
     "   Begin DB_Picture Metafiles\n      pPictureFormat = 3\n   End\n"
     "End\n";
@@ -59,6 +63,10 @@ TEST_F(DesignBuilder, PopupRequestsRecordTheControlAndItsBits) {
       {"Command1", 28, kPopupCommandSql},
       {"Bitmaps", 34, kPopupPath},
       {"Metafiles", 34, kPopupPath | kPopupMetafiles},  // their files, not bitmaps
+      {"Grid1", 31, kPopupFormats},
+      {"Grid1", 32, kPopupFields},
+      {"Grid1", 38, kPopupTables},
+      {"Grid1", 41, kPopupWhere},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.control) + " slot " + std::to_string(c.slot));
@@ -90,6 +98,52 @@ TEST(DesignBuilderViews, StartViewFollowsTheRequest) {
   } cases[] = {{kPopupTables, 1}, {kPopupWhere, 5}, {kPopupFields, 3}, {kPopupCommandSql, 8},
                {kPopupFormats, 0}, {0, 0}};
   for (const auto& c : cases) EXPECT_EQ(vbcBuilderStartView(c.bits), c.view) << c.bits;
+}
+
+// A Query's pTables opens the builder on the tables view with the SELECT its properties and
+// bound fields make; what the user saved goes back into its properties and its fields'
+// expressions, and a cancelled run changes none of them.
+TEST_F(DesignBuilder, QueryRoundTripsThroughTheBuilder) {
+  useStandInBuilder();
+  const HCTL query = control(form_, "Query1");
+  scriptBuilder(0);
+  show(popup(query, 19));
+  scriptBuilder(1, "SELECT NAME, ID FROM NUMS WHERE ID > 1");
+  show(popup(query, 20));
+  const std::vector<std::string> runs = builderRuns();
+  ASSERT_EQ(runs.size(), 2u);
+  // The column list ends in a blank, hence two before FROM; a Query's flags; tables, then conditions.
+  EXPECT_EQ(runs[0], "ZBSQLBLD conn=dBASEFile sql=SELECT ID,NAME  FROM NUMS flags=496 options=14 view=1");
+  EXPECT_EQ(runs[1], "ZBSQLBLD conn=dBASEFile sql=SELECT ID,NAME  FROM NUMS flags=496 options=14 view=5");
+  EXPECT_EQ(host_->property(query, "pTables"), "NUMS");
+  EXPECT_EQ(host_->property(query, "pWhere"), "ID > 1");
+  EXPECT_EQ(host_->property(control(form_, "Text1"), "pQueryExpr"), "NAME");
+  EXPECT_EQ(host_->property(control(form_, "Text2"), "pQueryExpr"), "ID");
+  EXPECT_TRUE(win::RecordedMessageBoxes().empty());
+}
+
+// A ZGrid composes from its own properties and runs the builder with the other controls' flags;
+// the select list comes back into its pQueryExpr.
+TEST_F(DesignBuilder, GridRoundTripsThroughTheBuilder) {
+  useStandInBuilder();
+  const HCTL grid = control(form_, "Grid1");
+  scriptBuilder(1, "SELECT DISTINCT NAME, ID FROM NUMS ORDER BY NAME");
+  show(popup(grid, 32));
+  ASSERT_EQ(builderRuns().size(), 1u);
+  EXPECT_EQ(builderRuns()[0], "ZBSQLBLD conn=dBASEFile sql=SELECT ID, NAME FROM NUMS flags=432 options=14 view=3");
+  EXPECT_EQ(host_->property(grid, "pQueryExpr"), "NAME, ID");
+  EXPECT_EQ(host_->property(grid, "pTables"), "NUMS");
+  EXPECT_EQ(host_->property(grid, "pWhere"), " ORDER BY NAME");
+  EXPECT_EQ(host_->property(grid, "pDistinct"), "-1");
+}
+
+// A Query whose connection cannot be opened reports it and runs no builder.
+TEST_F(DesignBuilder, AQueryWithoutConnectionRunsNoBuilder) {
+  useStandInBuilder();
+  show(popup(control(form_, "Orphan"), 19));
+  EXPECT_TRUE(builderRuns().empty());
+  EXPECT_EQ(errorEvents("Orphan"), 1u);
+  EXPECT_EQ(host_->property(control(form_, "Orphan"), "pTables"), "NUMS");
 }
 
 // A DB_Command's pSQL goes to the builder on its Query's connection, as the query text, and what
