@@ -42,7 +42,7 @@ bool queryLoggedOn(const VbcConnRecord* record) {
 // The browse actions share their checks; the move itself differs.
 uint16_t moveAction(HCTL control, uint16_t inactive, int32_t record, bool random) {
   if (const uint16_t id = vbcCheckQueryAction(control, true, false)) return reportAction(control, id);
-  if (isGrid(control)) return reportAction(control, 31116);  // the grid scrolls itself
+  if (isGrid(control)) return reportAction(control, 31116);  // a ZGrid scrolls and runs its rows itself
   VbcQueryData query = vbcQueryData(control);
   if (query.hstmt() == 0) return reportAction(control, inactive);
   if (random && record < 1) return reportAction(control, kMsgBadRecordNumber);
@@ -69,7 +69,7 @@ ZB_EXPORT uint16_t FDOQUERY(HCTL control) noexcept {
     if (const uint16_t id = vbcConnectionOfControl(control, &record)) return reportAction(control, id);
   }
   if (!queryLoggedOn(record)) return reportAction(control, kMsgNoConnection);
-  if (isGrid(control)) return reportAction(control, 31116);  // the grid runs its own query
+  if (isGrid(control)) return reportAction(control, 31116);  // a ZGrid runs its own query
   VbcQueryData query = vbcQueryData(control);
   vbcPoolFree(query.select());
   query.setSelect(nullptr);
@@ -79,6 +79,7 @@ ZB_EXPORT uint16_t FDOQUERY(HCTL control) noexcept {
   if (const uint16_t id = vbcExecuteQuery(control, nullptr, false)) return reportAction(control, id);
   query = vbcQueryData(control);
   query.clearBits(kQueryQbe | kQueryActive | kQueryNewRecord);
+  if (query.role() == kRoleList) return reportAction(control, vbcFillListQueries(control));
   if (query.role() != kRoleRecord) return 0;
   query.setCountKnownFlag(false);
   query.setRecCount(0);
@@ -96,8 +97,13 @@ ZB_EXPORT uint16_t FENDQUERY(HCTL control) noexcept {
   query.clearBits(kQueryQbe | kQueryActive | kQueryNewRecord);
   if (isGrid(control)) return 0;
   if (query.hstmt() != 0 || wasQbe) {
-    if (query.role() == kRoleRecord)
-      if (const uint16_t id = vbcLeaveAllRows(control)) return reportAction(control, id);
+    // A handler that ends the query from its eRecLeave ends it without asking the rows again.
+    if (query.role() == kRoleRecord && !query.has(kQueryQuiet)) {
+      query.setBits(kQueryQuiet);
+      const uint16_t id = vbcLeaveAllRows(control);
+      if (VbcQueryData again = vbcQueryData(control); again.valid()) again.clearBits(kQueryQuiet);
+      if (id) return reportAction(control, id);
+    }
     if (!wasQbe)
       if (const uint16_t id = vbcEndControlStatement(control)) return reportAction(control, id);
   }

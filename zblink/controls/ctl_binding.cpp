@@ -126,7 +126,9 @@ uint16_t vbcUnbindQueryFields(HCTL control) {
   VbcQueryData query = vbcQueryData(control);
   if (!query.valid()) return 0;
   query.setRole(kRoleUnbound);
-  if (VbcRow* rows = query.rows()) {
+  // The table lives in the task pool: once the task has ended, it went with the pool.
+  VbcRow* rows = vbcTaskSlot() ? query.rows() : nullptr;
+  if (rows) {
     for (uint16_t r = 0; r < query.rowCount(); ++r) vbcPoolFree(rows[r].cells);
     vbcPoolFree(rows);
   }

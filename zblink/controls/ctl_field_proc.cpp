@@ -31,6 +31,8 @@ const VbcFieldSlots kNoSlots{};
 const VbcFieldSlots kTextSlots{24, 25, 26, 27, 0, 0};
 const VbcFieldSlots kComboSlots{24, 25, 26, 27, 30, 31};
 const VbcFieldSlots kListSlots{23, 24, 25, 26, 29, 30};
+const VbcFieldSlots kChoiceSlots{24, 25, 26, 27, 0, 0};   // DB_Check, DB_RadioGroup
+const VbcFieldSlots kPictureSlots{23, 24, 0, 26, 0, 0};   // its format is a host string
 
 char* formatTextOf(const uint8_t* data) { return vbcGetPointerAs<char>(data, kOffFormatText); }
 
@@ -47,7 +49,7 @@ bool queryIsActive(HCTL control, unsigned nameOffset) {
   return q.valid() && (q.state() & kQueryActive);
 }
 
-int32_t created(uint16_t kind, VbcRecreateProc recreate, HCTL control, win::HWND window, win::WPARAM wParam,
+int32_t fieldCreated(uint16_t kind, VbcRecreateProc recreate, HCTL control, win::HWND window, win::WPARAM wParam,
                 win::LPARAM lParam) {
   vbcHost().s2_defControlProc(control, window, VBM_CREATED, wParam, lParam);
   if ((vbcCreationState() & kCreationRecreatePending) && recreate)
@@ -66,7 +68,7 @@ int32_t created(uint16_t kind, VbcRecreateProc recreate, HCTL control, win::HWND
   return 0;
 }
 
-int32_t loaded(uint16_t kind, HCTL control) {
+int32_t fieldLoaded(uint16_t kind, HCTL control) {
   const bool active = queryIsActive(control, kOffFieldQueryName) ||
                       (kind != kKindText && queryIsActive(control, kOffListQName));
   return active ? vbcReportControlError(control, kMsgFieldWhileActive) : 0;
@@ -129,7 +131,7 @@ int32_t loadFormat(HCTL control, win::LPARAM lParam) {
   return id ? vbcReportControlError(control, id) : 0;
 }
 
-int32_t popup(const VbcFieldSlots& s, HCTL control, win::HWND window, win::WPARAM slot, win::LPARAM lParam) {
+int32_t fieldPopup(const VbcFieldSlots& s, HCTL control, win::HWND window, win::WPARAM slot, win::LPARAM lParam) {
   if (slot != s.queryName && (s.listQName == 0 || slot != s.listQName))
     return vbcHost().s2_defControlProc(control, window, kMsgPopup, slot, lParam);
   if (vbcListQueryNames(control, reinterpret_cast<win::HWND>(lParam)) != 0)
@@ -137,7 +139,7 @@ int32_t popup(const VbcFieldSlots& s, HCTL control, win::HWND window, win::WPARA
   return 0;
 }
 
-void destroyed(uint16_t kind, HCTL control) {
+void fieldDestroyed(uint16_t kind, HCTL control) {
   // After the task's end (VBTERMCC) its pool, with the texts and tables, is gone already.
   if ((vbcCreationState() & kCreationRecreating) || !vbcTaskSlot()) return;
   vbcFreeFieldTexts(control);
@@ -152,6 +154,9 @@ const VbcFieldSlots& vbcFieldSlotsOf(uint16_t kind) {
     case kKindText: return kTextSlots;
     case kKindCombo: return kComboSlots;
     case kKindList: return kListSlots;
+    case kKindCheck:
+    case kKindRadioGroup: return kChoiceSlots;
+    case kKindPicture: return kPictureSlots;
     default: return kNoSlots;
   }
 }
@@ -197,45 +202,47 @@ int32_t vbcRecreateNowOrLater(HCTL control, VbcRecreateProc recreate) {
 bool vbcFieldCommonMessage(uint16_t kind, VbcRecreateProc recreate, HCTL control, win::HWND window,
                            win::UINT message, win::WPARAM wParam, win::LPARAM lParam, int32_t* result) {
   const VbcFieldSlots& s = vbcFieldSlotsOf(kind);
+  // Slot 0 is the Name: a kind whose format the host keeps has no format slot here.
+  const bool formatSlot = s.formatString != 0 && wParam == s.formatString;
   *result = 0;
   switch (message) {
-    case VBM_CREATED: *result = created(kind, recreate, control, window, wParam, lParam); return true;
-    case VBM_LOADED: *result = loaded(kind, control); return true;
+    case VBM_CREATED: *result = fieldCreated(kind, recreate, control, window, wParam, lParam); return true;
+    case VBM_LOADED: *result = fieldLoaded(kind, control); return true;
     case VBM_INITIALIZE:
       initialise(control);
       *result = vbcHost().s2_defControlProc(control, window, message, wParam, lParam);
       return true;
     case VBM_GETPROPERTY:
-      if (wParam != s.formatString) return false;
+      if (!formatSlot) return false;
       *result = getFormat(control, lParam);
       return true;
     case VBM_CHECKPROPERTY: *result = checkProperty(s, control, wParam); return *result != 0;
     case VBM_SETPROPERTY:
-      if (wParam != s.formatString) return false;
+      if (!formatSlot) return false;
       *result = setFormat(control, vbcSetText(lParam));
       return true;
     case VBM_SAVEPROPERTY:
-      if (wParam != s.formatString) return false;
+      if (!formatSlot) return false;
       *result = vbcSaveStringProperty(reinterpret_cast<VbFormFile*>(lParam), formatTextOf(vbcInstanceData(control)));
       return true;
     case VBM_LOADPROPERTY:
       vbcCreationState() |= kCreationPropertyLoaded;
-      if (wParam != s.formatString) return false;
+      if (!formatSlot) return false;
       *result = loadFormat(control, lParam);
       return true;
     case kVbmHelp: *result = vbcControlHelp(kind, control, window, wParam); return true;
     case kMsgPopup:
       if (!vbcIsDesignTime()) return false;
-      *result = popup(s, control, window, wParam, lParam);
+      *result = fieldPopup(s, control, window, wParam, lParam);
       return true;
     case VBM_GETPROPERTYHSZ:
-      if (wParam != s.formatString) return false;
+      if (!formatSlot) return false;
       if (const char* us = formatTextOf(vbcInstanceData(control)); lParam) *reinterpret_cast<HSZ*>(lParam) =
           vbcHost().s6_createHsz(0, us ? us : "");
       return true;
     case VBM_SETPROPERTYTEXT:
       vbcCreationState() |= kCreationPropertyLoaded;
-      if (wParam != s.formatString) return false;
+      if (!formatSlot) return false;
       {
         const char* text = vbcSetText(lParam);
         char* copy = *text ? vbcPoolStrDup(text) : nullptr;
@@ -246,7 +253,7 @@ bool vbcFieldCommonMessage(uint16_t kind, VbcRecreateProc recreate, HCTL control
       if (!vbcIsDesignTime()) vbcAttachFieldOnFocus(control);
       return false;
     case win::WM_NCDESTROY:
-      destroyed(kind, control);
+      fieldDestroyed(kind, control);
       return false;
     default: return false;
   }

@@ -15,6 +15,7 @@
 #include "zblink/controls/ctl_procs.h"
 #include "zblink/controls/ctl_registry.h"
 #include "zblink/controls/ctl_services.h"
+#include "zblink/controls/ctl_window.h"
 #include "zblink/controls/design/design_help.h"
 #include "zblink/controls/design/design_popup.h"
 
@@ -45,7 +46,8 @@ int32_t queryRecordCount(HCTL control, VbcQueryData query, win::LPARAM out) {
   if (!query.countKnown() && query.hstmt() != 0 && (query.state() & kQueryNewRecord) == 0) {
     int32_t count = 0;
     if (const uint16_t id = vbcGetRecordCount(control, &count); id != 0) return id;
-    query.setCountKnown(count);
+    // New rows not yet inserted count as records of the window.
+    query.setCountKnown(count + vbcCountEmptyRows(control));
   }
   *reinterpret_cast<int32_t*>(out) = query.recCount();
   return 0;

@@ -7,13 +7,13 @@
 #include "zblink/controls/ctl_binding.h"
 #include "zblink/controls/ctl_compose.h"
 #include "zblink/controls/ctl_connection.h"
+#include "zblink/controls/ctl_decompose.h"
 #include "zblink/controls/ctl_error.h"
 #include "zblink/controls/ctl_library.h"
 #include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/ctl_query.h"
 #include "zblink/controls/ctl_registry.h"
 #include "zblink/controls/ctl_services.h"
-#include "zblink/controls/design/design_builder_apply.h"
 #include "zblink/controls/design/design_popup.h"
 #include "zblink/controls/design/design_property_text.h"
 #include "zblink/controls/grid/grid.h"
@@ -76,8 +76,9 @@ bool composeForBuilder(HCTL control, char** sql, uint16_t* builderFlags) {
   return id == 0;
 }
 
-void applySaved(HCTL control, const char* sql, uint16_t builderFlags) {
-  if (const uint16_t id = vbcApplyBuilderSql(control, sql, builderFlags); id != 0) vbcReportControlError(control, id);
+void applySaved(HCTL control, CmgConnection* connection, char* sql, uint16_t builderFlags) {
+  if (const uint16_t id = vbcApplyBuilderSql(control, connection, sql, builderFlags); id != 0)
+    vbcReportControlError(control, id);
 }
 
 void showManagerError(const CmgConnection* connection, win::HWND owner) {
@@ -113,7 +114,7 @@ char* vbcRunQueryBuilder(win::HWND dialog, uint16_t mode) {
   }
   const win::HWND owner = ownerWindow(control, dialog);
   const uint16_t view = vbcBuilderStartView(slot->requestBits);
-  uint16_t builderFlags = kApplyFieldItems;
+  uint16_t builderFlags = kApplyItemsToFields;
   char* sqlIn = slot->pendingSql;
   if (mode == 0 && !composeForBuilder(control, &sqlIn, &builderFlags)) return nullptr;
   const uint16_t flags = vbcControlKind(control) == kKindQuery ? kBuilderFlagsQuery : kBuilderFlagsOther;
@@ -131,7 +132,7 @@ char* vbcRunQueryBuilder(win::HWND dialog, uint16_t mode) {
     return nullptr;
   }
   if (mode == 1) return sqlOut;
-  applySaved(control, sqlOut, builderFlags);
+  applySaved(control, connection, sqlOut, builderFlags);
   vbcPoolFree(sqlOut);
   return nullptr;
 }

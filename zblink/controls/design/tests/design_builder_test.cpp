@@ -8,7 +8,7 @@
 #include "zblink/controls/ctl_library.h"
 #include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/design/design_builder.h"
-#include "zblink/controls/design/design_builder_apply.h"
+#include "zblink/controls/ctl_decompose.h"
 #include "zblink/controls/design/tests/design_fixture.h"
 
 namespace design_builder_test {
@@ -224,17 +224,24 @@ TEST_F(DesignBuilder, SavedSqlIsSplitIntoTheQuerysProperties) {
        " GROUP BY NAME HAVING COUNT(*) > 1"},
   };
   const HCTL query = control(form_, "Query1");
+  int16_t hdbc = 0;
+  ASSERT_EQ(vbcGetQueryConnection(query, &hdbc), 0);
+  CmgConnection* connection = vbcManagerConnection(hdbc);
+  auto apply = [&](HCTL target, const char* sql) {
+    std::string text = sql;
+    return vbcApplyBuilderSql(target, connection, text.data(), 0);
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sql);
-    ASSERT_EQ(vbcApplyBuilderSql(query, c.sql, 0), 0);
+    ASSERT_EQ(apply(query, c.sql), 0);
     EXPECT_EQ(host_->property(query, "pTables"), c.tables);
     EXPECT_EQ(host_->property(query, "pDistinct"), c.distinct);
     EXPECT_EQ(host_->property(query, "pWhere"), c.where);
   }
   // A statement the parser refuses changes nothing.
-  EXPECT_NE(vbcApplyBuilderSql(query, "SELECT FROM WHERE", 0), 0);
+  EXPECT_NE(apply(query, "SELECT FROM WHERE"), 0);
   EXPECT_EQ(host_->property(query, "pTables"), "NUMS");
-  EXPECT_EQ(vbcApplyBuilderSql(control(form_, "Command1"), "SELECT ID FROM NUMS", 0), kMsgNotQueryControl);
+  EXPECT_EQ(apply(control(form_, "Command1"), "SELECT ID FROM NUMS"), kMsgNotQueryControl);
 }
 
 // A popup whose name list failed must not run the dialog a previous popup asked for: the request
