@@ -1,4 +1,4 @@
-// Decomposition of builder SQL into a Query's properties (see ctl_decompose.h).
+// Decomposition of builder SQL into a Query's or ZGrid's properties (see ctl_decompose.h).
 #include "zblink/controls/ctl_decompose.h"
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/ctl_query.h"
 #include "zblink/controls/ctl_services.h"
+#include "zblink/controls/grid/grid.h"
 #include "zmutl01/include/zb_mem.h"
 
 namespace {
@@ -55,6 +56,22 @@ void applyItemsToFields(HCTL control, const SqlClauses* clauses, const char* par
   }
 }
 
+// The properties a builder statement sets: a Query's, and a ZGrid's with its column list.
+struct ApplySlots {
+  uint16_t kind;
+  uint16_t tables, distinct, where, queryExpr;  // queryExpr 0: the field controls hold the columns
+};
+constexpr ApplySlots kApplySlots[] = {
+    {kKindQuery, kQuerySlotTables, kQuerySlotDistinct, kQuerySlotWhere, 0},
+    {kKindGrid, kGridSlotTables, 26, kGridSlotWhere, kGridSlotQueryExpr},
+};
+
+const ApplySlots* applySlotsOf(uint16_t kind) {
+  for (const ApplySlots& s : kApplySlots)
+    if (s.kind == kind) return &s;
+  return nullptr;
+}
+
 }  // namespace
 
 char* vbcJoinWhereTail(const SqlClauses* c) {
@@ -79,9 +96,9 @@ char* vbcJoinSelectList(const SqlClauses* c, const char* parsed) {
 }
 
 uint16_t vbcApplyBuilderSql(HCTL control, CmgConnection* connection, char* sql, uint16_t flags) {
-  VbcQueryData query = vbcQueryData(control);
+  const ApplySlots* slots = applySlotsOf(vbcControlKind(control));
   VbcTaskSlot* slot = vbcTaskSlot();
-  if (!query.valid() || !slot || !connection) return kMsgNotQueryControl;
+  if (!slots || !slot || !connection) return kMsgNotQueryControl;
   CMGCLEARERROR(connection->manager);
   SqlClauses* clauses = nullptr;
   const uint16_t parsed = SQLPARSE(connection, slot->taskPool, &clauses, sql);
@@ -91,12 +108,19 @@ uint16_t vbcApplyBuilderSql(HCTL control, CmgConnection* connection, char* sql, 
     return id != 0 ? static_cast<uint16_t>(id) : parsed;
   }
   const VbHostServices& host = vbcHost();
-  host.s4_setControlProperty(control, kQuerySlotTables, reinterpret_cast<intptr_t>(clauses->fromText ? clauses->fromText : ""));
-  host.s4_setControlProperty(control, kQuerySlotDistinct, (clauses->clauseFlags & kSqlClauseDistinct) != 0 ? -1 : 0);
+  host.s4_setControlProperty(control, slots->tables, reinterpret_cast<intptr_t>(clauses->fromText ? clauses->fromText : ""));
+  host.s4_setControlProperty(control, slots->distinct, (clauses->clauseFlags & kSqlClauseDistinct) != 0 ? -1 : 0);
   char* tail = vbcJoinWhereTail(clauses);
-  host.s4_setControlProperty(control, kQuerySlotWhere, reinterpret_cast<intptr_t>(tail ? tail : ""));
+  host.s4_setControlProperty(control, slots->where, reinterpret_cast<intptr_t>(tail ? tail : ""));
   vbcPoolFree(tail);
-  if ((flags & kApplyItemsToFields) != 0) applyItemsToFields(control, clauses, sql);
+  if (slots->queryExpr != 0) {
+    // A ZGrid's column list is its own pQueryExpr.
+    char* list = vbcJoinSelectList(clauses, sql);
+    host.s4_setControlProperty(control, slots->queryExpr, reinterpret_cast<intptr_t>(list ? list : ""));
+    vbcPoolFree(list);
+  } else if ((flags & kApplyItemsToFields) != 0) {
+    applyItemsToFields(control, clauses, sql);
+  }
   freeClauses(clauses);
   return 0;
 }

@@ -18,6 +18,7 @@
 #include "zblink/controls/ctl_query.h"
 #include "zblink/controls/ctl_registry.h"
 #include "zblink/controls/ctl_services.h"
+#include "zblink/controls/design/design_help.h"
 #include "zmutl01/include/zb_bcv_parse.h"
 
 namespace {
@@ -241,6 +242,7 @@ bool vbcFieldCommonMessage(uint16_t kind, VbcRecreateProc recreate, HCTL control
       if (!formatSlot) return false;
       *result = loadFormat(control, lParam);
       return true;
+    case kVbmHelp: *result = vbcControlHelp(kind, control, window, wParam); return true;
     case kMsgPopup:
       if (!vbcIsDesignTime()) return false;
       *result = fieldPopup(kind, s, control, window, wParam, lParam);

@@ -95,7 +95,8 @@ TEST_F(CtlAction, RefusalsOfAnInactiveQuery) {
     EXPECT_EQ(c.call(query), c.id);
   }
   EXPECT_EQ(host_->property(query, "pError"), "31115");
-  // The Debug Properties dialog has no template yet: the host refuses it and nothing changes.
+  // The Debug Properties dialog only shows: closing it changes nothing.
+  win::PushModalStep(win::StepClick(win::IDCANCEL));
   EXPECT_EQ(FDEBUG(query), 0);
   EXPECT_EQ(host_->property(query, "pError"), "31115");
 }
