@@ -40,6 +40,8 @@ void vbcGridEmptyRows(VbcGridData data, int first);
 GridRow vbcGridFetchRow(VbcGridData data, GridRow row, int32_t recno, uint16_t* err);
 // Fetches record recno into cache entry index, which then holds the row or null.
 uint16_t vbcGridFetchInto(VbcGridData data, int index, int32_t recno);
+// True when the fetch that just failed with err found no such record: the end of the result.
+bool vbcGridPastEnd(uint16_t err);
 const char* vbcGridCellText(VbcGridData data, int32_t recno, int16_t col, uint16_t* err);
 int16_t vbcGridRecordCount(VbcGridData data);
 uint16_t vbcGridSetCellText(VbcGridData data, win::HWND window, int16_t row, int16_t col, const char* text);

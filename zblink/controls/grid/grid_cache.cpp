@@ -196,6 +196,8 @@ GridRow vbcGridFetchRow(VbcGridData data, GridRow row, int32_t recno, uint16_t* 
   return row;
 }
 
+bool vbcGridPastEnd(uint16_t err) { return err == kMsgDbError && ZBERR() == ZB_NO_RECORD; }
+
 uint16_t vbcGridFetchInto(VbcGridData data, int index, int32_t recno) {
   GridRow* rows = data.rows();
   uint16_t err = 0;

@@ -81,7 +81,7 @@ uint16_t fillFirstPage(VbcGridData data, int16_t* reached) {
   for (; r < data.rowCount(); ++r)
     if ((err = vbcGridFetchInto(data, r, r)) != 0) break;
   // A result shorter than the window is no failure.
-  if (err == kMsgDbError && ZBERR() == ZB_NO_RECORD) err = 0;
+  if (vbcGridPastEnd(err)) err = 0;
   if (!data.atEnd()) {
     const int16_t rc = ZBFETCHRANDOM(data.hstmt(), r);
     if (rc == ZB_NO_RECORD) vbcGridRecordCount(data);
