@@ -109,6 +109,22 @@ TEST_F(GridForm, ComputedProperties) {
   EXPECT_EQ(host_->property(grid_, "Text"), "");
 }
 
+// A stored procedure's statement is pTables as written; pQueryExpr lists the result columns shown,
+// in any order and more than once (the API gives a row's values once, in increasing column order).
+TEST_F(GridForm, StoredProcedureColumns) {
+  people(6);
+  openGrid(300, 200, "      pQueryType = 1\n      pQueryExpr = \"3, 1, 3\"\n      pTables = \"SELECT NAME, ID * 2, ID FROM PEOPLE\"\n");
+  EXPECT_EQ(host_->property(grid_, "pSelect"), "SELECT NAME, ID * 2, ID FROM PEOPLE");
+  EXPECT_EQ(host_->property(grid_, "pQueryType"), "1");
+  ASSERT_EQ(data().colCount(), 4);
+  EXPECT_EQ(cell(data(), 0, 2), "NAME");
+  for (int r = 1; r <= 6; ++r) {
+    EXPECT_EQ(cell(data(), r, 1), std::to_string(r));
+    EXPECT_EQ(cell(data(), r, 2), grid_fixture::nameCell(r));
+    EXPECT_EQ(cell(data(), r, 3), std::to_string(r)) << "a column shown twice";
+  }
+}
+
 // An [Intl] section with a decimal comma: the format list shows in local form and is kept in US
 // form; an item holding a comma is quoted, and the list reads back as written.
 TEST_F(GridForm, FormatListInLocalForm) {
