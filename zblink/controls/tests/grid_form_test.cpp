@@ -130,9 +130,18 @@ TEST_F(GridForm, StoredProcedureColumns) {
 TEST_F(GridForm, FormatListInLocalForm) {
   people(5);
   openGrid(300, 200);
-  win::WriteProfileString("intl", "sDecimal", ",");
-  win::WriteProfileString("intl", "sThousand", ".");
-  BCVINIT();
+  // The settings are the process's: the test's own go again whatever way it ends.
+  struct DecimalComma {
+    DecimalComma() {
+      win::WriteProfileString("intl", "sDecimal", ",");
+      win::WriteProfileString("intl", "sThousand", ".");
+      BCVINIT();
+    }
+    ~DecimalComma() {
+      win::WriteProfileString("intl", nullptr, nullptr);
+      BCVINIT();
+    }
+  } decimalComma;
   struct Case {
     const char* local;
     const char* us;
@@ -152,8 +161,6 @@ TEST_F(GridForm, FormatListInLocalForm) {
   ASSERT_EQ(vbcGridRunQuery(grid_, window_), 0);
   EXPECT_EQ(cell(data(), 2, 0), "002") << "the record number through its format";
   EXPECT_EQ(cell(data(), 2, 1), "2,00") << "the value through its format, shown in local form";
-  win::WriteProfileString("intl", nullptr, nullptr);
-  BCVINIT();
 }
 
 // Format lists as long as the Format dialog accepts (4,095 characters) are kept whole, through the
