@@ -106,9 +106,11 @@ uint16_t vbcGridRunQuery(HCTL control, win::HWND window) {
     data.setState(static_cast<uint8_t>(data.state() & ~kGridStateComposing));
   }
   if (err == 0) {
+    // A statement still open from the last run would otherwise stay open with no handle to it.
     vbcGridEndSQL(data);
     data.setHstmt(ZBEXECSQL(hdbc, sql));
-    if (data.hstmt() != 0) data.setState(data.state() | kGridStateOpened);
+    data.setState(data.hstmt() != 0 ? static_cast<uint8_t>(data.state() | kGridStateOpened)
+                                    : static_cast<uint8_t>(data.state() & ~kGridStateOpened));
     MEMFREE(data.pool(), data.selectText());
     data.setSelectText(MEMALLOCSTR(data.pool(), sql));
     if (data.hstmt() == 0) err = kMsgDbError;
@@ -119,8 +121,9 @@ uint16_t vbcGridRunQuery(HCTL control, win::HWND window) {
     data.setRec(0);
     data.setCol(0);
     ZBFETCHSETOPTIONS(data.hstmt(), ZB_FETCH_RANDOM);
-    const int16_t n = static_cast<int16_t>(data.queryType() == 1 ? vbcCountCommaItems(vbcHszText(data.queryExpr()))
-                                                                  : ZBNUMCOLS(data.hstmt()));
+    const int16_t n = std::max<int16_t>(
+        static_cast<int16_t>(data.queryType() == 1 ? vbcCountCommaItems(vbcHszText(data.queryExpr())) : ZBNUMCOLS(data.hstmt())),
+        0);
     if ((err = vbcGridReset(control, static_cast<int16_t>(n + 1))) == 0)
       err = vbcGridSetRowCount(control, vbcGridRowsForHeight(data.clientHeight(), data.rowHeight()));
     // The reset keeps descriptors of the same count as they were: the format list set since

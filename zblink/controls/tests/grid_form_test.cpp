@@ -11,6 +11,7 @@
 #include "grid_fixture.h"
 #include "platform/kernel/profile.h"
 #include "platform/user/script.h"
+#include "zblink/controls/ctl_messages.h"
 #include "zmutl01/include/zb_bcv_parse.h"
 
 namespace grid_form_test {
@@ -107,6 +108,21 @@ TEST_F(GridForm, ComputedProperties) {
   EXPECT_EQ(host_->property(grid_, "pRecCount"), "25");
   vbcGridEndSQL(data());
   EXPECT_EQ(host_->property(grid_, "Text"), "");
+}
+
+// A new run ends the statement of the last one, also when its own statement cannot be made.
+TEST_F(GridForm, RunEndsTheLastStatement) {
+  people(8);
+  openGrid(300, 200);
+  const int16_t first = data().hstmt();
+  ASSERT_EQ(host_->setProperty(grid_, "pTables", "NOSUCH"), 0);
+  EXPECT_EQ(vbcGridRunQuery(grid_, window_), kMsgDbError);
+  EXPECT_EQ(data().hstmt(), 0);
+  EXPECT_EQ(host_->property(grid_, "pMode"), "0");
+  EXPECT_NE(ZBENDSQL(first), 0) << "the first statement was ended by the run";
+  ASSERT_EQ(host_->setProperty(grid_, "pTables", "PEOPLE"), 0);
+  ASSERT_EQ(vbcGridRunQuery(grid_, window_), 0);
+  expectRowsMatch(8);
 }
 
 // A stored procedure's statement is pTables as written; pQueryExpr lists the result columns shown,
