@@ -106,6 +106,12 @@ TEST_F(GridForm, ComputedProperties) {
   ASSERT_EQ(host_->setProperty(grid_, "pCol", "1"), 0);
   EXPECT_EQ(host_->property(grid_, "Text"), "23");
   EXPECT_EQ(host_->property(grid_, "pRecCount"), "25");
+  vscroll(win::SB_BOTTOM);
+  ASSERT_GT(data().recNumber(), 3);
+  EXPECT_EQ(host_->property(grid_, "Text"), "23") << "a record scrolled out of view is fetched for its cell";
+  vscroll(win::SB_LINEUP);
+  for (int r = 1; r < data().rowCount() && data().row(r) != nullptr; ++r)
+    EXPECT_EQ(cell(data(), r, 1), std::to_string(26 - (data().recNumber() + r - 1))) << "descending IDs, row " << r;
   vbcGridEndSQL(data());
   EXPECT_EQ(host_->property(grid_, "Text"), "");
 }
