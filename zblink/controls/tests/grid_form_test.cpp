@@ -93,6 +93,32 @@ TEST_F(GridForm, BigTableAtTopPageDownMiddleAndBottom) {
   EXPECT_EQ(peer, shown);
 }
 
+// At design time the grid shows its three default columns and no rows; its properties go into the
+// form file and come back.
+TEST_F(GridForm, DesignTimeGridSavedAndLoaded) {
+  start(true);
+  form_ = load("Begin Form Design\n   Width = 6000\n   Height = 4000\n"
+               "   Begin ZGrid Grid1\n      Left = 150\n      Top = 150\n      Width = 4500\n      Height = 2400\n"
+               "      pQueryExpr = \"ID, NAME\"\n      pTables = \"PEOPLE\"\n      pColWidth = \"600,,1500\"\n"
+               "      pColHeader = \"No,Ident,Name\"\n      pFormatString = \"000,'#,##0'\"\n      pDistinct = True\n   End\nEnd\n");
+  ASSERT_NE(form_, nullptr);
+  grid_ = control(form_, "Grid1");
+  EXPECT_EQ(data().colCount(), 3);
+  EXPECT_EQ(host_->property(grid_, "pMode"), "0");
+  EXPECT_EQ(host_->property(grid_, "pVersion"), "1") << "loaded from a form file";
+  ASSERT_TRUE(host_->savePng(form_, ScreenshotPath("grid_design_time").c_str()));
+  const std::string saved = host_->saveForm(form_);
+  for (const char* p : {"pColWidth", "pColHeader", "pFormatString", "pQueryExpr", "pDistinct"}) {
+    SCOPED_TRACE(p);
+    EXPECT_NE(saved.find(std::string(p) + " = "), std::string::npos);
+  }
+  host_->unloadForm(form_);
+  form_ = load(saved);
+  ASSERT_NE(form_, nullptr);
+  EXPECT_EQ(host_->saveForm(form_), saved);
+  EXPECT_EQ(host_->property(control(form_, "Grid1"), "pFormatString"), "000,'#,##0'");
+}
+
 // The properties the grid answers itself.
 TEST_F(GridForm, ComputedProperties) {
   people(25);
