@@ -18,7 +18,9 @@ default_work=${TMPDIR:-/tmp}/zbbench_sql
 [ "$rows" = 1000000 ] || default_work=${default_work}_$rows
 work=${1:-$default_work}
 seed=${3:-1}
+# The shared fixtures sit beside the checkout, or two levels up from a worktree of it.
 peers="$top/../shared/fixtures/peers/bench_1m.sh"
+[ -f "$peers" ] || peers="$top/../../shared/fixtures/peers/bench_1m.sh"
 [ -f "$peers" ] || { echo "no peers' benchmark frame at $peers" >&2; exit 1; }
 
 cmake --build "$top/build" --target bench_sql_select bench_sql_query > /dev/null

@@ -1,6 +1,9 @@
 // DBPREPARE: the driver's entry that turns SQL text into a statement (the work: sql/select/sel_prepare.h).
 // A failure is posted on the connection and leaves no statement; warnings met on the way (an
-// index that could not be opened) stay on the new statement for DBERROR.
+// index that could not be opened) stay on the new statement for DBERROR. The statement's names
+// (tables, index files, the production indexes looked for) are resolved in one look at their
+// folders.
+#include "platform/dos/file.h"
 #include "zbdbf01/dbf_error.h"
 #include "zbdbf01/dbf_exports.h"
 #include "zbdbf01/sql/statement/dbf_connection.h"
@@ -13,6 +16,7 @@ ZB_EXPORT int16_t DBPREPARE(DrvConnHandle handle, const char* sql, int16_t /*len
   if (connection == nullptr) return kDrvNullHandle;
   if (statementOut != nullptr) *statementOut = 0;
   const SelEscPolling polling(connection);
+  const dos::FolderLook look;
   DbfStatement* statement = nullptr;
   dbfEntry(connection, nullptr, [&] { statement = selPrepare(connection, sql); });
   if (statement == nullptr) return kDrvError;  // posted on the connection

@@ -90,6 +90,7 @@ uint16_t takeShareLocks(int fd, const Sharing& s) {
 std::set<std::string> gChangedFolders;
 
 void folderChanged(const std::string& linuxPath) {
+  detail::noteFolderEdit();
   const size_t slash = linuxPath.rfind('/');
   gChangedFolders.insert(slash == std::string::npos ? "." : slash == 0 ? "/" : linuxPath.substr(0, slash));
 }
@@ -362,6 +363,7 @@ uint16_t Delete(const char* path) {
 uint16_t Rename(const char* from, const char* to) {
   if (uint16_t error = detail::injectedFailure(FailPoint::kRename)) return error;
   if (from == nullptr || to == nullptr) return kErrPathNotFound;
+  const detail::FolderEditOnExit edited;
   detail::countChangingCall();
   auto driveOf = [](const char* p) {
     return p[0] != '\0' && p[1] == ':' ? detail::upperAscii(p[0]) : char('A' + GetCurrentDrive());
@@ -390,6 +392,7 @@ uint16_t Rename(const char* from, const char* to) {
 uint16_t ReplaceFile(const char* from, const char* to, const char* keepOldAs) {
   if (uint16_t error = detail::injectedFailure(FailPoint::kRename)) return error;
   if (from == nullptr || to == nullptr) return kErrPathNotFound;
+  const detail::FolderEditOnExit edited;
   std::string source, target, kept;
   if (uint16_t error = detail::mapForFileCall(from, source)) return error;
   if (uint16_t error = detail::mapForFileCall(to, target)) return error;
@@ -421,7 +424,9 @@ bool SameFile(Handle handle, const char* path) {
 
 uint16_t GetAttributes(const char* path, uint8_t* attributes) {
   std::string target;
-  if (uint16_t error = detail::mapForFileCall(path, target)) return error;
+  bool absent = false;
+  if (uint16_t error = detail::mapForFileCall(path, target, &absent)) return error;
+  if (absent) return kErrFileNotFound;  // its folder's listing lacks the name
   struct stat st;
   if (stat(target.c_str(), &st) != 0) return detail::errorForPath(errno, target);
   size_t slash = target.find_last_of('/');

@@ -142,6 +142,19 @@ bool UnmapPath(const char* linuxPath, char* dosPath, size_t size);
 // unmapped drive, kErrPathNotFound for an empty path, kErrInvalidFunction when it does not fit.
 uint16_t GetShortPathName(const char* path, char* buffer, size_t size);
 
+// One look at the folders for a call that resolves several names: while a FolderLook lives on
+// the calling thread, a folder whose kept listing has been checked against the folder once is
+// believed without another check, until this process creates, deletes or renames a name or a
+// folder through these calls. The call then sees each folder as it was when it first looked, as
+// if its names had all been resolved at that moment. Nested looks join the outermost one.
+class FolderLook {
+ public:
+  FolderLook();
+  ~FolderLook();
+  FolderLook(const FolderLook&) = delete;
+  FolderLook& operator=(const FolderLook&) = delete;
+};
+
 // The DOS environment: "NAME=value" strings, ended by a null pointer.
 char* const* Environment();
 

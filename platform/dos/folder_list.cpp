@@ -4,11 +4,13 @@
 // every use. Those times come from a clock that moves in ticks, so a change made in the tick of the
 // last one could leave them alone: a listing is kept only when the folder's last change lies well
 // over a tick before the listing began, and otherwise the next use reads the folder again.
+// Inside a FolderLook a folder is checked once, until this process changes a name somewhere.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -129,7 +131,38 @@ std::shared_ptr<const FolderListing> stillKept(const FolderCache& cache, const s
   return kept->second.listing;
 }
 
+// Names created, deleted or moved by this process: a FolderLook believes no folder from before.
+std::atomic<uint64_t> gFolderEdits{0};
+
+// The folders the thread's open FolderLook has checked, with the edit count of their checks.
+struct HeldLook {
+  int depth = 0;
+  uint64_t edits = 0;
+  std::vector<std::pair<std::string, std::shared_ptr<const FolderListing>>> folders;
+};
+thread_local HeldLook tLook;
+
+std::shared_ptr<const FolderListing> heldListing(const std::string& folder, uint64_t edits) {
+  if (tLook.depth == 0 || tLook.edits != edits) return nullptr;
+  for (const auto& [name, listing] : tLook.folders) {
+    if (name == folder) return listing;
+  }
+  return nullptr;
+}
+
+// Remembers a listing checked when the edit count was `edits` (read before the check).
+void holdListing(const std::string& folder, uint64_t edits, std::shared_ptr<const FolderListing> listing) {
+  if (tLook.depth == 0 || listing == nullptr) return;
+  if (tLook.edits != edits) {
+    tLook.folders.clear();
+    tLook.edits = edits;
+  }
+  tLook.folders.emplace_back(folder, std::move(listing));
+}
+
 }  // namespace
+
+void noteFolderEdit() { gFolderEdits.fetch_add(1, std::memory_order_acq_rel); }
 
 std::optional<std::string> findListed(const FolderListing& listing, const std::string& component) {
   if (listedExactly(listing, component)) return component;
@@ -139,6 +172,8 @@ std::optional<std::string> findListed(const FolderListing& listing, const std::s
 }
 
 std::shared_ptr<const FolderListing> keptFolderListing(const std::string& linuxFolder) {
+  const uint64_t edits = gFolderEdits.load(std::memory_order_acquire);
+  if (auto held = heldListing(linuxFolder, edits)) return held;
   FolderCache& cache = folderCache();
   {
     // A folder never read costs no look at it here.
@@ -148,8 +183,13 @@ std::shared_ptr<const FolderListing> keptFolderListing(const std::string& linuxF
   }
   FolderStamp now;
   if (!stampOf(linuxFolder, now)) return nullptr;
-  std::lock_guard lock(cache.mutex);
-  return stillKept(cache, linuxFolder, now);
+  std::shared_ptr<const FolderListing> listing;
+  {
+    std::lock_guard lock(cache.mutex);
+    listing = stillKept(cache, linuxFolder, now);
+  }
+  holdListing(linuxFolder, edits, listing);
+  return listing;
 }
 
 std::shared_ptr<const FolderListing> folderListing(const std::string& linuxFolder) {
@@ -176,3 +216,13 @@ std::shared_ptr<const FolderListing> folderListing(const std::string& linuxFolde
 }
 
 }  // namespace dos::detail
+
+namespace dos {
+
+FolderLook::FolderLook() { ++detail::tLook.depth; }
+
+FolderLook::~FolderLook() {
+  if (--detail::tLook.depth == 0) detail::tLook.folders.clear();
+}
+
+}  // namespace dos

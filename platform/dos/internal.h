@@ -21,11 +21,13 @@ namespace dos::detail {
 // The Linux path of a DOS path (or of a Linux absolute path, taken as it is). Existing components
 // are found whatever their case; the first missing one and those after it keep the case given.
 // 0, kErrInvalidDrive for an unmapped drive, kErrPathNotFound for an empty or null path.
-uint16_t mapDosPath(const char* dosPath, std::string& linuxPath);
+// `knownAbsent`, when given, tells whether the listing of the folder holding the last name showed
+// no such name, which then needs no look of its own.
+uint16_t mapDosPath(const char* dosPath, std::string& linuxPath, bool* knownAbsent = nullptr);
 
 // As mapDosPath, for the calls that name one file or folder: an unmapped drive, an empty path or
 // one with wildcards is "path not found", as DOS answers there.
-uint16_t mapForFileCall(const char* dosPath, std::string& linuxPath);
+uint16_t mapForFileCall(const char* dosPath, std::string& linuxPath, bool* knownAbsent = nullptr);
 
 // The DOS error of a failed call on a path: ENOENT is "path not found" when the folder that would
 // hold the name is missing, else "file not found".
@@ -105,6 +107,16 @@ std::optional<std::string> findListed(const FolderListing& listing, const std::s
 std::shared_ptr<const FolderListing> folderListing(const std::string& linuxFolder);
 // The folder's listing when one is kept for the folder as it is now, without reading it; else null.
 std::shared_ptr<const FolderListing> keptFolderListing(const std::string& linuxFolder);
+// Tells the FolderLooks of every thread that this process has just created, deleted or moved a
+// name or a folder: none of them believes a folder checked before.
+void noteFolderEdit();
+// Notes the edit when it goes out of scope, after a call that may have moved names however it ends.
+struct FolderEditOnExit {
+  FolderEditOnExit() = default;
+  FolderEditOnExit(const FolderEditOnExit&) = delete;
+  FolderEditOnExit& operator=(const FolderEditOnExit&) = delete;
+  ~FolderEditOnExit() { noteFolderEdit(); }
+};
 // The aliases of the entries of a Linux folder whose names are not short.
 std::vector<Alias> folderAliases(const std::string& linuxFolder);
 // The entry of the listed folder whose alias is `alias` (compared case-blind), if any.

@@ -103,23 +103,32 @@ bool exists(const std::string& path) {
 
 // A kept listing answers for one look at the folder, also for a missing name (as a table's absent
 // production index is); a folder changed just now is read only when the name is not there as
-// written.
-std::optional<std::string> findEntry(const std::string& folder, const std::string& component) {
-  if (const auto kept = detail::keptFolderListing(folder)) return detail::findListed(*kept, component);
-  if (exists(joinLinux(folder, component))) return component;
-  const auto listing = detail::folderListing(folder);
-  return listing == nullptr ? std::nullopt : detail::findListed(*listing, component);
+// written. `absent` tells a name the folder's listing lacks from one in a folder that cannot be read.
+std::optional<std::string> findEntry(const std::string& folder, const std::string& component,
+                                     bool* absent = nullptr) {
+  std::shared_ptr<const detail::FolderListing> listing = detail::keptFolderListing(folder);
+  if (listing == nullptr) {
+    if (exists(joinLinux(folder, component))) return component;
+    listing = detail::folderListing(folder);
+    if (listing == nullptr) return std::nullopt;
+  }
+  std::optional<std::string> entry = detail::findListed(*listing, component);
+  if (absent != nullptr) *absent = !entry.has_value();
+  return entry;
 }
 
-// The Linux path of components under a root, resolving the case of those that exist.
+// The Linux path of components under a root, resolving the case of those that exist; `lastAbsent`
+// tells whether the last name is known missing from its folder, which was found.
 std::string resolve(const std::string& root, const std::vector<std::string>& components,
-                    std::vector<std::string>* onDisk = nullptr) {
+                    std::vector<std::string>* onDisk = nullptr, bool* lastAbsent = nullptr) {
   std::string path = root;
   bool scanning = true;
+  bool absent = false;
   for (const std::string& component : components) {
     std::string name = component;
+    absent = false;
     if (scanning) {
-      if (auto entry = findEntry(path, component)) {
+      if (auto entry = findEntry(path, component, &absent)) {
         name = *entry;
       } else {
         scanning = false;  // nothing below a missing name can exist
@@ -128,6 +137,7 @@ std::string resolve(const std::string& root, const std::vector<std::string>& com
     path = joinLinux(path, name);
     if (onDisk) onDisk->push_back(name);
   }
+  if (lastAbsent != nullptr) *lastAbsent = absent;
   return path;
 }
 
@@ -242,7 +252,8 @@ uint8_t attributesOf(std::string_view name, unsigned mode) {
   return attributes;
 }
 
-uint16_t mapDosPath(const char* dosPath, std::string& linuxPath) {
+uint16_t mapDosPath(const char* dosPath, std::string& linuxPath, bool* knownAbsent) {
+  if (knownAbsent != nullptr) *knownAbsent = false;
   if (dosPath == nullptr) return kErrPathNotFound;
   if (dosPath[0] == '/') {
     linuxPath = dosPath;
@@ -250,16 +261,17 @@ uint16_t mapDosPath(const char* dosPath, std::string& linuxPath) {
   }
   Parsed parsed;
   if (uint16_t error = parseDosPath(dosPath, parsed)) return error;
-  linuxPath = resolve(table().drives[parsed.drive].root, parsed.components);
+  linuxPath = resolve(table().drives[parsed.drive].root, parsed.components, nullptr, knownAbsent);
   return 0;
 }
 
-uint16_t mapForFileCall(const char* dosPath, std::string& linuxPath) {
+uint16_t mapForFileCall(const char* dosPath, std::string& linuxPath, bool* knownAbsent) {
+  if (knownAbsent != nullptr) *knownAbsent = false;
   // DOS refuses wildcards and empty names in the calls that name one file or folder; Linux would
   // make a file called "*".
   if (dosPath == nullptr || dosPath[0] == '\0') return kErrPathNotFound;
   if (dosPath[0] != '/' && std::strpbrk(dosPath, "*?") != nullptr) return kErrPathNotFound;
-  uint16_t error = mapDosPath(dosPath, linuxPath);
+  uint16_t error = mapDosPath(dosPath, linuxPath, knownAbsent);
   return error == kErrInvalidDrive ? kErrPathNotFound : error;
 }
 
@@ -343,6 +355,7 @@ uint16_t ChangeDirectory(const char* path) {
 }
 
 uint16_t MakeDirectory(const char* path) {
+  const detail::FolderEditOnExit edited;
   std::string target;
   if (uint16_t error = detail::mapForFileCall(path, target)) return error;
   if (mkdir(target.c_str(), 0777) != 0) {
@@ -353,6 +366,7 @@ uint16_t MakeDirectory(const char* path) {
 }
 
 uint16_t RemoveDirectory(const char* path) {
+  const detail::FolderEditOnExit edited;
   std::string target;
   if (uint16_t error = detail::mapForFileCall(path, target)) return error;
   if (rmdir(target.c_str()) != 0) {

@@ -79,6 +79,54 @@ TEST_F(DosPath, KeptListingsSeeEveryChangeOfTheFolder) {
   }
 }
 
+// Inside a FolderLook a kept folder is checked once: the process's own creations, deletions and
+// renames are seen at once, another program's change only by the next look, and a name the kept
+// listing lacks is missing without a look of its own (with the error a look would give).
+TEST_F(DosPath, AFolderLookSeesItsOwnChangesAndOthersByTheNextLook) {
+  writeFile("old.txt", "x");
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));  // old enough to be kept
+  auto attributes = [](const char* path) {
+    uint8_t a = 0;
+    return dos::GetAttributes(path, &a);
+  };
+  {
+    const dos::FolderLook look;
+    ASSERT_EQ(attributes("D:\\OLD.TXT"), 0);
+    EXPECT_EQ(attributes("D:\\NONE.TXT"), dos::kErrFileNotFound);
+    EXPECT_EQ(attributes("D:\\NONE\\X.TXT"), dos::kErrPathNotFound);
+    const struct {
+      const char* name;
+      std::function<uint16_t()> change;
+      const char* path;
+      uint16_t expected;
+    } kOwn[] = {
+        {"created",
+         [] {
+           dos::Handle h = 0;
+           const uint16_t e = dos::Create("D:\\NEW.TXT", 0, &h);
+           dos::Close(h);
+           return e;
+         },
+         "D:\\NEW.TXT", 0},
+        {"deleted", [] { return dos::Delete("D:\\OLD.TXT"); }, "D:\\OLD.TXT", dos::kErrFileNotFound},
+        {"renamed", [] { return dos::Rename("D:\\NEW.TXT", "D:\\MOVED.TXT"); }, "D:\\MOVED.TXT", 0},
+        {"folder made", [] { return dos::MakeDirectory("D:\\SUB"); }, "D:\\SUB", 0},
+        {"folder removed", [] { return dos::RemoveDirectory("D:\\SUB"); }, "D:\\SUB", dos::kErrFileNotFound},
+    };
+    for (const auto& c : kOwn) {
+      SCOPED_TRACE(c.name);
+      ASSERT_EQ(c.change(), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      EXPECT_EQ(attributes("D:\\NONE.TXT"), dos::kErrFileNotFound);  // the folder checked again
+      EXPECT_EQ(attributes(c.path), c.expected);
+    }
+    writeFile("other.txt", "o");  // another program's change, as the look began before it
+    EXPECT_EQ(attributes("D:\\OTHER.TXT"), dos::kErrFileNotFound);
+  }
+  EXPECT_EQ(attributes("D:\\OTHER.TXT"), 0);
+  EXPECT_EQ(mapped("D:\\MOVED.TXT"), at("MOVED.TXT"));
+}
+
 TEST_F(DosPath, RelativePathsUseEachDrivesCurrentDirectory) {
   writeFile("Data/Sub/emp.dbf", "x");
   writeFile("Data/top.dbf", "x");

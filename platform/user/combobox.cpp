@@ -112,6 +112,12 @@ void ShowSelection(HWND combo, ComboState& st) {
   }
 }
 
+// A pick (Enter or a click in the dropped list) closes the list; the field then shows the picked
+// item, in case it did not take the text while the list was open (a subclassed edit may refuse
+// texts meanwhile and take this one as an insertion). The change is the user's. An owner that
+// set the field's text on CBN_SELENDOK keeps it.
+void ClosePicked(HWND combo, ComboState& st);
+
 void Drop(HWND combo, ComboState& st, bool drop) {
   if (ComboKind(combo) == CBS_SIMPLE || st.dropped == drop) return;
   if (drop) {
@@ -150,13 +156,26 @@ void Key(HWND combo, ComboState& st, UINT vk) {
     case VK_PRIOR: Step(combo, st, -10); break;
     case VK_NEXT: Step(combo, st, 10); break;
     case VK_RETURN:
-      if (st.dropped) NotifyParent(combo, CBN_SELENDOK), Drop(combo, st, false);
+      if (st.dropped) ClosePicked(combo, st);
       break;
     case VK_ESCAPE:
       if (st.dropped) NotifyParent(combo, CBN_SELENDCANCEL), Drop(combo, st, false);
       break;
     default: break;
   }
+}
+
+void ClosePicked(HWND combo, ComboState& st) {
+  const std::string before = st.edit ? WindowTextOf(st.edit) : std::string();
+  NotifyParent(combo, CBN_SELENDOK);
+  Drop(combo, st, false);
+  const LRESULT sel = SendMessage(st.list, LB_GETCURSEL, 0, 0);
+  if (!st.edit || sel < 0) return;
+  const std::string text = ItemText(st, sel);
+  // An owner that set the field itself on the pick keeps its text.
+  const std::string now = WindowTextOf(st.edit);
+  if (now != before || now == text) return;
+  SendMessage(st.edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 // What the edit and the list tell the combo box becomes what the combo box tells its parent.
@@ -182,7 +201,7 @@ void ChildNotice(HWND combo, ComboState& st, WPARAM wParam) {
       break;
     case LBN_DBLCLK: NotifyParent(combo, CBN_DBLCLK); break;
     case kListChosen:
-      if (st.dropped) NotifyParent(combo, CBN_SELENDOK), Drop(combo, st, false);
+      if (st.dropped) ClosePicked(combo, st);
       break;
     default: break;
   }
@@ -274,7 +293,8 @@ LRESULT ComboMessage(HWND combo, ComboState& st, UINT message, WPARAM wParam, LP
       return CB_OKAY;
     case CB_LIMITTEXT: return st.edit ? (SendMessage(st.edit, EM_LIMITTEXT, wParam, 0), TRUE) : CB_ERR;
     case CB_GETEDITSEL: return st.edit ? SendMessage(st.edit, EM_GETSEL, 0, 0) : CB_ERR;
-    case CB_SETEDITSEL: return st.edit ? SendMessage(st.edit, EM_SETSEL, 0, lParam) : CB_ERR;
+    // wParam goes on to the edit: a subclassed edit may tell the owner's requests by it.
+    case CB_SETEDITSEL: return st.edit ? SendMessage(st.edit, EM_SETSEL, wParam, lParam) : CB_ERR;
     default: return CB_ERR;  // CB_DIR: no file lists here
   }
 }

@@ -132,7 +132,7 @@ void idxLoadTag(DbfTableUse* use, IdxFile* file, uint16_t tagNumber, size_t sort
   idxWithControlling(use, file, tagNumber, [&] {
     IdxTag& tag = file->tags[tagNumber];
     IdxKeySorter sorter(idxKeyOrder(file, tag), sortBudget);
-    const uint32_t count = dbfReadCount(use);
+    const uint32_t count = dbfFileCount(use);
     uint8_t key[kIdxKeyBufferSize] = {};
     for (uint32_t r = 1; r <= count; ++r) {
       dbfReadRecord(use, static_cast<int32_t>(r));

@@ -21,6 +21,7 @@ IdxBuildFile::IdxBuildFile(const std::string& finalName, bool anyNames)
       working_(idxWithLastCharacter(finalName, '$')),
       aside_(idxWithLastCharacter(finalName, '~')),
       anyNames_(anyNames) {
+  dbf::journalWorkFile(working_);
   const uint16_t error = dbf::createFile(working_.c_str(), anyNames_, &handle_);
   if (error != 0) utlRaiseError(error, working_.c_str());
 }

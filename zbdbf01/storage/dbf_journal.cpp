@@ -10,9 +10,14 @@
 //   B  bytes of a file before the change: id 2, offset 4, the bytes
 //   R  a file replaced by rename: target, aside and replacement paths (length 2 and bytes each)
 //   M  the journal belongs to a commit of several groups: the commit mark's path and its token
+//   W  a work file the change makes (PACK's new table, a rebuilt index): its path
 // The rollback undoes the records last first: B writes its bytes back, F cuts its file to the old
-// length, R puts the aside back under the target's name and deletes the replacement. Then the
-// files are synced, the mark is cleared and the journal deleted.
+// length, R puts the aside back under the target's name and deletes the replacement, W deletes
+// the work file. Then the files are synced, the mark is cleared and the journal deleted.
+//
+// A change that put files aside ends by turning the mark into the done mark before it deletes the
+// asides: a journal found with the done mark stands, and its recovery only deletes the asides its
+// R records name. So a writer killed at any instant leaves no work file and no aside behind.
 //
 // A commit over several groups (a transaction that changed several tables) is whole as one: each
 // journal gets an M record, synced, and every file is synced; then the commit mark (the first
@@ -46,6 +51,7 @@
 namespace {
 
 constexpr uint8_t kJournalMark[8] = {'Z', 'B', 'D', 'B', 'J', 'R', 'N', '1'};
+constexpr uint8_t kJournalDoneMark[8] = {'Z', 'B', 'D', 'B', 'J', 'D', 'N', '1'};
 constexpr uint32_t kJournalHeadSize = 16;
 // The owner's byte: far past any journal's data, within DOS offsets.
 constexpr uint32_t kJournalOwnerByte = 0x7FFFFFF0;
@@ -55,6 +61,7 @@ constexpr uint8_t kRecordFile = 'F';
 constexpr uint8_t kRecordBytes = 'B';
 constexpr uint8_t kRecordReplace = 'R';
 constexpr uint8_t kRecordMaster = 'M';
+constexpr uint8_t kRecordWorkFile = 'W';
 constexpr uint8_t kMasterMark[8] = {'Z', 'B', 'D', 'B', 'M', 'S', 'T', '1'};
 constexpr size_t kMasterTokenSize = 16;
 
@@ -196,12 +203,17 @@ std::string textAt(std::span<const uint8_t> b, size_t& at) {
   return s;
 }
 
-// The whole records of a journal's bytes; empty when its head is not a journal's.
-std::vector<ParsedRecord> parseJournal(std::span<const uint8_t> bytes) {
+bool hasMark(std::span<const uint8_t> bytes, const uint8_t (&mark)[8]) {
+  return bytes.size() >= kJournalHeadSize && std::equal(std::begin(mark), std::end(mark), bytes.begin());
+}
+
+// The whole records of a journal's bytes; empty when its head is not a journal's. done tells a
+// journal whose change stands, with only its asides left to delete.
+std::vector<ParsedRecord> parseJournal(std::span<const uint8_t> bytes, bool* done = nullptr) {
   std::vector<ParsedRecord> records;
-  if (bytes.size() < kJournalHeadSize || !std::equal(std::begin(kJournalMark), std::end(kJournalMark), bytes.begin())) {
-    return records;
-  }
+  const bool finished = hasMark(bytes, kJournalDoneMark);
+  if (done != nullptr) *done = finished;
+  if (!finished && !hasMark(bytes, kJournalMark)) return records;
   const uint32_t salt = le32(bytes, 12);
   for (size_t at = kJournalHeadSize; at + 4 <= bytes.size();) {
     const uint32_t length = le32(bytes, at);
@@ -290,13 +302,31 @@ bool undoRecords(const std::vector<ParsedRecord>& records, RollbackFiles& files)
       if (!aside.empty() && journalExists(aside)) {
         const uint16_t error = dos::ReplaceFile(aside.c_str(), target.c_str(), nullptr);
         if (error != 0) raiseDos(error, target);
+        // Killed between the link of the aside and the rename over the target, both names hold
+        // the old file, and a rename of one onto the other keeps both: the aside goes.
+        if (journalExists(aside)) dos::Delete(aside.c_str());
         renamed = true;
       }
       if (!replacement.empty()) dos::Delete(replacement.c_str());
+    } else if (r.kind == kRecordWorkFile) {
+      size_t at = 0;
+      const std::string work = textAt(r.body, at);
+      if (!work.empty()) dos::Delete(work.c_str());
     }
   }
   files.syncAll();
   return renamed;
+}
+
+// The asides of a change that stands (a done journal) go.
+void deleteAsides(const std::vector<ParsedRecord>& records) {
+  for (const ParsedRecord& r : records) {
+    if (r.kind != kRecordReplace) continue;
+    size_t at = 0;
+    textAt(r.body, at);
+    const std::string aside = textAt(r.body, at);
+    if (!aside.empty()) dos::Delete(aside.c_str());
+  }
 }
 
 // Reads the journal of an open handle whole.
@@ -402,9 +432,11 @@ bool recoverPath(const std::string& path, std::function<dos::Handle(const std::s
   // the name may hold another writer's journal by now, which is not ours to touch.
   if (!dos::SameFile(h, path.c_str())) return true;
   const std::vector<uint8_t> bytes = readJournal(h, path);
-  const std::vector<ParsedRecord> records = parseJournal(bytes);
+  bool done = false;
+  const std::vector<ParsedRecord> records = parseJournal(bytes, &done);
+  if (done) deleteAsides(records);
   // The commit this journal is part of went through: the files hold its after state.
-  const bool stands = commitStands(records);
+  const bool stands = done || commitStands(records);
   RollbackFiles files(std::move(own));
   const bool put = !stands && undoRecords(records, files);
   if (renamed != nullptr) *renamed = put;
@@ -613,6 +645,7 @@ void reloadTable(DbfTable* table, bool renamed) {
 void rollBack(Journal& j) {
   if (j.handle == 0) return;  // nothing reached a file
   DbfTable* table = j.table;
+  dbfForgetKnownCount(table);  // the header goes back to what it was
   bool renamed = false;
   const bool failed = utlCatch([&] {
     const std::vector<uint8_t> bytes = readJournal(j.handle, j.dosName);
@@ -644,6 +677,13 @@ void syncFiles(Journal& j) {
 // kept for the next change, emptied and no longer owned.
 void retireOwnJournal(Journal& j) {
   if (j.handle != 0) {
+    // The asides go under the done mark: a kill among their deletes leaves them to the recovery.
+    if (!j.asides.empty()) {
+      flushJournal(j, false);
+      writeJournalAt(j, 0, kJournalDoneMark);
+      for (const std::string& aside : j.asides) dbf::deleteFile(aside.c_str(), j.anyNames);
+      j.asides.clear();
+    }
     const uint8_t zeros[sizeof kJournalMark] = {};
     writeJournalAt(j, 0, zeros);
     if (dos::UnlockRegion(j.handle, kJournalOwnerByte, 1) == 0) {
@@ -802,7 +842,7 @@ DbfJournalScope::DbfJournalScope(DbfTable* table) : table_(table) {
   fresh->salt = freshSalt();
   // A journal left by a writer that is gone is rolled back before this change reads anything
   // (the one this process keeps is empty).
-  if (!keptHere(fresh->path) && journalExists(fresh->path)) {
+  if (!keptHere(fresh->path) && journalExists(fresh->dosName)) {
     bool renamed = false;
     if (recoverPath(fresh->path, [table](const std::string& p) { return groupHandleOf(table, p); }, &renamed)) {
       reloadTable(table, renamed);
@@ -885,5 +925,16 @@ uint16_t journalReplace(const std::string& target, const std::string& replacemen
 }
 
 bool journalActive() { return !gJournals.empty(); }
+
+void journalWorkFile(const std::string& name) {
+  Journal* j = gJournals.empty() ? nullptr : gJournals.back().get();
+  if (j == nullptr) return;
+  std::vector<uint8_t> body;
+  putText(body, linuxPathOf(name));
+  putRecord(*j, kRecordWorkFile, body);
+  // Written before the file is made, not synced on its own: a killed writer's record is in the
+  // journal all the same, and after a stop of the machine a work file left is litter, not damage.
+  flushJournal(*j, false);
+}
 
 }  // namespace dbf

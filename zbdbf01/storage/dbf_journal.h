@@ -71,6 +71,9 @@ namespace dbf {
 void journalBeforeWrite(dos::Handle handle, uint64_t offset, uint64_t length);
 // Saves those bytes ahead of the writes, without the sync: the writes of a batch then cost one.
 void journalCapture(dos::Handle handle, uint64_t offset, uint64_t length);
+// Within a change, notes a work file about to be made (written to the journal before it is): a
+// rollback, ours or the recovery's after a kill, deletes it.
+void journalWorkFile(const std::string& name);
 // Whether a change of some table is running.
 bool journalActive();
 // Puts the new file `replacement` in the place of `target` in one step, the old file keeping the

@@ -114,6 +114,7 @@ bool lockHeader(DbfTable* table, dos::Handle handle, uint8_t flag) {
 void releaseHeader(DbfTable* table, dos::Handle handle, uint8_t flag) {
   if (!(table->openFlags & flag)) return;
   table->openFlags &= static_cast<uint8_t>(~flag);
+  if (flag == kOpenHeaderLock) dbfForgetKnownCount(table);
   if (heldByExclusiveOpen(table, flag)) return;
   const uint16_t id = lockFileRegion(handle, kLockOperationUnlock, 0, kHeaderLockLength);
   if (id == kUtlMsgInvalidHandle || id == kUtlMsgNoSharing) utlRaise(id);
@@ -255,6 +256,8 @@ bool dropHolder(DbfLockEntry& entry, uint16_t kind, uint16_t useBit) {
 void lockRecord(DbfTableUse* use, uint16_t kind) {
   if (use->stateFlags & kStateDeleted) return;
   DbfTable* table = use->table;
+  // A row the transaction appended is in no file yet: no other program can reach it.
+  if (dbfPendingAppended(table, use->currentRecord) != 0) return;
   dbfCheckedRecordOffset(table, use->currentRecord);
   const auto record = static_cast<uint32_t>(use->currentRecord);
   const DbfLockEntry* entry = lockEntryFind(table, record);

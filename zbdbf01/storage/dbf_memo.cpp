@@ -254,9 +254,52 @@ int32_t readDbtPiece(DbfTableUse* use, DbfTable* table, char* out, uint32_t outL
 
 }  // namespace
 
+namespace {
+
+// The number a pending memo's mark gives, or -1 when the field holds no mark.
+int64_t pendingMemoNumber(const DbfTable* table, const char* fieldText) {
+  if (table->pending == nullptr || fieldText[0] != kPendingMemoMark) return -1;
+  uint32_t number = 0;
+  for (uint32_t i = 1; i < dbf::kMemoFieldWidth; ++i) {
+    if (fieldText[i] < '0' || fieldText[i] > '9') return -1;
+    number = number * 10 + static_cast<uint32_t>(fieldText[i] - '0');
+  }
+  return number;
+}
+
+// Delivers the next piece of a memo text the transaction set (ANSI already), as a DBT memo with
+// a known length would be delivered.
+int32_t readPendingPiece(DbfTableUse* use, const DbfTable* table, char* out, uint32_t outLength,
+                         bool keepPosition) {
+  const std::string* text = table->pending != nullptr ? table->pending->memoText(use->memoBlock) : nullptr;
+  if (text == nullptr || use->memoPosition >= text->size()) return 0;
+  const auto rest = static_cast<uint32_t>(text->size() - use->memoPosition);
+  const uint32_t deliver = rest < outLength ? rest : outLength;
+  std::memcpy(out, text->data() + use->memoPosition, deliver);
+  if (rest > outLength) {
+    if (keepPosition) use->memoPosition += deliver;
+    return kMemoMore;
+  }
+  use->memoPosition += deliver;
+  return static_cast<int32_t>(deliver);
+}
+
+}  // namespace
+
 int32_t dbfReadMemo(DbfTableUse* use, DbfTable* table, const char* fieldText, char* out,
                     uint32_t outLength, bool keepPosition) {
   const bool fpt = table->openFlags & kOpenFpt;
+  if (fieldText != nullptr) {
+    use->memoPending = 0;
+    if (const int64_t number = pendingMemoNumber(table, fieldText); number >= 0) {
+      use->memoPending = 1;
+      use->memoBlock = static_cast<uint32_t>(number);
+      use->memoPosition = 0;
+      return readPendingPiece(use, table, out, outLength, keepPosition);
+    }
+  } else if (use->memoPending) {
+    return readPendingPiece(use, table, out, outLength, keepPosition);
+  }
   if (fieldText != nullptr) {
     const uint32_t block = dbf::memoBlockOfField({fieldText, dbf::kMemoFieldWidth});
     if (block == 0) return kMemoNull;

@@ -12,6 +12,7 @@
 #include "zbdbf01/storage/dbf_bytes.h"
 #include "zbdbf01/storage/dbf_file_util.h"
 #include "zbdbf01/storage/dbf_io.h"
+#include "zbdbf01/storage/dbf_journal.h"
 #include "zbdbf01/storage/dbf_lock.h"
 #include "zbdbf01/storage/dbf_memo.h"
 #include "zbdbf01/storage/dbf_owners.h"
@@ -144,7 +145,7 @@ void writeCounts(const DbfTable* table, dos::Handle tableFile, uint32_t kept, do
 // Copies the live records in record order, in blocks both ways; answers how many were kept.
 uint32_t copyRecords(DbfTableUse* use, dos::Handle tableFile, dos::Handle memoFile) {
   DbfTable* table = use->table;
-  const uint32_t count = dbfReadCount(use);
+  const uint32_t count = dbfFileCount(use);
   std::vector<uint8_t> record(table->recordLength);
   RecordWriter writer(tableFile, table->headerLength);
   uint32_t kept = 0, memoCounter = 1;
@@ -175,6 +176,8 @@ uint32_t writeNewFiles(DbfTableUse* use, const PackNames& names) {
   const bool anyNames = table->anyNames != 0;
   std::optional<dbf::MadeFile> madeTable, madeMemo;  // deleted after the handles close
   dbf::FileHandle tableFile, memoFile;
+  dbf::journalWorkFile(names.newTable);
+  if (names.hasMemo) dbf::journalWorkFile(names.newMemo);
   uint16_t error = dbf::createFile(names.newTable.c_str(), anyNames, tableFile.out());
   if (error != 0) utlRaiseError(error, names.newTable.c_str());
   madeTable.emplace(names.newTable, anyNames);

@@ -307,6 +307,7 @@ void dbfCloseTable(DbfTable** tables, DbfTable* table) {
 
 void dbfReopenTable(DbfTable* table) {
   dbf::forgetAllBlocks(table);  // records read before are read again
+  dbfForgetKnownCount(table);
   // Closing the handle would drop the locks it holds; an exclusive table nobody else changes.
   if (table->recordLockCount != 0 ||
       (table->openFlags & (kOpenHeaderLock | kOpenMemoLock | kOpenExclusive))) {
@@ -331,6 +332,13 @@ void dbfCloseUnusedTables(DbfTable** tables) {
 
 namespace {
 
+// Under the header lock the count just read or written stays the header's until the lock goes.
+void knowCount(DbfTable* table) {
+  if (!(table->openFlags & kOpenHeaderLock)) return;
+  table->openFlags |= kOpenCountKnown;
+  table->countUnderLock = table->recordCount;
+}
+
 uint32_t readCount(DbfTable* table) {
   uint8_t b[4] = {};
   if (table->flags & kTableDbase3) {
@@ -341,15 +349,41 @@ uint32_t readCount(DbfTable* table) {
     table->recordCount = dbf::readLe16(b, 0);
   }
   cutToWholeRecords(table);
+  knowCount(table);
   return table->recordCount;
 }
 
 }  // namespace
 
-uint32_t dbfReadCount(DbfTableUse* use) { return readCount(use->table); }
+uint32_t dbfFileCount(DbfTableUse* use) { return readCount(use->table); }
+
+uint32_t dbfReadCount(DbfTableUse* use) {
+  DbfTable* table = use->table;
+  const uint32_t count = readCount(table);
+  return table->pending != nullptr ? count + table->pending->appendedCount() : count;
+}
+
+uint32_t dbfPendingAppended(DbfTable* table, int32_t record) {
+  if (table->pending == nullptr || record <= 0) return 0;
+  const uint32_t appended = table->pending->appendedCount();
+  const auto n = static_cast<uint32_t>(record);
+  if (appended == 0 || n <= table->recordCount || n <= readCount(table)) return 0;
+  return n - table->recordCount <= appended ? n - table->recordCount : 0;
+}
+
+uint32_t dbfCountForAppend(DbfTableUse* use) {
+  const DbfTable* table = use->table;
+  constexpr uint8_t kBoth = kOpenCountKnown | kOpenHeaderLock;
+  const bool known = (table->openFlags & kBoth) == kBoth && table->recordCount == table->countUnderLock &&
+                     table->headerCount == 0;
+  return known ? table->recordCount : readCount(use->table);
+}
+
+void dbfForgetKnownCount(DbfTable* table) { table->openFlags &= static_cast<uint8_t>(~kOpenCountKnown); }
 
 uint16_t dbfOpenTableFileAgain(DbfTable* table) {
   dbf::forgetAllBlocks(table);
+  dbfForgetKnownCount(table);
   dbf::closeFile(table->memoHandle);
   dbf::closeFile(table->dbfHandle);
   table->memoHandle = 0;
@@ -399,6 +433,7 @@ void dbfWriteCount(DbfTable* table) {
     dbf::writeLe16(b, 0, static_cast<uint16_t>(table->recordCount));
     writeAt(table->dbfHandle, 1, std::span(b, 2));
   }
+  knowCount(table);
 }
 
 namespace {
@@ -448,6 +483,12 @@ void readRecordBytes(DbfTableUse* use, uint32_t record, uint32_t offset) {
 }  // namespace
 
 int32_t dbfReadRecord(DbfTableUse* use, int32_t record) {
+  if (const uint32_t appended = dbfPendingAppended(use->table, record)) {
+    use->table->pending->readAppended(use, appended);
+    ++use->table->recordReads;
+    use->currentRecord = record;
+    return record;
+  }
   const uint32_t offset = dbfCheckedRecordOffset(use->table, record);
   readRecordBytes(use, static_cast<uint32_t>(record), offset);
   ++use->table->recordReads;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/dos/file.h"
@@ -26,14 +27,26 @@ struct DbfReadBlock;
 // Changes a transaction made to a table and has not yet written to its files: every record read
 // of the table passes through it, so that the transaction sees its own changes. The transaction
 // log keeps it (the statements' layer); the storage only asks it.
+//
+// The rows the transaction appended follow the file's records: with n records in the file, its
+// kth appended row is record n + k until the commit writes it. A memo text set by the transaction
+// shows in its memo field as a mark (kPendingMemoMark and the text's number in nine digits), which
+// memo reads answer with the text.
 class DbfPendingChanges {
  public:
   // Puts the pending changes of the use's current record (just read) into its buffer.
   virtual void applyTo(DbfTableUse* use) const = 0;
+  virtual uint32_t appendedCount() const = 0;
+  // Puts appended row k (from 1), as the transaction left it, into the use's buffer.
+  virtual void readAppended(DbfTableUse* use, uint32_t k) const = 0;
+  // The memo text of a mark's number; null for none.
+  virtual const std::string* memoText(uint32_t number) const = 0;
 
  protected:
   ~DbfPendingChanges() = default;
 };
+
+constexpr char kPendingMemoMark = '\x01';
 
 // Bits of DbfTable::flags.
 constexpr uint8_t kTableHasMemo = 0x01;
@@ -50,6 +63,9 @@ constexpr uint8_t kOpenHeaderLock = 0x02;
 constexpr uint8_t kOpenExclusive = 0x04;
 constexpr uint8_t kOpenFpt = 0x08;
 constexpr uint8_t kOpenHeld = 0x10;
+// countUnderLock is the header's count, read or written while this table held the DBF header
+// lock: no other program can append before the lock goes, so an append need not read it again.
+constexpr uint8_t kOpenCountKnown = 0x20;
 
 struct DbfField {
   char type;            // C N F D L M
@@ -88,6 +104,7 @@ struct DbfTable {
   uint8_t anyNames;         // opened by a full path that need not follow DOS name rules
   DbfField* fields;         // fieldCount entries
   uint32_t recordReads;     // records read by dbfReadRecord (statistics for tests and benchmarks)
+  uint32_t countUnderLock;  // kOpenCountKnown: the header's count, while recordCount still says it
 };
 
 // Formats of the tables the driver creates (a connection's setting).
@@ -135,7 +152,17 @@ void dbfStampUpdateDate(DbfTable* table);
 
 // The record count from the header, cut to the whole records the file holds (a writer that
 // crashed, or a copy cut short, leaves a header that counts more; the table is then damaged).
+// Inside a transaction its appended rows count too; dbfFileCount counts the file's records only.
 uint32_t dbfReadCount(DbfTableUse* use);
+uint32_t dbfFileCount(DbfTableUse* use);
+// Which row the transaction appended record n is (from 1), or 0 for a record of the file.
+uint32_t dbfPendingAppended(DbfTable* table, int32_t record);
+// The count a new record follows: the one known under the header lock this table holds
+// (kOpenCountKnown), else dbfReadCount's.
+uint32_t dbfCountForAppend(DbfTableUse* use);
+// Forgets the count known under the header lock: the header lock went, or the file was put back
+// or replaced.
+void dbfForgetKnownCount(DbfTable* table);
 // Raises 1245 for a damaged table: nothing is written to it until PACK rewrites it whole.
 void dbfRefuseDamaged(const DbfTable* table);
 void dbfWriteCount(DbfTable* table);

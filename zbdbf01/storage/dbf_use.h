@@ -57,4 +57,5 @@ struct DbfTableUse {
   uint32_t memoRemaining;      // bytes left of a memo whose length is known
   uint32_t memoTextRead;       // text bytes of the memo known so far (its extent as seen)
   uint8_t memoHasRemaining;    // the length is known (FPT, or a DBT memo with a head)
+  uint8_t memoPending;         // the memo is a text of the transaction (memoBlock its number)
 };

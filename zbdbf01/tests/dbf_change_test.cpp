@@ -460,8 +460,8 @@ TEST_F(DbfChange, RandomChangesMatchAModel) {
     const int ops = inTransaction ? 1 + static_cast<int>(random() % 4) : 1;
     for (int op = 0; op < ops; ++op) {
       const unsigned kind = random() % (inTransaction ? 3 : 4);
-      // Rows a transaction inserts are numbered at its commit: its own statements do not see them.
-      const size_t visible = inTransaction ? model.size() : pending.size();
+      // A transaction's statements see the rows it inserted, as they would once it commits.
+      const size_t visible = pending.size();
       if (kind == 0 || visible == 0) {
         Row row{nextId++, text(10), text(1200), false};
         const std::string note = row.note.empty() ? "NULL" : "'" + row.note + "'";

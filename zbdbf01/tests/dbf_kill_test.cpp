@@ -125,9 +125,9 @@ class DbfKill : public dbftest::DbfSqlTest {
     writeFile("L.DBF", dated(s.otherDbf));
     writeFile("L.MDX", s.otherMdx);
   }
-  // No journal or commit mark is left.
+  // No journal, commit mark, work file or old file put aside is left.
   void expectNoWorkFiles() const {
-    for (const char* name : {"K.DBJ", "L.DBJ", "K.DBM", "L.DBM"}) EXPECT_FALSE(std::filesystem::exists(onT(name))) << name;
+    for (const char* name : kWorkNames) EXPECT_FALSE(std::filesystem::exists(onT(name))) << name;
   }
   static constexpr const char* kWorkNames[] = {"K.DBJ", "L.DBJ", "K.DBM", "L.DBM", "K.D$F", "K.D$T",
                                                "K.D~F", "K.D~T", "K.MD$", "K.MD~"};

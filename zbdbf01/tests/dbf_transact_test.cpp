@@ -120,8 +120,9 @@ TEST_F(DbfTransact, CommittedScriptWritesTheSameBytesAsTheDirectOne) {
   seed(u);
   begin(c);
   script(u);
-  // Nothing reached the files yet: the appended records wait for their numbers.
-  EXPECT_EQ(dbfReadCount(u), 3u);
+  // Nothing reached the file yet; the transaction sees its appended records after the file's.
+  EXPECT_EQ(dbfFileCount(u), 3u);
+  EXPECT_EQ(dbfReadCount(u), 5u);
   dbfEndStatement(statementOf(u));
   ASSERT_EQ(DBTRANSACT(handle(c), kTransCommit), 0);
   EXPECT_EQ(c->tables, nullptr) << "the table only its log held is closed";

@@ -61,6 +61,46 @@ enum : uint16_t {
   kMsgNoDefaultConnection = 31218,
 };
 
+// Check boxes, radio groups, query by example, scroll bars, command buttons and pictures.
+enum : uint16_t {
+  kMsgNoFieldQuery = 31031,
+  kMsgScrollMinBelowOne = 31097,
+  kMsgScrollMaxBelowOne = 31098,
+  kMsgScrollMinAboveMax = 31099,
+  kMsgScrollSmallBelowOne = 31101,
+  kMsgScrollLargeBelowOne = 31102,
+  kMsgNoSqlText = 31069,
+  kMsgPictureFormatUnsupported = 31121,
+  kMsgNoBitmapInClipboard = 31123,
+  kMsgBitmapFromData = 31124,
+  kMsgDibFromPicture = 31125,
+  kMsgOpenBitmapFile = 31126,
+  kMsgBitmapFileName = 31128,
+  kMsgLoadBitmapFile = 31129,
+  kMsgCloseBitmapFile = 31130,
+  kMsgPictureNoQbe = 31131,
+  kMsgBitmapTooLarge = 31132,
+  kMsgBadBitmapHex = 31133,
+  kMsgNoMetafileInClipboard = 31135,
+  kMsgMetafileFileName = 31136,
+  kMsgOpenMetafile = 31137,
+  kMsgReadMetafile = 31138,
+  kMsgInvalidMetafile = 31139,
+  kMsgBadMetafileHex = 31140,
+  kMsgMetafileFromData = 31141,
+  kMsgPictureTypeMismatch = 31142,
+  kMsgMetafileBits = 31143,
+  kMsgMetafileTooLarge = 31144,
+  kMsgInvalidQbeValue = 31150,
+  kMsgNoStatement = 31160,
+  kMsgNoQueryConnection = 31170,
+  kMsgCheckValuesWhileActive = 31188,
+  kMsgUnCheckValueWhileActive = 31189,
+  kMsgButtonsWhileActive = 31190,
+  kMsgQueryAndConnectName = 31214,
+  kMsgQbeBetween = 31220,
+};
+
 // Enumeration lists: each string holds its entries, each ended by the byte 0x01.
 enum : uint16_t {
   kStrErrorOptions = 31476,

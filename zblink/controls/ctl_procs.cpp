@@ -1,5 +1,5 @@
-// The dispatch every control procedure shares, and the procedures of the field, command, scroll-bar
-// and grid models, which so far do only that.
+// The dispatch every control procedure shares, and the procedures of the check box, radio group,
+// picture, command, scroll-bar and grid models, which so far do only that.
 #include "zblink/controls/ctl_procs.h"
 
 #include "platform/user/window.h"
@@ -48,9 +48,6 @@ void vbcRecreateControlWindow(HCTL control) {
       noexcept {                                                                                        \
     return vbcControlProc(kind, control, window, message, wParam, lParam);                              \
   }
-ZB_CTLPROC_OF(TEXTCTLPROC, kKindText)
-ZB_CTLPROC_OF(COMBOCTLPROC, kKindCombo)
-ZB_CTLPROC_OF(LISTCTLPROC, kKindList)
 ZB_CTLPROC_OF(CHECKCTLPROC, kKindCheck)
 ZB_CTLPROC_OF(RADIOCTLPROC, kKindRadioGroup)
 ZB_CTLPROC_OF(PIXCTLPROC, kKindPicture)

@@ -37,3 +37,6 @@ ZB_CTLPROC(PUSHCTLPROC);
 ZB_CTLPROC(SCROLLCTLPROC);
 ZB_CTLPROC(DBGRIDCTLPROC);
 #undef ZB_CTLPROC
+// The window procedure put on a DB_Combo's edit child, and the enumeration that finds that child.
+ZB_EXPORT win::LRESULT EDITWINPROC(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) noexcept;
+ZB_EXPORT win::BOOL ENUMCOMBOWIN(win::HWND window, win::LPARAM lParam) noexcept;

@@ -5,6 +5,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/user/window.h"
+#include "zblink/controls/ctl_binding.h"
 #include "zblink/controls/ctl_connect.h"
 #include "zblink/controls/ctl_connect_paint.h"
 #include "zblink/controls/ctl_connection.h"

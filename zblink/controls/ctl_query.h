@@ -36,7 +36,9 @@ inline constexpr uint8_t kOffQueryState = 2, kOffQueryCreated = 3, kOffHdbc = 17
                          kOffRowTable = 29, kOffColumnList = 33, kOffColumnEntries = 37, kOffTables = 39,
                          kOffWhere = 43, kOffDistinct = 47, kOffQueryConnectName = 49, kOffRecNumber = 55,
                          kOffLastRecord = 59, kOffRole = 67, kOffRowIndex = 69, kOffQueryVersion = 71,
-                         kOffQueryPicture = 76, kOffRecCount = 78, kOffCountKnown = 82, kOffSelect = 84;
+                         kOffQueryPicture = 76, kOffRecCount = 78, kOffCountKnown = 82, kOffSelect = 84,
+                         kOffBoundCount = 23, kOffRowCount = 25, kOffColumnCount = 27,
+                         kOffQueryType = 75;
 static_assert(kOffSelect + 4 == kVbcQueryDataSize);
 
 // State bits of a Query.
@@ -45,6 +47,9 @@ enum : uint8_t {
 };
 
 inline constexpr uint8_t kVbcQueryCreatedFlag = 0x02;
+
+// Roles of a bound Query: its controls name it through pListQName (list) or pQueryName (record).
+enum : uint16_t { kRoleUnbound = 0, kRoleList = 1, kRoleRecord = 2 };
 
 // Query property slots the control handles itself.
 enum : uint16_t {
@@ -66,8 +71,35 @@ class VbcQueryData {
   void setCreated() { vbcPut8(d_, kOffQueryCreated, vbcGet8(d_, kOffQueryCreated) | kVbcQueryCreatedFlag); }
   int16_t hstmt() const { return static_cast<int16_t>(vbcGet16(d_, kOffHstmt)); }
   void setHstmt(int16_t h) { vbcPut16(d_, kOffHstmt, static_cast<uint16_t>(h)); }
+  int16_t hdbc() const { return static_cast<int16_t>(vbcGet16(d_, kOffHdbc)); }
+  void setHdbc(int16_t h) { vbcPut16(d_, kOffHdbc, static_cast<uint16_t>(h)); }
   HSZ connectName() const { return vbcGet32(d_, kOffQueryConnectName); }
+  HSZ tables() const { return vbcGet32(d_, kOffTables); }
+  HSZ where() const { return vbcGet32(d_, kOffWhere); }
+  bool distinct() const { return vbcGet16(d_, kOffDistinct) != 0; }
+  uint8_t queryType() const { return vbcGet8(d_, kOffQueryType); }
+  bool storedProcedure() const { return queryType() == 1; }
   int32_t recNumber() const { return static_cast<int32_t>(vbcGet32(d_, kOffRecNumber)); }
+  void setRecNumber(int32_t v) { vbcPut32(d_, kOffRecNumber, static_cast<uint32_t>(v)); }
+  void setLastRecord(int32_t v) { vbcPut32(d_, kOffLastRecord, static_cast<uint32_t>(v)); }
+  void setRecCount(int32_t v) { vbcPut32(d_, kOffRecCount, static_cast<uint32_t>(v)); }
+  void setCountKnownFlag(bool known) { vbcPut16(d_, kOffCountKnown, known ? 1 : 0); }
+  uint16_t role() const { return vbcGet16(d_, kOffRole); }
+  void setRole(uint16_t v) { vbcPut16(d_, kOffRole, v); }
+  int16_t rowIndex() const { return static_cast<int16_t>(vbcGet16(d_, kOffRowIndex)); }
+  uint16_t boundCount() const { return vbcGet16(d_, kOffBoundCount); }
+  uint16_t rowCount() const { return vbcGet16(d_, kOffRowCount); }
+  uint16_t columnCount() const { return vbcGet16(d_, kOffColumnCount); }
+  void setShape(uint16_t bound, uint16_t rows, uint16_t columns) {
+    vbcPut16(d_, kOffBoundCount, bound);
+    vbcPut16(d_, kOffRowCount, rows);
+    vbcPut16(d_, kOffColumnCount, columns);
+  }
+  struct VbcRow* rows() const { return vbcGetPointerAs<struct VbcRow>(d_, kOffRowTable); }
+  void setRows(struct VbcRow* rows) { vbcPutPointer(d_, kOffRowTable, rows); }
+  bool has(uint8_t bits) const { return (state() & bits) != 0; }
+  void setBits(uint8_t bits) { setState(static_cast<uint8_t>(state() | bits)); }
+  void clearBits(uint8_t bits) { setState(static_cast<uint8_t>(state() & ~bits)); }
   // pRecNumber, last record counted and pRecCount -1: no record window, count unknown.
   void resetRecordNumbers() {
     vbcPut32(d_, kOffRecNumber, 0xFFFFFFFF);
@@ -80,6 +112,7 @@ class VbcQueryData {
   win::HBITMAP picture() const { return vbcGet16(d_, kOffQueryPicture); }
   void setPicture(win::HBITMAP b) { vbcPut16(d_, kOffQueryPicture, b); }
   int32_t recCount() const { return static_cast<int32_t>(vbcGet32(d_, kOffRecCount)); }
+  uint8_t* bytes() const { return d_; }
   bool countKnown() const { return vbcGet16(d_, kOffCountKnown) != 0; }
   // The count is known: last record counted and pRecCount take it.
   void setCountKnown(int32_t count) {
@@ -103,11 +136,9 @@ class VbcQueryData {
 VbcQueryData vbcQueryData(HCTL control);
 
 // What the control asks of the query engine: ending its active query (0 or an id, reported),
-// counting the records of the active query, and freeing the binding table and the design-time
-// column list.
+// counting the records of the active query (reported), and freeing the design-time column list.
 uint16_t vbcEndQueryControl(HCTL control);
 uint16_t vbcGetRecordCount(HCTL control, int32_t* count);
-void vbcUnbindQueryFields(HCTL control);
 void vbcFreeTableColumns(HCTL control);
 
 ZB_EXPORT int32_t QUERYCTLPROC(HCTL control, win::HWND window, win::UINT message, win::WPARAM wParam,

@@ -182,3 +182,21 @@ void bldFlattenWhitespace(CmgConnection* connection, char* text) {
   qryFlattenWhitespace(connection, flat);
   std::memcpy(text, flat.data(), flat.size());
 }
+
+void bldSetAddressProps(win::HWND window, void* address) {
+  const auto value = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(address));
+  win::SetProp(window, "Segm", static_cast<win::LONG_PTR>(value >> 32));
+  win::SetProp(window, "Offset", static_cast<win::LONG_PTR>(value & 0xFFFFFFFFu));
+}
+
+void* bldGetAddressProps(win::HWND window) {
+  if (window == nullptr) return nullptr;
+  const auto high = static_cast<uint64_t>(static_cast<uint32_t>(win::GetProp(window, "Segm")));
+  const auto low = static_cast<uint64_t>(static_cast<uint32_t>(win::GetProp(window, "Offset")));
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(high << 32 | low));
+}
+
+void bldRemoveAddressProps(win::HWND window) {
+  win::RemoveProp(window, "Segm");
+  win::RemoveProp(window, "Offset");
+}

@@ -39,3 +39,8 @@ void bldCenterWindow(win::HWND reference, win::HWND window);
 
 // Tabs and line breaks outside the connection's quotes become blanks, in place.
 void bldFlattenWhitespace(CmgConnection* connection, char* text);
+
+// An address kept on a window as two properties: "Segm" its high and "Offset" its low 32 bits.
+void bldSetAddressProps(win::HWND window, void* address);
+void* bldGetAddressProps(win::HWND window);
+void bldRemoveAddressProps(win::HWND window);

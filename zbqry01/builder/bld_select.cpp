@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "zbqry01/builder/bld_combo_edit.h"
 #include "zbqry01/builder/bld_dialogs.h"
+#include "zbqry01/builder/bld_functions.h"
 #include "zbqry01/builder/bld_help.h"
 #include "zbqry01/builder/bld_run.h"
 #include "zbqry01/builder/query_builder.h"
@@ -26,6 +28,8 @@ constexpr int32_t kSelRowLimit = 512;
 constexpr uint8_t kSelMovable = 0x80;
 constexpr uint8_t kSelSortStyle = 0x90;
 constexpr const char* kSelAggregates[] = {"", "AVG", "COUNT", "MIN", "MAX", "SUM"};
+// Posted after the expression combo lost the focus: "Add Function" goes off unless it took it.
+constexpr win::UINT kSelFocusLeft = win::WM_USER + 30;
 
 enum class SelKind { kSelect, kGroup, kOrder };
 
@@ -73,8 +77,47 @@ void selEnable(win::HWND dialog) {
 
 void selSetExpression(win::HWND dialog, const std::string& text) {
   gSelDlg.loading = true;
-  win::SetWindowText(selCombo(dialog), text.c_str());
+  if (bldComboState(selCombo(dialog)) != nullptr)
+    bldComboLoad(selCombo(dialog), text.c_str());
+  else
+    win::SetWindowText(selCombo(dialog), text.c_str());
   gSelDlg.loading = false;
+}
+
+// The expression combo's notifications; false when the combo has no edit state.
+bool selComboNotice(win::HWND dialog, unsigned code) {
+  const win::HWND combo = selCombo(dialog);
+  if (bldComboState(combo) == nullptr) return false;
+  switch (code) {
+    case win::CBN_DROPDOWN:
+    case win::CBN_CLOSEUP: return bldComboDropped(combo, code);
+    case win::CBN_SETFOCUS: win::EnableWindow(win::GetDlgItem(dialog, kSelIdFunction), true); return true;
+    case win::CBN_KILLFOCUS: win::PostMessage(dialog, kSelFocusLeft, 0, 0); return true;
+    case win::CBN_SELCHANGE:
+      if (win::GetWindowTextLength(combo) == 0) {
+        win::PostMessage(dialog, win::WM_COMMAND, win::MAKE_WM_COMMAND_WPARAM(kSelIdExpression, win::CBN_EDITCHANGE), 0);
+        return true;
+      }
+      [[fallthrough]];
+    case win::CBN_EDITCHANGE:
+      if (gSelDlg.loading) return true;
+      gSelDlg.modified = 1;
+      selEnable(dialog);
+      return true;
+    default: return true;
+  }
+}
+
+void selAddFunction(win::HWND dialog) {
+  const win::HWND combo = selCombo(dialog);
+  if (bldComboState(combo) == nullptr) return;
+  std::string function;
+  if (bldChooseFunction(&function, 0, dialog, *gSelDlg.builder) == 1 &&
+      bldComboAddFunction(dialog, combo, function.c_str())) {
+    gSelDlg.modified = 1;
+    selEnable(dialog);
+  }
+  win::SetFocus(combo);
 }
 
 // The aggregate a select item is written with: its combo index (0 none) and the expression inside.
@@ -278,6 +321,8 @@ void selInit(win::HWND dialog) {
   const BldRunState& run = bldRun();
   bldCenterWindow(run.window != nullptr ? run.window : run.owner, dialog);
   const bool select = gSelDlg.kind == SelKind::kSelect;
+  win::SendMessage(selCombo(dialog), win::CB_SETCURSEL, static_cast<win::WPARAM>(-1), 0);
+  bldComboSubclass(selCombo(dialog));
   if (gSelDlg.fixed)
     for (int id : {kSelIdCopy, kSelIdCopyAll, kSelIdInsert, kSelIdDelete}) selHide(dialog, id);
   selSetCaption(dialog);
@@ -314,7 +359,6 @@ void selInit(win::HWND dialog) {
   for (const std::string& name : qryFieldNames(b.Model(), nullptr, true))
     win::SendDlgItemMessage(dialog, kSelIdExpression, win::CB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>(name.c_str()));
   selLoadRow(dialog);
-  win::SendDlgItemMessage(dialog, kSelIdExpression, win::CB_SETEDITSEL, 0, 0);
   win::SetFocus(selCombo(dialog));
 }
 
@@ -348,8 +392,9 @@ void selCommand(win::HWND dialog, int id, unsigned code) {
       if (gSelDlg.kind == SelKind::kOrder && mclGetCurSel(right) >= 0 && !selIsLast(mclGetCurSel(right)))
         mclSetSortDirection(right, mclGetCurSel(right), id == kSelIdAscending ? kMclAscending : kMclDescending);
       return;
+    case kSelIdExpression: selComboNotice(dialog, code); return;
+    case kSelIdFunction: selAddFunction(dialog); return;
     case kSelIdAggregate:
-    case kSelIdExpression:
       if (gSelDlg.loading) return;
       if (code == win::CBN_SELCHANGE || code == win::CBN_EDITCHANGE) {
         gSelDlg.modified = 1;
@@ -357,11 +402,13 @@ void selCommand(win::HWND dialog, int id, unsigned code) {
       }
       return;
     case win::IDOK:
+      if (bldComboHasFocus(selCombo(dialog)) && bldComboEnter(selCombo(dialog))) return;
       if (!selOk(dialog)) return;
       selCloseLists();
       win::EndDialog(dialog, 1);
       return;
     case win::IDCANCEL:
+      if (bldComboHasFocus(selCombo(dialog)) && bldComboEscape(selCombo(dialog))) return;
       selCloseLists();
       win::EndDialog(dialog, 0);
       return;
@@ -381,6 +428,10 @@ win::BOOL selDialogProc(SelKind kind, win::HWND dialog, win::UINT message, win::
     case win::WM_CUT:
     case win::WM_COPY:
     case win::WM_PASTE: win::SendMessage(selCombo(dialog), message, 0, 0); return 1;
+    case kSelFocusLeft:
+      if (!bldComboHasFocus(selCombo(dialog)) && win::GetFocus() != win::GetDlgItem(dialog, kSelIdFunction))
+        win::EnableWindow(win::GetDlgItem(dialog, kSelIdFunction), false);
+      return 1;
     default: return 0;
   }
 }

@@ -615,6 +615,8 @@ void tbSourceChanged(win::HWND dialog) {
   run.connection = chosen;
   CMGSETCURRENT(chosen->manager, chosen);
   if (chosen->driver == nullptr) CMGCONNECT(chosen, nullptr, 0);
+  // Tables chosen from now on are read through the new source, with its dialect.
+  if (run.builder != nullptr) run.builder->SetConnection(chosen);
   gTb.fileSource = !tbInfo(14).empty();
   gTb.name = tbDefaultPattern();
   if (gTb.fileSource) tbTakeLocation();

@@ -3,6 +3,7 @@
 
 #include "zbqry01/builder/query_builder.h"
 #include "zbqry01/classes/mcl_list.h"
+#include "zbqry01/query/qry_parse.h"
 
 namespace {
 
@@ -88,4 +89,49 @@ void QueryBuilder::FillAllLists(McList* tables, McList* joins, McList* fields, M
   FillOrderBy(sort);
   FillFieldsOrGroups(grouping, false);
   FillConditions(havings, false);
+}
+
+namespace {
+
+void listsAddItem(win::HWND combo, const char* text) {
+  win::SendMessage(combo, win::CB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>(text));
+}
+
+}  // namespace
+
+void QueryBuilder::FillOperatorCombo(win::HWND combo) const {
+  for (int32_t i = 0; i < operators_.Count(); ++i) {
+    const char* entry = operators_.TextAt(i);
+    if (entry != nullptr && entry[0] == kOperatorOffered) listsAddItem(combo, OperatorList::NameOf(entry));
+  }
+}
+
+void QueryBuilder::AddFieldNames(win::HWND combo) const {
+  for (const std::string& name : qryFieldNames(*model_, nullptr, true)) listsAddItem(combo, name.c_str());
+}
+
+void QueryBuilder::FillSelectNames(win::HWND combo) const {
+  for (int32_t i = 0; i < model_->select.Count(); ++i) listsAddItem(combo, model_->select.TextAt(i));
+}
+
+bool QueryBuilder::SaveConditions(McList* list, bool where) {
+  BlockList saved;
+  for (int32_t i = 0; i < mclGetCount(list); ++i) {
+    const int32_t length = mclGetTextLen(list, i);
+    if (length <= 0) continue;
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    uint8_t connector = 0, open = 0, close = 0;
+    int32_t left = 0, right = 0;
+    mclGetCondition(list, i, text.data(), length + 1, &connector, &open, &close, &left, &right);
+    ConditionItem* item = ConditionItem::Make(connector, open, close, static_cast<uint16_t>(left),
+                                              static_cast<uint16_t>(right), text.c_str(), length);
+    if (item == nullptr || !saved.AppendBlock(item)) return false;
+  }
+  BlockList& target = where ? model_->where : model_->having;
+  target.Clear();
+  while (saved.Count() > 0) {
+    saved.SeekIndex(0);
+    if (!target.AppendBlock(saved.LinkOut())) return false;
+  }
+  return true;
 }

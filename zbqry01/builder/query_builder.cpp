@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/user/user.h"
+#include "zbqry01/builder/bld_conditions.h"
 #include "zbqry01/builder/bld_dialogs.h"
 #include "zbqry01/builder/bld_help.h"
 #include "zbqry01/builder/bld_joins.h"
@@ -28,8 +29,7 @@ constexpr uint16_t kQbMsgGroupingFirst = 9031;
 constexpr uint16_t kQbMsgGroupingChanged = 9053;
 constexpr uint16_t kQbMsgRemoveHaving = 10101;
 
-// The clause dialogs built so far, by command; the others stay empty until they are registered
-// (the text editor registers itself).
+// The clause dialogs by command (the text editor registers itself).
 BldCommandDialog gQbCommandDialogs[kCmdEditText + 1] = {
     nullptr,           // overview
     nullptr,           // results
@@ -37,9 +37,9 @@ BldCommandDialog gQbCommandDialogs[kCmdEditText + 1] = {
     &bldJoinsDialog,   // joins
     &bldSelectDialog,  // fields
     &bldSelectDialog,  // sort
-    nullptr,           // where
+    &bldConditionDialog,  // where
     &bldSelectDialog,  // group
-    nullptr,           // having
+    &bldConditionDialog,  // having
     nullptr};          // text editor
 
 // The help context each dialog command runs with.
@@ -107,11 +107,8 @@ QueryBuilder::QueryBuilder(win::HWND window) : window_(window) {
   largeIcons_ = (options & kSqlBldOptLargeIcons) != 0;
   validate_ = (options & kSqlBldOptValidate) != 0;
   sampleValues_ = (options & kSqlBldOptSampleValues) != 0;
-  const char* concat = concatenationOperator(env_.Dialect());
-  if (concat != nullptr) concatenation_.AssignText(concat);
-  operators_.LoadOperators(env_.Dialect());
   env_.operators = &operators_;
-  qryLoadFunctionNames(env_.connection, functionNames_);
+  SetConnection(env_.connection);
   model_ = new QueryModel(&env_);
   McList::RegisterClasses(run.instance);
 }
@@ -296,7 +293,7 @@ QbOutcome QueryBuilder::cmdTables(uint16_t command) {
   run.flags &= static_cast<uint16_t>(~kSqlBldFlagSourceCombo);
   if (result == 0 && run.connection != before) {
     run.connection = before;
-    env_.connection = before;
+    SetConnection(before);
     CMGSETCURRENT(before->manager, before);
   }
   if (result != 0 && overview_ != nullptr) {
@@ -393,6 +390,14 @@ QbOutcome QueryBuilder::cmdLeave(uint16_t) {
   bldRun().result = 0;
   closeRun();
   return {};
+}
+
+void QueryBuilder::SetConnection(CmgConnection* connection) {
+  env_.connection = connection;
+  const char* concat = concatenationOperator(env_.Dialect());
+  concatenation_.AssignText(concat != nullptr ? concat : "");
+  operators_.LoadOperators(env_.Dialect());
+  qryLoadFunctionNames(env_.connection, functionNames_);
 }
 
 void QueryBuilder::SetTitle(uint16_t id) {

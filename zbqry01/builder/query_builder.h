@@ -85,6 +85,8 @@ class QueryBuilder : public BldPoolObject {
   int EditParameters(win::HWND window);
   bool JoinsAllowed() const;
 
+  // The source the query is built for: its dialect's operators, concatenation and functions.
+  void SetConnection(CmgConnection* connection);
   void SetTitle(uint16_t id);
   void SetHavingEnabled(bool on);
   void ToggleToolbarSize();
@@ -93,6 +95,7 @@ class QueryBuilder : public BldPoolObject {
   void EndStatus();
   void SetSavedText(const char* text);
   void FreeSavedText();
+  const char* SavedText() const { return savedText_; }
 
   // The overview's panes.
   void FillTableList(McList* list);
@@ -103,6 +106,17 @@ class QueryBuilder : public BldPoolObject {
   void FillAllLists(McList* tables, McList* joins, McList* fields, McList* conditions, McList* sort,
                     McList* grouping, McList* havings);
   McList* CreateListControl(win::HWND dialog, uint8_t style, int id, int32_t maxText);
+  // The function chooser's list in place of control id: the source's function names, the first
+  // current.
+  McList* CreateFunctionList(win::HWND dialog, int id, int32_t maxText);
+  // The condition dialogs' boxes: the offered operators, the used tables' columns, the select
+  // list's expressions.
+  void FillOperatorCombo(win::HWND combo) const;
+  void AddFieldNames(win::HWND combo) const;
+  void FillSelectNames(win::HWND combo) const;
+  // The list's conditions (rows with text) become the query's WHERE (where) or HAVING list;
+  // false when memory ran out (the query's list is then as before).
+  bool SaveConditions(McList* list, bool where);
 
   win::HWND Window() const { return window_; }
   win::HWND Overview() const { return overview_; }

@@ -132,6 +132,13 @@ constexpr win::StringResource kQryStrings[] = {
     {10102, "Please verify the drive door is closed and that\nthe disk is formatted and free of errors."},
     {10008, "Fields"},
     {10009, "Group By"},
+    // The condition dialogs, their expression combos and the function chooser.
+    {9054, "Operator is required"},
+    {9062, "Expression is too long"},
+    {9073, "No functions have been defined for this data source"},
+    {10010, "Conditions"},
+    {10011, "Having"},
+    {10106, "Zorbel Query Builder Help"},
 };
 
 const int kStringsOwnMarker = 0;

@@ -23,7 +23,8 @@ TEST(QryLibrary, LoadsByNameWithItsProceduresAndStrings) {
                            "ZBSQLBLDWNDPROC", "HELPHOOK1", "HELPHOOK", "PARMDLGPROC", "MAINDLGPROC",
                            "FILEDLGPROC", "JOINDLGPROC", "RECTWNDPROC", "SELECTDLGPROC", "GROUPBYDLGPROC",
                            "ORDERBYDLGPROC", "TOOLSWNDPROC", "DLGTOOLSWNDPROC", "STATUSWNDPROC",
-                           "SQLEDITTEXTDLGPROC", "EDITWNDPROC", "FINDDLGPROC", "REPDLGPROC"}) {
+                           "SQLEDITTEXTDLGPROC", "EDITWNDPROC", "FINDDLGPROC", "REPDLGPROC", "CBFINDEDT", "CBEDTPROC",
+                           "WHEREDLGPROC", "HAVINGDLGPROC", "FUNCDLGPROC"}) {
     SCOPED_TRACE(name);
     const win::FARPROC proc = win::GetProcAddress(library, name);
     ASSERT_NE(proc, nullptr);

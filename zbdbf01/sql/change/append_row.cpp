@@ -27,11 +27,13 @@ void setBoundFields(DbfStatement* statement, DbfTableUse* use, bool inTransactio
   }
 }
 
-// Inside a transaction the new record goes to the table's log; it gets its number at the commit.
+// Inside a transaction the new record goes to the table's log: the transaction sees it after the
+// file's records; it gets its place in the file at the commit.
 void logAppend(DbfStatement* statement, DbfTableUse* use) {
   std::memset(use->recordBuffer, ' ', use->table->recordLength);
   use->currentRecord = 0;
   use->stateFlags &= static_cast<uint8_t>(~kStateDeleted);
+  dbfLogBeginRow(use);
   setBoundFields(statement, use, true);
   use->recordBuffer[0] = ' ';
   dbfLogWrite(use, 0, 0, 0, nullptr, kLogAppend);
@@ -42,7 +44,7 @@ void logAppend(DbfStatement* statement, DbfTableUse* use) {
 // record, which the limit keeps out.
 void placeInResult(DbfStatement* s, DbfTableUse* use, uint32_t p) {
   const int32_t record = use->currentRecord;
-  if (use->recordLimit == 0) use->recordLimit = use->table->recordCount - 1;
+  if (use->recordLimit == 0) use->recordLimit = static_cast<uint32_t>(record) - 1;
   if (s->flags & kStmtExecutePending) selFirstFetch(s);
   // Rows up to p, and those an older map still holds, are delivered first: when the new row came
   // last of the delivered ones, the scan would resume after it and skip the rows between.
@@ -65,18 +67,20 @@ void placeInResult(DbfStatement* s, DbfTableUse* use, uint32_t p) {
 
 void dbfAppendRecord(DbfStatement* statement, int32_t* position) {
   DbfTableUse* use = statement->tableUses;
-  if (statement->connection->modeFlags & kModeInTransaction) {
-    logAppend(statement, use);
-    return;
-  }
   const bool counted = statement->flags & kStmtCountedScan;
-  // The record, its memos and its keys reach the files together or not at all.
-  DbfJournalScope change(use->table);
-  dbfStartAppend(use, counted);
-  setBoundFields(statement, use, false);
-  idxAppendWithKeys(use, [&] { dbfFinishAppend(use, counted); });
-  change.commit();
-  const uint32_t limit = use->table->recordCount;
+  if (statement->connection->modeFlags & kModeInTransaction) {
+    // The pending row takes its place in the result as a written one would.
+    logAppend(statement, use);
+    use->currentRecord = static_cast<int32_t>(dbfReadCount(use));
+  } else {
+    // The record, its memos and its keys reach the files together or not at all.
+    DbfJournalScope change(use->table);
+    dbfStartAppend(use, counted);
+    setBoundFields(statement, use, false);
+    idxAppendWithKeys(use, [&] { dbfFinishAppend(use, counted); });
+    change.commit();
+  }
+  const auto limit = static_cast<uint32_t>(use->currentRecord);
   if (position != nullptr && (*position < 0 || static_cast<uint32_t>(*position) > limit)) *position = 0;
   if (position != nullptr && *position > 0 && !counted && statement->kind == kStmtSelect) {
     placeInResult(statement, use, static_cast<uint32_t>(*position));

@@ -3,6 +3,7 @@
 // first table use through the storage. Inside a transaction the changes go to the table's log.
 // Every run starts the inner SELECT afresh, so a statement can be executed again.
 #include <cstring>
+#include <optional>
 
 #include "zbdbf01/index/idx_table_keys.h"
 #include "zbdbf01/sql/change/row_change.h"
@@ -51,6 +52,7 @@ void executeInsert(DbfStatement* statement, DbfStatement* inner) {
   const uint16_t n = statement->change->valueCount;
   if (logged) {
     use->currentRecord = 0;
+    dbfLogBeginRow(use);
     for (uint16_t i = 1; i <= n; ++i) transfer(inner, i, static_cast<uint16_t>(n + i), true);
     use->recordBuffer[0] = ' ';
     dbfLogWrite(use, 0, 0, 0, nullptr, kLogAppend);
@@ -151,14 +153,16 @@ void stmtExecuteChange(DbfStatement* statement) {
     if (!dbfRecordLocking(use)) return;
     dropErrors([&] { dbfReleaseUseLocks(statement->connection, use); });
   });
-  // All of the statement's writes or none of them reach the files.
-  DbfJournalScope change(use->table);
+  // All of the statement's writes or none of them reach the files. An INSERT inside a transaction
+  // neither reads nor writes the table's files (its row goes to the log), so it needs no journal.
+  std::optional<DbfJournalScope> change;
+  if (statement->kind != kStmtInsert || !dbfInTransaction(statement)) change.emplace(use->table);
   switch (statement->kind) {
     case kStmtInsert: executeInsert(statement, inner); break;
     case kStmtUpdate: executeUpdate(statement, inner); break;
     case kStmtDelete: executeDelete(statement, inner); break;
     default: break;
   }
-  change.commit();
+  if (change) change->commit();
   release.disarm();
 }

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -35,6 +38,13 @@ constexpr uint32_t kTmpPiece = 0xFFFF;  // the temporary file moves at most this
 struct RecordView {
   int8_t deleted = -1;                           // -1 unchanged, else the state set
   std::map<uint16_t, std::vector<uint8_t>> fields;  // field index: its bytes as the file holds them
+  std::map<uint16_t, uint32_t> memos;            // field index: the number of its memo text
+};
+
+// A row the transaction appended, as it stands now.
+struct AppendedRow {
+  std::vector<uint8_t> image;          // the record as the file will hold it, memo fields aside
+  std::map<uint16_t, uint32_t> memos;  // field index: the number of its memo text
 };
 
 // The log's view of the table's pending changes.
@@ -47,19 +57,76 @@ class PendingView final : public DbfPendingChanges {
     for (const auto& [field, bytes] : found->second.fields) {
       std::memcpy(use->recordBuffer + table->fields[field].offset, bytes.data(), bytes.size());
     }
+    putMemoMarks(use, found->second.memos);
     if (found->second.deleted < 0) return;
-    const bool deleted = found->second.deleted != 0;
-    use->recordBuffer[0] = deleted ? dbf::kDeletedFlag : dbf::kLiveFlag;
-    use->stateFlags = static_cast<uint8_t>(deleted ? use->stateFlags | kStateDeleted
-                                                   : use->stateFlags & ~kStateDeleted);
+    setDeleted(use, found->second.deleted != 0);
   }
+  uint32_t appendedCount() const override { return static_cast<uint32_t>(appended_.size()); }
+  void readAppended(DbfTableUse* use, uint32_t k) const override {
+    const AppendedRow& row = appended_[k - 1];
+    std::memcpy(use->recordBuffer, row.image.data(), row.image.size());
+    putMemoMarks(use, row.memos);
+    setDeleted(use, row.image[0] == dbf::kDeletedFlag);
+  }
+  const std::string* memoText(uint32_t number) const override {
+    return number < texts_.size() ? &texts_[number] : nullptr;
+  }
+
+  const AppendedRow& appended(uint32_t k) const { return appended_[k - 1]; }
   void noteField(uint32_t record, uint16_t field, const uint8_t* bytes, uint32_t length) {
     records_[record].fields[field].assign(bytes, bytes + length);
   }
   void noteDeleted(uint32_t record, bool deleted) { records_[record].deleted = deleted ? 1 : 0; }
+  void noteMemo(uint32_t record, uint16_t field, const void* text, uint32_t length) {
+    records_[record].memos[field] = keepText(text, length);
+  }
+  // The row being inserted starts: memos set before its append belong to it.
+  void beginRow() { building_.clear(); }
+  void noteBuildingMemo(uint16_t field, const void* text, uint32_t length) { building_[field] = keepText(text, length); }
+  void noteAppend(const uint8_t* record, uint16_t length) {
+    appended_.push_back({std::vector<uint8_t>(record, record + length), std::move(building_)});
+    building_.clear();
+  }
+  // Changes of appended row k change the row itself.
+  void changeAppendedField(uint32_t k, uint16_t offset, const uint8_t* bytes, uint32_t length) {
+    std::memcpy(appended_[k - 1].image.data() + offset, bytes, length);
+  }
+  void changeAppendedMemo(uint32_t k, uint16_t field, const void* text, uint32_t length) {
+    appended_[k - 1].memos[field] = keepText(text, length);
+  }
+  void changeAppendedDeleted(uint32_t k, bool deleted) {
+    appended_[k - 1].image[0] = deleted ? dbf::kDeletedFlag : dbf::kLiveFlag;
+  }
+  std::string_view text(uint32_t number) const { return texts_[number]; }
 
  private:
+  uint32_t keepText(const void* text, uint32_t length) {
+    texts_.emplace_back(static_cast<const char*>(text), length);
+    return static_cast<uint32_t>(texts_.size() - 1);
+  }
+  // A memo field shows its pending text as a mark; an empty text as a blank field.
+  void putMemoMarks(DbfTableUse* use, const std::map<uint16_t, uint32_t>& memos) const {
+    for (const auto& [field, number] : memos) {
+      char* at = reinterpret_cast<char*>(use->recordBuffer + use->table->fields[field].offset);
+      if (texts_[number].empty()) {
+        std::memset(at, ' ', dbf::kMemoFieldWidth);
+        continue;
+      }
+      char mark[dbf::kMemoFieldWidth + 1];
+      std::snprintf(mark, sizeof mark, "%c%09u", kPendingMemoMark, number);
+      std::memcpy(at, mark, dbf::kMemoFieldWidth);
+    }
+  }
+  static void setDeleted(DbfTableUse* use, bool deleted) {
+    use->recordBuffer[0] = deleted ? dbf::kDeletedFlag : dbf::kLiveFlag;
+    use->stateFlags = static_cast<uint8_t>(deleted ? use->stateFlags | kStateDeleted
+                                                   : use->stateFlags & ~kStateDeleted);
+  }
+
   std::unordered_map<uint32_t, RecordView> records_;
+  std::vector<AppendedRow> appended_;
+  std::map<uint16_t, uint32_t> building_;
+  std::vector<std::string> texts_;  // memo texts by number, as given (ANSI)
 };
 
 PendingView* viewOf(DbfTable* table) {
@@ -89,20 +156,52 @@ void openLog(DbfTable* table) {
 
 }  // namespace
 
+namespace {
+
+// A change of a row the transaction appended changes the row in the view: it needs no entry.
+void changeAppended(PendingView* view, DbfTableUse* use, uint32_t k, uint16_t field, uint32_t length,
+                    const void* data, uint16_t type) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  if (type == kLogField) {
+    view->changeAppendedField(k, use->table->fields[field].offset, bytes, length);
+  } else if (type == kLogMemo) {
+    view->changeAppendedMemo(k, field, data, length);
+  } else if (type == kLogDelete) {
+    view->changeAppendedDeleted(k, bytes == nullptr || bytes[0] != 0);
+  }
+}
+
+}  // namespace
+
+void dbfLogBeginRow(DbfTableUse* use) {
+  if (use->table->pending != nullptr) viewOf(use->table)->beginRow();
+}
+
 uint32_t dbfLogWrite(DbfTableUse* use, uint32_t record, uint16_t field, uint32_t length,
                      const void* data, uint16_t type) {
   DbfTable* table = use->table;
   if (table->logFile == nullptr) openLog(table);
+  PendingView* view = viewOf(table);
+  // Memos of the row being inserted wait in the view for its append.
+  if (type == kLogMemo && record == 0) {
+    view->noteBuildingMemo(field, data, length);
+    return table->logLength;
+  }
+  if (type != kLogAppend) {
+    if (const uint32_t k = dbfPendingAppended(table, static_cast<int32_t>(record))) {
+      changeAppended(view, use, k, field, length, data, type);
+      return table->logLength;
+    }
+  }
   std::vector<uint8_t> entry(kEntryHeadSize);
   entry[0] = static_cast<uint8_t>(((use->stateFlags & kStateRecordLocking) ? kEntryRecordLocking : 0) |
                                   ((use->selectFlags & kUseOem) ? kEntryOem : 0));
   entry[1] = static_cast<uint8_t>(type);
-  dbf::writeLe32(entry, 2, record);
   const auto* bytes = static_cast<const uint8_t*>(data);
   // A deletion sets the state its data names; without data (DELETE) the record is deleted.
   const bool deleted = bytes == nullptr || bytes[0] != 0;
   if (type == kLogAppend) {
-    entry.insert(entry.end(), use->recordBuffer, use->recordBuffer + table->recordLength);
+    record = view->appendedCount() + 1;
   } else if (type == kLogDelete) {
     entry.push_back(deleted ? 1 : 0);
   } else if (type == kLogField || type == kLogMemo) {
@@ -111,11 +210,14 @@ uint32_t dbfLogWrite(DbfTableUse* use, uint32_t record, uint16_t field, uint32_t
     dbf::writeLe32(entry, kEntryHeadSize + 2, length);
     if (length != 0) entry.insert(entry.end(), bytes, bytes + length);
   }
+  dbf::writeLe32(entry, 2, record);
   if (table->logLength > UINT32_MAX - entry.size()) utlRaise(kUtlMsgDiskFull);
   tmpMove(table->logFile, table->logLength, entry.data(), static_cast<uint32_t>(entry.size()), true);
   // The entry is in the log: now reads may see it.
-  if (type == kLogField) viewOf(table)->noteField(record, field, bytes, length);
-  if (type == kLogDelete) viewOf(table)->noteDeleted(record, deleted);
+  if (type == kLogAppend) view->noteAppend(use->recordBuffer, table->recordLength);
+  if (type == kLogField) view->noteField(record, field, bytes, length);
+  if (type == kLogMemo) view->noteMemo(record, field, data, length);
+  if (type == kLogDelete) view->noteDeleted(record, deleted);
   ++table->logEntries;
   table->logLength += static_cast<uint32_t>(entry.size());
   return table->logLength;
@@ -149,9 +251,7 @@ Entry readEntry(DbfTable* table, uint32_t* position) {
   e.type = head[1];
   e.record = dbf::readLe32(head, 2);
   uint32_t length = 0;
-  if (e.type == kLogAppend) {
-    length = table->recordLength;
-  } else if (e.type == kLogDelete) {
+  if (e.type == kLogDelete) {
     length = 1;
   } else if (e.type == kLogField || e.type == kLogMemo) {
     tmpMove(table->logFile, *position, head + kEntryHeadSize, kFieldHeadSize, false);
@@ -321,13 +421,29 @@ void replayDelete(ReplayUse& replay, PendingMemos& memos, const Entry& e) {
   if (replay.locked()) lockReleaseRecord(replay.get(), kLockWrite);
 }
 
-void replayAppend(ReplayUse& replay, PendingMemos& memos, const Entry& e) {
+// Appended row k, as the transaction left it, goes to the end of the table with its memos and
+// keys, as an INSERT outside a transaction would.
+void replayAppend(ReplayUse& replay, PendingMemos& memos, const PendingView& view, const Entry& e) {
   DbfTableUse* use = replay.get();
-  settleOtherRecords(replay, memos, 0, false);
+  DbfTable* table = use->table;
+  if (e.record == 0 || e.record > view.appendedCount()) utlRaise(kMsgRecordReadError);
+  settleOtherRecords(replay, memos, 0, true);
+  const AppendedRow& row = view.appended(e.record);
+  std::vector<uint8_t> image = row.image;
+  for (uint16_t f = 0; f < table->fieldCount; ++f) {
+    if (table->fields[f].type != 'M') continue;
+    char* field = reinterpret_cast<char*>(image.data() + table->fields[f].offset);
+    std::memset(field, ' ', dbf::kMemoFieldWidth);
+    const auto memo = row.memos.find(f);
+    if (memo == row.memos.end()) continue;
+    const std::string_view text = view.text(memo->second);
+    dbfWriteMemo(use, text.data(), static_cast<uint32_t>(text.size()), field);
+  }
   dbfStartAppend(use, false);
-  std::memcpy(use->recordBuffer, e.data.data(), use->table->recordLength);
-  memos.applyTo(use);
+  std::memcpy(use->recordBuffer, image.data(), table->recordLength);
   idxAppendWithKeys(use, [&] { dbfFinishAppend(use, false); });
+  // Appended live (an append always is), then deleted, as the transaction's DELETE left it.
+  if (image[0] == dbf::kDeletedFlag) dbfWriteDeleteFlag(use, true);
 }
 
 }  // namespace
@@ -336,6 +452,7 @@ void dbfLogCommit(DbfConnection* /*connection*/, DbfTable* table) {
   if (table->logFile == nullptr) return;
   // The replay reads the files as they are, not through the pending view.
   const DbfPendingChanges* view = table->pending;
+  const PendingView& rows = *viewOf(table);
   table->pending = nullptr;
   dbf::OnRaise restore([&] { table->pending = view; });
   ReplayUse replay(table);
@@ -353,7 +470,7 @@ void dbfLogCommit(DbfConnection* /*connection*/, DbfTable* table) {
       case kLogMemo: replayMemo(replay, memos, e); break;
       case kLogField: replayField(replay, memos, e); break;
       case kLogDelete: replayDelete(replay, memos, e); break;
-      case kLogAppend: replayAppend(replay, memos, e); break;
+      case kLogAppend: replayAppend(replay, memos, rows, e); break;
       default: utlRaise(kMsgRecordReadError);
     }
   }

@@ -2,22 +2,26 @@
 // updates, deletions and memo texts of a table go to a log of the table (a temporary file, made at
 // the first change and holding the table open) instead of its files; the commit replays each log
 // in the order it was written, the rollback drops it. Reads of the table inside the transaction
-// see its field updates and deletions (not its new records) through the log's pending view.
+// see all of its changes through the log's pending view (storage/dbf_table.h): field updates,
+// deletions, memo texts, and the rows it appended, numbered after the file's records. A change of
+// an appended row changes the row in the view; the commit appends each row as the transaction
+// left it, at the end of the table as it is then.
 //
 // Entry format (little-endian, back to back from offset 0):
 //
 //   offset  size  field
 //   0       1     flags: 0x01 written under RECORD locking, 0x10 the IBM PC character set
 //   1       1     type: 0 appended record, 1 field update, 2 deletion, 3 memo text
-//   2       4     record number; 0 for an appended record (numbered at the commit)
-//   6       ...   payload: type 0 the record (recordLength bytes, as the file holds it);
+//   2       4     record number; for an appended record the number of the row among those the
+//                 transaction appended (from 1): the view holds the row
+//   6       ...   payload: type 0 none;
 //                 types 1 and 3 the field index (2), the length (4) and the bytes (a field
 //                 update: the field's bytes as the file holds them; a memo: the text as given);
 //                 type 2 one byte, the state to set: 1 deleted, 0 live
 //
-// Invariants: a memo entry comes before the entry of the record that names it (the append or the
-// field update of the same record), and the replay ties each memo's new block number to the record
-// of its entry, never to another one.
+// Invariants: entries name records of the file only (changes of appended rows stay in the view); a
+// memo entry comes before the field entry of the same record, and the replay ties each memo's new
+// block number to the record of its entry, never to another one.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +40,8 @@ constexpr uint16_t kLogMemo = 3;
 // Raises the failure of the temporary file; the entries written before stay.
 uint32_t dbfLogWrite(DbfTableUse* use, uint32_t record, uint16_t field, uint32_t length,
                      const void* data, uint16_t type);
+// A row is about to be inserted: the memo texts logged before its append (record 0) are its own.
+void dbfLogBeginRow(DbfTableUse* use);
 // Replays the table's log into its files, entry by entry, under the locks each entry was written
 // with. Raises the first failure: the entries replayed before it stay in the files.
 void dbfLogCommit(DbfConnection* connection, DbfTable* table);

@@ -157,8 +157,9 @@ TEST_F(DbfChangeCmg, ARollbackLeavesWhatPeersRead) {
   ASSERT_EQ(DBSETOPTION(conn_->driver, nullptr, 0x4032, 1), 0);
   ASSERT_EQ(DBCONTEXT(conn_->driver, nullptr, -1, 0, 1), 0);
   EXPECT_EQ(run("INSERT INTO T VALUES ('y')"), 1);
-  EXPECT_EQ(run("UPDATE T SET A = 'z'"), 1);
-  EXPECT_EQ(run("DELETE FROM T"), 1);
+  // The transaction's statements see the row it inserted.
+  EXPECT_EQ(run("UPDATE T SET A = 'z'"), 2);
+  EXPECT_EQ(run("DELETE FROM T"), 2);
   // The transaction's log holds the table open, so PACK cannot have it to itself.
   EXPECT_EQ(run("PACK T"), -1000 - 3965);
   EXPECT_EQ(DBTRANSACT(conn_->driver, 2), 0);

@@ -155,7 +155,7 @@ TEST_F(SqlChangeDbf, RowChangesReachTheTableOnEveryRoadAndInEveryMode) {
 
 // A row inserted through a cursor takes its place among the result's rows, whether they were read
 // before it or not: every row reads back in cursor order, and a change of a later row reaches
-// that row's record.
+// that row's record; inside the driver's transaction as well, where the rows wait for the commit.
 TEST_F(SqlChangeDbf, InsertedRowsTakeTheirPlaceAmongTheRowsReadAndTheRowsToCome) {
   const struct {
     const char* label;
@@ -174,16 +174,18 @@ TEST_F(SqlChangeDbf, InsertedRowsTakeTheirPlaceAmongTheRowsReadAndTheRowsToCome)
     std::string k = zbtest::columnText(c, 0);
     return k.substr(0, k.find(' '));
   };
-  for (bool fileSource : {false, true}) {
+  for (const auto& [fileSource, inTransaction] : {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
     for (uint16_t logMode : {kSqlLogOn, kSqlLogOff}) {
       // Without a log a database source shows the new row where the table has it: last.
       if (!fileSource && logMode == kSqlLogOff) continue;
       for (const auto& k : cases) {
-        SCOPED_TRACE(std::string(k.label) + (fileSource ? ", file" : ", sql") + " log " + std::to_string(logMode));
+        SCOPED_TRACE(std::string(k.label) + (fileSource ? ", file" : ", sql") + " log " + std::to_string(logMode) +
+                     (inTransaction ? ", in a transaction" : ""));
         logon(fileSource);
         makeTable();
         SqlCursor* c = open(logMode);
         ASSERT_NE(c, nullptr) << error(ctx_);
+        if (inTransaction) CMGSTARTTRANSACTION(conn_, kTransDriver);
         for (uint32_t r = 1; r <= k.fetched; ++r) fetch(c, r);
         if (k.deleted != 0) {
           fetch(c, k.deleted);
@@ -204,6 +206,8 @@ TEST_F(SqlChangeDbf, InsertedRowsTakeTheirPlaceAmongTheRowsReadAndTheRowsToCome)
         const std::string last = key(c);
         SQLUPDATECOLUMN(c, 1, "LAST", 4);
         EXPECT_EQ(SQLUPDATERECORD(c), 1u) << error(ctx_);
+        if (inTransaction) CMGCOMMIT(conn_);
+        EXPECT_EQ(ctx_->errorId, 0) << error(ctx_);
         logoff();
         EXPECT_NE(peerRows().find(last + "|LAST"), std::string::npos) << peerRows();
       }

@@ -28,7 +28,8 @@ TEST_F(SelectDialog, CopiesDeletesReplacesAndSetsDistinct) {
       EXPECT_EQ(listRows(right), (std::vector<std::string>{"NAME", ""}));
       EXPECT_EQ(mclGetCurSel(right), 1);
       EXPECT_FALSE(controlShown(dialog, kSelIdAggregate));
-      EXPECT_FALSE(controlEnabled(dialog, kSelIdFunction));
+      // The focus is in the expression combo: a function can be added.
+      EXPECT_TRUE(controlEnabled(dialog, kSelIdFunction));
       // "->>": every field in order, the empty row last.
       clickControl(dialog, kSelIdCopyAll);
       EXPECT_EQ(listRows(right), (std::vector<std::string>{"EMPNO", "NAME", "DEPTNO", "SAL", ""}));

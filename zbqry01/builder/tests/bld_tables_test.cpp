@@ -356,6 +356,58 @@ TEST_F(BuilderTables, TextFileTableTakesTheFormatSetInTheDialog) {
   EXPECT_EQ(currentFolder(), startFolder_);
 }
 
+// Another source chosen in the combo: OK makes it the builder's (its tables, its dialect's
+// operators); Cancel gives it up and the source of before is current again.
+TEST_F(BuilderTables, AnotherSourceChosenIsTheBuildersAfterOkOnly) {
+  ini("SQLCONNECT", "Text", "ZBTST");
+  ini("ZBTST", "Extension", "TXT");
+  ini("ZBTST", "Journal", "0");
+  ini("ZBTST", "Columns", "REGION:1:10:0:1,AMOUNT:3:8:2:1");
+  ini("ZBTST", "Types", "CHARACTER:1:254:1,NUMERIC:3:20:3,DATE:8:26:8");
+  std::ofstream(data_ / "sales_2024.txt") << "REGION,AMOUNT\nNorth,12.50\n";
+  CmgConnection* text = CMGLOGON(ctx_, "Text", nullptr, 0);
+  ASSERT_NE(text, nullptr) << ctx_->errorId;
+  text->dialect = kDialectText;
+  for (const int end : {kTbIdOk, win::IDCANCEL}) {
+    SCOPED_TRACE(end);
+    CMGSETCURRENT(ctx_, conn_);
+    CmgConnection* during = nullptr;
+    win::PushModalStep([&](win::HWND dialog) {
+      EXPECT_TRUE(win::IsWindowEnabled(win::GetDlgItem(dialog, kTbIdSource)));
+      EXPECT_EQ(listRows(dialog, kTbIdFiles), (std::vector<std::string>{"dept.dbf", "emp.dbf"}));
+      const auto at = win::SendDlgItemMessage(dialog, kTbIdSource, win::CB_FINDSTRINGEXACT, static_cast<win::WPARAM>(-1),
+                                              reinterpret_cast<win::LPARAM>("Text"));
+      ASSERT_GE(at, 0);
+      win::SendDlgItemMessage(dialog, kTbIdSource, win::CB_SETCURSEL, static_cast<win::WPARAM>(at), 0);
+      win::SendMessage(dialog, win::WM_COMMAND, win::MAKE_WM_COMMAND_WPARAM(kTbIdSource, win::CBN_SELCHANGE), 0);
+      EXPECT_EQ(listRows(dialog, kTbIdFiles), (std::vector<std::string>{"sales_~1.txt"}));
+      during = bldRun().builder->Env().connection;
+      chooseRow(dialog, kTbIdFiles, "sales_~1.txt", win::LBN_DBLCLK);
+    });
+    win::PushModalStep([&](win::HWND dialog) {
+      EXPECT_EQ(mclGetCount(bldTablesSelectedList()), 2);
+      win::InjectClick(win::GetDlgItem(dialog, end));
+    });
+    CmgConnection* after = nullptr;
+    if (end == kTbIdOk)
+      win::PushModalStep([&](win::HWND) {
+        QueryBuilder* builder = bldRun().builder;
+        after = builder->Env().connection;
+        EXPECT_EQ(builder->Model().tables.inUseCount, 1);
+        builder->RunCommand(kCmdLeave);
+      });
+    uint16_t options = 0;
+    char* sql = nullptr;
+    EXPECT_EQ(ZBSQLBLD(conn_, pool_, nullptr, nullptr, nullptr, &sql, nullptr, kSqlBldFlagSourceCombo, &options, 0), 0);
+    EXPECT_EQ(win::PendingModalSteps(), 0u);
+    EXPECT_EQ(during, text);
+    EXPECT_EQ(after, end == kTbIdOk ? text : nullptr);
+    EXPECT_EQ(CMGGETCURRENT(ctx_), end == kTbIdOk ? text : conn_);
+    EXPECT_EQ(currentFolder(), startFolder_);
+  }
+  CMGLOGOFF(text);
+}
+
 TEST_F(BuilderTables, SortedInsertionTellsRowsApartByCase) {
   win::PushModalStep([&](win::HWND dialog) {
     const int id = kTbIdFiles;

@@ -1,0 +1,272 @@
+// SELECT composition of the Query control (see ctl_compose.h).
+#include "zblink/controls/ctl_compose.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "platform/kernel/resource.h"
+#include "platform/user/dialog.h"
+#include "platform/user/window.h"
+#include "zblink/controls/ctl_binding.h"
+#include "zblink/controls/ctl_instance_ptr.h"
+#include "zblink/controls/ctl_library.h"
+#include "zblink/controls/ctl_messages.h"
+#include "zblink/controls/ctl_query.h"
+#include "zblink/controls/ctl_registry.h"
+#include "zblink/controls/ctl_field.h"
+#include "zblink/controls/ctl_services.h"
+#include "zmutl01/foundation/utl_string.h"
+#include "zmutl01/include/zb_bcv_parse.h"
+#include "zmutl01/include/zb_msk.h"
+
+namespace {
+
+constexpr size_t kReferenceChars = 79;
+
+VbcQbeComposer& qbeComposer() {
+  static VbcQbeComposer composer = nullptr;
+  return composer;
+}
+
+// The first blank-separated word of text starting at *pos; *pos moves past it.
+std::string nextWord(const char* text, size_t* pos) {
+  size_t i = *pos;
+  while (text[i] == ' ') ++i;
+  const size_t start = i;
+  while (text[i] != '\0' && text[i] != ' ') ++i;
+  *pos = i;
+  return std::string(text + start, i - start);
+}
+
+bool isNumericLiteral(const char* text) {
+  const char* p = text;
+  if (*p == '+' || *p == '-') ++p;
+  bool digits = false, point = false;
+  for (; *p != '\0' && *p != 'e' && *p != 'E'; ++p) {
+    if (std::isdigit(static_cast<unsigned char>(*p))) digits = true;
+    else if (*p == '.' && !point) point = true;
+    else return false;
+  }
+  if (!digits) return false;
+  if (*p == '\0') return true;
+  ++p;
+  if (*p == '+' || *p == '-') ++p;
+  if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+  while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+  return *p == '\0';
+}
+
+// A date, date-time or time value through the field's format mask into the 26-character text.
+uint16_t dateLiteral(uint16_t valueType, const char* value, const char* usFormat, std::string* out) {
+  static constexpr struct {
+    uint16_t type;
+    uint32_t precision;
+    const char* open;
+  } kDates[] = {{8, 25, "  [dt'"}, {111, 9, "  [d'"}, {112, (11u << 16) | 25, "  [t'"}};
+  for (const auto& d : kDates) {
+    if (d.type != valueType) continue;
+    BcvMask mask{};
+    if (uint16_t id = BCVMSKCP(&mask, usFormat, 8, d.precision, 0, 0, 0)) return id;
+    char text[32] = {};
+    int32_t length = 0;
+    const int16_t r = BCVCHRTO(text, &length, value, static_cast<int32_t>(std::strlen(value)), &mask);
+    if (r == -2) return 31150;
+    if (r != 0) return static_cast<uint16_t>(r);
+    *out += d.open;
+    out->append(text, 26);
+    *out += "']";
+    return 0;
+  }
+  return 31150;
+}
+
+// Resolves "?name" among the task's field controls as seen from the Query's form.
+HCTL findReferencedField(HCTL query, const std::string& name) {
+  VbcTaskSlot* slot = vbcTaskSlot();
+  VbcControlRecord* referrer = slot ? vbcFindItemByHandle(query, slot->queryList.get()) : nullptr;
+  return referrer ? vbcFindQueryByName(referrer, name.c_str(), slot->fieldList.get()) : 0;
+}
+
+uint16_t appendReference(HCTL query, const std::string& name, std::string* out) {
+  const HCTL field = findReferencedField(query, name);
+  if (!field) return 31064;
+  const uint16_t kind = vbcControlKind(field);
+  if (kind == kKindPicture) return 31134;
+  const uint16_t valueType = vbcFieldWord(field, kOffValueType);
+  if (valueType == 0) return 31070;
+  char* value = nullptr;
+  if (const uint16_t id = vbcFieldValueText(field, &value)) return id;
+  const uint8_t* data = vbcInstanceData(field);
+  const char* format = data ? vbcGetPointerAs<char>(data, kOffFormatText) : nullptr;
+  const uint16_t id = vbcSqlLiteral(valueType, value ? value : "", format ? format : "", out);
+  vbcPoolFree(value);
+  return id;
+}
+
+// Reads a reference name from text at i (after the "?"): letters, digits, "_", "." and one pair of
+// parentheses; names over 79 characters are cut.
+std::string referenceName(const char* text, size_t* i) {
+  std::string name;
+  bool open = false;
+  for (;; ++*i) {
+    const char c = text[*i];
+    const bool part = std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || (c == '(' && !open) ||
+                      (c == ')' && open);
+    if (!part) break;
+    if (c == '(') open = true;
+    if (c == ')') open = false;
+    if (name.size() < kReferenceChars) name += c;
+  }
+  return name;
+}
+
+bool isQuote(char c) { return c == '\'' || c == '"' || c == '`'; }
+
+// The user's answer when the builder composes a statement without tables: -1 for Cancel.
+uint16_t confirmNoTables(uint16_t* builderFlags) {
+  char text[512] = {}, caption[256] = {};
+  win::LoadString(vbcModuleInstance(), 31207, text, sizeof text);
+  win::LoadString(vbcModuleInstance(), kStrErrorCaption, caption, sizeof caption);
+  const int answer = win::MessageBox(nullptr, text, caption, win::MB_OKCANCEL | win::MB_ICONSTOP | win::MB_TASKMODAL);
+  if (answer != win::IDOK) return kVbcQuiet;
+  if (builderFlags) *builderFlags = static_cast<uint16_t>(*builderFlags & ~1u);
+  return 0;
+}
+
+uint16_t composeStoredProcedure(VbcQueryData query, uint16_t flags, char** out) {
+  const char* text = vbcHszText(query.tables());
+  if (!text) return (flags & kComposeForBuilder) != 0 || query.has(kQuerySetUp) ? 0 : 31206;
+  *out = vbcPoolStrDup(text);
+  return *out ? 0 : kMsgNoMemory;
+}
+
+}  // namespace
+
+void vbcSetQbeComposer(VbcQbeComposer composer) { qbeComposer() = composer; }
+
+bool vbcWhereIsTail(const char* where) {
+  if (!where) return false;
+  size_t pos = 0;
+  const std::string first = nextWord(where, &pos);
+  if (utlStrCmpI(first.c_str(), "UNION") == 0) return true;
+  if (utlStrCmpI(first.c_str(), "GROUP") != 0 && utlStrCmpI(first.c_str(), "ORDER") != 0) return false;
+  return utlStrCmpI(nextWord(where, &pos).c_str(), "BY") == 0;
+}
+
+std::string vbcJoinSelectParts(const VbcSelectParts& p) {
+  std::string s = "SELECT ";
+  if (p.distinct) s += "DISTINCT ";
+  s += p.columns ? p.columns : "*";
+  if (p.tables) s += std::string(" FROM ") + p.tables;
+  const bool qbe = p.qbe && *p.qbe;
+  if (!qbe && !p.where) return s;
+  const bool tail = vbcWhereIsTail(p.where);
+  s += tail && !qbe ? " " : " WHERE ";
+  if (qbe) {
+    s += p.qbe;
+    if (p.where && !tail) s += " AND  ";
+  }
+  if (p.where) s += p.where;
+  return s;
+}
+
+uint16_t vbcSqlLiteral(uint16_t valueType, const char* value, const char* usFormat, std::string* out) {
+  while (*value == ' ') ++value;
+  switch (valueType) {
+    case 1:
+    case 2:
+      *out += "  '";
+      for (const char* p = value; *p; ++p) *out += *p == '\'' ? std::string("''") : std::string(1, *p);
+      *out += "'";
+      return 0;
+    case 110:
+      if (utlStrCmpI(value, "True") == 0 || std::strcmp(value, "1") == 0) *out += "  True";
+      else if (utlStrCmpI(value, "False") == 0 || std::strcmp(value, "0") == 0) *out += "  False";
+      else return 31150;
+      return 0;
+    case 8:
+    case 111:
+    case 112: return dateLiteral(valueType, value, usFormat, out);
+    default:
+      if (valueType < 3 || valueType > 7 || !isNumericLiteral(value)) return 31150;
+      *out += "  ";
+      *out += value;
+      return 0;
+  }
+}
+
+uint16_t vbcSubstituteFieldReferences(HCTL query, const char* where, std::string* out) {
+  VbcTaskSlot* slot = vbcTaskSlot();
+  if (!slot || slot->queryList->count() == 0) return 31065;
+  if (!std::strchr(where, '?')) {
+    *out += where;
+    return 0;
+  }
+  char quote = 0;
+  for (size_t i = 0; where[i] != '\0';) {
+    const char c = where[i];
+    if (quote) {
+      quote = c == quote ? 0 : quote;
+    } else if (isQuote(c)) {
+      quote = c;
+    } else if (c == '?') {
+      ++i;
+      const std::string name = referenceName(where, &i);
+      if (const uint16_t id = appendReference(query, name, out)) return id;
+      continue;
+    }
+    *out += c;
+    ++i;
+  }
+  return 0;
+}
+
+uint16_t vbcComposeColumnList(HCTL control, char** out) {
+  *out = nullptr;
+  VbcQueryData query = vbcQueryData(control);
+  std::string list;
+  for (uint16_t c = 0; query.rows() && query.rowCount() > 0 && c < query.columnCount(); ++c) {
+    const HCTL field = query.rows()[0].cells[c];
+    const char* expression = field ? vbcFieldQueryExpr(control, field) : nullptr;
+    if (expression) list += std::string(expression) + ",";
+  }
+  if (list.empty()) return 0;
+  list.back() = ' ';
+  *out = vbcPoolStrDup(list.c_str());
+  return *out ? 0 : kMsgNoMemory;
+}
+
+uint16_t vbcComposeSelect(HCTL control, char** out, uint16_t* builderFlags, uint16_t flags) {
+  *out = nullptr;
+  VbcQueryData query = vbcQueryData(control);
+  if (!query.valid()) return 0;
+  if (query.storedProcedure()) return composeStoredProcedure(query, flags, out);
+  const bool builder = (flags & kComposeForBuilder) != 0;
+  char* columns = nullptr;
+  if (const uint16_t id = vbcComposeColumnList(control, &columns)) return id;
+  VbcSelectParts parts;
+  parts.distinct = query.distinct();
+  parts.columns = columns;
+  parts.tables = vbcHszText(query.tables());
+  const char* where = vbcHszText(query.where());
+  const bool structureOnly = query.has(kQuerySetUp);
+  uint16_t id = 0;
+  std::string qbe, substituted, text;
+  if (!columns && !builder) {
+    id = 31067;
+  } else if (!parts.tables && builder && (where || columns)) {
+    id = confirmNoTables(builderFlags);  // no text either way
+  } else if (structureOnly) {
+    text = vbcJoinSelectParts(parts);
+  } else {
+    if ((flags & kComposeNoQbe) == 0 && qbeComposer()) id = qbeComposer()(control, &qbe);
+    if (id == 0 && where && !builder) id = vbcSubstituteFieldReferences(control, where, &substituted);
+    parts.qbe = qbe.c_str();
+    parts.where = where ? (builder ? where : substituted.c_str()) : nullptr;
+    if (id == 0) text = vbcJoinSelectParts(parts);
+  }
+  vbcPoolFree(columns);
+  if (id != 0 || text.empty()) return id;
+  *out = vbcPoolStrDup(text.c_str());
+  return *out ? 0 : kMsgNoMemory;
+}

@@ -1,0 +1,87 @@
+// Field controls with the query engine on the real dBASE driver: the control that gets the focus
+// makes its row current, typing marks and locks that row, and fUpdate writes only its record; a
+// text too long for its column is refused and the file keeps its value (read by python3-dbfread).
+#include <cstdio>
+#include <memory>
+
+#include "ctl_form_fixture.h"
+#include "platform/gdi/png.h"
+#include "zblink/controls/ctl_action.h"
+#include "zblink/controls/ctl_field.h"
+#include "zblink/controls/ctl_messages.h"
+#include "zblink/controls/ctl_query.h"
+#include "zblink/controls/ctl_services.h"
+
+namespace ctltest {
+namespace ctl_field_form_test {
+
+std::string arrayForm() {
+  std::string text =
+      "Begin Form Form1\n"
+      "   Begin Connect Connect1\n      pSource = \"dBASEFile\"\n      pAutoLogon = False\n      pErrorOption = 2\n"
+      "      Left = 4200\n      Top = 120\n   End\n"
+      "   Begin Query Query1\n      pConnectName = \"Connect1\"\n      pTables = \"NUMS\"\n"
+      "      pWhere = \"ORDER BY ID\"\n      pErrorOption = 2\n      Left = 4200\n      Top = 900\n   End\n";
+  for (int i = 0; i < 3; ++i) {
+    const std::string index = std::to_string(i), top = std::to_string(120 + 420 * i);
+    text += "   Begin DB_Text Id\n      Index = " + index + "\n      pQueryName = \"Query1\"\n      pQueryExpr = \"ID\"\n"
+            "      Left = 120\n      Top = " + top + "\n      Width = 900\n      Height = 300\n   End\n";
+    text += "   Begin DB_Text Name\n      Index = " + index + "\n      pQueryName = \"Query1\"\n      pQueryExpr = \"NAME\"\n"
+            "      Left = 1200\n      Top = " + top + "\n      Width = 2400\n      Height = 300\n   End\n";
+  }
+  return text + "End\n";
+}
+
+class CtlFieldForm : public FormTest {
+ protected:
+  std::vector<std::string> namesInFile() const {
+    const std::string command =
+        "/usr/bin/python3 -c \"import dbfread,sys\nfor r in dbfread.DBF(sys.argv[1]): print(r['NAME'])\" '" +
+        (folder_ / "NUMS.DBF").string() + "' 2>&1";
+    std::vector<std::string> rows;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    char line[512];
+    while (pipe && std::fgets(line, sizeof line, pipe.get())) {
+      std::string s = line;
+      while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+      rows.push_back(s);
+    }
+    return rows;
+  }
+};
+
+TEST_F(CtlFieldForm, TypingInOneRowUpdatesOnlyItsRecord) {
+  numbers(4);
+  start(false, 1);
+  vbhost::FormRec* form = load(arrayForm());
+  const HCTL query = control(form, "Query1");
+  ASSERT_EQ(FLOGON(control(form, "Connect1")), 0);
+  ASSERT_EQ(FDOQUERY(query), 0);
+  const HCTL name1 = control(form, "Name(1)");
+  EXPECT_EQ(host_->property(name1, "Text"), "name2");
+  EXPECT_EQ(host_->property(control(form, "Id(2)"), "Text"), "3");
+
+  win::SetFocus(host_->services()->s11_getControlHwnd(name1));
+  EXPECT_EQ(host_->property(query, "pRowIndex"), "1");
+  ASSERT_EQ(host_->setProperty(name1, "Text", "changed"), 0);
+  EXPECT_EQ(host_->property(name1, "pRecState"), "3");
+  EXPECT_EQ(host_->property(control(form, "Id(1)"), "pRecState"), "3");
+  EXPECT_EQ(host_->property(control(form, "Name(0)"), "pRecState"), "2");
+  EXPECT_EQ(FUPDATE(query, 1), 0);
+  ASSERT_TRUE(host_->savePng(form, ScreenshotPath("ctl_field_array_updated").c_str()));
+
+  // NAME holds 20 characters: 21 are refused, shown cut, and the record keeps its value.
+  const HCTL name2 = control(form, "Name(2)");
+  win::SetFocus(host_->services()->s11_getControlHwnd(name2));
+  ASSERT_EQ(host_->setProperty(name2, "Text", "abcdefghijklmnopqrstu"), 0);
+  EXPECT_EQ(FUPDATE(query, 2), kMsgFieldTruncated);
+  EXPECT_EQ(host_->property(name2, "Text"), "abcdefghijklmnopqrst");
+
+  EXPECT_EQ(FENDQUERY(query), 0);
+  EXPECT_EQ(FLOGOFF(control(form, "Connect1")), 0);
+  EXPECT_EQ(namesInFile(), (std::vector<std::string>{"name1", "changed", "name3", "name4"}));
+  host_->unloadForm(form);
+}
+
+}  // namespace ctl_field_form_test
+}  // namespace ctltest
