@@ -142,6 +142,35 @@ TEST_F(GridForm, ComputedProperties) {
   EXPECT_EQ(host_->property(grid_, "Text"), "");
 }
 
+// The action functions reach the grid: fDoQuery runs it, fNext and fPrevious scroll it by a line,
+// fRandom shows it from a record, fEndQuery ends it (once: a second call reports 31154); the
+// functions for a Query only refuse it.
+TEST_F(GridForm, ActionFunctions) {
+  people(60);
+  openGrid(300, 200);
+  vscroll(win::SB_PAGEDOWN);
+  ASSERT_EQ(FDOQUERY(grid_), 0);
+  EXPECT_EQ(data().recNumber(), 1) << "a new run starts at the top";
+  EXPECT_EQ(host_->property(grid_, "pMode"), "1");
+  EXPECT_EQ(FNEXT(grid_), 0);
+  EXPECT_EQ(FNEXT(grid_), 0);
+  EXPECT_EQ(FPREVIOUS(grid_), 0);
+  EXPECT_EQ(data().recNumber(), 2);
+  EXPECT_EQ(FRANDOM(grid_, 40), 0);
+  EXPECT_EQ(data().recNumber(), 40);
+  expectRowsMatch(60);
+  EXPECT_EQ(FNEW(grid_, 0, 0), 31116);
+  EXPECT_EQ(FENDQUERY(grid_), 0);
+  EXPECT_EQ(data().hstmt(), 0);
+  EXPECT_EQ(host_->property(grid_, "pMode"), "0");
+  EXPECT_EQ(FNEXT(grid_), 0) << "without a statement the grid stays";
+  EXPECT_EQ(data().recNumber(), 40);
+  EXPECT_EQ(FENDQUERY(grid_), 0);
+  EXPECT_EQ(host_->property(grid_, "pError"), "31154");
+  ASSERT_EQ(FDOQUERY(grid_), 0);
+  expectRowsMatch(60);
+}
+
 // A new run ends the statement of the last one, also when its own statement cannot be made.
 TEST_F(GridForm, RunEndsTheLastStatement) {
   people(8);
