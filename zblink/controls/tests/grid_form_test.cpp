@@ -171,7 +171,8 @@ TEST_F(GridForm, ActionFunctions) {
   expectRowsMatch(60);
 }
 
-// A new run ends the statement of the last one, also when its own statement cannot be made.
+// A new run ends the statement of the last one, also when its own statement cannot be made; its
+// conditions take field references outside quotes only.
 TEST_F(GridForm, RunEndsTheLastStatement) {
   people(8);
   openGrid(300, 200);
@@ -182,8 +183,12 @@ TEST_F(GridForm, RunEndsTheLastStatement) {
   EXPECT_EQ(host_->property(grid_, "pMode"), "0");
   EXPECT_NE(ZBENDSQL(first), 0) << "the first statement was ended by the run";
   ASSERT_EQ(host_->setProperty(grid_, "pTables", "PEOPLE"), 0);
+  ASSERT_EQ(host_->setProperty(grid_, "pWhere", "NAME <> '?x' AND ID > ?Nobody"), 0);
+  EXPECT_EQ(vbcGridRunQuery(grid_, window_), 31064) << "a field reference outside quotes names no field";
+  ASSERT_EQ(host_->setProperty(grid_, "pWhere", "NAME <> '?x' AND ID > 2"), 0);
   ASSERT_EQ(vbcGridRunQuery(grid_, window_), 0);
-  expectRowsMatch(8);
+  EXPECT_EQ(host_->property(grid_, "pSelect"), "SELECT ID, NAME FROM PEOPLE WHERE NAME <> '?x' AND ID > 2");
+  EXPECT_EQ(cell(data(), 1, 1), "3");
 }
 
 // A stored procedure's statement is pTables as written; pQueryExpr lists the result columns shown,
