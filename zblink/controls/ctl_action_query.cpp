@@ -14,6 +14,7 @@
 #include "zblink/controls/ctl_rowlock.h"
 #include "zblink/controls/ctl_services.h"
 #include "zblink/controls/ctl_window.h"
+#include "zblink/controls/grid/grid.h"
 #include "zblink/include/zblink.h"
 
 namespace {
@@ -42,7 +43,7 @@ bool queryLoggedOn(const VbcConnRecord* record) {
 // The browse actions share their checks; the move itself differs.
 uint16_t moveAction(HCTL control, uint16_t inactive, int32_t record, bool random) {
   if (const uint16_t id = vbcCheckQueryAction(control, true, false)) return reportAction(control, id);
-  if (isGrid(control)) return reportAction(control, 31116);  // a ZGrid scrolls and runs its rows itself
+  if (isGrid(control)) return reportAction(control, vbcGridMove(control, record, random));
   VbcQueryData query = vbcQueryData(control);
   if (query.hstmt() == 0) return reportAction(control, inactive);
   if (random && record < 1) return reportAction(control, kMsgBadRecordNumber);
@@ -69,7 +70,7 @@ ZB_EXPORT uint16_t FDOQUERY(HCTL control) noexcept {
     if (const uint16_t id = vbcConnectionOfControl(control, &record)) return reportAction(control, id);
   }
   if (!queryLoggedOn(record)) return reportAction(control, kMsgNoConnection);
-  if (isGrid(control)) return reportAction(control, 31116);  // a ZGrid runs its own query
+  if (isGrid(control)) return reportAction(control, vbcGridDoQuery(control));
   VbcQueryData query = vbcQueryData(control);
   vbcPoolFree(query.select());
   query.setSelect(nullptr);
@@ -91,6 +92,7 @@ ZB_EXPORT uint16_t FDOQUERY(HCTL control) noexcept {
 
 ZB_EXPORT uint16_t FENDQUERY(HCTL control) noexcept {
   if (const uint16_t id = vbcCheckQueryAction(control, false, false)) return reportAction(control, id);
+  if (isGrid(control)) return vbcGridEndQuery(control);
   VbcQueryData query = vbcQueryData(control);
   if (query.hstmt() == 0 && !query.has(kQueryQbe)) reportAction(control, 31154);
   const bool wasQbe = query.has(kQueryQbe);
