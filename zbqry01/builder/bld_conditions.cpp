@@ -90,17 +90,21 @@ bool cdTakeValue(win::HWND dialog) {
   return true;
 }
 
+// The connector box holds the first row's choices exactly when the current row is row 0.
+void cdSyncConnector(win::HWND dialog) {
+  const bool first = mclGetCurSel(gCd.list) == 0;
+  if (first == gCd.firstRow) return;
+  bldFillConnectorCombo(cdItem(dialog, kCdIdConnector), first);
+  gCd.firstRow = first;
+}
+
 void cdSelectionChanged(win::HWND dialog) {
   gCd.edited = false;
   gCd.reload = true;
   const bool one = mclGetSelCount(gCd.list) == 1;
   for (int id : {kCdIdDelete, kCdIdReplace, kCdIdConnector, kCdIdField, kCdIdOperator, kCdIdValue})
     win::EnableWindow(cdItem(dialog, id), one);
-  const bool first = mclGetCurSel(gCd.list) == 0;
-  if (first != gCd.firstRow) {
-    bldFillConnectorCombo(cdItem(dialog, kCdIdConnector), first);
-    gCd.firstRow = first;
-  }
+  cdSyncConnector(dialog);
   cdLoadRow(dialog);
   cdEnable(dialog);
 }
@@ -215,7 +219,6 @@ void cdAddParameter(win::HWND dialog) {
 }
 
 void cdApply(win::HWND dialog, bool insert) {
-  const bool wasFirst = mclGetCurSel(gCd.list) == 0;
   const int done = bldApplyConditionRow(gCd.list, dialog, cdItem(dialog, kCdIdConnector), cdItem(dialog, kCdIdField),
                                         cdItem(dialog, kCdIdOperator), cdItem(dialog, kCdIdValue), insert, !gCd.where,
                                         *gCd.builder);
@@ -224,11 +227,7 @@ void cdApply(win::HWND dialog, bool insert) {
     return;
   }
   if (insert) {
-    const bool first = mclGetCurSel(gCd.list) == 0;
-    if (first != wasFirst || first != gCd.firstRow) {
-      bldFillConnectorCombo(cdItem(dialog, kCdIdConnector), first);
-      gCd.firstRow = first;
-    }
+    cdSyncConnector(dialog);
     cdLoadRow(dialog);
     gCd.reload = true;
   }
@@ -246,6 +245,7 @@ void cdDelete(win::HWND dialog) {
   if (mclGetCurSel(gCd.list) == mclGetCount(gCd.list) - 1) win::SetFocus(cdItem(dialog, kCdIdList));
   gCd.edited = false;
   gCd.reload = true;
+  cdSyncConnector(dialog);
   cdLoadRow(dialog);
   cdEnable(dialog);
 }

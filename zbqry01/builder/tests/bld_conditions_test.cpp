@@ -252,6 +252,43 @@ TEST_F(ConditionDialog, SampleValuesArePickedAsLiterals) {
   EXPECT_EQ(sql.rfind("SELECT NAME FROM EMP WHERE NAME = '", 0), 0u) << sql;
 }
 
+// Add Parameter makes a parameter of the field's type and puts its marker into the value box;
+// Delete takes the first selected row away.
+TEST_F(ConditionDialog, AddParameterAndDelete) {
+  win::PushModalStep([](win::HWND dialog) {
+    McList* list = bldConditionDlgList();
+    EXPECT_FALSE(controlEnabled(dialog, kCdIdEditParameters));
+    typeInto(dialog, kCdIdField, "SAL");
+    typeInto(dialog, kCdIdOperator, "<");
+    typeInto(dialog, kCdIdValue, "");
+    EXPECT_TRUE(controlEnabled(dialog, kCdIdAddParameter));
+    win::PushModalStep([](win::HWND parameter) {
+      EXPECT_EQ(win::IsDlgButtonChecked(parameter, 104), 1u);  // Number, from SAL
+      win::SetDlgItemText(parameter, 101, "LIMIT");
+      win::SendMessage(parameter, win::WM_COMMAND, win::MAKE_WM_COMMAND_WPARAM(101, win::CBN_KILLFOCUS), 0);
+      clickControl(parameter, win::IDOK);
+    });
+    clickControl(dialog, kCdIdAddParameter);
+    EXPECT_EQ(controlText(dialog, kCdIdValue), "?LIMIT");
+    EXPECT_EQ(editSelection(dialog, kCdIdValue), (std::pair<int, int>{0, 6}));
+    EXPECT_TRUE(controlEnabled(dialog, kCdIdEditParameters));
+    clickControl(dialog, kCdIdInsert);
+    EXPECT_EQ(conditionRows(list), (std::vector<std::string>{"0|SAL > 1000", "1|SAL < ?LIMIT", "1|"}));
+    clickListRow(list, 0);
+    clickControl(dialog, kCdIdDelete);
+    // The row that moved up is the first: its connector goes, and the box offers the first row's.
+    EXPECT_EQ(conditionRows(list), (std::vector<std::string>{"0|SAL < ?LIMIT", "1|"}));
+    EXPECT_EQ(win::SendDlgItemMessage(dialog, kCdIdConnector, win::CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(controlText(dialog, kCdIdConnector), "");
+    clickControl(dialog, win::IDOK);
+  });
+  std::string sql;
+  EXPECT_EQ(runView("SELECT NAME FROM EMP WHERE SAL > 1000", 5, &sql), 1);
+  EXPECT_EQ(win::PendingModalSteps(), 0u);
+  EXPECT_TRUE(boxTexts().empty());
+  EXPECT_EQ(sql, "SELECT NAME FROM EMP WHERE SAL < ?LIMIT");
+}
+
 // HAVING offers the select list's expressions; without parameters the parameter buttons go.
 TEST_F(ConditionDialog, HavingOffersTheSelectListAndHidesParametersWhenAsked) {
   win::PushModalStep([](win::HWND dialog) {
