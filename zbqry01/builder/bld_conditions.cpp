@@ -80,6 +80,11 @@ bool cdTakeValue(win::HWND dialog) {
   std::string chosen(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
   win::SendMessage(value, win::CB_GETLBTEXT, static_cast<win::WPARAM>(item), reinterpret_cast<win::LPARAM>(chosen.data()));
   chosen.resize(static_cast<size_t>(length > 0 ? length : 0));
+  if (chosen == kSampleCutItem) {
+    // Nothing to take: with no current item the combo puts nothing in either.
+    win::SendMessage(value, win::CB_SETCURSEL, static_cast<win::WPARAM>(-1), 0);
+    return true;
+  }
   ExprCheckContext check{gCd.builder->Model(), gCd.builder->Validate()};
   std::string literal;
   if (!bldConvertValue(field.c_str(), chosen.c_str(), literal, check)) literal = chosen;

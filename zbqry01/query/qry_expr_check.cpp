@@ -569,7 +569,6 @@ constexpr uint16_t kDialectTrueFalse = 17;
 constexpr int32_t kSampleTextMax = 255;
 constexpr uint32_t kSampleEscPoll = 10;
 constexpr win::UINT kMsgSampleError = win::WM_USER + 12;
-constexpr const char* kSampleCutItem = "(only the first 1000 values)";
 
 // The statement of the sample values: the field alone, DISTINCT, over a copy of the query's
 // tables and joins (and conditions and grouping when asked), written by the SQL generator.

@@ -61,6 +61,8 @@ bool bldConditionsHaveParameters(const QueryModel& model);
 // Sample values of a field: at most kSampleValuesMax distinct values are read, so that a large
 // column does not fill the list for minutes; cut tells that more were there.
 constexpr size_t kSampleValuesMax = 1000;
+// The last item of a list that was cut: it tells, it is no value.
+inline constexpr const char* kSampleCutItem = "(only the first 1000 values)";
 struct SampleValues {
   std::vector<std::string> values;
   bool cut = false;

@@ -289,6 +289,36 @@ TEST_F(ConditionDialog, AddParameterAndDelete) {
   EXPECT_EQ(sql, "SELECT NAME FROM EMP WHERE SAL < ?LIMIT");
 }
 
+// A column with more values than the list reads: the list ends with a row that tells it was
+// cut, and picking that row puts nothing into the value box.
+TEST_F(ConditionDialog, ACutSampleListSaysSoAndItsLastRowIsNoValue) {
+  dbftest::TestTable big{{{"CODE", 'N', 5}}, {}};
+  for (int i = 0; i < 1001; ++i) big.rows.push_back({std::to_string(10000 + i)});
+  dbftest::writeDbf(data_ / "BIG.DBF", big);
+  win::PushModalStep([](win::HWND dialog) {
+    const win::HWND value = win::GetDlgItem(dialog, kCdIdValue);
+    typeInto(dialog, kCdIdField, "CODE");
+    typeInto(dialog, kCdIdOperator, "=");
+    win::SetFocus(value);
+    win::InjectKey(win::VK_DOWN);
+    win::PumpMessages();
+    const auto count = win::SendMessage(value, win::CB_GETCOUNT, 0, 0);
+    ASSERT_EQ(count, 1001);
+    char last[64] = {};
+    win::SendMessage(value, win::CB_GETLBTEXT, static_cast<win::WPARAM>(count - 1), reinterpret_cast<win::LPARAM>(last));
+    EXPECT_STREQ(last, "(only the first 1000 values)");
+    win::SendMessage(value, win::CB_SETCURSEL, static_cast<win::WPARAM>(count - 1), 0);
+    win::InjectKey(win::VK_RETURN);
+    win::PumpMessages();
+    EXPECT_EQ(controlText(dialog, kCdIdValue), "");
+    clickControl(dialog, win::IDCANCEL);
+  });
+  std::string sql;
+  EXPECT_EQ(runView("SELECT CODE FROM BIG", 5, &sql, kSqlBldOptSampleValues), 0);
+  EXPECT_EQ(win::PendingModalSteps(), 0u);
+  EXPECT_TRUE(boxTexts().empty());
+}
+
 // HAVING offers the select list's expressions; without parameters the parameter buttons go.
 TEST_F(ConditionDialog, HavingOffersTheSelectListAndHidesParametersWhenAsked) {
   win::PushModalStep([](win::HWND dialog) {
