@@ -208,6 +208,25 @@ TEST_F(ConditionDialog, TheFunctionChooserWrapsTheSelection) {
   EXPECT_EQ(sql, "");
 }
 
+// A source whose dialect has no function list: Add Function says so and changes nothing.
+TEST_F(ConditionDialog, WithoutFunctionsAddFunctionSaysSo) {
+  const uint16_t dialect = conn_->dialect;
+  conn_->dialect = 0;  // no function list for it
+  win::SetMessageBoxResponder([](const win::MessageBoxCall&) { return win::IDOK; });
+  win::PushModalStep([](win::HWND dialog) {
+    typeInto(dialog, kCdIdField, "SAL");
+    clickControl(dialog, kCdIdFunction);
+    EXPECT_EQ(controlText(dialog, kCdIdField), "SAL");
+    clickControl(dialog, win::IDCANCEL);
+  });
+  std::string sql;
+  EXPECT_EQ(runView(kEmpQuery, 5, &sql), 0);
+  conn_->dialect = dialect;
+  EXPECT_EQ(win::PendingModalSteps(), 0u);
+  EXPECT_EQ(boxTexts(),
+            std::vector<std::string>{"No functions have been defined for this data source\r\nQuery Builder error #9073"});
+}
+
 // The value box's list: NULL alone after IS; with the sample-values option the field's values, a
 // picked one written as the literal the field needs, Enter keeping the dialog open.
 TEST_F(ConditionDialog, SampleValuesArePickedAsLiterals) {
