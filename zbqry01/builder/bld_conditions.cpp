@@ -43,6 +43,9 @@ struct CdState {
   bool reload = true;
   bool firstRow = false;
   bool busy = false;
+  // The error of the last sample reading, for the message posted about it.
+  int16_t errorId = 0;
+  int32_t nativeError = 0;
 };
 CdState gCd;
 
@@ -162,14 +165,17 @@ bool cdBoxNotice(win::HWND dialog, int id, unsigned code) {
     case win::CBN_DROPDOWN: {
       bldComboDropped(box, code);
       ExprCheckContext check{gCd.builder->Model(), gCd.builder->Validate()};
-      std::string failed;
+      SampleValues failed;
       gCd.busy = true;
       bldLoadSampleValues(box, cdItem(dialog, kCdIdOperator), bldDialogItemText(dialog, kCdIdField).c_str(),
                           gCd.reload, !gCd.where, gCd.builder->SampleValues(), check, &failed);
       gCd.busy = false;
-      const CmgConnection* connection = gCd.builder->Env().connection;
-      if (connection != nullptr && connection->manager != nullptr && connection->manager->errorText != nullptr)
-        gCd.builder->SetSavedText(connection->manager->errorText);
+      if (failed.error != 0) {
+        // Shown when the posted message comes, after the list has settled.
+        gCd.errorId = failed.error;
+        gCd.nativeError = failed.nativeError;
+        gCd.builder->SetSavedText(failed.errorText.c_str());
+      }
       gCd.reload = false;
       return true;
     }
@@ -396,11 +402,8 @@ win::BOOL cdDialogProc(bool where, win::HWND dialog, win::UINT message, win::WPA
       return 1;
     case kCdFocusLeft: cdFocusLeft(dialog); return 1;
     case kCdShowDatabaseError: {
-      const CmgConnection* connection = gCd.builder->Env().connection;
-      const CmgContext* manager = connection != nullptr ? connection->manager : nullptr;
       const char* kept = gCd.builder->SavedText();
-      bldShowDatabaseError(dialog, manager != nullptr ? static_cast<uint16_t>(manager->errorId) : 0,
-                           manager != nullptr ? manager->nativeError : 0, kept != nullptr ? kept : "");
+      bldShowDatabaseError(dialog, static_cast<uint16_t>(gCd.errorId), gCd.nativeError, kept != nullptr ? kept : "");
       gCd.builder->FreeSavedText();
       win::SetFocus(cdItem(dialog, kCdIdValue));
       return 1;

@@ -338,6 +338,27 @@ TEST_F(ConditionDialog, ACutSampleListSaysSoAndItsLastRowIsNoValue) {
   EXPECT_TRUE(boxTexts().empty());
 }
 
+// Sample values the database refuses to read: its error is shown over the dialog, which stays.
+TEST_F(ConditionDialog, ASampleQueryTheDatabaseRefusesShowsItsError) {
+  win::SetMessageBoxResponder([](const win::MessageBoxCall&) { return win::IDOK; });
+  win::PushModalStep([](win::HWND dialog) {
+    typeInto(dialog, kCdIdField, "NOSUCH");
+    typeInto(dialog, kCdIdOperator, "=");
+    win::SetFocus(win::GetDlgItem(dialog, kCdIdValue));
+    win::InjectKey(win::VK_DOWN);
+    win::PumpMessages();
+    EXPECT_EQ(win::SendDlgItemMessage(dialog, kCdIdValue, win::CB_GETCOUNT, 0, 0), 0);
+    EXPECT_EQ(boxTexts().size(), 1u);
+    clickControl(dialog, win::IDCANCEL);  // the open list closes first
+    clickControl(dialog, win::IDCANCEL);
+  });
+  std::string sql;
+  EXPECT_EQ(runView(kEmpQuery, 5, &sql, kSqlBldOptSampleValues), 0);
+  EXPECT_EQ(win::PendingModalSteps(), 0u);
+  ASSERT_EQ(boxTexts().size(), 1u);
+  EXPECT_NE(boxTexts()[0].find("NOSUCH"), std::string::npos) << boxTexts()[0];
+}
+
 // HAVING offers the select list's expressions; without parameters the parameter buttons go.
 TEST_F(ConditionDialog, HavingOffersTheSelectListAndHidesParametersWhenAsked) {
   win::PushModalStep([](win::HWND dialog) {
