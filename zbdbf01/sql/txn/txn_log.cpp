@@ -158,10 +158,6 @@ void openLog(DbfTable* table) {
   table->pending = view.release();
 }
 
-}  // namespace
-
-namespace {
-
 // A change of a row the transaction appended changes the row in the view: it needs no entry.
 void changeAppended(PendingView* view, DbfTableUse* use, uint32_t k, uint16_t field, uint32_t length,
                     const void* data, uint16_t type) {
@@ -372,14 +368,9 @@ class PendingMemos {
   std::vector<Memo> memos_;
 };
 
-// Writes waiting block numbers of another record than `record` into their record. Memos of an
-// appended record whose record entry never came name no record and are dropped.
+// Writes waiting block numbers of another record than `record` into their record.
 void settleOtherRecords(ReplayUse& replay, PendingMemos& memos, uint32_t record, bool force) {
   if (memos.empty() || (!force && memos.record() == record)) return;
-  if (memos.record() == 0) {
-    memos.applyTo(replay.get());  // dropped: the buffer is filled again by the next entry
-    return;
-  }
   readForChange(replay, memos.record());
   memos.applyTo(replay.get());
   writeChanged(replay);
@@ -390,7 +381,7 @@ void replayMemo(ReplayUse& replay, PendingMemos& memos, const Entry& e) {
   DbfTable* table = use->table;
   settleOtherRecords(replay, memos, e.record, false);
   // The memo replaces the field's current memo as a direct write would: the record's block (or the
-  // block an earlier memo of this replay gave it), blanks for a new record.
+  // block an earlier memo of this replay gave it).
   char current[dbf::kMemoFieldWidth];
   std::memset(current, ' ', sizeof current);
   if (const char* block = memos.blockOf(e.record, e.field)) {
