@@ -13,7 +13,7 @@
 uint32_t dbfStartAppend(DbfTableUse* use, bool counted) {
   DbfTable* table = use->table;
   dbfRefuseDamaged(table);
-  const uint32_t record = (counted ? table->recordCount : dbfFileCount(use)) + 1;
+  const uint32_t record = (counted ? table->recordCount : dbfReadCount(use)) + 1;
   // The dBASE II header counts records in 16 bits: record 65536 cannot be counted; and no record
   // (with the end mark behind it) may lie past the reach of DOS offsets.
   if ((!(table->flags & kTableDbase3) && record > dbf::kDbf2MaxRecords) ||

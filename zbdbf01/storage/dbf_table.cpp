@@ -356,6 +356,12 @@ uint32_t dbfReadCount(DbfTableUse* use) {
   return pending->appendedBase() + pending->appendedCount();
 }
 
+uint32_t dbfKnownCount(const DbfTable* table) {
+  const DbfPendingChanges* pending = table->pending;
+  if (pending == nullptr || pending->appendedCount() == 0) return table->recordCount;
+  return pending->appendedBase() + pending->appendedCount();
+}
+
 uint32_t dbfPendingAppended(DbfTable* table, int32_t record) {
   const DbfPendingChanges* pending = table->pending;
   if (pending == nullptr || record <= 0) return 0;

@@ -152,12 +152,7 @@ void dbfStampUpdateDate(DbfTable* table);
 
 // The record count from the header, cut to the whole records the file holds (a writer that
 // crashed, or a copy cut short, leaves a header that counts more; the table is then damaged).
-// Inside a transaction that appended rows, the count is theirs and the records before them;
-// dbfFileCount counts the file's records only.
 uint32_t dbfReadCount(DbfTableUse* use);
-uint32_t dbfFileCount(DbfTableUse* use);
-// Which row the transaction appended record n is (from 1), or 0 for a record of the file.
-uint32_t dbfPendingAppended(DbfTable* table, int32_t record);
 // Raises 1245 for a damaged table: nothing is written to it until PACK rewrites it whole.
 void dbfRefuseDamaged(const DbfTable* table);
 void dbfWriteCount(DbfTable* table);
@@ -213,6 +208,15 @@ uint32_t dbfPackTableFiles(DbfTableUse* use);
 inline uint64_t dbfRecordOffset(const DbfTable* table, uint32_t record) {
   return table->headerLength + (uint64_t{record} - 1) * table->recordLength;
 }
+// Inside a transaction that appended rows dbfReadCount counts them and the records before them
+// (see DbfPendingChanges); dbfFileCount counts the file's records only.
+uint32_t dbfFileCount(DbfTableUse* use);
+// Which row the transaction appended record n is (from 1), or 0 for a record of the file.
+uint32_t dbfPendingAppended(DbfTable* table, int32_t record);
+// The count as last read, without reading the header (dbfReadCount's count for a transaction
+// that appended rows): records up to it need no fresh count.
+uint32_t dbfKnownCount(const DbfTable* table);
+
 // The offset of record n, checked: n lies between 1 and the record count (read again from the
 // header when n lies past the count kept: another program may have appended), and the whole record
 // lies within the reach of DOS offsets. Raises 30020 otherwise. Record numbers come from callers
