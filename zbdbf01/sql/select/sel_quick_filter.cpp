@@ -27,6 +27,7 @@ struct QuickTest {
   uint8_t decimals;
   std::string text;   // 'C': the constant
   double number = 0;  // 'N': the constant
+  bool byteOrder = false;  // 'C': texts compare in byte order (no national collation)
 };
 
 struct QuickPlan {
@@ -40,7 +41,7 @@ std::unique_ptr<QuickPlan> quickMakePlan(DbfStatement* statement) {
     DbfTableUse* use = dbfUseAt(statement, c.use);
     if (use == nullptr || c.field >= use->table->fieldCount) continue;
     const DbfField& f = use->table->fields[c.field];
-    QuickTest t{use, c.op, 0, f.offset, f.width, f.decimals, {}, 0};
+    QuickTest t{use, c.op, 0, f.offset, f.width, f.decimals, {}, 0, !utlCollationIsNational()};
     if (f.type == 'C' && c.constant[0] == EXOP_STRING && ansi && !(use->selectFlags & kUseOem)) {
       t.type = 'C';
       t.text = reinterpret_cast<const char*>(c.constant + 1);
@@ -57,16 +58,30 @@ std::unique_ptr<QuickPlan> quickMakePlan(DbfStatement* statement) {
   return plan;
 }
 
+// A text field against its constant. In byte order the first byte where the field differs from
+// the constant, within both, decides at once (unless it is the zero byte that ends the field):
+// that is where most rows differ. The rest goes the whole way: the field up to its zero byte,
+// blank padding.
+int16_t compareTextField(const QuickTest& t, const char* bytes) {
+  if (t.byteOrder) {
+    const size_t n = std::min<size_t>(t.width, t.text.size());
+    for (size_t i = 0; i < n; ++i) {
+      if (bytes[i] == t.text[i]) continue;
+      if (bytes[i] == 0) break;
+      return static_cast<uint8_t>(bytes[i]) < static_cast<uint8_t>(t.text[i]) ? -1 : 1;
+    }
+  }
+  const void* nul = std::memchr(bytes, 0, t.width);
+  const size_t length = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - bytes) : t.width;
+  return utlCompareBlankPadded({bytes, length}, t.text);
+}
+
 // 1: holds, 0: fails, -1: not decided here.
 int quickDecide(const QuickTest& t, bool ansi) {
   const DbfTableUse* use = t.use;
   if (use->currentRecord <= 0 || (use->stateFlags & kStateBufferStale)) return -1;
   const char* bytes = reinterpret_cast<const char*>(use->recordBuffer) + t.offset;
-  if (t.type == 'C') {
-    const void* nul = std::memchr(bytes, 0, t.width);
-    const size_t length = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - bytes) : t.width;
-    return exprComparisonHolds(t.op, utlCompareBlankPadded({bytes, length}, t.text)) ? 1 : 0;
-  }
+  if (t.type == 'C') return exprComparisonHolds(t.op, compareTextField(t, bytes)) ? 1 : 0;
   double value = 0;
   const int read = exprQuickNumberField(bytes, t.width, t.decimals, &value);
   if (read < 0) return -1;
