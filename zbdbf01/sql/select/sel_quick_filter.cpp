@@ -32,12 +32,15 @@ struct QuickTest {
 
 struct QuickPlan {
   std::vector<QuickTest> tests;
+  bool whole = false;  // the tests are the whole WHERE: a row they all pass passes
 };
 
 std::unique_ptr<QuickPlan> quickMakePlan(DbfStatement* statement) {
   auto plan = std::make_unique<QuickPlan>();
   const bool ansi = (statement->flags & kStmtAnsiSql) != 0;
-  for (const SelFieldConstant& c : selWhereFieldConstants(statement)) {
+  bool whole = false;
+  const std::vector<SelFieldConstant> constants = selWhereFieldConstants(statement, &whole);
+  for (const SelFieldConstant& c : constants) {
     DbfTableUse* use = dbfUseAt(statement, c.use);
     if (use == nullptr || c.field >= use->table->fieldCount) continue;
     const DbfField& f = use->table->fields[c.field];
@@ -53,6 +56,7 @@ std::unique_ptr<QuickPlan> quickMakePlan(DbfStatement* statement) {
     }
     plan->tests.push_back(std::move(t));
   }
+  plan->whole = whole && !plan->tests.empty() && plan->tests.size() == constants.size();
   // Texts first: they decide with one comparison.
   std::stable_partition(plan->tests.begin(), plan->tests.end(), [](const QuickTest& t) { return t.type == 'C'; });
   return plan;
@@ -101,7 +105,7 @@ QuickPlan* gQuickLastPlan = nullptr;
 
 }  // namespace
 
-bool selQuickReject(DbfStatement* statement) {
+SelQuickResult selQuickFilter(DbfStatement* statement) {
   if (statement != gQuickLast) {
     std::unique_ptr<QuickPlan>& plan = quickPlans()[statement];
     if (plan == nullptr) plan = quickMakePlan(statement);
@@ -109,10 +113,13 @@ bool selQuickReject(DbfStatement* statement) {
     gQuickLastPlan = plan.get();
   }
   const bool ansi = (statement->flags & kStmtAnsiSql) != 0;
+  bool allHold = gQuickLastPlan->whole;
   for (const QuickTest& t : gQuickLastPlan->tests) {
-    if (quickDecide(t, ansi) == 0) return true;
+    const int decided = quickDecide(t, ansi);
+    if (decided == 0) return SelQuickResult::kReject;
+    allHold = allHold && decided == 1;
   }
-  return false;
+  return allHold ? SelQuickResult::kPass : SelQuickResult::kUndecided;
 }
 
 void selDropQuickFilter(const DbfStatement* statement) {
