@@ -28,6 +28,7 @@ struct QuickTest {
   std::string text;   // 'C': the constant
   double number = 0;  // 'N': the constant
   bool byteOrder = false;  // 'C': texts compare in byte order (no national collation)
+  uint8_t holds = 0;       // bit c + 1: the comparison holds when the sides compare as c (-1, 0, 1)
 };
 
 struct QuickPlan {
@@ -53,6 +54,9 @@ std::unique_ptr<QuickPlan> quickMakePlan(DbfStatement* statement) {
       std::memcpy(&t.number, c.constant + 1, sizeof t.number);
     } else {
       continue;
+    }
+    for (int c = -1; c <= 1; ++c) {
+      if (exprComparisonHolds(t.op, c)) t.holds = static_cast<uint8_t>(t.holds | (1u << (c + 1)));
     }
     plan->tests.push_back(std::move(t));
   }
@@ -85,13 +89,13 @@ int quickDecide(const QuickTest& t, bool ansi) {
   const DbfTableUse* use = t.use;
   if (use->currentRecord <= 0 || (use->stateFlags & kStateBufferStale)) return -1;
   const char* bytes = reinterpret_cast<const char*>(use->recordBuffer) + t.offset;
-  if (t.type == 'C') return exprComparisonHolds(t.op, compareTextField(t, bytes)) ? 1 : 0;
+  if (t.type == 'C') return (t.holds >> (compareTextField(t, bytes) + 1)) & 1;
   double value = 0;
   const int read = exprQuickNumberField(bytes, t.width, t.decimals, &value);
   if (read < 0) return -1;
   if (read == 0 && ansi) return 0;  // NULL: no comparison holds
   const double d = value - t.number;
-  return exprComparisonHolds(t.op, (d > 0) - (d < 0)) ? 1 : 0;
+  return (t.holds >> ((d > 0) - (d < 0) + 1)) & 1;
 }
 
 std::unordered_map<const DbfStatement*, std::unique_ptr<QuickPlan>>& quickPlans() {
