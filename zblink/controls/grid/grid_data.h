@@ -46,7 +46,7 @@ inline constexpr uint8_t kOffGridState = 2, kOffGridCreated = 3, kOffGridHstmt =
                          kOffGridColumns = 117, kOffGridRows = 121, kOffGridSelect = 125, kOffGridQueryType = 129;
 static_assert(kOffGridQueryType + 1 == kVbcGridDataSize);
 
-// state bits.
+// state bits; kGridStateEnd: the bits fEndQuery clears.
 enum : uint8_t { kGridStateMode2 = 0x01, kGridStateComposing = 0x02, kGridStateOpened = 0x04, kGridStateEnd = 0x15 };
 // gridFlags bits.
 enum : uint16_t {

@@ -3,13 +3,13 @@
 // caret bar), and the keys walk the cells record by record.
 #include <algorithm>
 
+#include "platform/keyboard/keyboard.h"
 #include "platform/user/input.h"
 #include "platform/user/window.h"
 #include "zblink/controls/ctl_events.h"
 #include "zblink/controls/ctl_library.h"
 #include "zblink/controls/ctl_services.h"
 #include "zblink/controls/grid/grid.h"
-#include "platform/keyboard/keyboard.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ bool keyTarget(VbcGridData data, uint16_t key, int32_t& r, int16_t& c) {
 
 }  // namespace
 
-void vbcGridMouseMove(HCTL control, win::HWND window, int16_t x, int16_t y) {
+void vbcGridMouseMove(HCTL control, win::HWND, int16_t x, int16_t y) {
   VbcGridData data = vbcGridDataOf(control);
   if (!data.valid()) return;
   const BorderDrag& d = drag();
@@ -124,7 +124,6 @@ void vbcGridMouseMove(HCTL control, win::HWND window, int16_t x, int16_t y) {
   }
   win::SetCursor(borderPointer(d.kind));
   win::SetCaretPos(d.kind == kDragColumn ? x : 0, d.kind == kDragColumn ? 0 : y);
-  (void)window;
 }
 
 void vbcGridMouseDown(HCTL control, win::HWND window, int16_t x, int16_t y) {

@@ -1,6 +1,10 @@
 // The grid's keyboard and mouse: the current cell each key leads to, clicks on cells and on the
 // header row, double clicks, and border drags with their caret, capture and confined pointer.
 #include "grid_fixture.h"
+#include <memory>
+
+#include "platform/gdi/png.h"
+#include "platform/gdi/surface.h"
 #include "platform/keyboard/keyboard.h"
 #include "platform/user/input.h"
 #include "platform/user/script.h"
@@ -121,7 +125,17 @@ TEST_F(GridInput, ClicksMoveTheCurrentCell) {
   EXPECT_EQ(data().rec(), 0);
   EXPECT_EQ(data().col(), 1);
   EXPECT_EQ(host_->property(grid_, "Text"), "ID") << "no current record: the column's header";
-  ASSERT_TRUE(win::SaveWindowPng(window_, ScreenshotPath("grid_header_current").c_str()));
+  const std::string path = ScreenshotPath("grid_header_current");
+  ASSERT_TRUE(win::SaveWindowPng(window_, path.c_str()));
+  // The picture's client area starts past the 1-pixel border: the current header cell shows
+  // inverted, the other header cells light grey, data cells white.
+  std::unique_ptr<win::Surface> picture = win::LoadPng(path.c_str());
+  ASSERT_TRUE(picture);
+  const auto at = [&](const win::RECT& cell) { return picture->pixel(cell.right - 3 + 1, cell.bottom - 3 + 1); };
+  EXPECT_EQ(at(header), 0x3F3F3Fu) << "inverted light grey";
+  EXPECT_EQ(at(cellRect(0, 2)), 0xC0C0C0u);
+  EXPECT_EQ(at(cellRect(2, 2)), 0xFFFFFFu);
+  EXPECT_EQ(at(cellRect(2, 0)), 0xC0C0C0u) << "the record-number column is fixed";
 
   win::POINT inside{static_cast<int16_t>(target.left + 3), static_cast<int16_t>(target.top + 3)};
   win::AdvanceClockForTesting(2000);
