@@ -10,6 +10,7 @@
 #include "zblink/controls/ctl_library.h"
 #include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/ctl_query.h"
+#include "zblink/controls/ctl_scroll.h"
 #include "zblink/controls/ctl_registry.h"
 #include "zblink/controls/ctl_rowlock.h"
 #include "zblink/controls/ctl_services.h"
@@ -135,7 +136,7 @@ ZB_EXPORT uint16_t FENTERQBE(HCTL control) noexcept {
   query = vbcQueryData(control);
   query.setRecNumber(-1);
   query.setRowIndex(0);
-  return 0;
+  return reportAction(control, vbcResetScrollBarsOfQuery(control));
 }
 
 ZB_EXPORT uint16_t FCLEARQBE(HCTL control) noexcept {
@@ -153,7 +154,7 @@ ZB_EXPORT uint16_t FCLEARQBE(HCTL control) noexcept {
     if (const uint16_t id = qbeClearer()(control)) return reportAction(control, id);
   vbcSetAllRowStates(control, kRowStateQbe);
   vbcQueryData(control).setRowIndex(0);
-  return 0;
+  return reportAction(control, vbcResetScrollBarsOfQuery(control));
 }
 
 ZB_EXPORT uint16_t FEXECSQL(HCTL control, const char* sql) noexcept {

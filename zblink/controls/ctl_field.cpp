@@ -8,6 +8,7 @@
 
 #include "platform/user/controls.h"
 #include "platform/user/queue.h"
+#include "zblink/controls/ctl_choice_field.h"
 #include "zblink/controls/ctl_error.h"
 #include "zblink/controls/ctl_instance_ptr.h"
 #include "zblink/controls/ctl_library.h"
@@ -376,17 +377,17 @@ uint16_t vbcListClear(HCTL control) { return clear(control, kTextKinds[2]); }
 uint16_t vbcFieldFromColumn(int16_t hstmt, HCTL control) {
   (void)hstmt;
   const TextKind* k = textKindOf(control);
-  return k ? fromColumn(control, *k) : 0;
+  return k ? fromColumn(control, *k) : vbcChoiceFromColumn(control);
 }
 
 uint16_t vbcFieldMoveRow(HCTL destination, HCTL source) {
   const TextKind* k = textKindOf(destination);
-  return k ? moveRow(destination, source, *k) : 0;
+  return k ? moveRow(destination, source, *k) : vbcChoiceMoveRow(destination, source);
 }
 
 uint16_t vbcFieldClear(HCTL control) {
   const TextKind* k = textKindOf(control);
-  return k ? clear(control, *k) : 0;
+  return k ? clear(control, *k) : vbcChoiceClear(control);
 }
 
 uint16_t vbcComboSelectText(HCTL control, const char* text, int16_t* index) {
@@ -411,7 +412,7 @@ uint16_t vbcCopyStringPropertyValue(HCTL control, char** text, uint16_t slot) {
 uint16_t vbcFieldValueText(HCTL control, char** text) {
   *text = nullptr;
   const TextKind* k = textKindOf(control);
-  if (!k) return 0;
+  if (!k) return vbcChoiceValueText(control, text);
   if (const uint16_t id = vbcCopyStringPropertyValue(control, text, k->valueSlot)) return id;
   if (!*text) *text = poolCopy("");
   return *text ? 0 : kMsgNoMemory;

@@ -30,6 +30,8 @@ const VbcFieldSlots kNoSlots{};
 const VbcFieldSlots kTextSlots{24, 25, 26, 27, 0, 0};
 const VbcFieldSlots kComboSlots{24, 25, 26, 27, 30, 31};
 const VbcFieldSlots kListSlots{23, 24, 25, 26, 29, 30};
+const VbcFieldSlots kChoiceSlots{24, 25, 26, 27, 0, 0};
+const VbcFieldSlots kPictureSlots{23, 24, 25, 26, 0, 0};
 
 char* formatTextOf(const uint8_t* data) { return vbcGetPointerAs<char>(data, kOffFormatText); }
 
@@ -151,6 +153,9 @@ const VbcFieldSlots& vbcFieldSlotsOf(uint16_t kind) {
     case kKindText: return kTextSlots;
     case kKindCombo: return kComboSlots;
     case kKindList: return kListSlots;
+    case kKindCheck:
+    case kKindRadioGroup: return kChoiceSlots;
+    case kKindPicture: return kPictureSlots;
     default: return kNoSlots;
   }
 }

@@ -12,6 +12,7 @@
 #include "platform/user/window.h"
 #include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/ctl_models.h"
+#include "zblink/controls/ctl_qbe_query.h"
 #include "zblink/controls/ctl_registry.h"
 #include "zblink/include/zblink.h"
 #include "zblink/resources/strings_controls.h"
@@ -98,6 +99,7 @@ bool startTask(VbcTaskSlot& slot, uint16_t version, int16_t runTime) {
     --libraryData().startedTasks;
     return false;
   }
+  vbcInstallQbe();
   if (!vbcRegisterModels(version)) {
     if (design) releasePopupClass();
     --libraryData().startedTasks;
