@@ -126,7 +126,8 @@ uint16_t vbcUnbindQueryFields(HCTL control) {
   VbcQueryData query = vbcQueryData(control);
   if (!query.valid()) return 0;
   query.setRole(kRoleUnbound);
-  if (VbcRow* rows = query.rows()) {
+  // After the task's end its pool, which held the table, is gone with it: nothing is left to free.
+  if (VbcRow* rows = vbcTaskSlot() ? query.rows() : nullptr) {
     for (uint16_t r = 0; r < query.rowCount(); ++r) vbcPoolFree(rows[r].cells);
     vbcPoolFree(rows);
   }
