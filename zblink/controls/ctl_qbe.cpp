@@ -114,9 +114,12 @@ uint16_t appendLiteralQbe(std::string& out, std::string_view op, std::string_vie
   }
   if (isNumberTypeQbe(type)) {
     std::string number(trimBlanksQbe(value));
-    if (type == kQbeTypeLogical) number = vbcMapBooleanText(number, "False", "True");
-    const bool valid = isNumericLiteralQbe(number) ||
-                       (type == kQbeTypeLogical && (equalsNoCaseQbe(number, "True") || equalsNoCaseQbe(number, "False")));
+    if (type == kQbeTypeLogical) {
+      number = vbcMapBooleanText(number, "False", "True");
+      for (const char* word : {"True", "False"})
+        if (equalsNoCaseQbe(number, word)) number = word;
+    }
+    const bool valid = isNumericLiteralQbe(number) || (type == kQbeTypeLogical && (number == "True" || number == "False"));
     if (!valid) return kMsgInvalidQbeValue;
     out.append(" ").append(op).append(" ").append(number);
     return 0;
