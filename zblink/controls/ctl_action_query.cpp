@@ -30,6 +30,8 @@ bool isGrid(HCTL control) { return vbcControlKind(control) == kKindGrid; }
 
 // Runs the Query for its structure only (bound leniently, no conditions) unless it is active.
 uint16_t executeForStructure(HCTL control) {
+  // Entering QBE may come before any query ran: the Query finds its connection first.
+  if (vbcQueryData(control).hdbc() == 0) vbcGetQueryHdbc(control);
   vbcQueryData(control).setBits(kQuerySetUp);
   const uint16_t id = vbcExecuteQuery(control, nullptr, true);
   vbcQueryData(control).clearBits(kQuerySetUp);

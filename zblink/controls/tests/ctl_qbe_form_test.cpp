@@ -121,8 +121,7 @@ TEST_F(QbeForm, AValueThatCannotBeTranslatedStopsTheQuery) {
   vbhost::FormRec* form = load(kQbeForm);
   const HCTL connect = control(form, "Connect1"), query = control(form, "Query1");
   ASSERT_EQ(FLOGON(connect), 0);
-  ASSERT_EQ(FDOQUERY(query), 0);
-  ASSERT_EQ(FENTERQBE(query), 0);
+  ASSERT_EQ(FENTERQBE(query), 0) << "before any query ran";
   ASSERT_EQ(vbcSetQbeValue(control(form, "Qty(0)"), "IN (1,2"), 0);
   EXPECT_EQ(FDOQUERY(query), kMsgInvalidQbeValue);
   EXPECT_EQ(vbcQueryData(query).hstmt(), 0);
