@@ -104,6 +104,20 @@ std::string bitmapHex(int width, int height) {
   return hex;
 }
 
+// A bitmap filled with red, as a program would put on the clipboard.
+win::HBITMAP redBitmap(int width, int height) {
+  const win::HBITMAP bitmap = win::CreateBitmap(width, height, 1, 24, nullptr);
+  const win::HDC dc = win::CreateCompatibleDC(nullptr);
+  const win::HGDIOBJ old = win::SelectObject(dc, bitmap);
+  const win::HBRUSH red = win::CreateSolidBrush(win::RGB(200, 0, 0));
+  const win::RECT all{0, 0, static_cast<int16_t>(width), static_cast<int16_t>(height)};
+  win::FillRect(dc, &all, red);
+  win::SelectObject(dc, old);
+  win::DeleteObject(red);
+  win::DeleteDC(dc);
+  return bitmap;
+}
+
 class ChoiceForm : public ctltest::FormTest {
  protected:
   // A program's forms unload before the library ends.
@@ -205,11 +219,21 @@ TEST_F(ChoiceForm, QueryScrollQbeAndUpdateOnTheDbaseDriver) {
   const win::HWND photo = host_->services()->s11_getControlHwnd(control(form, "Photo"));
   ASSERT_TRUE(win::OpenClipboard(photo));
   win::EmptyClipboard();
-  win::SetClipboardData(win::CF_BITMAP, win::CreateBitmap(5, 3, 1, 24, nullptr));
+  win::SetClipboardData(win::CF_BITMAP, redBitmap(5, 3));
   win::CloseClipboard();
   host_->services()->s14_sendControlMsg(control(form, "Photo"), 0x100B, 0, 0);
   EXPECT_EQ(prop(form, "Photo", "pChanged"), "1") << "a pasted picture is a change";
+  shot(form, "db_choice_pasted");
   ASSERT_EQ(FUPDATE(query, 0), 0);
+  // All rows again: Eve's record shows what was written, the pasted picture read back from the memo.
+  ASSERT_EQ(FENDQUERY(query), 0);
+  ASSERT_EQ(FCLEARQBE(query), 0);
+  ASSERT_EQ(FDOQUERY(query), 0);
+  ASSERT_EQ(FRANDOM(query, 5), 0);
+  EXPECT_EQ(prop(form, "Name", "Text"), "Eve");
+  EXPECT_EQ(prop(form, "Active", "Value"), "0");
+  EXPECT_EQ(prop(form, "Kind", "Value"), "2");
+  EXPECT_NE(prop(form, "Photo", "Picture"), "0");
   shot(form, "db_choice_update");
   ASSERT_EQ(FLOGOFF(connect), 0);
 
@@ -288,6 +312,34 @@ TEST_F(ChoiceForm, ABitmapValueThatIsNoImageIsReported) {
   EXPECT_EQ(host_->basicErrors().back().id, kMsgBadBitmapHex);
   ASSERT_EQ(FNEXT(query), 0);
   EXPECT_NE(prop(form, "Photo", "Picture"), "0");
+}
+
+// At design time an empty group shows one sample button and keeps pButtons empty; an invalid
+// pButtons is reported and leaves no buttons, and a Value past the buttons is refused.
+TEST_F(ChoiceForm, ButtonsAtDesignTimeAndInvalidButtons) {
+  start(true, 0);
+  vbhost::FormRec* form = load(R"(Begin Form Design
+   Width = 3000
+   Height = 2000
+   Begin DB_RadioGroup Group
+      Left = 150
+      Top = 150
+      Width = 2400
+      Height = 1200
+   End
+End
+)");
+  const HCTL group = control(form, "Group");
+  shot(form, "db_radio_design");
+  EXPECT_EQ(host_->property(group, "pButtons"), "");
+  host_->clearRecords();
+  EXPECT_EQ(host_->setProperty(group, "pButtons", "Yes,Y;;No,N"), 0);
+  ASSERT_FALSE(host_->basicErrors().empty());
+  EXPECT_EQ(host_->basicErrors().back().id, kMsgBadButtons);
+  EXPECT_EQ(host_->setProperty(group, "pButtons", "Yes,Y;No,N"), 0);
+  EXPECT_NE(host_->setProperty(group, "Value", "2"), 0);
+  EXPECT_EQ(host_->setProperty(group, "Value", "1"), 0);
+  EXPECT_EQ(host_->property(group, "Value"), "1");
 }
 
 }  // namespace ctl_choice_form_test
