@@ -43,6 +43,12 @@ class UserControl : public UserTest {
   DialogTemplate dialog_{};
 };
 
+bool ClassIs(HWND w, const char* name) {
+  char text[32] = {};
+  GetClassName(w, text, sizeof text);
+  return std::string(text) == name;
+}
+
 std::string TextOf(HWND w) {
   char text[256];
   GetWindowText(w, text, sizeof text);
@@ -300,6 +306,20 @@ TEST_F(UserControl, ComboBoxAnswersKeysClicksAndTyping) {
          ClickItem(ListOf(c), 2);
        },
        "Cherry", 2, {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}},
+      // A field that did not take the pick while the list was open shows it when the list closes.
+      {"drop-down: enter shows the pick the field lost", CBS_DROPDOWN,
+       [](HWND c) {
+         InjectKey(VK_F4);
+         InjectKey(VK_DOWN);
+         PumpMessages();
+         HWND edit = GetWindow(c, GW_CHILD);
+         while (edit != nullptr && !ClassIs(edit, kEditClass)) edit = GetWindow(edit, GW_HWNDNEXT);
+         SendMessage(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Ki"));
+         InjectKey(VK_RETURN);
+       },
+       "Apple", 0,
+       {CBN_DROPDOWN, CBN_SELCHANGE, CBN_EDITUPDATE, CBN_EDITCHANGE, CBN_SELENDOK, CBN_CLOSEUP, CBN_EDITUPDATE,
+        CBN_EDITCHANGE}},
       {"drop-down: escape closes without choosing", CBS_DROPDOWN,
        [](HWND) { InjectKey(VK_DOWN, kModAlt); InjectKey(VK_ESCAPE); }, "", -1,
        {CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}},

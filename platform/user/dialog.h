@@ -111,6 +111,17 @@ LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPA
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
 
+// Directory lists (dlg_dir.cpp). DlgDirList fills the list box with what pathSpec names and the
+// static control with the current folder; a folder part of pathSpec becomes the current folder and
+// pathSpec keeps only its pattern. FALSE when the folder or drive does not exist. DlgDirSelect
+// copies the selected entry: a folder as "name\" and a drive as "x:" (TRUE), a file as it is.
+constexpr UINT DDL_READWRITE = 0x0000;
+constexpr UINT DDL_DIRECTORY = 0x0010;
+constexpr UINT DDL_DRIVES = 0x4000;
+constexpr UINT DDL_EXCLUSIVE = 0x8000;
+int DlgDirList(HWND dialog, char* pathSpec, int listId, int staticId, UINT fileType);
+BOOL DlgDirSelect(HWND dialog, char* buffer, int listId);
+
 // Message boxes.
 constexpr UINT MB_OK = 0x0000;
 constexpr UINT MB_OKCANCEL = 0x0001;

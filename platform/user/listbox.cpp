@@ -206,7 +206,8 @@ void PaintItem(HWND list, ListBoxState& st, HDC dc, int i, HBRUSH background) {
   SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   SetBkMode(dc, TRANSPARENT);
   RECT text = MakeRect(r.left + 2, r.top, r.right, r.bottom);
-  DrawText(dc, it.text.c_str(), -1, &text, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  const UINT tabs = (style & LBS_USETABSTOPS) != 0 ? DT_EXPANDTABS : 0;  // tab stops every 8 characters
+  DrawText(dc, it.text.c_str(), -1, &text, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | tabs);
   if (caret) DrawFocusRect(dc, &r);
 }
 

@@ -360,15 +360,23 @@ uint32_t dbfFileCount(DbfTableUse* use) { return readCount(use->table); }
 uint32_t dbfReadCount(DbfTableUse* use) {
   DbfTable* table = use->table;
   const uint32_t count = readCount(table);
-  return table->pending != nullptr ? count + table->pending->appendedCount() : count;
+  const DbfPendingChanges* pending = table->pending;
+  if (pending == nullptr || pending->appendedCount() == 0) return count;
+  return pending->appendedBase() + pending->appendedCount();
+}
+
+uint32_t dbfKnownCount(const DbfTable* table) {
+  const DbfPendingChanges* pending = table->pending;
+  if (pending == nullptr || pending->appendedCount() == 0) return table->recordCount;
+  return pending->appendedBase() + pending->appendedCount();
 }
 
 uint32_t dbfPendingAppended(DbfTable* table, int32_t record) {
-  if (table->pending == nullptr || record <= 0) return 0;
-  const uint32_t appended = table->pending->appendedCount();
+  const DbfPendingChanges* pending = table->pending;
+  if (pending == nullptr || record <= 0) return 0;
+  const uint32_t base = pending->appendedBase();
   const auto n = static_cast<uint32_t>(record);
-  if (appended == 0 || n <= table->recordCount || n <= readCount(table)) return 0;
-  return n - table->recordCount <= appended ? n - table->recordCount : 0;
+  return n > base && n - base <= pending->appendedCount() ? n - base : 0;
 }
 
 uint32_t dbfCountForAppend(DbfTableUse* use) {

@@ -28,8 +28,10 @@ struct DbfReadBlock;
 // of the table passes through it, so that the transaction sees its own changes. The transaction
 // log keeps it (the statements' layer); the storage only asks it.
 //
-// The rows the transaction appended follow the file's records: with n records in the file, its
-// kth appended row is record n + k until the commit writes it. A memo text set by the transaction
+// The rows the transaction appended follow the file's records as its first append found them:
+// with n records then, its kth appended row is record n + k until the commit writes it, whatever
+// other programs append meanwhile (their rows stay unseen by it until the commit, which appends
+// its rows after them), so a number stands for one row all through the transaction. A memo text set by the transaction
 // shows in its memo field as a mark (kPendingMemoMark and the text's number in nine digits), which
 // memo reads answer with the text.
 class DbfPendingChanges {
@@ -37,6 +39,8 @@ class DbfPendingChanges {
   // Puts the pending changes of the use's current record (just read) into its buffer.
   virtual void applyTo(DbfTableUse* use) const = 0;
   virtual uint32_t appendedCount() const = 0;
+  // The file's records when the first row was appended.
+  virtual uint32_t appendedBase() const = 0;
   // Puts appended row k (from 1), as the transaction left it, into the use's buffer.
   virtual void readAppended(DbfTableUse* use, uint32_t k) const = 0;
   // The memo text of a mark's number; null for none.
@@ -152,11 +156,7 @@ void dbfStampUpdateDate(DbfTable* table);
 
 // The record count from the header, cut to the whole records the file holds (a writer that
 // crashed, or a copy cut short, leaves a header that counts more; the table is then damaged).
-// Inside a transaction its appended rows count too; dbfFileCount counts the file's records only.
 uint32_t dbfReadCount(DbfTableUse* use);
-uint32_t dbfFileCount(DbfTableUse* use);
-// Which row the transaction appended record n is (from 1), or 0 for a record of the file.
-uint32_t dbfPendingAppended(DbfTable* table, int32_t record);
 // The count a new record follows: the one known under the header lock this table holds
 // (kOpenCountKnown), else dbfReadCount's.
 uint32_t dbfCountForAppend(DbfTableUse* use);
@@ -218,6 +218,15 @@ uint32_t dbfPackTableFiles(DbfTableUse* use);
 inline uint64_t dbfRecordOffset(const DbfTable* table, uint32_t record) {
   return table->headerLength + (uint64_t{record} - 1) * table->recordLength;
 }
+// Inside a transaction that appended rows dbfReadCount counts them and the records before them
+// (see DbfPendingChanges); dbfFileCount counts the file's records only.
+uint32_t dbfFileCount(DbfTableUse* use);
+// Which row the transaction appended record n is (from 1), or 0 for a record of the file.
+uint32_t dbfPendingAppended(DbfTable* table, int32_t record);
+// The count as last read, without reading the header (dbfReadCount's count for a transaction
+// that appended rows): records up to it need no fresh count.
+uint32_t dbfKnownCount(const DbfTable* table);
+
 // The offset of record n, checked: n lies between 1 and the record count (read again from the
 // header when n lies past the count kept: another program may have appended), and the whole record
 // lies within the reach of DOS offsets. Raises 30020 otherwise. Record numbers come from callers

@@ -309,9 +309,12 @@ TEST_F(DbfLock, ConcurrentWritersLeaveEveryRecordAndMemoWhole) {
   for (int w = 1; w <= kWriters; ++w) {
     pids.push_back(spawn([&, w] {
       DbfTableUse* u = childUse(0);
-      for (int m = 1; m <= kRecords; ++m) {
+      // Two records per hold of the header: the second follows the count the first wrote.
+      for (int m = 1; m <= kRecords; m += 2) {
         lockTableFiles(u);
-        append(u, {std::to_string(w * 1000 + m), "writer " + std::to_string(w), memoOf(w, m)});
+        for (int k = m; k <= m + 1; ++k) {
+          append(u, {std::to_string(w * 1000 + k), "writer " + std::to_string(w), memoOf(w, k)});
+        }
         lockReleaseTableFiles(u);
       }
       return 0;

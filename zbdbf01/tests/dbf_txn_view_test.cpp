@@ -230,6 +230,26 @@ TEST_F(DbfTxnView, ARollbackDropsTheInsertedRowsAndLeavesTheFilesAsTheyWere) {
   }
 }
 
+// Another connection appends while the transaction holds rows it appended: the transaction's rows
+// keep their numbers, so its later changes reach them and never the other rows, which it sees
+// only once it commits (however many they are); the commit appends its rows after them.
+TEST_F(DbfTxnView, ARowAppendedElsewhereMeanwhileNeverTakesATransactionsRowNumber) {
+  DbfConnection* c = transactional();
+  script(c, {{"INSERT INTO V VALUES (10, 'MINE', 1, 'mine')", 1}});
+  DbfConnection* other = connect();
+  script(other, {{"INSERT INTO V VALUES (11, 'THEIRS', 1, 'theirs')", 1}, {"INSERT INTO V VALUES (12, 'MORE', 1, '')", 1}});
+  EXPECT_EQ(rows(c, "SELECT K FROM V WHERE ID >= 10"), "MINE  \n");
+  script(c, {{"UPDATE V SET N = N + 1 WHERE ID >= 10", 1}, {"UPDATE V SET M = 'mine, changed' WHERE K = 'MINE'", 1}});
+  ASSERT_EQ(DBTRANSACT(handle(c), kCommit), 0);
+  EXPECT_EQ(rows(c, "SELECT K, M FROM V WHERE ID + 0 >= 10"), "THEIRS|theirs\nMORE  |NULL\nMINE  |mine, changed\n");
+  close(other);
+  close(c);
+  EXPECT_EQ(peerRows(),
+            "[1, 'ONE', 10, 'memo one']|[2, 'TWO', 20, None]|[3, 'NEW', 30, 'memo three']|"
+            "[11, 'THEIRS', 1, 'theirs']|[12, 'MORE', 1, None]|[10, 'MINE', 2, 'mine, changed']#0\n");
+  expectTagsEqualARebuild();
+}
+
 // A memo longer than one piece of a read, of a row the transaction inserted, reads back whole
 // in pieces, and a second use of the table reads it as well.
 TEST_F(DbfTxnView, AnInsertedRowsLongMemoReadsInPieces) {

@@ -2,6 +2,8 @@
 // delete and lock. A change that reaches other than exactly one record is undone wherever the
 // source has transactions, and a record changed by another user since it was fetched is never
 // deleted unasked.
+#include <algorithm>
+
 #include "zblink/controls/ctl_action.h"
 #include "zblink/controls/ctl_binding.h"
 #include "zblink/controls/ctl_connection.h"
@@ -99,7 +101,8 @@ ZB_EXPORT uint16_t FINSERT(HCTL control, int16_t row) noexcept {
   if (row < 0 || row >= query.rowCount()) return reportRecord(control, kMsgBadRowIndex);
   const uint16_t state = vbcGetRowState(control, row);
   if (state != kRowStateNew && state != kRowStateNewChanged) return reportRecord(control, 31103);
-  const int32_t record = query.recCount() != 0 ? vbcInsertPosition(control, row) : 1;
+  // A window of new rows only (fNew without a query) starts at record 0: the record goes first.
+  const int32_t record = std::max<int32_t>(1, query.recCount() != 0 ? vbcInsertPosition(control, row) : 1);
   const int16_t hstmt = query.hstmt();
   if (ZBNEW(hstmt, record) != 0) return reportRecord(control, kMsgDbError);
   if (const uint16_t id = vbcPutRowValues(control, query.rows()[row].cells, query.columnCount())) {

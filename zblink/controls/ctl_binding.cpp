@@ -126,8 +126,9 @@ uint16_t vbcUnbindQueryFields(HCTL control) {
   VbcQueryData query = vbcQueryData(control);
   if (!query.valid()) return 0;
   query.setRole(kRoleUnbound);
-  // After the task's end its pool, which held the table, is gone with it: nothing is left to free.
-  if (VbcRow* rows = vbcTaskSlot() ? query.rows() : nullptr) {
+  // The table lives in the task pool: once the task has ended, it went with the pool.
+  VbcRow* rows = vbcTaskSlot() ? query.rows() : nullptr;
+  if (rows) {
     for (uint16_t r = 0; r < query.rowCount(); ++r) vbcPoolFree(rows[r].cells);
     vbcPoolFree(rows);
   }

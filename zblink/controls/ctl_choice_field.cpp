@@ -73,33 +73,6 @@ uint16_t vbcChoiceCompared(HCTL control, bool equal) {
   return kMsgValueChanged;
 }
 
-uint16_t vbcChoiceFromColumn(HCTL control) {
-  switch (vbcControlKind(control)) {
-    case kKindCheck: return vbcCheckFromColumn(0, control);
-    case kKindRadioGroup: return vbcRadioFromColumn(0, control);
-    case kKindPicture: return vbcPictureFromColumn(0, control);
-    default: return 0;
-  }
-}
-
-uint16_t vbcChoiceMoveRow(HCTL destination, HCTL source) {
-  switch (vbcControlKind(destination)) {
-    case kKindCheck: return vbcCheckMoveRow(destination, source);
-    case kKindRadioGroup: return vbcRadioMoveRow(destination, source);
-    case kKindPicture: return vbcPictureMoveRow(destination, source);
-    default: return 0;
-  }
-}
-
-uint16_t vbcChoiceClear(HCTL control) {
-  switch (vbcControlKind(control)) {
-    case kKindCheck: return vbcCheckClear(control);
-    case kKindRadioGroup: return vbcRadioClear(control);
-    case kKindPicture: return vbcPictureClear(control);
-    default: return 0;
-  }
-}
-
 uint16_t vbcChoiceValueText(HCTL control, char** text) {
   *text = nullptr;
   const uint8_t* d = vbcInstanceData(control);

@@ -1,5 +1,5 @@
 // The value operations of the check box, radio group and picture controls, which the query engine
-// reaches through the field family by kind (ctl_field), and the helpers they share.
+// reaches through the field family's table by kind (ctl_field_kinds), and the helpers they share.
 //
 // DB_Check tail:       34 pCheckValues, 38 pUnCheckValue, 42 Value (8: 0 off, 1 on, 2 grayed),
 //                      43 pQBECase, 45 pKey, 47 savedValue (32), 51 version
@@ -24,10 +24,6 @@ inline constexpr uint8_t kOffPicFormat = 34, kOffPicFileName = 35, kOffPicPictur
                          kOffPicHolds = 56, kOffPicNativeType = 60;
 inline constexpr uint16_t kSlotChoiceValue = 32, kSlotPicFileName = 30, kSlotPicPicture = 31;
 
-// The family of these kinds (other kinds answer 0 and change nothing).
-uint16_t vbcChoiceFromColumn(HCTL control);
-uint16_t vbcChoiceMoveRow(HCTL destination, HCTL source);
-uint16_t vbcChoiceClear(HCTL control);
 // The database value of a check box or radio group as a task-pool text (null for other kinds).
 uint16_t vbcChoiceValueText(HCTL control, char** text);
 // The QBE condition of a check box or radio group as a task-pool text (null for other kinds).

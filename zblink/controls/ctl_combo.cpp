@@ -26,6 +26,10 @@ constexpr uint16_t kComboSlotSorted = 32, kComboSlotStyle = 33, kComboSlotSelLen
                    kComboSlotSelText = 39;
 constexpr VbcListSlots kComboListSlots{34, 35, 36};
 constexpr uint8_t kOffComboSorted = 42, kOffEditProc = 85;
+// A text set again after the box's own selection processing (lParam: a task-pool copy).
+constexpr win::UINT kMsgPostedText = win::WM_USER + 0x300;
+// In the tail's unused bytes: the box's height while its list is open.
+constexpr uint8_t kOffHeightBeforeDrop = 68;
 constexpr uint16_t kComboEventDropDown = 4, kComboEventKeyDown = 6, kComboEventKeyPress = 7, kComboEventKeyUp = 8;
 constexpr uint16_t kFormSlotKeyPreview = 49, kFormEventKeyDown = 15, kFormEventKeyPress = 16, kFormEventKeyUp = 17;
 constexpr uint32_t kComboStyles[] = {0x06200042, 0x06000040, 0x06200043};
@@ -117,30 +121,64 @@ int32_t comboSetProperty(HCTL control, win::HWND window, win::WPARAM slot, win::
   }
 }
 
+// Set while the program's text goes into the edit part: that is no edit of the user's, and the
+// Text set raises its own change.
+bool& settingText() {
+  static bool setting = false;
+  return setting;
+}
+
+int32_t setWindowTextQuietly(HCTL control, win::HWND window, win::WPARAM wParam, win::LPARAM lParam) {
+  const bool outer = settingText();
+  settingText() = true;
+  const int32_t r = vbcHost().s2_defControlProc(control, window, win::WM_SETTEXT, wParam, lParam);
+  settingText() = outer;
+  return r;
+}
+
 // Text set by the program (the window's text is the Text property).
 int32_t comboSetText(HCTL control, win::HWND window, win::WPARAM wParam, win::LPARAM lParam) {
   if (wParam == 1) {
     win::PostMessage(window, win::CB_SETEDITSEL, 0, static_cast<win::LPARAM>(win::MAKELONG(0, 0xFFFF)));
-    return vbcHost().s2_defControlProc(control, window, win::WM_SETTEXT, wParam, lParam);
+    return setWindowTextQuietly(control, window, wParam, lParam);
   }
   if (comboStyleOf(control) == 2) {
     vbcReportToBasic(kMsgTextReadOnly);
     return 0;
   }
   win::SendMessage(window, win::CB_SETCURSEL, static_cast<win::WPARAM>(-1), 0);
-  const int32_t r = vbcHost().s2_defControlProc(control, window, win::WM_SETTEXT, wParam, lParam);
-  vbcReportToBasic(vbcOnFieldChange(control, 0));
+  const int32_t r = setWindowTextQuietly(control, window, wParam, lParam);
+  vbcOnFieldChange(control, 0);
   return r;
 }
 
 void selectionChanged(HCTL control, win::HWND window) {
   if (comboStyleOf(control) != 2) {
+    // The box may show the item already: a text set again would report an edit of its own.
     const int selected = vbcListSelection(window, kVbcComboItems);
     const std::string item = vbcListItemText(window, kVbcComboItems, selected);
-    if (const win::HWND edit = vbcFindComboEditChild(window))
+    const win::HWND edit = vbcFindComboEditChild(window);
+    if (edit && comboWindowText(edit) != item)
       win::SendMessage(edit, win::WM_SETTEXT, 0, reinterpret_cast<win::LPARAM>(item.c_str()));
   }
-  vbcReportToBasic(vbcOnFieldChange(control, 1));
+  vbcOnFieldChange(control, 1);
+  // A Click handler may have given the box a text that is no item: the box's own selection
+  // processing, still to come, would overwrite it, so it is set again afterwards.
+  if (comboStyleOf(control) == 2 || !vbcInstanceData(control)) return;
+  const std::string text = comboWindowText(window);
+  if (win::SendMessage(window, win::CB_FINDSTRINGEXACT, static_cast<win::WPARAM>(-1),
+                       reinterpret_cast<win::LPARAM>(text.c_str())) >= 0)
+    return;
+  if (char* copy = vbcPoolStrDup(text.c_str()))
+    win::PostMessage(window, kMsgPostedText, 0, reinterpret_cast<win::LPARAM>(copy));
+}
+
+// The posted text, set with wParam 1 (selected whole) and its copy freed.
+int32_t postedText(HCTL control, win::HWND window, win::LPARAM lParam) {
+  char* text = reinterpret_cast<char*>(lParam);
+  comboSetText(control, window, 1, lParam);
+  vbcPoolFree(text);
+  return 0;
 }
 
 int32_t droppedDown(HCTL control, win::HWND window) {
@@ -155,9 +193,23 @@ int32_t droppedDown(HCTL control, win::HWND window) {
   win::ReleaseDC(window, dc);
   win::RECT client{};
   win::GetClientRect(window, &client);
+  if (uint8_t* data = vbcInstanceData(control)) vbcPut16(data, kOffHeightBeforeDrop, static_cast<uint16_t>(client.bottom));
   win::SetWindowPos(window, nullptr, 0, 0, client.right - client.left, (tm.tmHeight + tm.tmExternalLeading) * (count + 2),
                     win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
   return 0;
+}
+
+// The platform's combo box shows its list as a window of its own: the height given for the open
+// list would leave the closed box covering what lies below it, so it goes back.
+void closedUp(HCTL control, win::HWND window) {
+  uint8_t* data = vbcInstanceData(control);
+  const uint16_t height = data ? vbcGet16(data, kOffHeightBeforeDrop) : 0;
+  if (height == 0) return;
+  vbcPut16(data, kOffHeightBeforeDrop, 0);
+  win::RECT client{};
+  win::GetClientRect(window, &client);
+  win::SetWindowPos(window, nullptr, 0, 0, client.right - client.left, height,
+                    win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
 }
 
 int32_t comboReflected(HCTL control, win::HWND window, win::WPARAM wParam) {
@@ -175,8 +227,9 @@ int32_t comboReflected(HCTL control, win::HWND window, win::WPARAM wParam) {
       }
       return 0;
     }
-    case win::CBN_EDITCHANGE: return vbcReportToBasic(vbcOnFieldChange(control, 0));
+    case win::CBN_EDITCHANGE: return settingText() ? 0 : vbcOnFieldChange(control, 0);
     case win::CBN_DROPDOWN: return droppedDown(control, window);
+    case win::CBN_CLOSEUP: closedUp(control, window); return 0;
     default: return 0;
   }
 }
@@ -214,6 +267,31 @@ bool fireKeyEvents(HCTL combo, win::UINT message, win::WPARAM key) {
   return true;
 }
 
+// Class names are compared as the window system keeps them: without letter case ("Edit", "EDIT").
+bool isEditClass(win::HWND window) {
+  char name[16] = "";
+  win::GetClassName(window, name, sizeof name);
+  return win::lstrcmpi(name, "Edit") == 0;
+}
+
+// Set while the edit part handles a key whose events have fired: the list keys it passes on to the
+// combo box must not raise them a second time there.
+bool& editKeyThrough() {
+  static bool through = false;
+  return through;
+}
+
+bool isKeyMessage(win::UINT message) {
+  return message == win::WM_KEYDOWN || message == win::WM_KEYUP || message == win::WM_CHAR;
+}
+
+// The combo box's own processing of a passed-on key, without the host's key events.
+win::LRESULT comboClassProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  win::WNDCLASS wc{};
+  if (!win::GetClassInfo(nullptr, "Combobox", &wc) || !wc.lpfnWndProc) return 0;
+  return win::CallWindowProc(wc.lpfnWndProc, window, message, wParam, lParam);
+}
+
 void subclassEditChild(HCTL control, win::HWND window) {
   const win::HWND edit = vbcFindComboEditChild(window);
   if (!edit || win::GetWindowLong(edit, win::GWL_WNDPROC) == reinterpret_cast<win::LONG_PTR>(&EDITWINPROC)) return;
@@ -223,11 +301,8 @@ void subclassEditChild(HCTL control, win::HWND window) {
 }  // namespace
 
 win::HWND vbcFindComboEditChild(win::HWND combo) {
-  for (win::HWND child = win::GetWindow(combo, win::GW_CHILD); child; child = win::GetWindow(child, win::GW_HWNDNEXT)) {
-    char name[16] = "";
-    win::GetClassName(child, name, sizeof name);
-    if (std::strcmp(name, "Edit") == 0) return child;
-  }
+  for (win::HWND child = win::GetWindow(combo, win::GW_CHILD); child; child = win::GetWindow(child, win::GW_HWNDNEXT))
+    if (isEditClass(child)) return child;
   return nullptr;
 }
 
@@ -254,9 +329,7 @@ uint16_t vbcRecreateComboWindow(HCTL control) {
 }
 
 ZB_EXPORT win::BOOL ENUMCOMBOWIN(win::HWND window, win::LPARAM lParam) noexcept {
-  char name[16] = "";
-  win::GetClassName(window, name, sizeof name);
-  if (std::strcmp(name, "Edit") != 0) return 1;
+  if (!isEditClass(window)) return 1;
   const auto combo = static_cast<HCTL>(lParam);
   uint8_t* data = vbcInstanceData(combo);
   if (!data) return 0;
@@ -267,14 +340,23 @@ ZB_EXPORT win::BOOL ENUMCOMBOWIN(win::HWND window, win::LPARAM lParam) noexcept 
 
 ZB_EXPORT win::LRESULT EDITWINPROC(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) noexcept {
   const HCTL combo = vbcHost().s25_getHwndControl(win::GetParent(window));
-  const win::WNDPROC previous = editProcOf(combo);
-  if (!previous) return win::DefWindowProc(window, message, wParam, lParam);
+  win::WNDPROC previous = editProcOf(combo);
+  if (!previous) {
+    // The combo box is gone already (its form is being destroyed): the edit class takes the rest.
+    win::WNDCLASS wc{};
+    if (!win::GetClassInfo(nullptr, "Edit", &wc) || !wc.lpfnWndProc) return win::DefWindowProc(window, message, wParam, lParam);
+    return win::CallWindowProc(wc.lpfnWndProc, window, message, wParam, lParam);
+  }
   if (message == win::WM_NCDESTROY) {
     win::SetWindowLong(window, win::GWL_WNDPROC, reinterpret_cast<win::LONG_PTR>(previous));
     vbcPutPointer(vbcInstanceData(combo), kOffEditProc, nullptr);
-  } else if ((message == win::WM_KEYDOWN || message == win::WM_KEYUP || message == win::WM_CHAR) &&
-             !fireKeyEvents(combo, message, wParam)) {
-    return 0;
+  } else if (isKeyMessage(message)) {
+    if (!fireKeyEvents(combo, message, wParam)) return 0;
+    const bool outer = editKeyThrough();
+    editKeyThrough() = true;
+    const win::LRESULT r = win::CallWindowProc(previous, window, message, wParam, lParam);
+    editKeyThrough() = outer;
+    return r;
   }
   return win::CallWindowProc(previous, window, message, wParam, lParam);
 }
@@ -289,6 +371,12 @@ ZB_EXPORT int32_t COMBOCTLPROC(HCTL control, win::HWND window, win::UINT message
   }
   switch (message) {
     case win::WM_SETTEXT: return comboSetText(control, window, wParam, lParam);
+    case kMsgPostedText: return postedText(control, window, lParam);
+    case win::WM_KEYDOWN:
+    case win::WM_KEYUP:
+    case win::WM_CHAR:
+      if (editKeyThrough()) return comboClassProc(window, message, wParam, lParam);
+      break;
     case VBM_GETPROPERTY:
       if (const int32_t r = comboGetProperty(control, window, wParam, lParam); r >= 0) return r;
       break;

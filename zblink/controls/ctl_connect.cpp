@@ -16,6 +16,8 @@
 #include "zblink/controls/ctl_procs.h"
 #include "zblink/controls/ctl_registry.h"
 #include "zblink/controls/ctl_services.h"
+#include "zblink/controls/design/design_help.h"
+#include "zblink/controls/design/design_popup.h"
 
 namespace {
 
@@ -169,6 +171,7 @@ int32_t connectPopup(HCTL control, win::HWND window, win::WPARAM slot, win::LPAR
     vbcFillSourceList(list);
     return 0;
   }
+  if (slot == kConnectSlotAbout) return vbcAnswerPropertyPopup(control, kPopupAbout, lParam);
   return connectDefault(control, window, 0x1009, slot, lParam);
 }
 
@@ -225,6 +228,7 @@ ZB_EXPORT int32_t CONNECTCTLPROC(HCTL control, win::HWND window, win::UINT messa
     case VBM_LOADPROPERTY:
     case VBM_SETPROPERTYTEXT: vbcCreationState() |= kCreationPropertyLoaded; break;
     case 0x1009: return connectPopup(control, window, wParam, lParam);
+    case kVbmHelp: return vbcControlHelp(kKindConnect, control, window, wParam);
     default: break;
   }
   return connectDefault(control, window, message, wParam, lParam);

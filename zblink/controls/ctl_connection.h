@@ -69,5 +69,8 @@ uint16_t vbcConnectionOfControl(HCTL control, VbcConnRecord** out);
 uint16_t vbcEndControlStatement(HCTL control);
 // Sets a Connect control's pSource (null or empty: none): 0 or an id (reported).
 uint16_t vbcSetConnectSource(HCTL control, const char* text);
+// The connection manager's connection behind an hdbc of the current task's program, or null.
+struct CmgConnection;
+CmgConnection* vbcManagerConnection(int16_t hdbc);
 // The connection manager's Esc polling for the record's connection.
 void vbcSetConnectionEsc(const VbcConnRecord* record, bool on);

@@ -9,6 +9,7 @@
 #include "zblink/controls/ctl_choice_field.h"
 #include "zblink/controls/ctl_error.h"
 #include "zblink/controls/ctl_field.h"
+#include "zblink/controls/ctl_field_proc.h"
 #include "zblink/controls/ctl_library.h"
 #include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/ctl_query.h"
@@ -20,7 +21,7 @@ namespace {
 
 VbcRowLocker gRowLocker = vbcLockRowRecord;
 
-bool keyDown(int key) { return (win::GetKeyState(key) & 0x8000) != 0; }
+bool isKeyDown(int key) { return (win::GetKeyState(key) & 0x8000) != 0; }
 
 // Row states of a field control (its pRecState).
 enum : int16_t {
@@ -80,14 +81,14 @@ int32_t vbcFireErrorEvent(HCTL target, HCTL source, uint16_t event) {
 }
 
 uint16_t vbcGetShiftState() {
-  return static_cast<uint16_t>((keyDown(win::VK_SHIFT) ? 1 : 0) | (keyDown(win::VK_CONTROL) ? 2 : 0) |
-                               (keyDown(win::VK_MENU) ? 4 : 0));
+  return static_cast<uint16_t>((isKeyDown(win::VK_SHIFT) ? 1 : 0) | (isKeyDown(win::VK_CONTROL) ? 2 : 0) |
+                               (isKeyDown(win::VK_MENU) ? 4 : 0));
 }
 
 int32_t vbcFireKeyPress(HCTL control, uint16_t key, uint16_t event) {
   const bool caps = (win::GetKeyState(win::VK_CAPITAL) & 1) != 0;
   const auto c = static_cast<char>(key);
-  if (key < 0x100 && caps != keyDown(win::VK_SHIFT) && win::IsCharLower(c))
+  if (key < 0x100 && caps != isKeyDown(win::VK_SHIFT) && win::IsCharLower(c))
     key = static_cast<uint8_t>(win::AnsiUpperChar(c));
   int16_t code = static_cast<int16_t>(key);
   void* params[] = {&code};
@@ -173,7 +174,8 @@ void vbcPropagateFieldChange(HCTL field) {
 
 uint16_t vbcOnFieldChange(HCTL field, uint16_t event) {
   if (!(vbcFieldFlags(field) & FF_CREATED)) return 0;
-  if (vbcFirePlainEvent(field, event) == -1) return kMsgFormDestroyed;
+  // The control is gone: its Query's error properties cannot take the failure, Basic can.
+  if (vbcFirePlainEvent(field, event) == -1) return static_cast<uint16_t>(vbcReportToBasic(kMsgFormDestroyed));
   const uint8_t* data = vbcInstanceData(field);
   const auto state = static_cast<int16_t>(vbcGet16(data, kOffFieldRecState));
   if ((vbcGet16(data, kOffFieldFlags) & kQuietFlags) || isQuietState(state)) return 0;
@@ -185,6 +187,8 @@ uint16_t vbcOnFieldChange(HCTL field, uint16_t event) {
   }
   vbcPropagateFieldChange(field);
   VbcQueryData q = vbcQueryData(query);
-  if (q.valid() && (q.state() & kQueryQbe)) return takeQbeValue(field);
+  if (q.valid() && (q.state() & kQueryQbe)) {
+    if (const uint16_t id = takeQbeValue(field)) return vbcReportControlError(field, id);
+  }
   return 0;
 }

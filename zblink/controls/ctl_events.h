@@ -34,8 +34,8 @@ int32_t vbcFireRecLeave(HCTL query, int32_t recordNumber, int16_t row);
 
 // A field control's change (Change, or Click for list selections, as event): fires it and, for a
 // change the user made in a shown or new record, locks the record, marks the row changed and in
-// QBE mode takes the typed value as the control's condition. 0 or a message id (31178 when the
-// handler destroyed the control).
+// QBE mode takes the typed value as the control's condition. 0 or the message id of a failure,
+// reported already (31178 when the handler destroyed the control).
 uint16_t vbcOnFieldChange(HCTL field, uint16_t event);
 // Marks the control changed; a row shown unchanged moves with all its controls to its changed state.
 void vbcPropagateFieldChange(HCTL field);

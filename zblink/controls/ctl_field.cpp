@@ -8,7 +8,6 @@
 
 #include "platform/user/controls.h"
 #include "platform/user/queue.h"
-#include "zblink/controls/ctl_choice_field.h"
 #include "zblink/controls/ctl_error.h"
 #include "zblink/controls/ctl_instance_ptr.h"
 #include "zblink/controls/ctl_library.h"
@@ -28,14 +27,14 @@ constexpr uint32_t kOtherChunk = 1000;
 constexpr uint16_t kNativeLongBinaryFirst = 101, kNativeLongBinaryLast = 103;
 constexpr uint8_t kOffNativeType = 60;
 
-uint8_t* dataOf(HCTL control) { return control ? vbcInstanceData(control) : nullptr; }
+uint8_t* fieldDataOf(HCTL control) { return control ? vbcInstanceData(control) : nullptr; }
 
 MemPool fieldTaskPool() {
   VbcTaskSlot* slot = vbcTaskSlot();
   return slot ? slot->taskPool : nullptr;
 }
 
-char* poolCopy(const char* text) { return vbcPoolStrDup(text ? text : ""); }
+char* fieldPoolCopy(const char* text) { return vbcPoolStrDup(text ? text : ""); }
 
 // How one text kind keeps, shows and gives its value.
 struct TextKind {
@@ -52,7 +51,7 @@ uint16_t showText(HCTL control, const char* text) {
 }
 
 bool isDropDownList(HCTL control) {
-  const uint8_t* data = dataOf(control);
+  const uint8_t* data = fieldDataOf(control);
   return data && vbcGet8(data, kOffComboStyle) == 2;
 }
 
@@ -110,8 +109,8 @@ ReadPlan readPlanOf(const uint8_t* data) {
   const uint16_t type = vbcGet16(data, kOffValueType);
   if (type == kValueChar || type == kValueChar2) {
     uint32_t chunk = vbcGet16(data, kOffTextLimit);
-    if (chunk > kTextChunkMax) chunk = kTextChunkMax;
-    if (chunk == 0) chunk = 1;
+    // A limit of 0: not bound to a column of known width yet.
+    if (chunk > kTextChunkMax || chunk == 0) chunk = kTextChunkMax;
     return {chunk, kTextMaxBytes, false};
   }
   // One call; a second piece would mean a value no format gives.
@@ -141,7 +140,7 @@ uint16_t readRest(MemPool pool, int16_t hstmt, char*& buffer, uint32_t& size, ui
 uint16_t readColumn(MemPool pool, int16_t hstmt, char** text, HCTL control, bool* cut) {
   *text = nullptr;
   *cut = false;
-  const uint8_t* data = dataOf(control);
+  const uint8_t* data = fieldDataOf(control);
   if (hstmt == 0 || !data) return kMsgQueryInvalid;
   const uint16_t flags = vbcGet16(data, kOffFieldFlags);
   const char* formatText = vbcGetPointerAs<char>(data, kOffFormatText);
@@ -182,15 +181,15 @@ uint16_t readColumn(MemPool pool, int16_t hstmt, char** text, HCTL control, bool
 // *fromDatabase when it was read (only those are compared).
 uint16_t chooseValue(HCTL control, HCTL query, const TextKind& k, char** text, bool* isNull, bool* cut,
                      bool* fromDatabase) {
-  uint8_t* data = dataOf(control);
+  uint8_t* data = fieldDataOf(control);
   VbcQueryData q = vbcQueryData(query);
   *isNull = *cut = *fromDatabase = false;
   if (q.valid() && (q.state() & kQueryQbe)) {
-    *text = poolCopy(vbcInstanceText(control, kOffQbeValue));
+    *text = fieldPoolCopy(vbcInstanceText(control, kOffQbeValue));
     return *text ? 0 : kMsgNoMemory;
   }
   if (vbcGet16(data, kOffFieldFlags) & FF_RESTORE) {
-    *text = poolCopy(savedText(data, k));
+    *text = fieldPoolCopy(savedText(data, k));
     return *text ? 0 : kMsgNoMemory;
   }
   *fromDatabase = true;
@@ -207,7 +206,7 @@ uint16_t chooseValue(HCTL control, HCTL query, const TextKind& k, char** text, b
 }
 
 uint16_t compareWithSaved(HCTL control, const TextKind& k, char* text, bool isNull) {
-  const char* saved = savedText(dataOf(control), k);
+  const char* saved = savedText(fieldDataOf(control), k);
   const bool equal = saved ? !isNull && std::strcmp(saved, text) == 0 : isNull;
   vbcPoolFree(text);
   if (equal) return 0;
@@ -216,8 +215,8 @@ uint16_t compareWithSaved(HCTL control, const TextKind& k, char* text, bool isNu
   return kMsgValueChanged;
 }
 
-uint16_t fromColumn(HCTL control, const TextKind& k) {
-  uint8_t* data = dataOf(control);
+uint16_t showFromColumn(HCTL control, const TextKind& k) {
+  uint8_t* data = fieldDataOf(control);
   if (!data) return kMsgQueryInvalid;
   const uint16_t flags = vbcGet16(data, kOffFieldFlags);
   const bool listFill = k.kind != kKindText && (flags & FF_LISTFILL);
@@ -234,7 +233,7 @@ uint16_t fromColumn(HCTL control, const TextKind& k) {
     return id;
   }
   // The handler of the set may have unloaded the control.
-  data = dataOf(control);
+  data = fieldDataOf(control);
   if (!data) {
     vbcPoolFree(text);
     return 0;
@@ -271,7 +270,7 @@ uint16_t sourceText(HCTL source, const TextKind& k, char** text) {
   }
   const uint16_t id = vbcCopyStringPropertyValue(source, text, k.valueSlot);
   if (id != 0 && k.kind == kKindText) return kMsgHostGetProperty;
-  if (id == 0 && !*text) *text = poolCopy("");
+  if (id == 0 && !*text) *text = fieldPoolCopy("");
   return id;
 }
 
@@ -284,9 +283,9 @@ uint16_t showMoved(HCTL destination, const TextKind& k, const char* text) {
   return 0;
 }
 
-uint16_t moveRow(HCTL destination, HCTL source, const TextKind& k) {
-  uint8_t* to = dataOf(destination);
-  uint8_t* from = dataOf(source);
+uint16_t copyFromRow(HCTL destination, HCTL source, const TextKind& k) {
+  uint8_t* to = fieldDataOf(destination);
+  uint8_t* from = fieldDataOf(source);
   if (!to || !from) return kMsgQueryInvalid;
   replaceSaved(to, k, nullptr);
   const uint16_t state = vbcGet16(from, kOffFieldRecState), changed = vbcGet16(from, kOffChanged);
@@ -301,12 +300,12 @@ uint16_t moveRow(HCTL destination, HCTL source, const TextKind& k) {
   uint16_t id = sourceText(source, k, &text);
   if (id == 0) id = showMoved(destination, k, text);
   vbcPoolFree(text);
-  if ((to = dataOf(destination)) != nullptr) vbcPut16(to, kOffFieldRecState, state);
+  if ((to = fieldDataOf(destination)) != nullptr) vbcPut16(to, kOffFieldRecState, state);
   return id;
 }
 
-uint16_t clear(HCTL control, const TextKind& k) {
-  uint8_t* data = dataOf(control);
+uint16_t clearValue(HCTL control, const TextKind& k) {
+  uint8_t* data = fieldDataOf(control);
   if (!data) return 0;
   replaceSaved(data, k, nullptr);
   setPartial(data, false);
@@ -351,12 +350,12 @@ uint16_t selectText(HCTL control, const ListMessages& m, const char* text, int16
 }  // namespace
 
 uint16_t vbcFieldFlags(HCTL control) {
-  const uint8_t* data = dataOf(control);
+  const uint8_t* data = fieldDataOf(control);
   return data ? vbcGet16(data, kOffFieldFlags) : 0;
 }
 
 void vbcSetFieldFlags(HCTL control, uint16_t flags) {
-  if (uint8_t* data = dataOf(control)) vbcPut16(data, kOffFieldFlags, flags);
+  if (uint8_t* data = fieldDataOf(control)) vbcPut16(data, kOffFieldFlags, flags);
 }
 
 uint16_t vbcReadColumnValue(MemPool pool, int16_t hstmt, char** text, HCTL control) {
@@ -364,31 +363,15 @@ uint16_t vbcReadColumnValue(MemPool pool, int16_t hstmt, char** text, HCTL contr
   return readColumn(pool, hstmt, text, control, &cut);
 }
 
-uint16_t vbcTextFromColumn(int16_t, HCTL control) { return fromColumn(control, kTextKinds[0]); }
-uint16_t vbcComboFromColumn(int16_t, HCTL control) { return fromColumn(control, kTextKinds[1]); }
-uint16_t vbcListFromColumn(int16_t, HCTL control) { return fromColumn(control, kTextKinds[2]); }
-uint16_t vbcTextMoveRow(HCTL destination, HCTL source) { return moveRow(destination, source, kTextKinds[0]); }
-uint16_t vbcComboMoveRow(HCTL destination, HCTL source) { return moveRow(destination, source, kTextKinds[1]); }
-uint16_t vbcListMoveRow(HCTL destination, HCTL source) { return moveRow(destination, source, kTextKinds[2]); }
-uint16_t vbcTextClear(HCTL control) { return clear(control, kTextKinds[0]); }
-uint16_t vbcComboClear(HCTL control) { return clear(control, kTextKinds[1]); }
-uint16_t vbcListClear(HCTL control) { return clear(control, kTextKinds[2]); }
-
-uint16_t vbcFieldFromColumn(int16_t hstmt, HCTL control) {
-  (void)hstmt;
-  const TextKind* k = textKindOf(control);
-  return k ? fromColumn(control, *k) : vbcChoiceFromColumn(control);
-}
-
-uint16_t vbcFieldMoveRow(HCTL destination, HCTL source) {
-  const TextKind* k = textKindOf(destination);
-  return k ? moveRow(destination, source, *k) : vbcChoiceMoveRow(destination, source);
-}
-
-uint16_t vbcFieldClear(HCTL control) {
-  const TextKind* k = textKindOf(control);
-  return k ? clear(control, *k) : vbcChoiceClear(control);
-}
+uint16_t vbcTextFromColumn(int16_t, HCTL control) { return showFromColumn(control, kTextKinds[0]); }
+uint16_t vbcComboFromColumn(int16_t, HCTL control) { return showFromColumn(control, kTextKinds[1]); }
+uint16_t vbcListFromColumn(int16_t, HCTL control) { return showFromColumn(control, kTextKinds[2]); }
+uint16_t vbcTextMoveRow(HCTL destination, HCTL source) { return copyFromRow(destination, source, kTextKinds[0]); }
+uint16_t vbcComboMoveRow(HCTL destination, HCTL source) { return copyFromRow(destination, source, kTextKinds[1]); }
+uint16_t vbcListMoveRow(HCTL destination, HCTL source) { return copyFromRow(destination, source, kTextKinds[2]); }
+uint16_t vbcTextClear(HCTL control) { return clearValue(control, kTextKinds[0]); }
+uint16_t vbcComboClear(HCTL control) { return clearValue(control, kTextKinds[1]); }
+uint16_t vbcListClear(HCTL control) { return clearValue(control, kTextKinds[2]); }
 
 uint16_t vbcComboSelectText(HCTL control, const char* text, int16_t* index) {
   return selectText(control, kComboMessages, text, index);
@@ -409,20 +392,21 @@ uint16_t vbcCopyStringPropertyValue(HCTL control, char** text, uint16_t slot) {
   return !empty && !*text ? kMsgNoMemory : 0;
 }
 
-uint16_t vbcFieldValueText(HCTL control, char** text) {
+uint16_t vbcTextKindValueText(HCTL control, char** text) {
   *text = nullptr;
   const TextKind* k = textKindOf(control);
-  if (!k) return vbcChoiceValueText(control, text);
+  if (!k) return 0;
   if (const uint16_t id = vbcCopyStringPropertyValue(control, text, k->valueSlot)) return id;
-  if (!*text) *text = poolCopy("");
+  if (!*text) *text = fieldPoolCopy("");
   return *text ? 0 : kMsgNoMemory;
 }
 
 void vbcFreeFieldTexts(HCTL control) {
-  uint8_t* data = dataOf(control);
-  const TextKind* k = textKindOf(control);
-  if (!data || !k) return;
-  replaceSaved(data, *k, nullptr);
-  vbcPoolFree(vbcGetPointerAs<char>(data, kOffFormatText));
-  vbcPutPointer(data, kOffFormatText, nullptr);
+  uint8_t* data = fieldDataOf(control);
+  if (!data || !vbcIsFieldKind(vbcGet16(data, kOffKind))) return;
+  if (const TextKind* k = textKindOf(control)) replaceSaved(data, *k, nullptr);
+  // A picture keeps its format as a host string, and its last value in a text of its own.
+  const unsigned own = vbcGet16(data, kOffKind) == kKindPicture ? kOffPictureSaved : kOffFormatText;
+  vbcPoolFree(vbcGetPointerAs<char>(data, own));
+  vbcPutPointer(data, own, nullptr);
 }

@@ -21,7 +21,8 @@ static_assert(kOffFieldFlags == kOffFieldState && kOffFieldRecState == kOffRecSt
 
 // The per-kind tails this layer reads (offsets from the start of the data).
 inline constexpr uint8_t kOffListQName = 34, kOffListQExpr = 38, kOffListColumn = 45;  // DB_Combo, DB_List
-inline constexpr uint8_t kOffTextSaved = 55, kOffComboStyle = 44, kOffComboSaved = 81, kOffListSaved = 63;
+inline constexpr uint8_t kOffTextSaved = 55, kOffComboStyle = 44, kOffComboSaved = 81, kOffListSaved = 63,
+                         kOffPictureSaved = 52;
 
 // fieldFlags.
 enum : uint16_t {
@@ -68,7 +69,8 @@ uint16_t vbcTextClear(HCTL control);
 uint16_t vbcComboClear(HCTL control);
 uint16_t vbcListClear(HCTL control);
 
-// The same by the control's kind word (kinds not served here answer 0 and change nothing).
+// The same by the control's kind word (ctl_field_kinds.cpp holds the table; a kind without an
+// entry answers 0 and changes nothing).
 uint16_t vbcFieldFromColumn(int16_t hstmt, HCTL control);
 uint16_t vbcFieldMoveRow(HCTL destination, HCTL source);
 uint16_t vbcFieldClear(HCTL control);
@@ -79,8 +81,10 @@ uint16_t vbcListSelectText(HCTL control, const char* text, int16_t* index);
 
 // A task-pool copy of a string property (null when empty): 0, the host's error, or 31051.
 uint16_t vbcCopyStringPropertyValue(HCTL control, char** text, uint16_t slot);
-// The database value the control's current state stands for, as a task-pool text (text kinds).
+// The database value the control's current state stands for, as a task-pool text; null for a kind
+// without an entry in the table. vbcTextKindValueText serves the text kinds.
 uint16_t vbcFieldValueText(HCTL control, char** text);
+uint16_t vbcTextKindValueText(HCTL control, char** text);
 
 // Puts the changed values of one row of a Query's binding table (its cells, columnCount handles,
 // 0 where no control sits) into the Query's statement for an insert or update. A control holding
@@ -89,5 +93,6 @@ uint16_t vbcFieldValueText(HCTL control, char** text);
 // put. 31040 when the C API refuses a put.
 uint16_t vbcPutRowValues(HCTL query, const HCTL* cells, uint16_t columnCount);
 
-// Frees the control's saved value and format text (its window is being destroyed).
+// Frees the texts a field control owns, as far as its kind has them: the saved text and the format
+// text (its window is being destroyed).
 void vbcFreeFieldTexts(HCTL control);

@@ -7,6 +7,7 @@
 #include "platform/kernel/resource.h"
 #include "platform/user/controls.h"
 #include "zblink/controls/ctl_binding.h"
+#include "zblink/controls/ctl_columns.h"
 #include "zblink/controls/ctl_error.h"
 #include "zblink/controls/ctl_events.h"
 #include "zblink/controls/ctl_field.h"
@@ -17,6 +18,7 @@
 #include "zblink/controls/ctl_query.h"
 #include "zblink/controls/ctl_registry.h"
 #include "zblink/controls/ctl_services.h"
+#include "zblink/controls/design/design_help.h"
 #include "zmutl01/include/zb_bcv_parse.h"
 
 namespace {
@@ -30,8 +32,8 @@ const VbcFieldSlots kNoSlots{};
 const VbcFieldSlots kTextSlots{24, 25, 26, 27, 0, 0};
 const VbcFieldSlots kComboSlots{24, 25, 26, 27, 30, 31};
 const VbcFieldSlots kListSlots{23, 24, 25, 26, 29, 30};
-const VbcFieldSlots kChoiceSlots{24, 25, 26, 27, 0, 0};
-const VbcFieldSlots kPictureSlots{23, 24, 25, 26, 0, 0};
+const VbcFieldSlots kChoiceSlots{24, 25, 26, 27, 0, 0};   // DB_Check, DB_RadioGroup
+const VbcFieldSlots kPictureSlots{23, 24, 0, 26, 0, 0};   // its format is a host string
 
 char* formatTextOf(const uint8_t* data) { return vbcGetPointerAs<char>(data, kOffFormatText); }
 
@@ -48,7 +50,7 @@ bool queryIsActive(HCTL control, unsigned nameOffset) {
   return q.valid() && (q.state() & kQueryActive);
 }
 
-int32_t created(uint16_t kind, VbcRecreateProc recreate, HCTL control, win::HWND window, win::WPARAM wParam,
+int32_t fieldCreated(uint16_t kind, VbcRecreateProc recreate, HCTL control, win::HWND window, win::WPARAM wParam,
                 win::LPARAM lParam) {
   vbcHost().s2_defControlProc(control, window, VBM_CREATED, wParam, lParam);
   if ((vbcCreationState() & kCreationRecreatePending) && recreate)
@@ -67,7 +69,7 @@ int32_t created(uint16_t kind, VbcRecreateProc recreate, HCTL control, win::HWND
   return 0;
 }
 
-int32_t loaded(uint16_t kind, HCTL control) {
+int32_t fieldLoaded(uint16_t kind, HCTL control) {
   const bool active = queryIsActive(control, kOffFieldQueryName) ||
                       (kind != kKindText && queryIsActive(control, kOffListQName));
   return active ? vbcReportControlError(control, kMsgFieldWhileActive) : 0;
@@ -130,15 +132,26 @@ int32_t loadFormat(HCTL control, win::LPARAM lParam) {
   return id ? vbcReportControlError(control, id) : 0;
 }
 
-int32_t popup(const VbcFieldSlots& s, HCTL control, win::HWND window, win::WPARAM slot, win::LPARAM lParam) {
-  if (slot != s.queryName && (s.listQName == 0 || slot != s.listQName))
-    return vbcHost().s2_defControlProc(control, window, kMsgPopup, slot, lParam);
-  if (vbcListQueryNames(control, reinterpret_cast<win::HWND>(lParam)) != 0)
-    return vbcReportControlError(control, kMsgQueryNamesList);
-  return 0;
+// The design-time drop-down of a property: the Query names, the Query's columns, or the formats
+// that suit the field's column; lParam is the list box to fill.
+int32_t fieldPopup(uint16_t kind, const VbcFieldSlots& s, HCTL control, win::HWND window, win::WPARAM slot,
+                   win::LPARAM lParam) {
+  const auto list = reinterpret_cast<win::HWND>(lParam);
+  const auto is = [slot](uint16_t own) { return own != 0 && slot == own; };
+  if (is(s.queryName) || is(s.listQName)) {
+    vbcPut16(vbcInstanceData(control), kOffKind, kind);
+    return vbcListQueryNames(control, list) != 0 ? vbcReportControlError(control, kMsgQueryNamesList) : 0;
+  }
+  if (is(s.queryExpr) || is(s.listQExpr)) return vbcListQueryExprs(control, list);
+  if (is(s.formatString)) {
+    const uint16_t id = vbcListFieldChoices(control, list);
+    const bool silent = id == 0 || id == kMsgBadQueryName || id == kMsgNoColumnType || id == kMsgNoQueryExpr;
+    return silent ? id : vbcReportControlError(control, kMsgFormatList);
+  }
+  return vbcHost().s2_defControlProc(control, window, kMsgPopup, slot, lParam);
 }
 
-void destroyed(uint16_t kind, HCTL control) {
+void fieldDestroyed(uint16_t kind, HCTL control) {
   // After the task's end (VBTERMCC) its pool, with the texts and tables, is gone already.
   if ((vbcCreationState() & kCreationRecreating) || !vbcTaskSlot()) return;
   vbcFreeFieldTexts(control);
@@ -201,44 +214,47 @@ int32_t vbcRecreateNowOrLater(HCTL control, VbcRecreateProc recreate) {
 bool vbcFieldCommonMessage(uint16_t kind, VbcRecreateProc recreate, HCTL control, win::HWND window,
                            win::UINT message, win::WPARAM wParam, win::LPARAM lParam, int32_t* result) {
   const VbcFieldSlots& s = vbcFieldSlotsOf(kind);
+  // Slot 0 is the Name: a kind whose format the host keeps has no format slot here.
+  const bool formatSlot = s.formatString != 0 && wParam == s.formatString;
   *result = 0;
   switch (message) {
-    case VBM_CREATED: *result = created(kind, recreate, control, window, wParam, lParam); return true;
-    case VBM_LOADED: *result = loaded(kind, control); return true;
+    case VBM_CREATED: *result = fieldCreated(kind, recreate, control, window, wParam, lParam); return true;
+    case VBM_LOADED: *result = fieldLoaded(kind, control); return true;
     case VBM_INITIALIZE:
       initialise(control);
       *result = vbcHost().s2_defControlProc(control, window, message, wParam, lParam);
       return true;
     case VBM_GETPROPERTY:
-      if (wParam != s.formatString) return false;
+      if (!formatSlot) return false;
       *result = getFormat(control, lParam);
       return true;
     case VBM_CHECKPROPERTY: *result = checkProperty(s, control, wParam); return *result != 0;
     case VBM_SETPROPERTY:
-      if (wParam != s.formatString) return false;
+      if (!formatSlot) return false;
       *result = setFormat(control, vbcSetText(lParam));
       return true;
     case VBM_SAVEPROPERTY:
-      if (wParam != s.formatString) return false;
+      if (!formatSlot) return false;
       *result = vbcSaveStringProperty(reinterpret_cast<VbFormFile*>(lParam), formatTextOf(vbcInstanceData(control)));
       return true;
     case VBM_LOADPROPERTY:
       vbcCreationState() |= kCreationPropertyLoaded;
-      if (wParam != s.formatString) return false;
+      if (!formatSlot) return false;
       *result = loadFormat(control, lParam);
       return true;
+    case kVbmHelp: *result = vbcControlHelp(kind, control, window, wParam); return true;
     case kMsgPopup:
       if (!vbcIsDesignTime()) return false;
-      *result = popup(s, control, window, wParam, lParam);
+      *result = fieldPopup(kind, s, control, window, wParam, lParam);
       return true;
     case VBM_GETPROPERTYHSZ:
-      if (wParam != s.formatString) return false;
+      if (!formatSlot) return false;
       if (const char* us = formatTextOf(vbcInstanceData(control)); lParam) *reinterpret_cast<HSZ*>(lParam) =
           vbcHost().s6_createHsz(0, us ? us : "");
       return true;
     case VBM_SETPROPERTYTEXT:
       vbcCreationState() |= kCreationPropertyLoaded;
-      if (wParam != s.formatString) return false;
+      if (!formatSlot) return false;
       {
         const char* text = vbcSetText(lParam);
         char* copy = *text ? vbcPoolStrDup(text) : nullptr;
@@ -249,7 +265,7 @@ bool vbcFieldCommonMessage(uint16_t kind, VbcRecreateProc recreate, HCTL control
       if (!vbcIsDesignTime()) vbcAttachFieldOnFocus(control);
       return false;
     case win::WM_NCDESTROY:
-      destroyed(kind, control);
+      fieldDestroyed(kind, control);
       return false;
     default: return false;
   }

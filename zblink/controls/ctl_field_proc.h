@@ -10,7 +10,10 @@
 
 // Message ids of the field-control procedures.
 enum : uint16_t {
+  kMsgNoColumnType = 31063,
+  kMsgNoQueryExpr = 31084,
   kMsgQueryNamesList = 31110,
+  kMsgFormatList = 31112,
   kMsgQueryNameWhileActive = 31184,
   kMsgQueryExprWhileActive = 31185,
   kMsgListQNameWhileActive = 31186,

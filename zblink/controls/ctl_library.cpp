@@ -14,6 +14,7 @@
 #include "zblink/controls/ctl_models.h"
 #include "zblink/controls/ctl_qbe_query.h"
 #include "zblink/controls/ctl_registry.h"
+#include "zblink/controls/design/design_popup.h"
 #include "zblink/include/zblink.h"
 #include "zblink/resources/strings_controls.h"
 #include "zmutl01/foundation/utl_system.h"
@@ -32,16 +33,11 @@ LibraryData& libraryData() {
   return data;
 }
 
-// The popup procedure lives with the design-time dialogs; until it does, the class answers by default.
-win::LRESULT popupDefaultProc(win::HWND w, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
-  return win::DefWindowProc(w, msg, wp, lp);
-}
-
 bool usePopupClass() {
   LibraryData& lib = libraryData();
   if (lib.popupClassUsers == 0) {
     win::WNDCLASS wc{};
-    wc.lpfnWndProc = popupDefaultProc;
+    wc.lpfnWndProc = ZBVBPOPUPWNDPROC;
     wc.hInstance = vbcModuleInstance();
     wc.lpszClassName = kVbcPopupClass;
     if (!win::RegisterClass(&wc)) return false;

@@ -63,7 +63,7 @@ int32_t listReflected(HCTL control, win::WPARAM wParam) {
   if (vbcIsDesignTime()) return 0;
   switch (win::GET_WM_COMMAND_CMD(wParam)) {
     case win::LBN_SELCHANGE:
-      return doubleClickCountdown() == 0 ? vbcReportToBasic(vbcOnFieldChange(control, 0)) : 0;
+      return doubleClickCountdown() == 0 ? vbcOnFieldChange(control, 0) : 0;
     case win::LBN_DBLCLK: vbcFirePlainEvent(control, kListEventDblClick); return 0;
     case win::LBN_SETFOCUS: vbcAttachFieldOnFocus(control); return 0;
     default: return 0;

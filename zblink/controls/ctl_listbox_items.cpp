@@ -14,8 +14,8 @@ namespace {
 constexpr int32_t kItemsIllegalCall = 5, kItemsInvalidValue = 380, kItemsInvalidIndex = 381;
 constexpr int kListError = -1, kListErrorSpace = -2;
 
-int32_t fieldChange(HCTL control, const VbcListMessages& m) {
-  return vbcReportToBasic(vbcOnFieldChange(control, m.changeEvent));
+int32_t listFieldChange(HCTL control, const VbcListMessages& m) {
+  return vbcOnFieldChange(control, m.changeEvent);
 }
 
 // Inserts text at index (-1: at the end, or sorted for an add), the selection kept on its item.
@@ -39,10 +39,10 @@ int32_t setListItem(HCTL control, win::HWND window, const VbcListMessages& m, co
   win::SendMessage(window, m.insertString, static_cast<win::WPARAM>(index < count ? index : -1),
                    reinterpret_cast<win::LPARAM>(text));
   win::SendMessage(window, m.setCurSel, static_cast<win::WPARAM>(selected), 0);
-  return selected >= 0 && selected == index ? fieldChange(control, m) : 0;
+  return selected >= 0 && selected == index ? listFieldChange(control, m) : 0;
 }
 
-int32_t addItem(win::HWND window, const VbcListMessages& m, const VbMethodArgs& args) {
+int32_t addListItem(win::HWND window, const VbcListMessages& m, const VbMethodArgs& args) {
   const char* text = vbcSetText(args.args[0]);
   int at = 0;
   if (args.argCount < 2) {
@@ -58,7 +58,7 @@ int32_t addItem(win::HWND window, const VbcListMessages& m, const VbMethodArgs& 
   return at == kListError || at == kListErrorSpace ? vbcReportToBasic(kMsgListAdd) : 0;
 }
 
-int32_t removeItem(HCTL control, win::HWND window, const VbcListMessages& m, const VbMethodArgs& args) {
+int32_t removeListItem(HCTL control, win::HWND window, const VbcListMessages& m, const VbMethodArgs& args) {
   const auto index = static_cast<int>(args.args[0]);
   const int count = vbcListCount(window, m);
   if (index < 0 || index >= count) return kItemsIllegalCall;
@@ -69,7 +69,7 @@ int32_t removeItem(HCTL control, win::HWND window, const VbcListMessages& m, con
   else if (selected == index) {
     // The removed item was the value: no item stands for it now.
     win::SendMessage(window, m.setCurSel, static_cast<win::WPARAM>(-1), 0);
-    return fieldChange(control, m);
+    return listFieldChange(control, m);
   }
   return 0;
 }
@@ -130,7 +130,7 @@ int32_t vbcListSetProperty(HCTL control, win::HWND window, const VbcListMessages
     if (index < -1 || index >= vbcListCount(window, m)) return kItemsInvalidValue;
     if (vbcIsDataVisibleControl(control) && index == vbcListSelection(window, m)) return 0;
     win::SendMessage(window, m.setCurSel, static_cast<win::WPARAM>(index), 0);
-    return fieldChange(control, m);
+    return listFieldChange(control, m);
   }
   if (slot == s.list) return setListItem(control, window, m, *reinterpret_cast<const VbValueRef*>(lParam));
   return -1;
@@ -141,10 +141,10 @@ int32_t vbcListMethod(HCTL control, win::HWND window, const VbcListMessages& m, 
   switch (method) {
     case VB_METH_CLEAR:
       win::SendMessage(window, m.resetContent, 0, 0);
-      return fieldChange(control, m);
-    case VB_METH_ADDITEM: return args && args->argCount >= 1 ? addItem(window, m, *args) : kItemsIllegalCall;
+      return listFieldChange(control, m);
+    case VB_METH_ADDITEM: return args && args->argCount >= 1 ? addListItem(window, m, *args) : kItemsIllegalCall;
     case VB_METH_REMOVEITEM:
-      return args && args->argCount >= 1 ? removeItem(control, window, m, *args) : kItemsIllegalCall;
+      return args && args->argCount >= 1 ? removeListItem(control, window, m, *args) : kItemsIllegalCall;
     default: return -1;
   }
 }

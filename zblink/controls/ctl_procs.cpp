@@ -5,6 +5,8 @@
 #include "zblink/controls/ctl_instance.h"
 #include "zblink/controls/ctl_registry.h"
 #include "zblink/controls/ctl_services.h"
+#include "zblink/controls/design/design_help.h"
+#include "zblink/controls/design/design_popup.h"
 
 uint8_t& vbcCreationState() {
   static uint8_t state = 0;
@@ -29,6 +31,10 @@ int32_t vbcControlProc(uint16_t kind, HCTL control, win::HWND window, win::UINT 
       break;
     case win::WM_DESTROY:
       if (!(vbcCreationState() & kCreationRecreating)) vbcUnregisterControl(control, kind);
+      break;
+    case kVbmHelp: return vbcControlHelp(kind, control, window, wParam);
+    case 0x1009:
+      if (int32_t answer = 0; vbcAnswerKindPopup(kind, control, wParam, lParam, &answer)) return answer;
       break;
     default: break;
   }

@@ -15,6 +15,9 @@
 #include "zblink/controls/ctl_procs.h"
 #include "zblink/controls/ctl_registry.h"
 #include "zblink/controls/ctl_services.h"
+#include "zblink/controls/ctl_window.h"
+#include "zblink/controls/design/design_help.h"
+#include "zblink/controls/design/design_popup.h"
 
 namespace {
 
@@ -43,7 +46,8 @@ int32_t queryRecordCount(HCTL control, VbcQueryData query, win::LPARAM out) {
   if (!query.countKnown() && query.hstmt() != 0 && (query.state() & kQueryNewRecord) == 0) {
     int32_t count = 0;
     if (const uint16_t id = vbcGetRecordCount(control, &count); id != 0) return id;
-    query.setCountKnown(count);
+    // New rows not yet inserted count as records of the window.
+    query.setCountKnown(count + vbcCountEmptyRows(control));
   }
   *reinterpret_cast<int32_t*>(out) = query.recCount();
   return 0;
@@ -130,6 +134,16 @@ void queryDestroyed(HCTL control) {
   vbcUnregisterControl(control, kKindQuery);
 }
 
+// The dialogs of pTables (builder on its tables), pWhere (on its conditions) and About....
+uint16_t queryPopupRequest(win::WPARAM slot) {
+  switch (slot) {
+    case kQuerySlotTables: return kPopupTables;
+    case kQuerySlotWhere: return kPopupWhere;
+    case kQuerySlotAbout: return kPopupAbout;
+    default: return 0;
+  }
+}
+
 int32_t queryPopup(HCTL control, win::HWND window, win::WPARAM slot, win::LPARAM lParam) {
   if (slot == kQuerySlotConnectName) {
     // The host hands over the drop-down's list box (a whole window handle here); the filled box
@@ -138,6 +152,7 @@ int32_t queryPopup(HCTL control, win::HWND window, win::WPARAM slot, win::LPARAM
     vbcListConnectNames(control, list);
     return 0;
   }
+  if (const uint16_t bits = queryPopupRequest(slot); bits != 0) return vbcAnswerPropertyPopup(control, bits, lParam);
   return queryDefault(control, window, kVbmPopup, slot, lParam);
 }
 
@@ -150,6 +165,7 @@ VbcQueryData vbcQueryData(HCTL control) {
 
 ZB_EXPORT int32_t QUERYCTLPROC(HCTL control, win::HWND window, win::UINT message, win::WPARAM wParam,
                                win::LPARAM lParam) noexcept {
+  if (message == kVbmHelp) return vbcControlHelp(kKindQuery, control, window, wParam);  // with or without a control
   if (control == 0) return queryDefault(control, window, message, wParam, lParam);
   switch (message) {
     case win::WM_CREATE:

@@ -70,8 +70,3 @@ uint16_t vbcGetRecordCount(HCTL control, int32_t* count) {
   *count = ZBFETCHNUMRECS(query.hstmt());
   return ZBERR() != 0 ? vbcReportControlError(control, kMsgDbError) : uint16_t{0};
 }
-
-void vbcFreeTableColumns(HCTL control) {
-  VbcQueryData query = vbcQueryData(control);
-  if (query.valid()) query.clearColumnList();
-}

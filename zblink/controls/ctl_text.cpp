@@ -23,6 +23,12 @@ constexpr uint32_t kTextStyleSingle = 0x00000080, kTextStyleMulti = 0x00000044, 
 constexpr uint32_t kStyleBorder = 0x00800000, kStyleHScroll = 0x00100000, kStyleVScroll = 0x00200000;
 constexpr uint16_t kTextInvalidValue = 380;
 
+// Set when the window reports a change (EN_CHANGE).
+bool& changeReported() {
+  static bool reported = false;
+  return reported;
+}
+
 bool multiLine(const uint8_t* data) { return vbcGet16(data, kOffMultiLine) != 0; }
 
 uint32_t textStyleOf(const uint8_t* data) {
@@ -78,13 +84,18 @@ int32_t textGetProperty(HCTL control, win::HWND window, win::WPARAM slot, win::L
 
 int32_t textSetProperty(HCTL control, win::HWND window, win::WPARAM slot, win::LPARAM lParam) {
   switch (slot) {
-    case kSlotTextText:
+    case kSlotTextText: {
+      const bool outer = changeReported();
+      changeReported() = false;
       win::SendMessage(window, win::WM_SETTEXT, 0, reinterpret_cast<win::LPARAM>(vbcSetText(lParam)));
-      // A multi-line window does not report a text it was given. The Change the window reported
-      // may have unloaded the control.
-      if (const uint8_t* data = vbcInstanceData(control); data && multiLine(data))
-        return vbcReportToBasic(vbcOnFieldChange(control, 0));
+      const bool reported = changeReported();
+      changeReported() = outer;
+      // A multi-line window may not report a text it was given: the change is raised here then.
+      // The Change the window reported may have unloaded the control.
+      if (const uint8_t* data = vbcInstanceData(control); data && multiLine(data) && !reported)
+        return vbcOnFieldChange(control, 0);
       return 0;
+    }
     case kTextSlotSelText: {
       win::SendMessage(window, win::EM_REPLACESEL, 0, reinterpret_cast<win::LPARAM>(vbcSetText(lParam)));
       uint32_t start = 0, end = 0;
@@ -146,8 +157,9 @@ ZB_EXPORT int32_t TEXTCTLPROC(HCTL control, win::HWND window, win::UINT message,
       if (const int32_t r = textSetProperty(control, window, wParam, lParam); r >= 0) return r;
       break;
     case VBM_REFLECT + win::WM_COMMAND:
+      if (win::GET_WM_COMMAND_CMD(wParam) == win::EN_CHANGE) changeReported() = true;
       if (!vbcIsDesignTime() && win::GET_WM_COMMAND_CMD(wParam) == win::EN_CHANGE)
-        return vbcReportToBasic(vbcOnFieldChange(control, 0));
+        return vbcOnFieldChange(control, 0);
       break;
     default: break;
   }

@@ -142,9 +142,11 @@ int16_t vbcQueryRowLeave(HCTL control, int16_t row) {
 
 uint16_t vbcLeaveAllRows(HCTL control) {
   for (int16_t r = static_cast<int16_t>(vbcQueryData(control).rowCount() - 1); r >= 0; --r) {
-    const int16_t left = vbcQueryRowLeave(control, r);
+    VbcRow* row = rowAt(control, r);
+    const int32_t left = row ? vbcFireRecLeave(control, row->recordNumber, r) : 0;
     if (left == 1) return kMsgAborted;
-    if (left == -1) return kVbcQuiet;
+    // Gone, or ended by the handler: the rows are left either way.
+    if (left == -1 || vbcQueryData(control).hstmt() == 0) return kVbcQuiet;
   }
   return 0;
 }
@@ -195,6 +197,7 @@ namespace {
 
 uint16_t fillWindowRows(HCTL control) {
   VbcQueryData query = vbcQueryData(control);
+  if (!query.valid() || !query.rows()) return kMsgQueryInvalid;
   query.setRecNumber(0);
   query.setRowIndex(0);
   const auto rows = static_cast<int16_t>(query.rowCount());
@@ -226,6 +229,7 @@ uint16_t fillWindowRows(HCTL control) {
 
 uint16_t moveWindowRows(HCTL control, int32_t n) {
   VbcQueryData query = vbcQueryData(control);
+  if (!query.valid() || !query.rows()) return kMsgQueryInvalid;
   const int32_t rows = query.rowCount();
   uint16_t pending = 0;
   int32_t target = query.recNumber() + n;
@@ -293,6 +297,7 @@ uint16_t vbcQueryMoveWindow(HCTL control, int32_t n) {
 
 uint16_t vbcQueryNewRow(HCTL control, int16_t row, int16_t direction) {
   VbcQueryData query = vbcQueryData(control);
+  if (!query.valid() || !query.rows()) return kMsgQueryInvalid;
   const auto rows = static_cast<int16_t>(query.rowCount());
   const int16_t edge = direction < 0 ? static_cast<int16_t>(rows - 1) : 0;
   const bool leaves = direction > 0 ? query.countKnown() && query.recCount() > rows - 1 : query.recNumber() != 0;
@@ -323,6 +328,7 @@ uint16_t vbcQueryNewRow(HCTL control, int16_t row, int16_t direction) {
 
 uint16_t vbcQueryDeleteRow(HCTL control) {
   VbcQueryData query = vbcQueryData(control);
+  if (!query.valid() || !query.rows()) return kMsgQueryInvalid;
   const auto rows = static_cast<int16_t>(query.rowCount());
   const int16_t current = query.rowIndex();
   VbcRow* table = query.rows();

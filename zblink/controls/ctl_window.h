@@ -22,7 +22,8 @@ void vbcSetAllRowStates(HCTL query, uint16_t state);
 // eRecLeave for a row holding a record: 1 when the handler set AbortFunction, 0, or -1 when the
 // Query is gone or lost its statement (31061 reported).
 int16_t vbcQueryRowLeave(HCTL query, int16_t row);
-// eRecLeave for every row (bottom up): 0, 31001 (abort) or -1.
+// eRecLeave for every row (bottom up): 0, 31001 (abort), or -1 when the Query is gone or a
+// handler ended it.
 uint16_t vbcLeaveAllRows(HCTL query);
 // Loads the statement's current record into the row and fires eFetch: 0, an id, or kVbcQuiet.
 uint16_t vbcQueryFetchRow(HCTL query, int16_t row);
@@ -41,3 +42,7 @@ uint16_t vbcQueryDeleteRow(HCTL query);
 int32_t vbcInsertPosition(HCTL query, int16_t row);
 // Rows without a record within the known count (all of them while the count is unknown).
 int32_t vbcCountEmptyRows(HCTL query);
+
+// List queries: every record's value of each list control's column as an item of its list.
+void vbcClearListQueries(HCTL query);
+uint16_t vbcFillListQueries(HCTL query);

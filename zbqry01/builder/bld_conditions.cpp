@@ -43,6 +43,9 @@ struct CdState {
   bool reload = true;
   bool firstRow = false;
   bool busy = false;
+  // The error of the last sample reading, for the message posted about it.
+  int16_t errorId = 0;
+  int32_t nativeError = 0;
 };
 CdState gCd;
 
@@ -80,6 +83,11 @@ bool cdTakeValue(win::HWND dialog) {
   std::string chosen(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
   win::SendMessage(value, win::CB_GETLBTEXT, static_cast<win::WPARAM>(item), reinterpret_cast<win::LPARAM>(chosen.data()));
   chosen.resize(static_cast<size_t>(length > 0 ? length : 0));
+  if (chosen == kSampleCutItem) {
+    // Nothing to take: with no current item the combo puts nothing in either.
+    win::SendMessage(value, win::CB_SETCURSEL, static_cast<win::WPARAM>(-1), 0);
+    return true;
+  }
   ExprCheckContext check{gCd.builder->Model(), gCd.builder->Validate()};
   std::string literal;
   if (!bldConvertValue(field.c_str(), chosen.c_str(), literal, check)) literal = chosen;
@@ -90,17 +98,21 @@ bool cdTakeValue(win::HWND dialog) {
   return true;
 }
 
+// The connector box holds the first row's choices exactly when the current row is row 0.
+void cdSyncConnector(win::HWND dialog) {
+  const bool first = mclGetCurSel(gCd.list) == 0;
+  if (first == gCd.firstRow) return;
+  bldFillConnectorCombo(cdItem(dialog, kCdIdConnector), first);
+  gCd.firstRow = first;
+}
+
 void cdSelectionChanged(win::HWND dialog) {
   gCd.edited = false;
   gCd.reload = true;
   const bool one = mclGetSelCount(gCd.list) == 1;
   for (int id : {kCdIdDelete, kCdIdReplace, kCdIdConnector, kCdIdField, kCdIdOperator, kCdIdValue})
     win::EnableWindow(cdItem(dialog, id), one);
-  const bool first = mclGetCurSel(gCd.list) == 0;
-  if (first != gCd.firstRow) {
-    bldFillConnectorCombo(cdItem(dialog, kCdIdConnector), first);
-    gCd.firstRow = first;
-  }
+  cdSyncConnector(dialog);
   cdLoadRow(dialog);
   cdEnable(dialog);
 }
@@ -153,14 +165,17 @@ bool cdBoxNotice(win::HWND dialog, int id, unsigned code) {
     case win::CBN_DROPDOWN: {
       bldComboDropped(box, code);
       ExprCheckContext check{gCd.builder->Model(), gCd.builder->Validate()};
-      std::string failed;
+      SampleValues failed;
       gCd.busy = true;
       bldLoadSampleValues(box, cdItem(dialog, kCdIdOperator), bldDialogItemText(dialog, kCdIdField).c_str(),
                           gCd.reload, !gCd.where, gCd.builder->SampleValues(), check, &failed);
       gCd.busy = false;
-      const CmgConnection* connection = gCd.builder->Env().connection;
-      if (connection != nullptr && connection->manager != nullptr && connection->manager->errorText != nullptr)
-        gCd.builder->SetSavedText(connection->manager->errorText);
+      if (failed.error != 0) {
+        // Shown when the posted message comes, after the list has settled.
+        gCd.errorId = failed.error;
+        gCd.nativeError = failed.nativeError;
+        gCd.builder->SetSavedText(failed.errorText.c_str());
+      }
       gCd.reload = false;
       return true;
     }
@@ -215,7 +230,6 @@ void cdAddParameter(win::HWND dialog) {
 }
 
 void cdApply(win::HWND dialog, bool insert) {
-  const bool wasFirst = mclGetCurSel(gCd.list) == 0;
   const int done = bldApplyConditionRow(gCd.list, dialog, cdItem(dialog, kCdIdConnector), cdItem(dialog, kCdIdField),
                                         cdItem(dialog, kCdIdOperator), cdItem(dialog, kCdIdValue), insert, !gCd.where,
                                         *gCd.builder);
@@ -224,11 +238,7 @@ void cdApply(win::HWND dialog, bool insert) {
     return;
   }
   if (insert) {
-    const bool first = mclGetCurSel(gCd.list) == 0;
-    if (first != wasFirst || first != gCd.firstRow) {
-      bldFillConnectorCombo(cdItem(dialog, kCdIdConnector), first);
-      gCd.firstRow = first;
-    }
+    cdSyncConnector(dialog);
     cdLoadRow(dialog);
     gCd.reload = true;
   }
@@ -246,6 +256,7 @@ void cdDelete(win::HWND dialog) {
   if (mclGetCurSel(gCd.list) == mclGetCount(gCd.list) - 1) win::SetFocus(cdItem(dialog, kCdIdList));
   gCd.edited = false;
   gCd.reload = true;
+  cdSyncConnector(dialog);
   cdLoadRow(dialog);
   cdEnable(dialog);
 }
@@ -391,11 +402,8 @@ win::BOOL cdDialogProc(bool where, win::HWND dialog, win::UINT message, win::WPA
       return 1;
     case kCdFocusLeft: cdFocusLeft(dialog); return 1;
     case kCdShowDatabaseError: {
-      const CmgConnection* connection = gCd.builder->Env().connection;
-      const CmgContext* manager = connection != nullptr ? connection->manager : nullptr;
       const char* kept = gCd.builder->SavedText();
-      bldShowDatabaseError(dialog, manager != nullptr ? static_cast<uint16_t>(manager->errorId) : 0,
-                           manager != nullptr ? manager->nativeError : 0, kept != nullptr ? kept : "");
+      bldShowDatabaseError(dialog, static_cast<uint16_t>(gCd.errorId), gCd.nativeError, kept != nullptr ? kept : "");
       gCd.builder->FreeSavedText();
       win::SetFocus(cdItem(dialog, kCdIdValue));
       return 1;

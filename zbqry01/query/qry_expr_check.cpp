@@ -569,7 +569,6 @@ constexpr uint16_t kDialectTrueFalse = 17;
 constexpr int32_t kSampleTextMax = 255;
 constexpr uint32_t kSampleEscPoll = 10;
 constexpr win::UINT kMsgSampleError = win::WM_USER + 12;
-constexpr const char* kSampleCutItem = "(only the first 1000 values)";
 
 // The statement of the sample values: the field alone, DISTINCT, over a copy of the query's
 // tables and joins (and conditions and grouping when asked), written by the SQL generator.
@@ -616,6 +615,13 @@ bool sampleText(const SqlCursor& c, const CmgConnection& conn, std::string& out)
   return true;
 }
 
+// The manager's error as it is now: closing the cursor clears it, the dialog shows it later.
+void sampleKeepError(const CmgContext* manager, int16_t id, SampleValues& out) {
+  out.error = id;
+  out.nativeError = manager->nativeError;
+  out.errorText = manager->errorText != nullptr ? manager->errorText : "";
+}
+
 // Rows 1, 2, ... of the open cursor into out, at most kSampleValuesMax of them.
 void sampleFetch(SqlCursor* c, CmgContext* manager, SampleValues& out) {
   std::string text;
@@ -624,7 +630,7 @@ void sampleFetch(SqlCursor* c, CmgContext* manager, SampleValues& out) {
     CMGCLEARERROR(manager);
     SQLFETCH(c, row);
     if (manager->errorId != 0) {
-      if (manager->errorId != kMsgFetchAborted) out.error = manager->errorId;
+      if (manager->errorId != kMsgFetchAborted) sampleKeepError(manager, manager->errorId, out);
       return;
     }
     if (c->currentRow != row) return;
@@ -650,7 +656,7 @@ bool bldReadSampleValues(const char* field, bool useConditions, ExprCheckContext
   SqlCursor* c = SQLOPEN(conn, 0, out.sql.c_str(), 3, 0, 0);
   if (c != nullptr && manager->errorId == 0) SQLEXECUTE(c);
   if (c == nullptr || manager->errorId != 0) {
-    out.error = manager->errorId != 0 ? manager->errorId : kMsgOutOfMemory;
+    sampleKeepError(manager, manager->errorId != 0 ? manager->errorId : kMsgOutOfMemory, out);
   } else if (c->columnCount > 0) {
     out.hadColumns = true;
     SQLMASKSET(c, 0, c->columns[0]->nativeType == kNativeSampleMasked ? "GC" : "G");
@@ -661,7 +667,7 @@ bool bldReadSampleValues(const char* field, bool useConditions, ExprCheckContext
 }
 
 int bldLoadSampleValues(win::HWND valueCombo, win::HWND operatorCombo, const char* field, bool reload,
-                        bool useConditions, bool sampleOption, ExprCheckContext& ctx, std::string* failedSql) {
+                        bool useConditions, bool sampleOption, ExprCheckContext& ctx, SampleValues* failed) {
   std::string op(static_cast<size_t>(std::max(win::GetWindowTextLength(operatorCombo), 0)) + 1, '\0');
   op.resize(static_cast<size_t>(win::GetWindowText(operatorCombo, op.data(), static_cast<int>(op.size()))));
   const std::string opWord = qryUpper(qryTrim(op));
@@ -693,7 +699,7 @@ int bldLoadSampleValues(win::HWND valueCombo, win::HWND operatorCombo, const cha
   win::SendMessage(valueCombo, win::WM_SETREDRAW, 1, 0);
   win::InvalidateRect(valueCombo, nullptr, win::TRUE);
   if (samples.error != 0) {
-    if (failedSql != nullptr) *failedSql = samples.sql;
+    if (failed != nullptr) *failed = std::move(samples);
     win::PostMessage(win::GetParent(valueCombo), kMsgSampleError, 0, 0);
   }
   return read ? 1 : 0;

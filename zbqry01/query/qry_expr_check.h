@@ -61,11 +61,15 @@ bool bldConditionsHaveParameters(const QueryModel& model);
 // Sample values of a field: at most kSampleValuesMax distinct values are read, so that a large
 // column does not fill the list for minutes; cut tells that more were there.
 constexpr size_t kSampleValuesMax = 1000;
+// The last item of a list that was cut: it tells, it is no value.
+inline constexpr const char* kSampleCutItem = "(only the first 1000 values)";
 struct SampleValues {
   std::vector<std::string> values;
   bool cut = false;
   bool hadColumns = false;
-  int16_t error = 0;  // the manager's error id; its text stays in the manager
+  int16_t error = 0;  // the manager's error id, native code and text, kept before the cursor closed
+  int32_t nativeError = 0;
+  std::string errorText;
   std::string sql;    // the statement that was run
 };
 // Reads the distinct values of the field over the query's tables and joins (useConditions: also
@@ -73,10 +77,10 @@ struct SampleValues {
 bool bldReadSampleValues(const char* field, bool useConditions, ExprCheckContext& ctx, SampleValues& out);
 // Fills the value combo's list: "NULL" alone for the operators IS and IS NOT, nothing with the
 // option off, the values read otherwise (kept without reload unless the list is "NULL"). A
-// cursor error is posted to the dialog (WM_USER + 12) with the statement left in *failedSql.
+// cursor error is posted to the dialog (WM_USER + 12), the reading with its error left in *failed.
 // 1 when values were read.
 int bldLoadSampleValues(win::HWND valueCombo, win::HWND operatorCombo, const char* field, bool reload,
-                        bool useConditions, bool sampleOption, ExprCheckContext& ctx, std::string* failedSql);
+                        bool useConditions, bool sampleOption, ExprCheckContext& ctx, SampleValues* failed);
 
 // The class of result column 1 of a prepared statement (its native type and length when asked).
 int16_t bldDescribeFirstColumn(DrvStatement* statement, uint16_t* nativeType = nullptr, int32_t* length = nullptr);

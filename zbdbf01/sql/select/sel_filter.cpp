@@ -10,9 +10,13 @@ int16_t selFilterRow(DbfStatement* statement) {
   const uint8_t* condition = groups ? statement->havingCode : statement->whereCode;
   if (condition == nullptr) return kFilterPass;
   const ExprSkipPlan& skips = groups ? statement->havingSkips : statement->whereSkips;
-  if (!groups && selQuickReject(statement)) {
-    if (statement->rowCount != -1 && !(statement->flags & kStmtGrouped)) --statement->rowCount;
-    return kFilterReject;
+  if (!groups) {
+    const SelQuickResult quick = selQuickFilter(statement);
+    if (quick == SelQuickResult::kPass) return kFilterPass;
+    if (quick == SelQuickResult::kReject) {
+      if (statement->rowCount != -1 && !(statement->flags & kStmtGrouped)) --statement->rowCount;
+      return kFilterReject;
+    }
   }
   uint8_t result[520];
   const int16_t length = exprEvaluate(selContext(statement), condition, result, 0, skips.span());

@@ -58,7 +58,7 @@ bool nextCandidate(DbfTableUse* use, uint32_t* record) {
 // Whether a record number lies within the table. The count in memory may be stale: another
 // program may have appended since it was read, so the header is asked again before the scan ends.
 bool withinTable(DbfTableUse* use, uint32_t record) {
-  if (record <= use->table->recordCount) return true;
+  if (record <= dbfKnownCount(use->table)) return true;
   return record <= dbfReadCount(use);
 }
 

@@ -27,20 +27,25 @@ struct QuickTest {
   uint8_t decimals;
   std::string text;   // 'C': the constant
   double number = 0;  // 'N': the constant
+  bool byteOrder = false;  // 'C': texts compare in byte order (no national collation)
+  uint8_t holds = 0;       // bit c + 1: the comparison holds when the sides compare as c (-1, 0, 1)
 };
 
 struct QuickPlan {
   std::vector<QuickTest> tests;
+  bool whole = false;  // the tests are the whole WHERE: a row they all pass passes
 };
 
 std::unique_ptr<QuickPlan> quickMakePlan(DbfStatement* statement) {
   auto plan = std::make_unique<QuickPlan>();
   const bool ansi = (statement->flags & kStmtAnsiSql) != 0;
-  for (const SelFieldConstant& c : selWhereFieldConstants(statement)) {
+  bool whole = false;
+  const std::vector<SelFieldConstant> constants = selWhereFieldConstants(statement, &whole);
+  for (const SelFieldConstant& c : constants) {
     DbfTableUse* use = dbfUseAt(statement, c.use);
     if (use == nullptr || c.field >= use->table->fieldCount) continue;
     const DbfField& f = use->table->fields[c.field];
-    QuickTest t{use, c.op, 0, f.offset, f.width, f.decimals, {}, 0};
+    QuickTest t{use, c.op, 0, f.offset, f.width, f.decimals, {}, 0, !utlCollationIsNational()};
     if (f.type == 'C' && c.constant[0] == EXOP_STRING && ansi && !(use->selectFlags & kUseOem)) {
       t.type = 'C';
       t.text = reinterpret_cast<const char*>(c.constant + 1);
@@ -50,11 +55,33 @@ std::unique_ptr<QuickPlan> quickMakePlan(DbfStatement* statement) {
     } else {
       continue;
     }
+    for (int c = -1; c <= 1; ++c) {
+      if (exprComparisonHolds(t.op, c)) t.holds = static_cast<uint8_t>(t.holds | (1u << (c + 1)));
+    }
     plan->tests.push_back(std::move(t));
   }
+  plan->whole = whole && !plan->tests.empty() && plan->tests.size() == constants.size();
   // Texts first: they decide with one comparison.
   std::stable_partition(plan->tests.begin(), plan->tests.end(), [](const QuickTest& t) { return t.type == 'C'; });
   return plan;
+}
+
+// A text field against its constant. In byte order the first byte where the field differs from
+// the constant, within both, decides at once (unless it is the zero byte that ends the field):
+// that is where most rows differ. The rest goes the whole way: the field up to its zero byte,
+// blank padding.
+int16_t compareTextField(const QuickTest& t, const char* bytes) {
+  if (t.byteOrder) {
+    const size_t n = std::min<size_t>(t.width, t.text.size());
+    for (size_t i = 0; i < n; ++i) {
+      if (bytes[i] == t.text[i]) continue;
+      if (bytes[i] == 0) break;
+      return static_cast<uint8_t>(bytes[i]) < static_cast<uint8_t>(t.text[i]) ? -1 : 1;
+    }
+  }
+  const void* nul = std::memchr(bytes, 0, t.width);
+  const size_t length = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - bytes) : t.width;
+  return utlCompareBlankPadded({bytes, length}, t.text);
 }
 
 // 1: holds, 0: fails, -1: not decided here.
@@ -62,17 +89,13 @@ int quickDecide(const QuickTest& t, bool ansi) {
   const DbfTableUse* use = t.use;
   if (use->currentRecord <= 0 || (use->stateFlags & kStateBufferStale)) return -1;
   const char* bytes = reinterpret_cast<const char*>(use->recordBuffer) + t.offset;
-  if (t.type == 'C') {
-    const void* nul = std::memchr(bytes, 0, t.width);
-    const size_t length = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - bytes) : t.width;
-    return exprComparisonHolds(t.op, utlCompareBlankPadded({bytes, length}, t.text)) ? 1 : 0;
-  }
+  if (t.type == 'C') return (t.holds >> (compareTextField(t, bytes) + 1)) & 1;
   double value = 0;
   const int read = exprQuickNumberField(bytes, t.width, t.decimals, &value);
   if (read < 0) return -1;
   if (read == 0 && ansi) return 0;  // NULL: no comparison holds
   const double d = value - t.number;
-  return exprComparisonHolds(t.op, (d > 0) - (d < 0)) ? 1 : 0;
+  return (t.holds >> ((d > 0) - (d < 0) + 1)) & 1;
 }
 
 std::unordered_map<const DbfStatement*, std::unique_ptr<QuickPlan>>& quickPlans() {
@@ -86,7 +109,7 @@ QuickPlan* gQuickLastPlan = nullptr;
 
 }  // namespace
 
-bool selQuickReject(DbfStatement* statement) {
+SelQuickResult selQuickFilter(DbfStatement* statement) {
   if (statement != gQuickLast) {
     std::unique_ptr<QuickPlan>& plan = quickPlans()[statement];
     if (plan == nullptr) plan = quickMakePlan(statement);
@@ -94,10 +117,13 @@ bool selQuickReject(DbfStatement* statement) {
     gQuickLastPlan = plan.get();
   }
   const bool ansi = (statement->flags & kStmtAnsiSql) != 0;
+  bool allHold = gQuickLastPlan->whole;
   for (const QuickTest& t : gQuickLastPlan->tests) {
-    if (quickDecide(t, ansi) == 0) return true;
+    const int decided = quickDecide(t, ansi);
+    if (decided == 0) return SelQuickResult::kReject;
+    allHold = allHold && decided == 1;
   }
-  return false;
+  return allHold ? SelQuickResult::kPass : SelQuickResult::kUndecided;
 }
 
 void selDropQuickFilter(const DbfStatement* statement) {

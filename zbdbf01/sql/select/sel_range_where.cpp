@@ -209,8 +209,9 @@ std::vector<SelFieldEquality> selWhereFieldEqualities(const DbfStatement* statem
   return found;
 }
 
-std::vector<SelFieldConstant> selWhereFieldConstants(const DbfStatement* statement) {
+std::vector<SelFieldConstant> selWhereFieldConstants(const DbfStatement* statement, bool* whole) {
   std::vector<SelFieldConstant> found;
+  if (whole != nullptr) *whole = false;
   const std::span<const uint8_t> code = whereSpan(statement);
   const Tree tree = parse(code);
   if (!tree.valid) return found;
@@ -221,7 +222,8 @@ std::vector<SelFieldConstant> selWhereFieldConstants(const DbfStatement* stateme
   const auto isConstant = [&](size_t n) {
     return tree.nodes[n].op == EXOP_STRING || tree.nodes[n].op == EXOP_NUMBER;
   };
-  for (const size_t at : conjuncts(tree)) {
+  const std::vector<size_t> all = conjuncts(tree);
+  for (const size_t at : all) {
     const Node& node = tree.nodes[at];
     if (node.op < EXOP_GT || node.op > EXOP_NE || node.children.size() != 2) continue;
     size_t field = node.children[0], constant = node.children[1];
@@ -234,6 +236,7 @@ std::vector<SelFieldConstant> selWhereFieldConstants(const DbfStatement* stateme
     const uint8_t* f = code.data() + tree.nodes[field].begin;
     found.push_back({op, exprWord(f + 1), exprWord(f + 3), code.data() + tree.nodes[constant].begin});
   }
+  if (whole != nullptr) *whole = found.size() == all.size();
   return found;
 }
 

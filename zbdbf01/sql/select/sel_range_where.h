@@ -56,13 +56,14 @@ std::vector<SelFieldEquality> selWhereFieldEqualities(const DbfStatement* statem
 
 // A comparison of a plain field with a literal constant joined by AND at the top of a WHERE that
 // holds no outer-join marker: the operator as if the field stood on the left, and the constant's
-// instruction (EXOP_STRING or EXOP_NUMBER).
+// instruction (EXOP_STRING or EXOP_NUMBER). `whole`, when given, tells whether the WHERE is nothing
+// but such comparisons.
 struct SelFieldConstant {
   uint8_t op;
   uint16_t use, field;
   const uint8_t* constant;
 };
-std::vector<SelFieldConstant> selWhereFieldConstants(const DbfStatement* statement);
+std::vector<SelFieldConstant> selWhereFieldConstants(const DbfStatement* statement, bool* whole = nullptr);
 
 // The operands of code that joins parts with EXOP_CONCAT, left to right (A + B + C gives A, B, C);
 // code that is no concatenation is its own single part. Spans without end bytes.

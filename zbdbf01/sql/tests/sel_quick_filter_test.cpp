@@ -1,8 +1,8 @@
 // Comparisons of fields with constants decided on the record's bytes reject exactly the rows the
 // evaluator rejects: each condition runs as written (its comparisons at the WHERE's top) and
-// inside an OR that hides them from the quick test, over texts with trailing blanks and NUL
-// bytes, blank and asterisk numbers, numbers written without the point where the decimals begin,
-// under ANSI and dBASE compatibility.
+// inside an OR that hides them from the quick test, over texts with trailing blanks, NUL and
+// control bytes, bytes past ASCII, constants longer than the field, blank and asterisk numbers,
+// numbers written without the point where the decimals begin, under ANSI and dBASE compatibility.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -44,6 +44,9 @@ class SelQuickFilter : public dbftest::DbfSqlTest {
     put(3, n, "*******");
     put(4, n, "   12.3");
     put(5, n, "  -0.00");
+    // A byte past ASCII, and a control byte after a matching text (not blank: the longer is greater).
+    put(8, t, "\xC4" "BC   ");
+    put(9, t, std::string("ABC\x01  ", 6));
     file.close();
     c_ = connect("CHARSET=ANSI");
   }
@@ -65,6 +68,7 @@ TEST_F(SelQuickFilter, RejectsWhatTheEvaluatorRejects) {
       "T = 'ABC'", "T = 'AB'", "T <> 'ABC'", "T > 'AB'", "T <= 'ABC '", "T = ''", "T < 'B'",
       "N > 1.5", "N = 1.5", "N <= 0", "N <> 0", "N >= -3.25", "N = 12.3", "N < 500",
       "1.5 < N", "'ABC' = T", "T = 'ABC' AND N > 0", "N > 0 AND T <> 'B' AND ID < 15",
+      "T = 'ABD'", "T > 'ABCD'", "T < 'ABCDEFG'", "T = 'ABCDEFG'", "T >= 'AB'", "T < 'a'", "T > 'B'",
   };
   for (const char* options : {"", " (COMPATIBILITY=DBASE)", " (CHARSET=IBMPC)"}) {
     for (const char* condition : conditions) {

@@ -62,6 +62,7 @@ class PendingView final : public DbfPendingChanges {
     setDeleted(use, found->second.deleted != 0);
   }
   uint32_t appendedCount() const override { return static_cast<uint32_t>(appended_.size()); }
+  uint32_t appendedBase() const override { return base_; }
   void readAppended(DbfTableUse* use, uint32_t k) const override {
     const AppendedRow& row = appended_[k - 1];
     std::memcpy(use->recordBuffer, row.image.data(), row.image.size());
@@ -83,7 +84,9 @@ class PendingView final : public DbfPendingChanges {
   // The row being inserted starts: memos set before its append belong to it.
   void beginRow() { building_.clear(); }
   void noteBuildingMemo(uint16_t field, const void* text, uint32_t length) { building_[field] = keepText(text, length); }
-  void noteAppend(const uint8_t* record, uint16_t length) {
+  // The first appended row follows the file's records as they are now (base of them).
+  void noteAppend(const uint8_t* record, uint16_t length, uint32_t base) {
+    if (appended_.empty()) base_ = base;
     appended_.push_back({std::vector<uint8_t>(record, record + length), std::move(building_)});
     building_.clear();
   }
@@ -125,6 +128,7 @@ class PendingView final : public DbfPendingChanges {
 
   std::unordered_map<uint32_t, RecordView> records_;
   std::vector<AppendedRow> appended_;
+  uint32_t base_ = 0;
   std::map<uint16_t, uint32_t> building_;
   std::vector<std::string> texts_;  // memo texts by number, as given (ANSI)
 };
@@ -153,10 +157,6 @@ void openLog(DbfTable* table) {
   table->openFlags |= kOpenHeld;
   table->pending = view.release();
 }
-
-}  // namespace
-
-namespace {
 
 // A change of a row the transaction appended changes the row in the view: it needs no entry.
 void changeAppended(PendingView* view, DbfTableUse* use, uint32_t k, uint16_t field, uint32_t length,
@@ -200,6 +200,7 @@ uint32_t dbfLogWrite(DbfTableUse* use, uint32_t record, uint16_t field, uint32_t
   const auto* bytes = static_cast<const uint8_t*>(data);
   // A deletion sets the state its data names; without data (DELETE) the record is deleted.
   const bool deleted = bytes == nullptr || bytes[0] != 0;
+  const uint32_t base = type == kLogAppend && view->appendedCount() == 0 ? dbfFileCount(use) : view->appendedBase();
   if (type == kLogAppend) {
     record = view->appendedCount() + 1;
   } else if (type == kLogDelete) {
@@ -214,7 +215,7 @@ uint32_t dbfLogWrite(DbfTableUse* use, uint32_t record, uint16_t field, uint32_t
   if (table->logLength > UINT32_MAX - entry.size()) utlRaise(kUtlMsgDiskFull);
   tmpMove(table->logFile, table->logLength, entry.data(), static_cast<uint32_t>(entry.size()), true);
   // The entry is in the log: now reads may see it.
-  if (type == kLogAppend) view->noteAppend(use->recordBuffer, table->recordLength);
+  if (type == kLogAppend) view->noteAppend(use->recordBuffer, table->recordLength, base);
   if (type == kLogField) view->noteField(record, field, bytes, length);
   if (type == kLogMemo) view->noteMemo(record, field, data, length);
   if (type == kLogDelete) view->noteDeleted(record, deleted);
@@ -367,14 +368,9 @@ class PendingMemos {
   std::vector<Memo> memos_;
 };
 
-// Writes waiting block numbers of another record than `record` into their record. Memos of an
-// appended record whose record entry never came name no record and are dropped.
+// Writes waiting block numbers of another record than `record` into their record.
 void settleOtherRecords(ReplayUse& replay, PendingMemos& memos, uint32_t record, bool force) {
   if (memos.empty() || (!force && memos.record() == record)) return;
-  if (memos.record() == 0) {
-    memos.applyTo(replay.get());  // dropped: the buffer is filled again by the next entry
-    return;
-  }
   readForChange(replay, memos.record());
   memos.applyTo(replay.get());
   writeChanged(replay);
@@ -385,7 +381,7 @@ void replayMemo(ReplayUse& replay, PendingMemos& memos, const Entry& e) {
   DbfTable* table = use->table;
   settleOtherRecords(replay, memos, e.record, false);
   // The memo replaces the field's current memo as a direct write would: the record's block (or the
-  // block an earlier memo of this replay gave it), blanks for a new record.
+  // block an earlier memo of this replay gave it).
   char current[dbf::kMemoFieldWidth];
   std::memset(current, ' ', sizeof current);
   if (const char* block = memos.blockOf(e.record, e.field)) {

@@ -40,11 +40,20 @@ void vbcGridEmptyRows(VbcGridData data, int first);
 GridRow vbcGridFetchRow(VbcGridData data, GridRow row, int32_t recno, uint16_t* err);
 // Fetches record recno into cache entry index, which then holds the row or null.
 uint16_t vbcGridFetchInto(VbcGridData data, int index, int32_t recno);
+// True when the fetch that just failed with err found no such record: the end of the result.
+bool vbcGridPastEnd(uint16_t err);
 const char* vbcGridCellText(VbcGridData data, int32_t recno, int16_t col, uint16_t* err);
 int16_t vbcGridRecordCount(VbcGridData data);
 uint16_t vbcGridSetCellText(VbcGridData data, win::HWND window, int16_t row, int16_t col, const char* text);
 // The source column of grid column c (c itself, or the stored procedure's mapping).
 int16_t vbcGridSourceColumn(VbcGridData data, int16_t c);
+
+// The action functions on a grid (grid_action.cpp): fDoQuery, fEndQuery (reports running without
+// a statement itself and gives 0), fNext/fPrevious (record +1/-1) and fRandom (random: record).
+// The ids are the caller's to report.
+uint16_t vbcGridDoQuery(HCTL control);
+uint16_t vbcGridEndQuery(HCTL control);
+uint16_t vbcGridMove(HCTL control, int32_t record, bool random);
 
 // Column lists (grid_columns.cpp). kind 1 takes a text, kinds 2 and 3 a string handle's text.
 void vbcGridParseColumnList(VbcGridData data, const char* list, uint16_t kind);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/user/window.h"
 #include "zblink/controls/ctl_messages.h"
@@ -49,6 +51,13 @@ uint16_t fetchRecord(VbcGridData data, int32_t recno, bool countOnMissing) {
   if (countOnMissing && rc == ZB_NO_RECORD && recno > data.recCount() + 1) vbcGridRecordCount(data);
   if (rc != 2) data.markEnd();
   return kMsgDbError;
+}
+
+// A cell takes a pool copy of the text (null or empty: the cell stays empty).
+void setCell(VbcGridData data, char*& cell, const char* text, uint16_t* err) {
+  releaseCell(data, cell);
+  if (text == nullptr || *text == '\0') return;
+  if ((cell = MEMALLOCSTR(data.pool(), text)) == nullptr) *err = kMsgNoMemory;
 }
 
 }  // namespace
@@ -187,14 +196,21 @@ GridRow vbcGridFetchRow(VbcGridData data, GridRow row, int32_t recno, uint16_t* 
     *err = kMsgNoMemory;
     return nullptr;
   }
-  for (int16_t c = 0; c < data.colCount(); ++c) {
-    releaseCell(data, row[c]);
-    const char* text = fetchedText(data, recno, c);
-    if (text == nullptr || *text == '\0') continue;
-    if ((row[c] = MEMALLOCSTR(data.pool(), text)) == nullptr) *err = kMsgNoMemory;
+  // The API gives each column once per fetch and only in increasing order, whatever order the
+  // grid shows them in: read them by source column, and copy a column shown twice.
+  std::vector<std::pair<int16_t, int16_t>> order;  // source column, grid column
+  for (int16_t c = 1; c < data.colCount(); ++c) order.emplace_back(vbcGridSourceColumn(data, c), c);
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  setCell(data, row[0], fetchedText(data, recno, 0), err);
+  for (size_t i = 0; i < order.size(); ++i) {
+    const int16_t c = order[i].second;
+    const bool again = i > 0 && order[i - 1].first == order[i].first;
+    setCell(data, row[c], again ? row[order[i - 1].second] : fetchedText(data, recno, c), err);
   }
   return row;
 }
+
+bool vbcGridPastEnd(uint16_t err) { return err == kMsgDbError && ZBERR() == ZB_NO_RECORD; }
 
 uint16_t vbcGridFetchInto(VbcGridData data, int index, int32_t recno) {
   GridRow* rows = data.rows();

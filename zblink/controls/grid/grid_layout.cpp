@@ -34,6 +34,8 @@ uint16_t resizeCache(VbcGridData data, int16_t rows) {
   uint16_t err = 0;
   for (int16_t r = held; r < rows && err == 0; ++r) cache[r] = vbcGridFetchRow(data, nullptr, data.recNumber() + r - 1, &err);
   vbcSetWaitCursor(false);
+  // Rows past the end of the result stay empty: a taller window is no failure.
+  if (vbcGridPastEnd(err)) err = 0;
   if (err != 0) {
     for (int16_t r = held; r < rows; ++r) vbcGridReleaseRow(data, cache[r]);
     return err;

@@ -12,6 +12,8 @@
 #include "zblink/controls/ctl_procs.h"
 #include "zblink/controls/ctl_registry.h"
 #include "zblink/controls/ctl_services.h"
+#include "zblink/controls/design/design_help.h"
+#include "zblink/controls/design/design_popup.h"
 #include "zblink/controls/grid/grid.h"
 
 namespace {
@@ -224,9 +226,9 @@ int32_t gridHostMessage(HCTL control, win::HWND window, win::UINT message, win::
       return vbcSaveStringProperty(reinterpret_cast<VbFormFile*>(lParam), data.formatText());
     case VBM_LOADPROPERTY: return gridLoadProperty(control, window, data, wParam, lParam);
     case kVbmPopup:
-      if (wParam != kGridSlotConnectName) break;
-      vbcListConnectNames(control, reinterpret_cast<win::HWND>(lParam));
-      return 0;
+      if (int32_t answer = 0; vbcAnswerKindPopup(kKindGrid, control, wParam, lParam, &answer)) return answer;
+      break;
+    case kVbmHelp: return vbcControlHelp(kKindGrid, control, window, wParam);
     case VBM_GETPROPERTYHSZ:
       if (wParam != kGridSlotFormat) break;
       putHsz(lParam, data.formatText());

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/user/window.h"
+#include "zblink/controls/ctl_compose.h"
 #include "zblink/controls/ctl_connection.h"
 #include "zblink/controls/ctl_library.h"
 #include "zblink/controls/ctl_messages.h"
@@ -17,44 +18,36 @@ namespace {
 constexpr uint16_t kMsgNoSelectList = 31067;
 constexpr uint16_t kMsgNoProcedureText = 31206;
 
-// True when pWhere goes after the FROM part as it stands (UNION, GROUP BY, ORDER BY).
-bool isWhereTail(const char* where) {
-  char words[2][8] = {};
-  const char* p = where;
-  for (auto& word : words) {
-    while (*p == ' ') ++p;
-    size_t n = 0;
-    for (; p[n] != '\0' && p[n] != ' '; ++n)
-      if (n < sizeof word - 1) word[n] = static_cast<char>(p[n] >= 'a' && p[n] <= 'z' ? p[n] - 32 : p[n]);
-    if (n >= sizeof word) word[0] = '\0';
-    p += n;
-  }
-  const bool by = std::strcmp(words[1], "BY") == 0;
-  return std::strcmp(words[0], "UNION") == 0 || (by && (std::strcmp(words[0], "GROUP") == 0 || std::strcmp(words[0], "ORDER") == 0));
-}
-
-// The grid's statement in a task-pool block: its stored procedure's text, or SELECT with its select
-// list, tables and conditions.
-uint16_t composeGridSelect(VbcGridData data, char** out) {
+// The grid's statement in a task-pool block: its stored procedure's text, or SELECT with its own
+// select list, tables and conditions, whose "?Name" references become the fields' values as
+// literals. While only its structure is wanted (design time) the conditions stay out.
+uint16_t composeGridSelect(HCTL control, VbcGridData data, char** out) {
   *out = nullptr;
   const char* tables = vbcHszText(data.tables());
+  const bool structureOnly = (data.state() & kGridStateComposing) != 0;
   std::string sql;
   if (data.queryType() == 1) {
-    if (tables == nullptr) return (data.state() & kGridStateComposing) != 0 ? 0 : kMsgNoProcedureText;
+    if (tables == nullptr) return structureOnly ? 0 : kMsgNoProcedureText;
     sql = tables;
   } else {
-    const char* columns = vbcHszText(data.queryExpr());
-    if (columns == nullptr) return kMsgNoSelectList;
-    sql = std::string("SELECT ") + (data.distinct() ? "DISTINCT " : "") + columns;
-    if (tables != nullptr) sql += std::string(" FROM ") + tables;
+    VbcSelectParts parts;
+    parts.distinct = data.distinct();
+    parts.columns = vbcHszText(data.queryExpr());
+    parts.tables = tables;
+    if (parts.columns == nullptr) return kMsgNoSelectList;
     const char* where = vbcHszText(data.where());
-    if ((data.state() & kGridStateComposing) == 0 && where != nullptr)
-      sql += (isWhereTail(where) ? " " : " WHERE ") + std::string(where);
+    std::string substituted;
+    if (where != nullptr && !structureOnly) {
+      if (const uint16_t id = vbcSubstituteFieldReferences(control, where, &substituted)) return id;
+      parts.where = substituted.c_str();
+    }
+    sql = vbcJoinSelectParts(parts);
   }
   *out = vbcPoolStrDup(sql.c_str());
   return *out != nullptr ? 0 : kMsgNoMemory;
 }
 
+// Each column of the result: its type, its width while it follows the font, its alignment and header.
 void describeColumns(VbcGridData data, int16_t n) {
   for (int16_t k = 1; k <= n; ++k) {
     GridColumn& column = data.columns()[k];
@@ -81,7 +74,7 @@ uint16_t fillFirstPage(VbcGridData data, int16_t* reached) {
   for (; r < data.rowCount(); ++r)
     if ((err = vbcGridFetchInto(data, r, r)) != 0) break;
   // A result shorter than the window is no failure.
-  if (err == kMsgDbError && ZBERR() == ZB_NO_RECORD) err = 0;
+  if (vbcGridPastEnd(err)) err = 0;
   if (!data.atEnd()) {
     const int16_t rc = ZBFETCHRANDOM(data.hstmt(), r);
     if (rc == ZB_NO_RECORD) vbcGridRecordCount(data);
@@ -102,13 +95,15 @@ uint16_t vbcGridRunQuery(HCTL control, win::HWND window) {
   uint16_t err = vbcGetQueryConnection(control, &hdbc);
   if (err == 0) {
     if (vbcIsDesignTime()) data.setState(data.state() | kGridStateComposing);
-    err = composeGridSelect(data, &sql);
+    err = composeGridSelect(control, data, &sql);
     data.setState(static_cast<uint8_t>(data.state() & ~kGridStateComposing));
   }
   if (err == 0) {
+    // A statement still open from the last run would otherwise stay open with no handle to it.
     vbcGridEndSQL(data);
     data.setHstmt(ZBEXECSQL(hdbc, sql));
-    if (data.hstmt() != 0) data.setState(data.state() | kGridStateOpened);
+    data.setState(data.hstmt() != 0 ? static_cast<uint8_t>(data.state() | kGridStateOpened)
+                                    : static_cast<uint8_t>(data.state() & ~kGridStateOpened));
     MEMFREE(data.pool(), data.selectText());
     data.setSelectText(MEMALLOCSTR(data.pool(), sql));
     if (data.hstmt() == 0) err = kMsgDbError;
@@ -119,8 +114,9 @@ uint16_t vbcGridRunQuery(HCTL control, win::HWND window) {
     data.setRec(0);
     data.setCol(0);
     ZBFETCHSETOPTIONS(data.hstmt(), ZB_FETCH_RANDOM);
-    const int16_t n = static_cast<int16_t>(data.queryType() == 1 ? vbcCountCommaItems(vbcHszText(data.queryExpr()))
-                                                                  : ZBNUMCOLS(data.hstmt()));
+    const int16_t n = std::max<int16_t>(
+        static_cast<int16_t>(data.queryType() == 1 ? vbcCountCommaItems(vbcHszText(data.queryExpr())) : ZBNUMCOLS(data.hstmt())),
+        0);
     if ((err = vbcGridReset(control, static_cast<int16_t>(n + 1))) == 0)
       err = vbcGridSetRowCount(control, vbcGridRowsForHeight(data.clientHeight(), data.rowHeight()));
     // The reset keeps descriptors of the same count as they were: the format list set since

@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 
 #include "ctl_form_fixture.h"
+#include "platform/user/controls.h"
 #include "zblink/controls/ctl_action.h"
+#include "zblink/controls/ctl_columns.h"
 #include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/ctl_query.h"
 
@@ -93,6 +95,48 @@ TEST_F(CtlAction, RefusalsOfAnInactiveQuery) {
     EXPECT_EQ(c.call(query), c.id);
   }
   EXPECT_EQ(host_->property(query, "pError"), "31115");
+  // The Debug Properties dialog only shows: closing it changes nothing.
+  win::PushModalStep(win::StepClick(win::IDCANCEL));
+  EXPECT_EQ(FDEBUG(query), 0);
+  EXPECT_EQ(host_->property(query, "pError"), "31115");
+}
+
+// The design-time choices: table columns, prefixed when pTables names several tables, and the
+// display formats that suit a field's column.
+TEST_F(CtlAction, ColumnChoicesAndFormats) {
+  numbers(2);
+  start(true);
+  vbhost::FormRec* form = load(kReferenceForm);
+  const HCTL pick = control(form, "Pick");
+  const struct {
+    const char* tables;
+    uint16_t id;
+    const char* names;
+  } cases[] = {
+      {"NUMS", 0, "ID NAME "},
+      {"NUMS, nums N2", 0, "NUMS.ID NUMS.NAME N2.ID N2.NAME "},
+      {"NUMS, NOSUCH", kMsgDbError, ""},
+      {"NUMS N1 N2", kMsgBadTableList, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tables);
+    host_->setProperty(pick, "pTables", c.tables);
+    EXPECT_EQ(vbcLoadTableColumns(pick), c.id);
+    uint16_t count = 0;
+    const ColumnChoice* choices = vbcTableColumns(pick, &count);
+    std::string names;
+    for (uint16_t i = 0; i < count; ++i) names += std::string(choices[i].name) + " ";
+    EXPECT_EQ(names, c.names);
+  }
+  host_->setProperty(pick, "pTables", "NUMS");
+  win::HWND list = win::CreateWindow("LISTBOX", "", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(vbcListQueryExprs(control(form, "Name"), list), 0);
+  EXPECT_EQ(win::SendMessage(list, win::LB_GETCOUNT, 0, 0), 2);
+  win::SendMessage(list, win::LB_RESETCONTENT, 0, 0);
+  EXPECT_EQ(vbcListFieldChoices(control(form, "Id"), list), 0);
+  EXPECT_EQ(win::SendMessage(list, win::LB_GETCOUNT, 0, 0), 6);
+  EXPECT_EQ(vbcListFieldChoices(control(form, "Name"), list), 31063);
+  win::DestroyWindow(list);
 }
 
 }  // namespace ctl_action_test

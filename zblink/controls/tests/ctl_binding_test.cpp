@@ -6,6 +6,8 @@
 #include "ctl_form_fixture.h"
 #include "zblink/controls/ctl_binding.h"
 #include "zblink/controls/ctl_compose.h"
+#include "zblink/controls/ctl_decompose.h"
+#include "zblink/controls/ctl_services.h"
 #include "zblink/controls/ctl_library.h"
 #include "zblink/controls/ctl_field.h"
 #include "zblink/controls/ctl_messages.h"
@@ -98,6 +100,32 @@ TEST_F(CtlBinding, StoredProcedureColumnsByNumber) {
   ASSERT_EQ(vbcComposeSelect(query_, &text, nullptr, 0), 0);
   EXPECT_STREQ(text, "EMP");
   vbcPoolFree(text);
+}
+
+// A builder's statement back into the Query: tables, DISTINCT, the tail after FROM, and the select
+// items into the expressions of every control of their columns.
+TEST_F(CtlBinding, BuilderStatementIntoTheQuery) {
+  dbftest::TestTable t{{{"NAME", 'C', 20}, {"CITY", 'C', 20}}, {{"a", "b"}}};
+  dbftest::writeDbf(folder_ / "EMP.DBF", t);
+  ASSERT_EQ(bind(bindForm(field("DB_Text", "N", 0, "X") + field("DB_Text", "N", 1, "X") + field("DB_Text", "C", -1, "Y"))),
+            0);
+  CmgContext* context = CMGINIT2(8, "ZB", 0, "ZBMCONNECT", nullptr);
+  ASSERT_NE(context, nullptr);
+  CmgConnection* connection = CMGLOGON(context, nullptr, "LOGN=dBASEFile", 0);
+  ASSERT_NE(connection, nullptr);
+  char sql[] = "SELECT DISTINCT NAME, UPPER(CITY) FROM EMP E GROUP BY NAME HAVING COUNT(*) > 1 ORDER BY NAME";
+  ASSERT_EQ(vbcApplyBuilderSql(query_, connection, sql, kApplyItemsToFields), 0);
+  EXPECT_EQ(host_->property(query_, "pTables"), "EMP E");
+  EXPECT_EQ(host_->property(query_, "pDistinct"), "-1");
+  EXPECT_EQ(host_->property(query_, "pWhere"), " GROUP BY NAME HAVING COUNT(*) > 1 ORDER BY NAME");
+  EXPECT_TRUE(vbcWhereIsTail(vbcInstanceText(query_, kOffWhere)));
+  for (const char* n : {"N(0)", "N(1)"}) EXPECT_EQ(host_->property(control(form_, n), "pQueryExpr"), "NAME") << n;
+  EXPECT_EQ(host_->property(control(form_, "C"), "pQueryExpr"), "UPPER(CITY)");
+  char bad[] = "SELECT FROM";
+  EXPECT_NE(vbcApplyBuilderSql(query_, connection, bad, 0), 0);
+  EXPECT_EQ(host_->property(query_, "pTables"), "EMP E");
+  CMGLOGOFF(connection);
+  CMGTERM(context);
 }
 
 }  // namespace ctl_binding_test

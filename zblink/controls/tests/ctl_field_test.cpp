@@ -6,8 +6,11 @@
 #include <memory>
 
 #include "ctl_form_fixture.h"
+#include "platform/user/input.h"
+#include "platform/user/queue.h"
 #include "zblink/controls/ctl_field.h"
 #include "zblink/controls/ctl_instance_ptr.h"
+#include "zblink/controls/ctl_library.h"
 #include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/ctl_query.h"
 #include "zblink/controls/ctl_services.h"
@@ -33,8 +36,8 @@ class CtlField : public FormTest {
  protected:
   void SetUp() override {
     FormTest::SetUp();
-    dbftest::writeDbf(folder_ / "PEOPLE.DBF", {{{"NAME", 'C', 10}, {"NOTE", 'M', 10}},
-                                               {{"abc"}, {""}, {"Smith"}, {"abc"}}});
+    dbftest::writeDbf(folder_ / "PEOPLE.DBF", {{{"NAME", 'C', 10}, {"NOTE", 'M', 10}, {"BORN", 'D', 8}},
+                                               {{"abc", "", "20240117"}, {""}, {"Smith"}, {"abc"}}});
     start(false, 1);
     form_ = load(kValueForm);
     query_ = control(form_, "Query1");
@@ -54,7 +57,7 @@ class CtlField : public FormTest {
   // every field control bound to a column.
   void open(int record) {
     if (!hstmt_) {
-      hstmt_ = ZBEXECSQL(hdbc_, "SELECT NAME, NOTE FROM PEOPLE");
+      hstmt_ = ZBEXECSQL(hdbc_, "SELECT NAME, NOTE, BORN FROM PEOPLE");
       ASSERT_GT(hstmt_, 0);
       ASSERT_EQ(ZBFETCHSETOPTIONS(hstmt_, ZB_FETCH_RANDOM), 0);
       vbcQueryData(query_).setHstmt(hstmt_);
@@ -84,6 +87,7 @@ class CtlField : public FormTest {
   const char* saved(const char* name, uint8_t offset) {
     return vbcGetPointerAs<char>(vbcInstanceData(control(form_, name)), offset);
   }
+  uint16_t changed(const char* name) { return vbcGet16(vbcInstanceData(control(form_, name)), kOffChanged); }
   void setState(const char* name, uint16_t state, uint16_t changed) {
     uint8_t* data = vbcInstanceData(control(form_, name));
     vbcPut16(data, kOffFieldRecState, state);
@@ -285,6 +289,46 @@ TEST_F(CtlField, RowCopyAndClear) {
     EXPECT_EQ(host_->property(to, c.property), vbcControlKind(to) == kKindText ? "" : "-1");
   }
   EXPECT_EQ(saved("Note1", kOffTextSaved), nullptr);
+}
+
+// In query-by-example mode a control shows its condition, typing takes the text as the condition,
+// and Delete in a list empties both.
+TEST_F(CtlField, QueryByExampleValues) {
+  open(1);
+  vbcQueryData(query_).setState(kQueryQbe);
+  const HCTL text = control(form_, "Text1"), list = control(form_, "List1");
+  setState("Text1", 4, 0);
+  ASSERT_EQ(host_->setProperty(text, "Text", "Sm"), 0);
+  EXPECT_EQ(host_->property(text, "pQBEValue"), "Sm");
+  EXPECT_EQ(changed("Text1"), 1);
+
+  ASSERT_EQ(host_->setProperty(list, "pQBEValue", "Smith"), 0);
+  EXPECT_EQ(vbcListFromColumn(hstmt_, list), 0);
+  EXPECT_EQ(host_->property(list, "ListIndex"), "1");
+  win::SendMessage(host_->services()->s11_getControlHwnd(list), win::WM_KEYDOWN, win::VK_DELETE, 0);
+  EXPECT_EQ(host_->property(list, "pQBEValue"), "");
+  EXPECT_EQ(host_->property(list, "ListIndex"), "-1");
+  vbcQueryData(query_).setState(0);
+}
+
+// A formatted value of another type is read whole however long its format makes it; without a
+// statement nothing is read.
+TEST_F(CtlField, FormattedValuesAndNoStatement) {
+  open(1);
+  const HCTL text = control(form_, "Text1");
+  uint8_t* data = vbcInstanceData(text);
+  vbcPut16(data, kOffFieldColumn, 3);
+  vbcPut16(data, kOffValueType, 0);
+  const std::string days = "DDDD DDDD DDDD DDDD DDDD DDDD DDDD DDDD DDDD DDDD DDDD DDDD";
+  ASSERT_EQ(host_->setProperty(text, "pFormatString", days), 0);
+  char* value = nullptr;
+  ASSERT_EQ(vbcReadColumnValue(vbcTaskSlot()->taskPool, hstmt_, &value, text), 0);
+  std::string expected;
+  for (int i = 0; i < 12; ++i) expected += i ? " WEDNESDAY" : "WEDNESDAY";  // 119 characters
+  EXPECT_EQ(std::string(value), expected);
+  vbcPoolFree(value);
+  EXPECT_EQ(vbcReadColumnValue(vbcTaskSlot()->taskPool, 0, &value, text), kMsgQueryInvalid);
+  EXPECT_EQ(value, nullptr);
 }
 
 }  // namespace ctl_field_test

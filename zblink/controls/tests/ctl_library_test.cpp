@@ -71,7 +71,7 @@ TEST(ControlExports, TheLibraryExportsItsStartAndItsControlProcedures) {
   ASSERT_NE(library, nullptr);
   for (const char* name : {"VBINITCC", "VBTERMCC", "CONNECTCTLPROC", "QUERYCTLPROC", "TEXTCTLPROC", "COMBOCTLPROC",
                            "LISTCTLPROC", "CHECKCTLPROC", "RADIOCTLPROC", "PIXCTLPROC", "PUSHCTLPROC", "SCROLLCTLPROC",
-                           "DBGRIDCTLPROC"})
+                           "DBGRIDCTLPROC", "EDITWINPROC", "ENUMCOMBOWIN"})
     EXPECT_NE(dlsym(library, name), nullptr) << name;
   EXPECT_EQ(dlsym(library, "vbcReportControlError"), nullptr) << "the routines stay inside";
   dlclose(library);

@@ -182,6 +182,22 @@ TEST_F(CtlRecord, RollbackWithTwoQueriesOnOneConnection) {
   EXPECT_EQ(FTRANROLLBACK(query_), 31115);
 }
 
+// fNew on an inactive Query opens a window of new rows without fetching anything.
+TEST_F(CtlRecord, NewRecordWithoutQuery) {
+  open();
+  ASSERT_EQ(FENDQUERY(query_), 0);
+  ASSERT_EQ(FNEW(query_, 0, 0), 0);
+  EXPECT_EQ(host_->property(query_, "pMode"), "1");
+  EXPECT_EQ(vbcGetRowState(query_, 0), kRowStateNew);
+  EXPECT_EQ(vbcGetRowState(query_, 1), kRowStateEmpty);
+  EXPECT_EQ(shown("NAME", 0), "");
+  type("NAME", 0, "Evans");
+  type("CITY", 0, "Kyiv");
+  EXPECT_EQ(FINSERT(query_, 0), 0);
+  EXPECT_EQ(file().back(), "Evans/Kyiv");
+  EXPECT_EQ(FINSERT(query_, 0), 31103);  // the row holds its record now
+}
+
 TEST_F(CtlRecord, ExecSqlAndEndQuery) {
   open();
   EXPECT_EQ(FEXECSQL(query_, "DELETE FROM EMP WHERE ID = 4"), 31177);

@@ -146,6 +146,38 @@ TEST_F(CtlText, ListItemsAndMethods) {
   }
 }
 
+// Sorted, given in the form, takes effect when the control is created: the window is re-created
+// sorted, for a list and for a combo box.
+TEST_F(CtlText, SortedFromTheFormFile) {
+  start(false, 1);
+  form_ = load("Begin Form Form1\n"
+               "   Begin DB_List List1\n      Sorted = True\n   End\n"
+               "   Begin DB_Combo Combo1\n      Sorted = True\n   End\n"
+               "   Begin DB_List Plain\n   End\n"
+               "End\n");
+  for (const char* name : {"List1", "Combo1", "Plain"}) {
+    for (const char* item : {"b", "c", "a"}) host_->addItem(ctl(name), item);
+    EXPECT_EQ(host_->property(ctl(name), "List", 0), std::string(name) == "Plain" ? "b" : "a") << name;
+  }
+}
+
+// At design time the drop-down of pQueryName lists the Queries; that of pFormatString stays
+// quiet for a field without an expression.
+TEST_F(CtlText, DesignTimeDropDowns) {
+  open(true);
+  win::HWND list = win::CreateWindow("LISTBOX", "", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  const VbcFieldSlots& slots = vbcFieldSlotsOf(kKindCombo);
+  const auto popup = [&](uint16_t slot) {
+    return host_->services()->s14_sendControlMsg(ctl("Combo1"), 0x1009, slot, reinterpret_cast<win::LPARAM>(list));
+  };
+  EXPECT_EQ(popup(slots.queryName), 0);
+  EXPECT_EQ(win::SendMessage(list, win::LB_GETCOUNT, 0, 0), 2);
+  host_->clearRecords();
+  EXPECT_EQ(popup(slots.formatString), kMsgNoQueryExpr);
+  EXPECT_TRUE(host_->basicErrors().empty());
+  win::DestroyWindow(list);
+}
+
 // The open list of a combo box shows up to 8 items plus two lines; an empty one 1 plus two.
 TEST_F(CtlText, DropDownSizedByItemCount) {
   open(false);
@@ -158,6 +190,8 @@ TEST_F(CtlText, DropDownSizedByItemCount) {
   win::GetTextMetrics(dc, &tm);
   win::ReleaseDC(w, dc);
   const int line = tm.tmHeight + tm.tmExternalLeading;
+  win::RECT closed{};
+  win::GetWindowRect(w, &closed);
   const struct {
     int items;
     int lines;
@@ -171,6 +205,8 @@ TEST_F(CtlText, DropDownSizedByItemCount) {
     win::GetWindowRect(w, &r);
     EXPECT_EQ(r.bottom - r.top, line * c.lines);
     win::SendMessage(w, win::CB_SHOWDROPDOWN, 0, 0);
+    win::GetWindowRect(w, &r);
+    EXPECT_EQ(r.bottom - r.top, closed.bottom - closed.top);  // closed again, as high as before
   }
   EXPECT_GE(fired("Combo1", "DropDown"), 3u);
 }
@@ -188,6 +224,11 @@ TEST_F(CtlText, MultiLineRecreatesTheWindow) {
   EXPECT_TRUE(win::GetWindowLong(window("Text1"), win::GWL_STYLE) & win::WS_VSCROLL);
   EXPECT_EQ(host_->property(text, "Text"), "kept");
   EXPECT_EQ(host_->property(text, "MultiLine"), "-1");
+  // At run time a text given to the multi-line box raises one Change.
+  host_->setDesignMode(false);
+  host_->clearRecords();
+  ASSERT_EQ(host_->setProperty(text, "Text", "two\r\nlines"), 0);
+  EXPECT_EQ(fired("Text1", "Change"), 1u);
 }
 
 // Typing in a shown record locks it first and moves the whole row to the changed state; typing
@@ -224,7 +265,9 @@ TEST_F(CtlText, FieldChangeMarksTheRow) {
   vbcSetFieldRowLocker([](HCTL) -> uint16_t { return kMsgCannotLock; });
   host_->clearRecords();
   ASSERT_EQ(host_->setProperty(text, "Text", "locked"), 0);
-  EXPECT_TRUE(hasBasicError(kMsgCannotLock));
+  size_t reports = 0;
+  for (const vbhost::BasicError& e : host_->basicErrors()) reports += e.id == kMsgCannotLock;
+  EXPECT_EQ(reports, 1u);
   EXPECT_EQ(state("Text1"), 2);
   vbcSetFieldRowLocker(nullptr);
 }
@@ -321,6 +364,93 @@ TEST_F(CtlText, PropertiesGuardedWhileTheQueryRuns) {
                   &error);
   EXPECT_TRUE(hasBasicError(kMsgFieldWhileActive));
   vbcQueryData(ctl("Query1")).setState(0);
+}
+
+// Keys typed into a combo box's edit part reach the combo's key events; Esc closes its list; a
+// KeyPress handler that unloads the form drops the key.
+TEST_F(CtlText, ComboEditKeysRaiseTheComboEvents) {
+  open(false);
+  const HCTL combo = ctl("Combo1");
+  host_->addItem(combo, "item");
+  const win::HWND w = window("Combo1");
+  const win::HWND edit = vbcFindComboEditChild(w);
+  ASSERT_TRUE(edit);
+  win::SendMessage(w, win::CB_SHOWDROPDOWN, 1, 0);
+  ASSERT_TRUE(win::SendMessage(w, win::CB_GETDROPPEDSTATE, 0, 0));
+  win::SendMessage(edit, win::WM_KEYDOWN, win::VK_ESCAPE, 0);
+  EXPECT_FALSE(win::SendMessage(w, win::CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(fired("Combo1", "KeyDown"), 1u);
+  win::SendMessage(edit, win::WM_CHAR, 'x', 0);
+  EXPECT_EQ(fired("Combo1", "KeyPress"), 1u);
+  EXPECT_EQ(host_->property(combo, "Text"), "x");
+  vbhost::FormRec* form = form_;
+  host_->onEvent(combo, "KeyPress", [this, form](HCTL, void*) { host_->unloadForm(form); });
+  win::SendMessage(edit, win::WM_CHAR, 'y', 0);
+  EXPECT_FALSE(host_->isLoaded(form));
+}
+
+// KeyDown gets the key and the shift state; a mouse event the button masked to two bits, the
+// shift state, and the position in twips.
+TEST_F(CtlText, KeyAndMouseEventParameters) {
+  open(false);
+  win::BYTE keys[256] = {};
+  keys[win::VK_SHIFT] = keys[win::VK_CONTROL] = 0x80;
+  win::SetKeyboardState(keys);
+  static int16_t code = 0, shift = 0, button = 0;
+  static float x = 0, y = 0;
+  host_->onEvent(ctl("Text1"), "KeyDown", [](HCTL, void* params) {
+    auto** p = static_cast<int16_t**>(params);
+    shift = *p[0];
+    code = *p[1];
+  });
+  host_->onEvent(ctl("List1"), "MouseDown", [](HCTL, void* params) {
+    auto** p = static_cast<void**>(params);
+    y = *static_cast<float*>(p[0]);
+    x = *static_cast<float*>(p[1]);
+    shift = *static_cast<int16_t*>(p[2]);
+    button = *static_cast<int16_t*>(p[3]);
+  });
+  EXPECT_EQ(vbcFireKeyUpDown(ctl("Text1"), 0x41, 4), 0);
+  EXPECT_EQ(code, 0x41);
+  EXPECT_EQ(shift, 3);
+  EXPECT_EQ(vbcFireMouseEvent(ctl("List1"), 0x07, win::MAKELONG(10, 20), 9), 0);
+  EXPECT_EQ(button, 3);
+  EXPECT_EQ(shift, 3);
+  EXPECT_EQ(x, 150.0f);
+  EXPECT_EQ(y, 300.0f);
+  win::BYTE none[256] = {};
+  win::SetKeyboardState(none);
+}
+
+// A double click on a list is its DblClick; the selection change that comes with it is no change.
+TEST_F(CtlText, ListDoubleClickIsNoSelectionChange) {
+  open(false);
+  const HCTL list = ctl("List1");
+  for (const char* item : {"one", "two"}) host_->addItem(list, item);
+  const win::HWND w = window("List1");
+  host_->clearRecords();
+  win::SendMessage(w, win::WM_LBUTTONDBLCLK, 0, win::MAKELPARAM_POINT(5, 5));
+  EXPECT_EQ(fired("List1", "DblClick"), 1u);
+  EXPECT_EQ(fired("List1", "Click"), 0u);
+  win::SendMessage(w, win::WM_LBUTTONDOWN, 0, win::MAKELPARAM_POINT(5, 22));
+  win::SendMessage(w, win::WM_LBUTTONUP, 0, win::MAKELPARAM_POINT(5, 22));
+  EXPECT_EQ(fired("List1", "Click"), 1u);
+}
+
+// A Click handler that gives the combo box a text that is no item: the text stays after the box's
+// own selection processing, and a selection by key fires Click once, no Change.
+TEST_F(CtlText, ComboClickHandlerTextStays) {
+  open(false);
+  const HCTL combo = ctl("Combo1");
+  for (const char* item : {"one", "two"}) host_->addItem(combo, item);
+  host_->onEvent(combo, "Click", [this, combo](HCTL, void*) { host_->setProperty(combo, "Text", "custom"); });
+  host_->clearRecords();
+  win::SendMessage(window("Combo1"), win::WM_KEYDOWN, win::VK_DOWN, 0);
+  win::MSG m;
+  while (win::PeekMessage(&m, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&m);
+  EXPECT_EQ(host_->property(combo, "Text"), "custom");
+  EXPECT_EQ(fired("Combo1", "Click"), 1u);
+  EXPECT_EQ(fired("Combo1", "Change"), 1u);  // the handler's own set of Text
 }
 
 // The three kinds on a run-time form, with values and a selection.

@@ -1,6 +1,7 @@
 // The record window on the real dBASE driver: a five-row DB_Text array over tables of 3 and 20
 // records, moved by fNext, fPrevious and fRandom, rows opened by fNew and removed by fDelete,
 // with the record number and text of every row and the eFetch/eRecLeave sequence after each.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,27 @@ TEST_F(CtlWindow, DeleteAtTopMiddleAndLastRow) {
   }
 }
 
+// Query by example: the window becomes an empty search form; browsing and writing are refused
+// until the query runs again.
+TEST_F(CtlWindow, EnterAndClearQueryByExample) {
+  open(3);
+  ASSERT_EQ(FDOQUERY(query_), 0);
+  takeEvents();
+  EXPECT_EQ(FENTERQBE(query_), 0);
+  EXPECT_EQ(host_->property(query_, "pMode"), "2");
+  EXPECT_EQ(vbcQueryData(query_).recNumber(), -1);
+  EXPECT_EQ(vbcGetRowState(query_, 0), kRowStateQbe);
+  EXPECT_EQ(vbcGetRowState(query_, 4), kRowStateQbe);
+  EXPECT_EQ(FNEXT(query_), 31104);
+  EXPECT_EQ(FUPDATE(query_, 0), 31104);
+  EXPECT_EQ(FCLEARQBE(query_), 0);
+  EXPECT_EQ(vbcGetRowState(query_, 0), kRowStateQbe);
+  ASSERT_EQ(FDOQUERY(query_), 0);
+  EXPECT_EQ(host_->property(query_, "pMode"), "1");
+  EXPECT_EQ(window(), "1=1 2=2 3=3 -=- -=- | 1/3");
+  EXPECT_EQ(FCLEARQBE(query_), 31151);
+}
+
 TEST_F(CtlWindow, FormUnloadedInsideEFetchEndsQuietly) {
   open(20);
   host_->onEvent(query_, "eFetch", [this](HCTL, void*) {
@@ -193,6 +215,36 @@ TEST_F(CtlWindow, FormUnloadedInsideEFetchEndsQuietly) {
   });
   EXPECT_EQ(FDOQUERY(query_), 0);
   EXPECT_EQ(vbcQueryData(query_).valid(), false);
+}
+
+// Handlers that end the query or unload the form in the middle of a move: the move stops there,
+// the ended query is reported once (31061), and nothing touches the gone controls.
+TEST_F(CtlWindow, HandlersEndingTheQueryOrTheFormStopTheMove) {
+  for (const char* event : {"eRecLeave", "eFetch"}) {
+    for (bool unload : {false, true}) {
+      SCOPED_TRACE(std::string(event) + (unload ? " unload" : " end query"));
+      open(20);
+      ASSERT_EQ(FDOQUERY(query_), 0);
+      host_->onEvent(query_, event, [this, unload](HCTL, void*) {
+        if (!form_) return;
+        if (unload) {
+          host_->unloadForm(form_);
+          form_ = nullptr;
+        } else {
+          FENDQUERY(query_);
+        }
+      });
+      EXPECT_EQ(FNEXT(query_), 0);
+      if (!unload) {
+        EXPECT_EQ(std::count_if(host_->basicErrors().begin(), host_->basicErrors().end(),
+                                [](const vbhost::BasicError& e) { return e.id == kMsgQueryInvalid; }),
+                  1);
+        host_->unloadForm(form_);
+      }
+      form_ = nullptr;
+      stop();
+    }
+  }
 }
 
 }  // namespace ctl_window_test

@@ -11,6 +11,7 @@
 #include "grid_fixture.h"
 #include "platform/kernel/profile.h"
 #include "platform/user/script.h"
+#include "zblink/controls/ctl_messages.h"
 #include "zmutl01/include/zb_bcv_parse.h"
 
 namespace grid_form_test {
@@ -92,6 +93,32 @@ TEST_F(GridForm, BigTableAtTopPageDownMiddleAndBottom) {
   EXPECT_EQ(peer, shown);
 }
 
+// At design time the grid shows its three default columns and no rows; its properties go into the
+// form file and come back.
+TEST_F(GridForm, DesignTimeGridSavedAndLoaded) {
+  start(true);
+  form_ = load("Begin Form Design\n   Width = 6000\n   Height = 4000\n"
+               "   Begin ZGrid Grid1\n      Left = 150\n      Top = 150\n      Width = 4500\n      Height = 2400\n"
+               "      pQueryExpr = \"ID, NAME\"\n      pTables = \"PEOPLE\"\n      pColWidth = \"600,,1500\"\n"
+               "      pColHeader = \"No,Ident,Name\"\n      pFormatString = \"000,'#,##0'\"\n      pDistinct = True\n   End\nEnd\n");
+  ASSERT_NE(form_, nullptr);
+  grid_ = control(form_, "Grid1");
+  EXPECT_EQ(data().colCount(), 3);
+  EXPECT_EQ(host_->property(grid_, "pMode"), "0");
+  EXPECT_EQ(host_->property(grid_, "pVersion"), "1") << "loaded from a form file";
+  ASSERT_TRUE(host_->savePng(form_, ScreenshotPath("grid_design_time").c_str()));
+  const std::string saved = host_->saveForm(form_);
+  for (const char* p : {"pColWidth", "pColHeader", "pFormatString", "pQueryExpr", "pDistinct"}) {
+    SCOPED_TRACE(p);
+    EXPECT_NE(saved.find(std::string(p) + " = "), std::string::npos);
+  }
+  host_->unloadForm(form_);
+  form_ = load(saved);
+  ASSERT_NE(form_, nullptr);
+  EXPECT_EQ(host_->saveForm(form_), saved);
+  EXPECT_EQ(host_->property(control(form_, "Grid1"), "pFormatString"), "000,'#,##0'");
+}
+
 // The properties the grid answers itself.
 TEST_F(GridForm, ComputedProperties) {
   people(25);
@@ -105,8 +132,79 @@ TEST_F(GridForm, ComputedProperties) {
   ASSERT_EQ(host_->setProperty(grid_, "pCol", "1"), 0);
   EXPECT_EQ(host_->property(grid_, "Text"), "23");
   EXPECT_EQ(host_->property(grid_, "pRecCount"), "25");
+  vscroll(win::SB_BOTTOM);
+  ASSERT_GT(data().recNumber(), 3);
+  EXPECT_EQ(host_->property(grid_, "Text"), "23") << "a record scrolled out of view is fetched for its cell";
+  vscroll(win::SB_LINEUP);
+  for (int r = 1; r < data().rowCount() && data().row(r) != nullptr; ++r)
+    EXPECT_EQ(cell(data(), r, 1), std::to_string(26 - (data().recNumber() + r - 1))) << "descending IDs, row " << r;
   vbcGridEndSQL(data());
   EXPECT_EQ(host_->property(grid_, "Text"), "");
+}
+
+// The action functions reach the grid: fDoQuery runs it, fNext and fPrevious scroll it by a line,
+// fRandom shows it from a record, fEndQuery ends it (once: a second call reports 31154); the
+// functions for a Query only refuse it.
+TEST_F(GridForm, ActionFunctions) {
+  people(60);
+  openGrid(300, 200);
+  vscroll(win::SB_PAGEDOWN);
+  ASSERT_EQ(FDOQUERY(grid_), 0);
+  EXPECT_EQ(data().recNumber(), 1) << "a new run starts at the top";
+  EXPECT_EQ(host_->property(grid_, "pMode"), "1");
+  EXPECT_EQ(FNEXT(grid_), 0);
+  EXPECT_EQ(FNEXT(grid_), 0);
+  EXPECT_EQ(FPREVIOUS(grid_), 0);
+  EXPECT_EQ(data().recNumber(), 2);
+  EXPECT_EQ(FRANDOM(grid_, 40), 0);
+  EXPECT_EQ(data().recNumber(), 40);
+  expectRowsMatch(60);
+  EXPECT_EQ(FNEW(grid_, 0, 0), 31116);
+  EXPECT_EQ(FENDQUERY(grid_), 0);
+  EXPECT_EQ(data().hstmt(), 0);
+  EXPECT_EQ(host_->property(grid_, "pMode"), "0");
+  EXPECT_EQ(FNEXT(grid_), 0) << "without a statement the grid stays";
+  EXPECT_EQ(data().recNumber(), 40);
+  EXPECT_EQ(FENDQUERY(grid_), 0);
+  EXPECT_EQ(host_->property(grid_, "pError"), "31154");
+  ASSERT_EQ(FDOQUERY(grid_), 0);
+  expectRowsMatch(60);
+}
+
+// A new run ends the statement of the last one, also when its own statement cannot be made; its
+// conditions take field references outside quotes only.
+TEST_F(GridForm, RunEndsTheLastStatement) {
+  people(8);
+  openGrid(300, 200);
+  const int16_t first = data().hstmt();
+  ASSERT_EQ(host_->setProperty(grid_, "pTables", "NOSUCH"), 0);
+  EXPECT_EQ(vbcGridRunQuery(grid_, window_), kMsgDbError);
+  EXPECT_EQ(data().hstmt(), 0);
+  EXPECT_EQ(host_->property(grid_, "pMode"), "0");
+  EXPECT_NE(ZBENDSQL(first), 0) << "the first statement was ended by the run";
+  ASSERT_EQ(host_->setProperty(grid_, "pTables", "PEOPLE"), 0);
+  ASSERT_EQ(host_->setProperty(grid_, "pWhere", "NAME <> '?x' AND ID > ?Nobody"), 0);
+  EXPECT_EQ(vbcGridRunQuery(grid_, window_), 31064) << "a field reference outside quotes names no field";
+  ASSERT_EQ(host_->setProperty(grid_, "pWhere", "NAME <> '?x' AND ID > 2"), 0);
+  ASSERT_EQ(vbcGridRunQuery(grid_, window_), 0);
+  EXPECT_EQ(host_->property(grid_, "pSelect"), "SELECT ID, NAME FROM PEOPLE WHERE NAME <> '?x' AND ID > 2");
+  EXPECT_EQ(cell(data(), 1, 1), "3");
+}
+
+// A stored procedure's statement is pTables as written; pQueryExpr lists the result columns shown,
+// in any order and more than once (the API gives a row's values once, in increasing column order).
+TEST_F(GridForm, StoredProcedureColumns) {
+  people(6);
+  openGrid(300, 200, "      pQueryType = 1\n      pQueryExpr = \"3, 1, 3\"\n      pTables = \"SELECT NAME, ID * 2, ID FROM PEOPLE\"\n");
+  EXPECT_EQ(host_->property(grid_, "pSelect"), "SELECT NAME, ID * 2, ID FROM PEOPLE");
+  EXPECT_EQ(host_->property(grid_, "pQueryType"), "1");
+  ASSERT_EQ(data().colCount(), 4);
+  EXPECT_EQ(cell(data(), 0, 2), "NAME");
+  for (int r = 1; r <= 6; ++r) {
+    EXPECT_EQ(cell(data(), r, 1), std::to_string(r));
+    EXPECT_EQ(cell(data(), r, 2), grid_fixture::nameCell(r));
+    EXPECT_EQ(cell(data(), r, 3), std::to_string(r)) << "a column shown twice";
+  }
 }
 
 // An [Intl] section with a decimal comma: the format list shows in local form and is kept in US
@@ -114,9 +212,18 @@ TEST_F(GridForm, ComputedProperties) {
 TEST_F(GridForm, FormatListInLocalForm) {
   people(5);
   openGrid(300, 200);
-  win::WriteProfileString("intl", "sDecimal", ",");
-  win::WriteProfileString("intl", "sThousand", ".");
-  BCVINIT();
+  // The settings are the process's: the test's own go again whatever way it ends.
+  struct DecimalComma {
+    DecimalComma() {
+      win::WriteProfileString("intl", "sDecimal", ",");
+      win::WriteProfileString("intl", "sThousand", ".");
+      BCVINIT();
+    }
+    ~DecimalComma() {
+      win::WriteProfileString("intl", nullptr, nullptr);
+      BCVINIT();
+    }
+  } decimalComma;
   struct Case {
     const char* local;
     const char* us;
@@ -136,8 +243,6 @@ TEST_F(GridForm, FormatListInLocalForm) {
   ASSERT_EQ(vbcGridRunQuery(grid_, window_), 0);
   EXPECT_EQ(cell(data(), 2, 0), "002") << "the record number through its format";
   EXPECT_EQ(cell(data(), 2, 1), "2,00") << "the value through its format, shown in local form";
-  win::WriteProfileString("intl", nullptr, nullptr);
-  BCVINIT();
 }
 
 // Format lists as long as the Format dialog accepts (4,095 characters) are kept whole, through the

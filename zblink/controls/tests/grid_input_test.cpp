@@ -177,6 +177,9 @@ TEST_F(GridInput, ColumnBorderDrag) {
   mouse(win::WM_LBUTTONDOWN, rec.right - 2, 5);
   mouse(win::WM_LBUTTONUP, rec.right + 20, 5);
   EXPECT_EQ(data().columns()[0].width, rec.right + 20);
+  win::SendMessage(window_, win::WM_SETFONT, 0, 0);
+  EXPECT_EQ(data().columns()[0].width, 5 * data().charWidth()) << "a column that follows the font loses its dragged width";
+  EXPECT_EQ(data().columns()[2].width, border + 25 - name.left) << "NAME no longer follows the font";
 }
 
 // Dragging a row border in the record-number column sets the height of every row.

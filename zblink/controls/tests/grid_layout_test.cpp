@@ -63,6 +63,22 @@ TEST_F(GridLayout, RowsPerClientHeight) {
   EXPECT_EQ(data().rowCount(), held) << "a window shorter than one row keeps the old layout";
 }
 
+// Growing taller near the end of a result whose end is not known yet shows the records there are
+// and leaves the rows after them empty, without an error.
+TEST_F(GridLayout, GrowingPastAnUnknownEnd) {
+  people(15);
+  const int16_t h = static_cast<int16_t>(fontSize(0).height + 2);
+  openGrid(300, 12 * (h + 1) + 4);
+  ASSERT_LT(data().recCount(), 15);
+  ASSERT_FALSE(data().atEnd());
+  ASSERT_NO_FATAL_FAILURE(clientHeight(20 * (h + 1)));
+  EXPECT_EQ(data().rowCount(), 20);
+  EXPECT_TRUE(data().atEnd());
+  EXPECT_EQ(data().recCount(), 15);
+  expectRowsMatch(15);
+  EXPECT_TRUE(host_->basicErrors().empty()) << host_->basicErrors().front().id;
+}
+
 // Widths follow the font (five characters, or the column's width and a half), until a width list
 // sets them in twips; the header row shows the column names or the header list.
 TEST_F(GridLayout, ColumnWidthsFromTypesListsAndFont) {

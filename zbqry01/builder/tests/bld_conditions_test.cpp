@@ -208,6 +208,25 @@ TEST_F(ConditionDialog, TheFunctionChooserWrapsTheSelection) {
   EXPECT_EQ(sql, "");
 }
 
+// A source whose dialect has no function list: Add Function says so and changes nothing.
+TEST_F(ConditionDialog, WithoutFunctionsAddFunctionSaysSo) {
+  const uint16_t dialect = conn_->dialect;
+  conn_->dialect = 0;  // no function list for it
+  win::SetMessageBoxResponder([](const win::MessageBoxCall&) { return win::IDOK; });
+  win::PushModalStep([](win::HWND dialog) {
+    typeInto(dialog, kCdIdField, "SAL");
+    clickControl(dialog, kCdIdFunction);
+    EXPECT_EQ(controlText(dialog, kCdIdField), "SAL");
+    clickControl(dialog, win::IDCANCEL);
+  });
+  std::string sql;
+  EXPECT_EQ(runView(kEmpQuery, 5, &sql), 0);
+  conn_->dialect = dialect;
+  EXPECT_EQ(win::PendingModalSteps(), 0u);
+  EXPECT_EQ(boxTexts(),
+            std::vector<std::string>{"No functions have been defined for this data source\r\nQuery Builder error #9073"});
+}
+
 // The value box's list: NULL alone after IS; with the sample-values option the field's values, a
 // picked one written as the literal the field needs, Enter keeping the dialog open.
 TEST_F(ConditionDialog, SampleValuesArePickedAsLiterals) {
@@ -250,6 +269,94 @@ TEST_F(ConditionDialog, SampleValuesArePickedAsLiterals) {
   EXPECT_EQ(win::PendingModalSteps(), 0u);
   EXPECT_TRUE(boxTexts().empty());
   EXPECT_EQ(sql.rfind("SELECT NAME FROM EMP WHERE NAME = '", 0), 0u) << sql;
+}
+
+// Add Parameter makes a parameter of the field's type and puts its marker into the value box;
+// Delete takes the first selected row away.
+TEST_F(ConditionDialog, AddParameterAndDelete) {
+  win::PushModalStep([](win::HWND dialog) {
+    McList* list = bldConditionDlgList();
+    EXPECT_FALSE(controlEnabled(dialog, kCdIdEditParameters));
+    typeInto(dialog, kCdIdField, "SAL");
+    typeInto(dialog, kCdIdOperator, "<");
+    typeInto(dialog, kCdIdValue, "");
+    EXPECT_TRUE(controlEnabled(dialog, kCdIdAddParameter));
+    win::PushModalStep([](win::HWND parameter) {
+      EXPECT_EQ(win::IsDlgButtonChecked(parameter, 104), 1u);  // Number, from SAL
+      win::SetDlgItemText(parameter, 101, "LIMIT");
+      win::SendMessage(parameter, win::WM_COMMAND, win::MAKE_WM_COMMAND_WPARAM(101, win::CBN_KILLFOCUS), 0);
+      clickControl(parameter, win::IDOK);
+    });
+    clickControl(dialog, kCdIdAddParameter);
+    EXPECT_EQ(controlText(dialog, kCdIdValue), "?LIMIT");
+    EXPECT_EQ(editSelection(dialog, kCdIdValue), (std::pair<int, int>{0, 6}));
+    EXPECT_TRUE(controlEnabled(dialog, kCdIdEditParameters));
+    clickControl(dialog, kCdIdInsert);
+    EXPECT_EQ(conditionRows(list), (std::vector<std::string>{"0|SAL > 1000", "1|SAL < ?LIMIT", "1|"}));
+    clickListRow(list, 0);
+    clickControl(dialog, kCdIdDelete);
+    // The row that moved up is the first: its connector goes, and the box offers the first row's.
+    EXPECT_EQ(conditionRows(list), (std::vector<std::string>{"0|SAL < ?LIMIT", "1|"}));
+    EXPECT_EQ(win::SendDlgItemMessage(dialog, kCdIdConnector, win::CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(controlText(dialog, kCdIdConnector), "");
+    clickControl(dialog, win::IDOK);
+  });
+  std::string sql;
+  EXPECT_EQ(runView("SELECT NAME FROM EMP WHERE SAL > 1000", 5, &sql), 1);
+  EXPECT_EQ(win::PendingModalSteps(), 0u);
+  EXPECT_TRUE(boxTexts().empty());
+  EXPECT_EQ(sql, "SELECT NAME FROM EMP WHERE SAL < ?LIMIT");
+}
+
+// A column with more values than the list reads: the list ends with a row that tells it was
+// cut, and picking that row puts nothing into the value box.
+TEST_F(ConditionDialog, ACutSampleListSaysSoAndItsLastRowIsNoValue) {
+  dbftest::TestTable big{{{"CODE", 'N', 5}}, {}};
+  for (int i = 0; i < 1001; ++i) big.rows.push_back({std::to_string(10000 + i)});
+  dbftest::writeDbf(data_ / "BIG.DBF", big);
+  win::PushModalStep([](win::HWND dialog) {
+    const win::HWND value = win::GetDlgItem(dialog, kCdIdValue);
+    typeInto(dialog, kCdIdField, "CODE");
+    typeInto(dialog, kCdIdOperator, "=");
+    win::SetFocus(value);
+    win::InjectKey(win::VK_DOWN);
+    win::PumpMessages();
+    const auto count = win::SendMessage(value, win::CB_GETCOUNT, 0, 0);
+    ASSERT_EQ(count, 1001);
+    char last[64] = {};
+    win::SendMessage(value, win::CB_GETLBTEXT, static_cast<win::WPARAM>(count - 1), reinterpret_cast<win::LPARAM>(last));
+    EXPECT_STREQ(last, "(only the first 1000 values)");
+    win::SendMessage(value, win::CB_SETCURSEL, static_cast<win::WPARAM>(count - 1), 0);
+    win::InjectKey(win::VK_RETURN);
+    win::PumpMessages();
+    EXPECT_EQ(controlText(dialog, kCdIdValue), "");
+    clickControl(dialog, win::IDCANCEL);
+  });
+  std::string sql;
+  EXPECT_EQ(runView("SELECT CODE FROM BIG", 5, &sql, kSqlBldOptSampleValues), 0);
+  EXPECT_EQ(win::PendingModalSteps(), 0u);
+  EXPECT_TRUE(boxTexts().empty());
+}
+
+// Sample values the database refuses to read: its error is shown over the dialog, which stays.
+TEST_F(ConditionDialog, ASampleQueryTheDatabaseRefusesShowsItsError) {
+  win::SetMessageBoxResponder([](const win::MessageBoxCall&) { return win::IDOK; });
+  win::PushModalStep([](win::HWND dialog) {
+    typeInto(dialog, kCdIdField, "NOSUCH");
+    typeInto(dialog, kCdIdOperator, "=");
+    win::SetFocus(win::GetDlgItem(dialog, kCdIdValue));
+    win::InjectKey(win::VK_DOWN);
+    win::PumpMessages();
+    EXPECT_EQ(win::SendDlgItemMessage(dialog, kCdIdValue, win::CB_GETCOUNT, 0, 0), 0);
+    EXPECT_EQ(boxTexts().size(), 1u);
+    clickControl(dialog, win::IDCANCEL);  // the open list closes first
+    clickControl(dialog, win::IDCANCEL);
+  });
+  std::string sql;
+  EXPECT_EQ(runView(kEmpQuery, 5, &sql, kSqlBldOptSampleValues), 0);
+  EXPECT_EQ(win::PendingModalSteps(), 0u);
+  ASSERT_EQ(boxTexts().size(), 1u);
+  EXPECT_NE(boxTexts()[0].find("NOSUCH"), std::string::npos) << boxTexts()[0];
 }
 
 // HAVING offers the select list's expressions; without parameters the parameter buttons go.

@@ -32,6 +32,17 @@ std::vector<std::string> listRows(win::HWND dialog, int id) {
   return rows;
 }
 
+std::vector<std::string> comboRows(win::HWND dialog, int id) {
+  std::vector<std::string> rows;
+  const auto count = win::SendDlgItemMessage(dialog, id, win::CB_GETCOUNT, 0, 0);
+  for (int i = 0; i < count; ++i) {
+    char text[200] = {};
+    win::SendDlgItemMessage(dialog, id, win::CB_GETLBTEXT, static_cast<win::WPARAM>(i), reinterpret_cast<win::LPARAM>(text));
+    rows.push_back(text);
+  }
+  return rows;
+}
+
 std::string dlgText(win::HWND dialog, int id) {
   char text[600] = {};
   win::GetDlgItemText(dialog, id, text, sizeof text);
@@ -406,6 +417,56 @@ TEST_F(BuilderTables, AnotherSourceChosenIsTheBuildersAfterOkOnly) {
     EXPECT_EQ(currentFolder(), startFolder_);
   }
   CMGLOGOFF(text);
+}
+
+// A database source: databases in the drive combo, the current owner in the folder list, its
+// tables in the file list; a table of the current owner goes in by its plain name, columns read.
+TEST_F(BuilderTables, ADatabaseSourceIsBrowsedByDatabaseOwnerAndTable) {
+  ini("SQLCONNECT", "Server", "ZBTST");
+  ini("ZBTST", "Cap6.0", "0x10");
+  ini("ZBTST", "Info16", "SALES");
+  ini("ZBTST", "Info18", "SCOTT");
+  ini("ZBTST", "Tables", "SCOTT:EMP:BASE_TABLE,SCOTT:DEPT:BASE_TABLE,HR:STAFF:BASE_TABLE");
+  ini("ZBTST", "Databases", "SALES,ARCHIVE");
+  ini("ZBTST", "Columns", "ID:2:4:0:1");
+  const std::string cache = startFolder_ + "\\LBCACHE.TMP";
+  CMGSETGLOBALINFO(ctx_, 1, cache.c_str());
+  CmgConnection* server = CMGLOGON(ctx_, "Server", nullptr, 0);
+  ASSERT_NE(server, nullptr) << ctx_->errorId;
+  std::vector<std::string> seen;
+  win::PushModalStep([&](win::HWND dialog) {
+    EXPECT_TRUE(win::IsWindowVisible(win::GetDlgItem(dialog, kTbIdDatabases)));
+    EXPECT_FALSE(win::IsWindowVisible(win::GetDlgItem(dialog, kTbIdDrives)));
+    EXPECT_EQ(comboRows(dialog, kTbIdDatabases), (std::vector<std::string>{"ARCHIVE", "SALES"}));
+    EXPECT_EQ(dlgText(dialog, kTbIdDatabases), "SALES");
+    EXPECT_EQ(listRows(dialog, kTbIdDirs), std::vector<std::string>{"SCOTT"});
+    EXPECT_EQ(listRows(dialog, kTbIdFiles), (std::vector<std::string>{"DEPT", "EMP"}));
+    EXPECT_TRUE(win::SaveWindowPng(dialog, zbtest::screenshotPath("qbld_tables_database").c_str()));
+    chooseRow(dialog, kTbIdFiles, "EMP", win::LBN_DBLCLK);
+  });
+  win::PushModalStep([&](win::HWND dialog) {
+    seen = selectedRows(dialog);
+    win::InjectClick(win::GetDlgItem(dialog, kTbIdOk));
+  });
+  std::vector<std::string> inUse;
+  win::PushModalStep([&](win::HWND) {
+    QueryBuilder* builder = bldRun().builder;
+    TableList& tables = builder->Model().tables;
+    for (int32_t i = 0; i < tables.Count(); ++i) {
+      tables.SeekIndex(i);
+      const TableItem* t = tables.Item();
+      if (t->inUse) inUse.push_back(std::string(t->name.Data()) + (t->columns.Count() > 0 ? "+" : "-"));
+    }
+    builder->RunCommand(kCmdLeave);
+  });
+  uint16_t options = 0;
+  char* sql = nullptr;
+  EXPECT_EQ(ZBSQLBLD(server, pool_, nullptr, nullptr, nullptr, &sql, nullptr, 0x80, &options, 0), 0);
+  EXPECT_EQ(win::PendingModalSteps(), 0u);
+  EXPECT_EQ(seen, (std::vector<std::string>{"EMP", ""}));
+  EXPECT_EQ(inUse, std::vector<std::string>{"EMP+"});
+  EXPECT_EQ(currentFolder(), startFolder_);
+  CMGLOGOFF(server);
 }
 
 TEST_F(BuilderTables, SortedInsertionTellsRowsApartByCase) {

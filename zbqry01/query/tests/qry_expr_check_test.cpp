@@ -321,9 +321,12 @@ TEST_F(ExprCheck, SampleValuesFillTheValueCombo) {
   EXPECT_EQ(items().size(), 2u);
   EXPECT_EQ(bldLoadSampleValues(value, op, "NAME", true, false, false, ctx, nullptr), 0);
   EXPECT_TRUE(items().empty());
-  std::string failed;
+  SampleValues failed;
   EXPECT_EQ(bldLoadSampleValues(value, op, "NOSUCH", true, false, true, ctx, &failed), 0);
-  EXPECT_EQ(failed, "SELECT DISTINCT NOSUCH FROM PERS");
+  EXPECT_EQ(failed.sql, "SELECT DISTINCT NOSUCH FROM PERS");
+  // The error is kept as it was: closing the cursor cleared the manager's.
+  EXPECT_NE(failed.error, 0);
+  EXPECT_NE(failed.errorText.find("NOSUCH"), std::string::npos) << failed.errorText;
   win::MSG m{};
   EXPECT_TRUE(win::PeekMessage(&m, parent, win::WM_USER + 12, win::WM_USER + 12, win::PM_REMOVE));
 }
