@@ -238,6 +238,7 @@ TEST_F(ChoiceForm, QueryScrollQbeAndUpdateOnTheDbaseDriver) {
   ASSERT_EQ(FLOGOFF(connect), 0);
 
   const std::string rows = readBack();
+  if (rows.find("No module named") != std::string::npos) GTEST_SKIP() << "python3-dbfread is not installed";
   EXPECT_NE(rows.find("Ann|Y|S|" + std::to_string(hex.size()) + "|424D"), std::string::npos) << rows;
   EXPECT_NE(rows.find("Bob|N|C|0|"), std::string::npos) << rows;
   // Eve: N and O without quotes, and the pasted bitmap as hex digits in the memo.
