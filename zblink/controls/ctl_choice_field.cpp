@@ -6,13 +6,11 @@
 #include "zblink/controls/ctl_field.h"
 #include "zblink/controls/ctl_library.h"
 #include "zblink/controls/ctl_messages.h"
-#include "zblink/controls/ctl_picture_codec.h"
 #include "zblink/controls/ctl_query.h"
 #include "zblink/controls/ctl_radio_buttons.h"
 #include "zblink/controls/ctl_registry.h"
 #include "zblink/controls/ctl_services.h"
 #include "zblink/controls/ctl_value_list.h"
-#include "zblink/include/zblink.h"
 
 namespace {
 
