@@ -343,4 +343,57 @@ End
   EXPECT_EQ(host_->property(group, "Value"), "1");
 }
 
+// Moving the window copies the rows that stay visible: Bob's picture passes to the row above, and
+// moving back shows it in its own row again.
+TEST_F(ChoiceForm, PicturesMoveWithTheirRows) {
+  staff();
+  start(false, 1);
+  vbhost::FormRec* form = load(R"(Begin Form Photos
+   Width = 4000
+   Height = 3000
+   Begin Connect Connect1
+      pSource = "dBASEFile"
+      pAutoLogon = False
+   End
+   Begin Query Query1
+      pConnectName = "Connect1"
+      pTables = "STAFF"
+   End
+   Begin DB_Picture Photo
+      Index = 0
+      Width = 900
+      Height = 900
+      pQueryName = "Query1"
+      pQueryExpr = "PHOTO"
+      pStretch = -1
+   End
+   Begin DB_Picture Photo
+      Index = 1
+      Left = 1200
+      Width = 900
+      Height = 900
+      pQueryName = "Query1"
+      pQueryExpr = "PHOTO"
+      pStretch = -1
+   End
+End
+)");
+  const HCTL query = control(form, "Query1"), first = control(form, "Photo(0)"), second = control(form, "Photo(1)");
+  ASSERT_EQ(FLOGON(control(form, "Connect1")), 0);
+  const int16_t h = ZBEXECSQL(vbcGetQueryHdbc(query),
+                              ("UPDATE STAFF SET PHOTO = '" + bitmapHex(4, 4) + "' WHERE NAME = 'Bob'").c_str());
+  ASSERT_NE(h, 0);
+  ZBENDSQL(h);
+  ASSERT_EQ(FDOQUERY(query), 0);
+  EXPECT_EQ(host_->property(first, "Picture"), "0");
+  const std::string bobs = host_->property(second, "Picture");
+  ASSERT_NE(bobs, "0");
+  ASSERT_EQ(FNEXT(query), 0);
+  EXPECT_EQ(host_->property(first, "Picture"), bobs) << "the row above takes Bob's picture";
+  EXPECT_EQ(host_->property(second, "Picture"), "0") << "Cid has none";
+  shot(form, "db_picture_rows");
+  ASSERT_EQ(FPREVIOUS(query), 0);
+  EXPECT_NE(host_->property(second, "Picture"), "0");
+}
+
 }  // namespace ctl_choice_form_test
