@@ -10,11 +10,10 @@
 // on ID (PEOPLEX) are made beside it once.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
+#include <cctype>
 #include <filesystem>
 #include <string>
 
-#include "platform/dos/file.h"
 #include "zbdbf01/dbf_connect.h"
 #include "zbdbf01/dbf_exports.h"
 #include "zbdbf01/dbf_results.h"
@@ -27,20 +26,6 @@
 namespace {
 
 const char* const kCities[] = {"BOSTON", "DALLAS", "DENVER", "SEATTLE", "MIAMI", "CHICAGO"};
-
-DbfConnection* connectDriver() { return dbfbench::connectDriver("CHARSET=ANSI;LOCKING=NONE"); }
-
-std::filesystem::path tableFolder() {
-  static const std::filesystem::path folder = [] {
-    const auto work = std::filesystem::temp_directory_path() / "zbbench_sql";
-    std::filesystem::create_directories(work / "win");
-    setenv("ZB_WINDIR", (work / "win").c_str(), 1);
-    dbfLibraryStart();
-    if (const char* given = std::getenv("ZB_BENCH_PEOPLE")) return std::filesystem::path(given).parent_path();
-    return work;
-  }();
-  return folder;
-}
 
 bool exists(const std::filesystem::path& folder, const std::string& upper) {
   std::string lower = upper;
@@ -67,10 +52,8 @@ int16_t runSql(DbfConnection* c, const char* sql) {
 }
 
 void makeTables(const std::filesystem::path& folder) {
-  dos::SetDriveRoot('Y', folder.c_str());
-  dos::SetCurrentDrive('Y' - 'A');
-  dos::ChangeDirectory("Y:\\");
-  DbfConnection* c = connectDriver();
+  dbfbench::useAsDriveY(folder);
+  DbfConnection* c = dbfbench::connectSqlDriver();
   if (!exists(folder, "PEOPLE.DBF")) peopleTable(c, "PEOPLE.DBF", 1000000);
   // SMALL: every 1000th ID of the big table (IDs 1000, 2000, ... 1000000).
   if (!exists(folder, "SMALL.DBF")) {
@@ -89,42 +72,8 @@ void makeTables(const std::filesystem::path& folder) {
   DBCLOSE(reinterpret_cast<DrvConnHandle>(c));
 }
 
-struct Session {
-  DbfConnection* connection = nullptr;
-
-  Session() {
-    static const bool made = [] {
-      makeTables(tableFolder());
-      return true;
-    }();
-    (void)made;
-    dos::SetDriveRoot('Y', tableFolder().c_str());
-    dos::SetCurrentDrive('Y' - 'A');
-    dos::ChangeDirectory("Y:\\");
-    connection = connectDriver();
-  }
-  ~Session() { DBCLOSE(reinterpret_cast<DrvConnHandle>(connection)); }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
-
-  int64_t run(const char* sql, int64_t limit) const { return dbfbench::fetchRows(connection, sql, limit); }
-};
-
-void runQuery(benchmark::State& state, const char* sql, int64_t limit = 0) {
-  Session session;
-  int64_t rows = 0;
-  for (auto _ : state) {
-    rows = session.run(sql, limit);
-    if (rows < 0) {
-      state.SkipWithError("the query failed");
-      return;
-    }
-  }
-  state.counters["rows"] = static_cast<double>(rows);
-}
-
-#define ZB_QUERY_BENCH(name, ...)                                    \
-  void name(benchmark::State& state) { runQuery(state, __VA_ARGS__); } \
+#define ZB_QUERY_BENCH(name, ...)                                                           \
+  void name(benchmark::State& state) { dbfbench::runSqlQuery(state, makeTables, __VA_ARGS__); } \
   BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 ZB_QUERY_BENCH(BM_JoinBigThenSmall, "SELECT P.ID, P.NAME, S.CITY FROM people P, SMALL S WHERE S.ID = P.ID");

@@ -32,28 +32,11 @@ namespace {
 
 constexpr uint32_t kRows = 1000000;
 
-// The folder of the table, made the current directory (the connection's folder).
-std::filesystem::path tableFolder() {
-  static const std::filesystem::path folder = [] {
-    const auto work = std::filesystem::temp_directory_path() / "zbbench_sql";
-    std::filesystem::create_directories(work / "win");
-    setenv("ZB_WINDIR", (work / "win").c_str(), 1);
-    dbfLibraryStart();
-    if (const char* given = std::getenv("ZB_BENCH_PEOPLE")) {
-      return std::filesystem::path(given).parent_path();
-    }
-    return work;
-  }();
-  return folder;
-}
-
-DbfConnection* connectDriver() { return dbfbench::connectDriver("CHARSET=ANSI;LOCKING=NONE"); }
-
 // Writes a table of the peers' shape with raw records, once.
 void generateTable(const std::filesystem::path& folder) {
   if (std::filesystem::exists(folder / "people.dbf") || std::filesystem::exists(folder / "PEOPLE.DBF")) return;
-  DbfConnection* c = connectDriver();
-  // Creating takes a DOS name: the folder is drive Y (see Session).
+  DbfConnection* c = dbfbench::connectSqlDriver();
+  // Creating takes a DOS name: the folder is drive Y.
   dos::SetDriveRoot('Y', folder.c_str());
   dbfbench::createPeopleShape("Y:\\PEOPLE.DBF");
   DbfStatement* s = dbfNewStatement(c, kStmtSelect);
@@ -63,37 +46,14 @@ void generateTable(const std::filesystem::path& folder) {
   DBCLOSE(reinterpret_cast<DrvConnHandle>(c));
 }
 
-struct Session {
-  DbfConnection* connection = nullptr;
+// The generated table, unless ZB_BENCH_PEOPLE names one.
+void makeTables(const std::filesystem::path& folder) {
+  if (std::getenv("ZB_BENCH_PEOPLE") == nullptr) generateTable(folder);
+}
 
-  Session() {
-    const auto folder = tableFolder();
-    if (std::getenv("ZB_BENCH_PEOPLE") == nullptr) generateTable(folder);
-    // The folder's own name may be too long for a DOS name: a drive of its own, made current.
-    dos::SetDriveRoot('Y', folder.c_str());
-    dos::SetCurrentDrive('Y' - 'A');
-    dos::ChangeDirectory("Y:\\");
-    connection = connectDriver();
-  }
-  ~Session() { DBCLOSE(reinterpret_cast<DrvConnHandle>(connection)); }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
-
-  int64_t run(const char* sql, int64_t limit) const { return dbfbench::fetchRows(connection, sql, limit); }
-};
-
+// Every query reads the whole table.
 void runQuery(benchmark::State& state, const char* sql, int64_t limit) {
-  Session session;
-  int64_t rows = 0;
-  for (auto _ : state) {
-    rows = session.run(sql, limit);
-    if (rows < 0) {
-      state.SkipWithError("the query failed");
-      return;
-    }
-  }
-  state.counters["rows"] = static_cast<double>(rows);
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows);
+  dbfbench::runSqlQuery(state, makeTables, sql, limit, kRows);
 }
 
 void BM_Q1FilterCount(benchmark::State& state) {

@@ -1,12 +1,13 @@
 // The README's data-bound form: a program hosts the form of ORDERS.FRM (a Connect control on the
-// dBASE data source and a Query control on it), logs on and off through the action functions, and
-// prints what the controls report. Run it in the folder of the tables, with ZB_WINDIR naming a
-// folder whose ZBX.INI lists the source under [ZBMCONNECT].
+// dBASE data source, a Query control on ORDERS and two rows of DB_Text controls bound to it), logs
+// on, runs the query, moves its record window and prints what the controls show. Run it in the
+// folder of the tables, with ZB_WINDIR naming a folder whose ZBX.INI lists the source under
+// [ZBMCONNECT].
 #include <cstdio>
 #include <string>
 
 #include "platform/vbhost/host.h"
-#include "zblink/controls/ctl_action.h"   // FLOGON, FLOGOFF
+#include "zblink/controls/ctl_action.h"   // FLOGON, FDOQUERY, FNEXT, FENDQUERY, FLOGOFF
 #include "zblink/controls/ctl_library.h"  // VBINITCC, VBTERMCC
 
 int main() {
@@ -18,13 +19,26 @@ int main() {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  const HCTL connect = host.control(form, "Connect1");
-  host.onEvent(connect, "eError", [&](HCTL, void*) {
-    std::printf("error: %s\n", host.property(connect, "pErrorText").c_str());
-  });
-  if (FLOGON(connect) == 0) std::printf("logged on: pMode = %s\n", host.property(connect, "pMode").c_str());
+  const HCTL connect = host.control(form, "Connect1"), query = host.control(form, "Query1");
+  for (HCTL c : {connect, query})
+    host.onEvent(c, "eError", [&host, c](HCTL, void*) { std::printf("error: %s\n", host.property(c, "pErrorText").c_str()); });
+  // The record window: one line per row of the DB_Text arrays.
+  auto show = [&](const char* when) {
+    std::printf("%s (record %s of %s):\n", when, host.property(query, "pRecNumber").c_str(),
+                host.property(query, "pRecCount").c_str());
+    for (const char* row : {"0", "1"}) {
+      const std::string item = host.property(host.control(form, std::string("ITEM(") + row + ")"), "Text");
+      const std::string qty = host.property(host.control(form, std::string("QTY(") + row + ")"), "Text");
+      std::printf("  %-12s %s\n", item.c_str(), qty.c_str());
+    }
+  };
+  if (FLOGON(connect) == 0 && FDOQUERY(query) == 0) {
+    std::printf("%s\n", host.property(query, "pSelect").c_str());
+    show("first rows");
+    if (FNEXT(query) == 0) show("after fNext");
+    FENDQUERY(query);
+  }
   FLOGOFF(connect);
-  std::printf("logged off: pMode = %s\n", host.property(connect, "pMode").c_str());
   host.unloadForm(form);
   VBTERMCC();
   return 0;

@@ -121,6 +121,53 @@ TEST_F(UserControl, EditAnswersKeysAndCharacters) {
   }
 }
 
+// Offsets past 32,767 are text like any other: typing goes on there, and a selection or a line
+// message there is taken as given. The words are unsigned; 0xFFFF alone stands for -1.
+TEST_F(UserControl, EditTypesAndSelectsPast32767) {
+  HWND host = Host(kEditClass, WS_BORDER | ES_MULTILINE | ES_AUTOHSCROLL);
+  SendMessage(control_, EM_LIMITTEXT, 40000, 0);
+  SetWindowText(control_, std::string(32766, 'a').c_str());
+  InjectKey(VK_END);
+  InjectText("bcd");  // the 32,767th to the 32,769th character
+  PumpMessages();
+  auto selection = [&] { return static_cast<DWORD>(SendMessage(control_, EM_GETSEL, 0, 0)); };
+  auto tail = [&] {
+    std::string text(static_cast<size_t>(GetWindowTextLength(control_)) + 1, '\0');
+    text.resize(static_cast<size_t>(GetWindowText(control_, text.data(), static_cast<int>(text.size()))));
+    return text.substr(32766);
+  };
+  EXPECT_EQ(tail(), "bcd");
+  EXPECT_EQ(selection(), MAKELONG(32769, 32769));
+  struct Case {
+    const char* name;
+    WORD start, end;
+    DWORD selected;
+  };
+  const Case cases[] = {
+      {"both ends past 32,767", 32767, 32768, MAKELONG(32767, 32768)},
+      {"given backwards", 32768, 32766, MAKELONG(32766, 32768)},
+      {"-1 as the end: to the end", 32767, 0xFFFF, MAKELONG(32767, 32769)},
+      {"-1 as the start: no selection", 0xFFFF, 0, MAKELONG(32769, 32769)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SendMessage(control_, EM_SETSEL, 0, MAKELPARAM_POINT(32769, 32769));
+    SendMessage(control_, EM_SETSEL, 0, static_cast<LPARAM>(MAKELONG(c.start, c.end)));
+    EXPECT_EQ(selection(), c.selected);
+  }
+  SendMessage(control_, EM_SETSEL, 0, static_cast<LPARAM>(MAKELONG(32767, 32768)));
+  InjectText("X");
+  PumpMessages();
+  EXPECT_EQ(tail(), "bXd");
+  SendMessage(control_, EM_SETSEL, 0, static_cast<LPARAM>(MAKELONG(32769, 32769)));
+  SendMessage(control_, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("\r\nzz"));  // line 1 from 32,771
+  EXPECT_EQ(SendMessage(control_, EM_LINEFROMCHAR, 32768, 0), 0);
+  EXPECT_EQ(SendMessage(control_, EM_LINEFROMCHAR, 32771, 0), 1);
+  EXPECT_EQ(SendMessage(control_, EM_LINELENGTH, 32768, 0), 32769);
+  EXPECT_EQ(SendMessage(control_, EM_LINEINDEX, 0xFFFF, 0), 32771);  // the caret's line
+  DestroyWindow(host);
+}
+
 // The edit in a dialog: focus notifications, Tab selects the whole text, and the picture.
 TEST_F(UserControl, EditFocusAndPicture) {
   HWND host = Host(kEditClass, WS_BORDER | ES_AUTOHSCROLL);

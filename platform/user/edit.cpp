@@ -279,15 +279,18 @@ LRESULT Mouse(HWND edit, EditState& st, UINT message, LPARAM lParam) {
   return 0;
 }
 
+// Offsets and line numbers in a message are unsigned words, so the text may run past 32,767
+// characters; only 0xFFFF stands for -1.
+constexpr WORD kMinusOne = 0xFFFF;
+
 LRESULT Selection(HWND edit, EditState& st, LPARAM lParam) {
-  int start = static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam)));
-  int end = static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lParam)));
-  const size_t size = st.text.size();
-  if (start < 0) {
+  const WORD start = LOWORD(static_cast<uintptr_t>(lParam));
+  const WORD end = HIWORD(static_cast<uintptr_t>(lParam));
+  if (start == kMinusOne) {
     Select(edit, st, st.caret, st.caret);  // no selection, the caret stays
     return TRUE;
   }
-  size_t a = static_cast<size_t>(start), b = end < 0 ? size : static_cast<size_t>(end);
+  size_t a = start, b = end == kMinusOne ? st.text.size() : end;
   Select(edit, st, std::min(a, b), std::max(a, b));
   return TRUE;
 }
@@ -311,15 +314,15 @@ LRESULT LineMessage(EditState& st, UINT message, WPARAM wParam, LPARAM lParam) {
       return static_cast<LRESULT>(n);
     }
     case EM_LINEINDEX: {
-      size_t s = static_cast<int16_t>(wParam) < 0 ? LineStart(t, st.caret) : lineStart(wParam);
+      size_t s = LOWORD(wParam) == kMinusOne ? LineStart(t, st.caret) : lineStart(wParam);
       return s == std::string::npos ? -1 : static_cast<LRESULT>(s);
     }
     case EM_LINELENGTH: {
-      size_t s = static_cast<int16_t>(wParam) < 0 ? LineStart(t, st.caret) : LineStart(t, wParam);
+      size_t s = LOWORD(wParam) == kMinusOne ? LineStart(t, st.caret) : LineStart(t, wParam);
       return static_cast<LRESULT>(LineEnd(t, s) - s);
     }
     case EM_LINEFROMCHAR: {
-      size_t at = static_cast<int16_t>(wParam) < 0 ? st.caret : std::min<size_t>(wParam, t.size());
+      size_t at = LOWORD(wParam) == kMinusOne ? st.caret : std::min<size_t>(wParam, t.size());
       size_t n = 0;
       for (size_t i = t.find("\r\n"); i != std::string::npos && i < at; i = t.find("\r\n", i + 2)) ++n;
       return static_cast<LRESULT>(n);

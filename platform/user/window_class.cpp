@@ -13,6 +13,11 @@ bool CaseBlindLess::operator()(const std::string& a, const std::string& b) const
 }
 
 UserState& State() {
+  // Statics end in the reverse order of their making, and windows own drawing objects (a dialog
+  // deletes its font as it goes): the table of drawing objects is made before the windows' state,
+  // so that a program leaving with windows open loses its windows first and its objects after.
+  static const bool drawingObjectsFirst = GetStockObject(WHITE_BRUSH) != 0;
+  (void)drawingObjectsFirst;
   static UserState state;
   return state;
 }

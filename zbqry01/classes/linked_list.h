@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "zbqry01/classes/bld_memory.h"
 
@@ -82,3 +83,37 @@ class LinkedList : public BldPoolObject {
   // Where the last seek ended, while no node came or went since: scrolling seeks near it.
   ListPosition mark_;
 };
+
+// The typed walks of a list all of whose items are of one type.
+
+// The first item, in list order, that match accepts; it becomes current. Null when none (current
+// unchanged).
+template <class Item, class Match>
+Item* findListItem(LinkedList& list, Match match) {
+  for (ListNode* n = list.First(); n != nullptr; n = n->next) {
+    auto* item = static_cast<Item*>(n->item);
+    if (match(*item)) {
+      list.Find(item);
+      return item;
+    }
+    if (n == list.Last()) break;
+  }
+  return nullptr;
+}
+
+// Appends a Clone() of each of source's items through target's Append (0 when appended); false when
+// a clone or its node could not be made, the copies appended before it staying in target.
+template <class List>
+bool appendClones(List& target, const List& source) {
+  using Item = std::remove_pointer_t<decltype(source.Item())>;
+  for (ListNode* n = source.First(); n != nullptr; n = n->next) {
+    Item* copy = static_cast<const Item*>(n->item)->Clone();
+    if (copy == nullptr) return false;
+    if (target.Append(copy) != 0) {
+      delete copy;
+      return false;
+    }
+    if (n == source.Last()) break;
+  }
+  return true;
+}

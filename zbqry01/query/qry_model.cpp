@@ -45,29 +45,10 @@ int ColumnList::Append(ColumnItem* item) { return appendToList(*this, item); }
 void ColumnList::RemoveAt(int32_t n) { removeFromList(*this, n); }
 
 ColumnItem* ColumnList::FindByName(const char* name) {
-  for (ListNode* n = First(); n != nullptr; n = n->next) {
-    auto* c = static_cast<ColumnItem*>(n->item);
-    if (qryEqualI(textOf(c->name), name)) {
-      Find(c);
-      return c;
-    }
-    if (n == Last()) break;
-  }
-  return nullptr;
+  return findListItem<ColumnItem>(*this, [&](const ColumnItem& c) { return qryEqualI(textOf(c.name), name); });
 }
 
-bool ColumnList::CopyFrom(const ColumnList& source) {
-  for (ListNode* n = source.First(); n != nullptr; n = n->next) {
-    ColumnItem* copy = static_cast<ColumnItem*>(n->item)->Clone();
-    if (copy == nullptr) return false;
-    if (Append(copy) != 0) {
-      delete copy;
-      return false;
-    }
-    if (n == source.Last()) break;
-  }
-  return true;
-}
+bool ColumnList::CopyFrom(const ColumnList& source) { return appendClones(*this, source); }
 
 // ---------------------------------------------------------------------------------------------
 // Tables
@@ -215,29 +196,15 @@ void TableList::RemoveAt(int32_t n) {
 }
 
 TableItem* TableList::FindByName(const char* text, bool byDisplay) {
-  for (ListNode* n = First(); n != nullptr; n = n->next) {
-    auto* t = static_cast<TableItem*>(n->item);
-    if (std::strcmp(byDisplay ? t->DisplayName() : textOf(t->name), text) == 0) {
-      Find(t);
-      return t;
-    }
-    if (n == Last()) break;
-  }
-  return nullptr;
+  return findListItem<TableItem>(*this, [&](const TableItem& t) {
+    return std::strcmp(byDisplay ? t.DisplayName() : textOf(t.name), text) == 0;
+  });
 }
 
 bool TableList::Assign(const TableList& source) {
   Clear();
   inUseCount = 0;
-  for (ListNode* n = source.First(); n != nullptr; n = n->next) {
-    TableItem* copy = static_cast<TableItem*>(n->item)->Clone();
-    if (copy == nullptr) return false;
-    if (Append(copy) != 0) {
-      delete copy;
-      return false;
-    }
-    if (n == source.Last()) break;
-  }
+  if (!appendClones(*this, source)) return false;
   RecountInUse();
   return true;
 }

@@ -191,29 +191,13 @@ bool ParamList::AnyUsed() const {
 }
 
 ParamItem* ParamList::HasName(const char* paramName) {
-  for (ListNode* n = First(); n != nullptr; n = n->next) {
-    auto* p = static_cast<ParamItem*>(n->item);
-    if (std::strcmp(textOr(p->name), paramName) == 0) {
-      Find(p);
-      return p;
-    }
-    if (n == Last()) break;
-  }
-  return nullptr;
+  return findListItem<ParamItem>(*this,
+                                 [&](const ParamItem& p) { return std::strcmp(textOr(p.name), paramName) == 0; });
 }
 
 bool ParamList::CopyFrom(const ParamList& source) {
   Clear();
-  for (ListNode* n = source.First(); n != nullptr; n = n->next) {
-    ParamItem* copy = static_cast<const ParamItem*>(n->item)->Clone();
-    if (copy == nullptr) return false;
-    if (Append(copy) != 0) {
-      delete copy;
-      return false;
-    }
-    if (n == source.Last()) break;
-  }
-  return true;
+  return appendClones(*this, source);
 }
 
 void ParamList::MoveInto(ParamList& target) {

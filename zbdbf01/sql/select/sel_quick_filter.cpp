@@ -15,6 +15,7 @@
 #include "zbdbf01/sql/select/sel_range_where.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/foundation/utl_collate.h"
+#include "zmutl01/foundation/utl_string.h"
 
 namespace {
 
@@ -68,15 +69,23 @@ std::unique_ptr<QuickPlan> quickMakePlan(DbfStatement* statement) {
 
 // A text field against its constant. In byte order the first byte where the field differs from
 // the constant, within both, decides at once (unless it is the zero byte that ends the field):
-// that is where most rows differ. The rest goes the whole way: the field up to its zero byte,
-// blank padding.
+// that is where most rows differ. A field that holds the whole constant is equal when the rest,
+// up to its zero byte, is blank, else the greater. The rest goes the whole way: the field up to
+// its zero byte, blank padding.
 int16_t compareTextField(const QuickTest& t, const char* bytes) {
   if (t.byteOrder) {
     const size_t n = std::min<size_t>(t.width, t.text.size());
-    for (size_t i = 0; i < n; ++i) {
+    size_t i = 0;
+    for (; i < n; ++i) {
       if (bytes[i] == t.text[i]) continue;
       if (bytes[i] == 0) break;
       return static_cast<uint8_t>(bytes[i]) < static_cast<uint8_t>(t.text[i]) ? -1 : 1;
+    }
+    if (i == t.text.size()) {
+      for (; i < t.width && bytes[i] != 0; ++i) {
+        if (!utlIsBlank(bytes[i])) return 1;
+      }
+      return 0;
     }
   }
   const void* nul = std::memchr(bytes, 0, t.width);

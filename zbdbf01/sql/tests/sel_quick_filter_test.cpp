@@ -47,6 +47,7 @@ class SelQuickFilter : public dbftest::DbfSqlTest {
     // A byte past ASCII, and a control byte after a matching text (not blank: the longer is greater).
     put(8, t, "\xC4" "BC   ");
     put(9, t, std::string("ABC\x01  ", 6));
+    put(10, t, "ABC\t  ");  // a tab counts as blank
     file.close();
     c_ = connect("CHARSET=ANSI");
   }

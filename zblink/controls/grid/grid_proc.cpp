@@ -228,7 +228,6 @@ int32_t gridHostMessage(HCTL control, win::HWND window, win::UINT message, win::
     case kVbmPopup:
       if (int32_t answer = 0; vbcAnswerKindPopup(kKindGrid, control, wParam, lParam, &answer)) return answer;
       break;
-    case kVbmHelp: return vbcControlHelp(kKindGrid, control, window, wParam);
     case VBM_GETPROPERTYHSZ:
       if (wParam != kGridSlotFormat) break;
       putHsz(lParam, data.formatText());
@@ -300,6 +299,8 @@ int32_t gridWindowMessage(HCTL control, win::HWND window, win::UINT message, win
 
 ZB_EXPORT int32_t DBGRIDCTLPROC(HCTL control, win::HWND window, win::UINT message, win::WPARAM wParam,
                                 win::LPARAM lParam) noexcept {
+  // Help is answered also for the model without a control.
+  if (message == kVbmHelp) return vbcControlHelp(kKindGrid, control, window, wParam);
   if (control == 0) return gridDefault(control, window, message, wParam, lParam);
   switch (message) {
     case win::WM_NCCREATE: return gridNcCreate(control, window, wParam, lParam);

@@ -12,6 +12,7 @@
 #include "platform/kernel/profile.h"
 #include "platform/user/script.h"
 #include "zblink/controls/ctl_messages.h"
+#include "zblink/controls/ctl_procs.h"
 #include "zmutl01/include/zb_bcv_parse.h"
 
 namespace grid_form_test {
@@ -117,6 +118,42 @@ TEST_F(GridForm, DesignTimeGridSavedAndLoaded) {
   ASSERT_NE(form_, nullptr);
   EXPECT_EQ(host_->saveForm(form_), saved);
   EXPECT_EQ(host_->property(control(form_, "Grid1"), "pFormatString"), "000,'#,##0'");
+}
+
+// At design time the grid's format list, select list, tables and conditions open their dialogs
+// through the popup, and F1 opens the topic of the grid or of its property, with or without the
+// control's handle.
+TEST_F(GridForm, DesignPopupsAndHelp) {
+  start(true);
+  form_ = load("Begin Form Design\n   Begin ZGrid Grid1\n   End\nEnd\n");
+  ASSERT_NE(form_, nullptr);
+  grid_ = control(form_, "Grid1");
+  const struct {
+    uint16_t slot;
+    uint16_t bits;
+  } requests[] = {{31, 0x80}, {32, 0x100}, {38, 0x04}, {41, 0x10}};
+  for (const auto& r : requests) {
+    SCOPED_TRACE(r.slot);
+    win::HWND popup = nullptr;
+    EXPECT_EQ(host_->services()->s14_sendControlMsg(grid_, 0x1009, r.slot, reinterpret_cast<win::LPARAM>(&popup)), 0);
+    EXPECT_NE(popup, nullptr);
+    EXPECT_EQ(vbcTaskSlot()->requestBits, r.bits);
+    EXPECT_EQ(vbcTaskSlot()->pendingControl, grid_);
+    win::DestroyWindow(popup);
+  }
+  win::HWND window = host_->formWindow(form_);
+  const struct {
+    HCTL control;
+    win::WPARAM request;
+    uintptr_t topic;
+  } helps[] = {{grid_, 1 | 38 << 8, 12401}, {grid_, 3, 12200}, {0, 1 | 31 << 8, 12002}};
+  for (const auto& h : helps) {
+    SCOPED_TRACE(h.topic);
+    win::ResetScriptForTesting();
+    EXPECT_EQ(DBGRIDCTLPROC(h.control, window, 0x1022, h.request, 0), 0);
+    ASSERT_EQ(win::RecordedWinHelp().size(), 1u);
+    EXPECT_EQ(win::RecordedWinHelp()[0].data, h.topic);
+  }
 }
 
 // The properties the grid answers itself.
