@@ -246,10 +246,10 @@ std::string vbcMapBooleanText(std::string_view text, std::string_view falseText,
 
 uint16_t vbcQbeTranslate(std::string& out, const char* value, const QbeColumn& column, uint16_t mode) {
   std::string_view text = value ? value : "";
-  std::string piece;
-  const uint16_t rc = mode == kQbeCondition ? translateConditionQbe(piece, text, column)
-                                            : appendLiteralQbe(piece, "", skipBlanksQbe(text), column, false);
-  if (rc == 0) out += piece;
+  std::string translated;
+  const uint16_t rc = mode == kQbeCondition ? translateConditionQbe(translated, text, column)
+                                            : appendLiteralQbe(translated, "", skipBlanksQbe(text), column, false);
+  if (rc == 0) out += translated;
   return rc;
 }
 
