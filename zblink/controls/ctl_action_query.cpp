@@ -10,6 +10,7 @@
 #include "zblink/controls/ctl_library.h"
 #include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/ctl_query.h"
+#include "zblink/controls/ctl_scroll.h"
 #include "zblink/controls/ctl_registry.h"
 #include "zblink/controls/ctl_rowlock.h"
 #include "zblink/controls/ctl_services.h"
@@ -30,6 +31,8 @@ bool isGrid(HCTL control) { return vbcControlKind(control) == kKindGrid; }
 
 // Runs the Query for its structure only (bound leniently, no conditions) unless it is active.
 uint16_t executeForStructure(HCTL control) {
+  // Entering QBE may come before any query ran: the Query finds its connection first.
+  if (vbcQueryData(control).hdbc() == 0) vbcGetQueryHdbc(control);
   vbcQueryData(control).setBits(kQuerySetUp);
   const uint16_t id = vbcExecuteQuery(control, nullptr, true);
   vbcQueryData(control).clearBits(kQuerySetUp);
@@ -143,7 +146,7 @@ ZB_EXPORT uint16_t FENTERQBE(HCTL control) noexcept {
   query = vbcQueryData(control);
   query.setRecNumber(-1);
   query.setRowIndex(0);
-  return 0;
+  return reportAction(control, vbcResetScrollBarsOfQuery(control));
 }
 
 ZB_EXPORT uint16_t FCLEARQBE(HCTL control) noexcept {
@@ -161,7 +164,7 @@ ZB_EXPORT uint16_t FCLEARQBE(HCTL control) noexcept {
     if (const uint16_t id = qbeClearer()(control)) return reportAction(control, id);
   vbcSetAllRowStates(control, kRowStateQbe);
   vbcQueryData(control).setRowIndex(0);
-  return 0;
+  return reportAction(control, vbcResetScrollBarsOfQuery(control));
 }
 
 ZB_EXPORT uint16_t FEXECSQL(HCTL control, const char* sql) noexcept {

@@ -11,6 +11,7 @@
 #include "zblink/controls/ctl_instance_ptr.h"
 #include "zblink/controls/ctl_library.h"
 #include "zblink/controls/ctl_messages.h"
+#include "zblink/controls/ctl_qbe.h"
 #include "zblink/controls/ctl_query.h"
 #include "zblink/controls/ctl_registry.h"
 #include "zblink/controls/ctl_field.h"
@@ -36,48 +37,6 @@ std::string nextWord(const char* text, size_t* pos) {
   while (text[i] != '\0' && text[i] != ' ') ++i;
   *pos = i;
   return std::string(text + start, i - start);
-}
-
-bool isNumericLiteral(const char* text) {
-  const char* p = text;
-  if (*p == '+' || *p == '-') ++p;
-  bool digits = false, point = false;
-  for (; *p != '\0' && *p != 'e' && *p != 'E'; ++p) {
-    if (std::isdigit(static_cast<unsigned char>(*p))) digits = true;
-    else if (*p == '.' && !point) point = true;
-    else return false;
-  }
-  if (!digits) return false;
-  if (*p == '\0') return true;
-  ++p;
-  if (*p == '+' || *p == '-') ++p;
-  if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
-  while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
-  return *p == '\0';
-}
-
-// A date, date-time or time value through the field's format mask into the 26-character text.
-uint16_t dateLiteral(uint16_t valueType, const char* value, const char* usFormat, std::string* out) {
-  static constexpr struct {
-    uint16_t type;
-    uint32_t precision;
-    const char* open;
-  } kDates[] = {{8, 25, "  [dt'"}, {111, 9, "  [d'"}, {112, (11u << 16) | 25, "  [t'"}};
-  for (const auto& d : kDates) {
-    if (d.type != valueType) continue;
-    BcvMask mask{};
-    if (uint16_t id = BCVMSKCP(&mask, usFormat, 8, d.precision, 0, 0, 0)) return id;
-    char text[32] = {};
-    int32_t length = 0;
-    const int16_t r = BCVCHRTO(text, &length, value, static_cast<int32_t>(std::strlen(value)), &mask);
-    if (r == -2) return 31150;
-    if (r != 0) return static_cast<uint16_t>(r);
-    *out += d.open;
-    out->append(text, 26);
-    *out += "']";
-    return 0;
-  }
-  return 31150;
 }
 
 // Resolves "?name" among the task's field controls as seen from the Query's form.
@@ -171,28 +130,8 @@ std::string vbcJoinSelectParts(const VbcSelectParts& p) {
 }
 
 uint16_t vbcSqlLiteral(uint16_t valueType, const char* value, const char* usFormat, std::string* out) {
-  while (*value == ' ') ++value;
-  switch (valueType) {
-    case 1:
-    case 2:
-      *out += "  '";
-      for (const char* p = value; *p; ++p) *out += *p == '\'' ? std::string("''") : std::string(1, *p);
-      *out += "'";
-      return 0;
-    case 110:
-      if (utlStrCmpI(value, "True") == 0 || std::strcmp(value, "1") == 0) *out += "  True";
-      else if (utlStrCmpI(value, "False") == 0 || std::strcmp(value, "0") == 0) *out += "  False";
-      else return 31150;
-      return 0;
-    case 8:
-    case 111:
-    case 112: return dateLiteral(valueType, value, usFormat, out);
-    default:
-      if (valueType < 3 || valueType > 7 || !isNumericLiteral(value)) return 31150;
-      *out += "  ";
-      *out += value;
-      return 0;
-  }
+  // The same literals as query by example writes for IN items: one translator for both.
+  return vbcQbeTranslate(*out, value, QbeColumn{valueType, usFormat}, kQbeLiteral);
 }
 
 uint16_t vbcSubstituteFieldReferences(HCTL query, const char* where, std::string* out) {

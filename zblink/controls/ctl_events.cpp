@@ -6,6 +6,7 @@
 
 #include "platform/user/input.h"
 #include "zblink/controls/ctl_binding.h"
+#include "zblink/controls/ctl_choice_field.h"
 #include "zblink/controls/ctl_error.h"
 #include "zblink/controls/ctl_field.h"
 #include "zblink/controls/ctl_field_proc.h"
@@ -39,7 +40,9 @@ uint16_t qbeSlotOf(uint16_t kind) { return kind == kKindList ? 26 : 27; }
 
 uint16_t takeQbeValue(HCTL field) {
   char* text = nullptr;
-  if (const uint16_t id = vbcFieldValueText(field, &text)) return id;
+  const uint16_t kind = vbcControlKind(field);
+  const bool choice = kind == kKindCheck || kind == kKindRadioGroup;  // their condition is a list
+  if (const uint16_t id = choice ? vbcChoiceQbeText(field, &text) : vbcFieldValueText(field, &text)) return id;
   if (!text) return 0;  // kinds whose condition this layer does not build
   const uint16_t result = vbcHost().s4_setControlProperty(field, qbeSlotOf(vbcControlKind(field)),
                                                           reinterpret_cast<intptr_t>(text));

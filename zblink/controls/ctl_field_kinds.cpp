@@ -1,4 +1,5 @@
 // The value operations of each field-control kind, in one table the query engine's calls dispatch on.
+#include "zblink/controls/ctl_choice_field.h"
 #include "zblink/controls/ctl_field.h"
 #include "zblink/controls/ctl_services.h"
 
@@ -16,6 +17,9 @@ const FieldKindOps kFieldKinds[] = {
     {kKindText, vbcTextFromColumn, vbcTextMoveRow, vbcTextClear, vbcTextKindValueText},
     {kKindCombo, vbcComboFromColumn, vbcComboMoveRow, vbcComboClear, vbcTextKindValueText},
     {kKindList, vbcListFromColumn, vbcListMoveRow, vbcListClear, vbcTextKindValueText},
+    {kKindCheck, vbcCheckFromColumn, vbcCheckMoveRow, vbcCheckClear, vbcChoiceValueText},
+    {kKindRadioGroup, vbcRadioFromColumn, vbcRadioMoveRow, vbcRadioClear, vbcChoiceValueText},
+    {kKindPicture, vbcPictureFromColumn, vbcPictureMoveRow, vbcPictureClear, vbcChoiceValueText},
 };
 
 const FieldKindOps* opsOf(HCTL control) {

@@ -3,6 +3,7 @@
 // or a text too long for its column, stops the put before anything of it reaches the database.
 #include <cstring>
 
+#include "zblink/controls/ctl_choice_field.h"
 #include "zblink/controls/ctl_error.h"
 #include "zblink/controls/ctl_field.h"
 #include "zblink/controls/ctl_instance_ptr.h"
@@ -62,6 +63,10 @@ uint16_t vbcPutRowValues(HCTL query, const HCTL* cells, uint16_t columnCount) {
     const HCTL control = cells[c];
     const uint8_t* data = control ? vbcInstanceData(control) : nullptr;
     if (!data || vbcGet16(data, kOffChanged) == 0) continue;
+    if (vbcControlKind(control) == kKindPicture) {
+      if (const uint16_t id = vbcPutPictureValue(q.hstmt(), static_cast<uint16_t>(c + 1), control)) return id;
+      continue;
+    }
     if (const uint16_t id = putControlValue(q.hstmt(), static_cast<uint16_t>(c + 1), control)) return id;
   }
   return 0;

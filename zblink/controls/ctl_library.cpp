@@ -12,6 +12,7 @@
 #include "platform/user/window.h"
 #include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/ctl_models.h"
+#include "zblink/controls/ctl_qbe_query.h"
 #include "zblink/controls/ctl_registry.h"
 #include "zblink/controls/design/design_popup.h"
 #include "zblink/include/zblink.h"
@@ -94,6 +95,7 @@ bool startTask(VbcTaskSlot& slot, uint16_t version, int16_t runTime) {
     --libraryData().startedTasks;
     return false;
   }
+  vbcInstallQbe();
   if (!vbcRegisterModels(version)) {
     if (design) releasePopupClass();
     --libraryData().startedTasks;

@@ -1,5 +1,4 @@
-// The dispatch every control procedure shares, and the procedures of the check box, radio group,
-// picture, command, scroll-bar and grid models, which so far do only that.
+// The dispatch every control procedure shares. Each model's procedure lives with its control.
 #include "zblink/controls/ctl_procs.h"
 
 #include "platform/user/window.h"
@@ -48,15 +47,3 @@ void vbcRecreateControlWindow(HCTL control) {
   vbcHost().s12_recreateControlHwnd(control);
   vbcCreationState() = saved;
 }
-
-#define ZB_CTLPROC_OF(name, kind)                                                                         \
-  int32_t name(HCTL control, win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) \
-      noexcept {                                                                                        \
-    return vbcControlProc(kind, control, window, message, wParam, lParam);                              \
-  }
-ZB_CTLPROC_OF(CHECKCTLPROC, kKindCheck)
-ZB_CTLPROC_OF(RADIOCTLPROC, kKindRadioGroup)
-ZB_CTLPROC_OF(PIXCTLPROC, kKindPicture)
-ZB_CTLPROC_OF(PUSHCTLPROC, kKindCommand)
-ZB_CTLPROC_OF(SCROLLCTLPROC, kKindScroll)
-#undef ZB_CTLPROC_OF

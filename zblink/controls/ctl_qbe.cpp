@@ -114,9 +114,12 @@ uint16_t appendLiteralQbe(std::string& out, std::string_view op, std::string_vie
   }
   if (isNumberTypeQbe(type)) {
     std::string number(trimBlanksQbe(value));
-    if (type == kQbeTypeLogical) number = vbcMapBooleanText(number, "False", "True");
-    const bool valid = isNumericLiteralQbe(number) ||
-                       (type == kQbeTypeLogical && (equalsNoCaseQbe(number, "True") || equalsNoCaseQbe(number, "False")));
+    if (type == kQbeTypeLogical) {
+      number = vbcMapBooleanText(number, "False", "True");
+      for (const char* word : {"True", "False"})
+        if (equalsNoCaseQbe(number, word)) number = word;
+    }
+    const bool valid = isNumericLiteralQbe(number) || (type == kQbeTypeLogical && (number == "True" || number == "False"));
     if (!valid) return kMsgInvalidQbeValue;
     out.append(" ").append(op).append(" ").append(number);
     return 0;
@@ -243,10 +246,10 @@ std::string vbcMapBooleanText(std::string_view text, std::string_view falseText,
 
 uint16_t vbcQbeTranslate(std::string& out, const char* value, const QbeColumn& column, uint16_t mode) {
   std::string_view text = value ? value : "";
-  std::string piece;
-  const uint16_t rc = mode == kQbeCondition ? translateConditionQbe(piece, text, column)
-                                            : appendLiteralQbe(piece, "", skipBlanksQbe(text), column, false);
-  if (rc == 0) out += piece;
+  std::string translated;
+  const uint16_t rc = mode == kQbeCondition ? translateConditionQbe(translated, text, column)
+                                            : appendLiteralQbe(translated, "", skipBlanksQbe(text), column, false);
+  if (rc == 0) out += translated;
   return rc;
 }
 

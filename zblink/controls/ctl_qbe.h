@@ -8,7 +8,7 @@
 //   BETWEEN ...         refused (31220)
 //
 // Literals: character text in apostrophes with each apostrophe doubled (nothing else is doubled:
-// inside an SQL string literal only the apostrophe is special); numbers as typed after a check of
+// inside an SQL string literal only the apostrophe ends it); numbers as typed after a check of
 // their form; logical columns take 0/1/True/False; dates, times and date-times go through the
 // field's format mask into an escape ([dt'...'], [d'...'], [t'...']). The text grows as needed:
 // no input, however long, is cut or overflows. A value that cannot become a correct condition

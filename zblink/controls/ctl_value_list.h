@@ -15,8 +15,8 @@
 // The token without its quotes when it is quoted (a doubled quote inside stands for one), else as
 // it stands.
 std::string vbcUnquoteToken(std::string_view token);
-// The tokens of a comma-separated list (quotes respected, blanks around tokens dropped, quotes
-// kept); an empty token ends the list.
+// The tokens of a comma-separated list (a quoted token may hold commas and keeps its quotes;
+// blanks around tokens are dropped); an empty token ends the list.
 std::vector<std::string> vbcSplitCommaList(const char* text);
 // Equal without regard to case, quotes of either side removed first.
 bool vbcValueTextsMatch(std::string_view a, std::string_view b);

@@ -10,6 +10,7 @@
 #include "zblink/controls/ctl_field.h"
 #include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/ctl_query.h"
+#include "zblink/controls/ctl_scroll.h"
 #include "zblink/include/zblink.h"
 
 namespace {
@@ -192,7 +193,9 @@ uint16_t vbcResetRowControls(HCTL control, int16_t row, uint16_t state) {
   return id;
 }
 
-uint16_t vbcQueryFillWindow(HCTL control) {
+namespace {
+
+uint16_t fillWindowRows(HCTL control) {
   VbcQueryData query = vbcQueryData(control);
   if (!query.valid() || !query.rows()) return kMsgQueryInvalid;
   query.setRecNumber(0);
@@ -224,7 +227,7 @@ uint16_t vbcQueryFillWindow(HCTL control) {
   return failure == kMsgRecordNotFound ? 0 : failure;
 }
 
-uint16_t vbcQueryMoveWindow(HCTL control, int32_t n) {
+uint16_t moveWindowRows(HCTL control, int32_t n) {
   VbcQueryData query = vbcQueryData(control);
   if (!query.valid() || !query.rows()) return kMsgQueryInvalid;
   const int32_t rows = query.rowCount();
@@ -275,6 +278,21 @@ uint16_t vbcQueryMoveWindow(HCTL control, int32_t n) {
   query.setRecNumber(target);
   const uint16_t id = fetchFreedRows(control, first, rows - kept, n > 0 ? 1 : -1);
   return id != 0 ? id : pending;
+}
+
+}  // namespace
+
+// The scroll bars bound to the Query follow every fill and move of its window.
+uint16_t vbcQueryFillWindow(HCTL control) {
+  const uint16_t id = fillWindowRows(control);
+  if (id == 0 && vbcResetScrollBarsOfQuery(control) == 0) vbcSyncScrollBarsOfQuery(control);
+  return id;
+}
+
+uint16_t vbcQueryMoveWindow(HCTL control, int32_t n) {
+  const uint16_t id = moveWindowRows(control, n);
+  if (id == 0 || id == kMsgRecordNotFound) vbcSyncScrollBarsOfQuery(control);
+  return id;
 }
 
 uint16_t vbcQueryNewRow(HCTL control, int16_t row, int16_t direction) {

@@ -59,7 +59,7 @@ TEST_F(QbeTranslate, ValuesBecomeConditionsOrMessageIds) {
       {"79-character operator with a date", longOp.c_str(), kHired, false, longOpResult.c_str(), 0},
       {"300-digit number", number.c_str(), kQty, false, numberResult.c_str(), 0},
       {"logical 1 is True", "1", kFlag, false, "EXPR  =  True", 0},
-      {"logical word", "<>false", kFlag, false, "EXPR <> false", 0},
+      {"logical word", "<>false", kFlag, false, "EXPR <> False", 0},
       {"case-blind text upper-cased", "smith", kName, true, "UPPER (EXPR)   LIKE  'SMITH%'", 0},
       {"BETWEEN refused", "between 1 and 2", kQty, false, nullptr, kMsgQbeBetween},
       {"text in a number column", "12abc", kQty, false, nullptr, kMsgInvalidQbeValue},

@@ -8,6 +8,7 @@
 
 #include "ctl_form_fixture.h"
 #include "zblink/controls/ctl_action.h"
+#include "zblink/controls/ctl_binding.h"
 #include "zblink/controls/ctl_connection.h"
 #include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/ctl_query.h"

@@ -1,0 +1,112 @@
+// The field family of check boxes, radio groups and pictures, and what their value code shares
+// (see ctl_choice_field.h).
+#include "zblink/controls/ctl_choice_field.h"
+
+#include "zblink/controls/ctl_error.h"
+#include "zblink/controls/ctl_field.h"
+#include "zblink/controls/ctl_library.h"
+#include "zblink/controls/ctl_messages.h"
+#include "zblink/controls/ctl_query.h"
+#include "zblink/controls/ctl_radio_buttons.h"
+#include "zblink/controls/ctl_registry.h"
+#include "zblink/controls/ctl_services.h"
+#include "zblink/controls/ctl_value_list.h"
+
+namespace {
+
+HCTL choiceQuery(HCTL control) {
+  const uint8_t* d = vbcInstanceData(control);
+  HCTL query = 0;
+  if (!d || vbcResolveQueryNameHsz(control, vbcGet32(d, kOffFieldQueryName), &query) != 0) return 0;
+  return query;
+}
+
+// A task-pool copy of text into *out: 0 or 31051.
+uint16_t choicePoolText(const std::string& text, char** out) {
+  *out = vbcPoolStrDup(text.c_str());
+  return *out ? 0 : kMsgNoMemory;
+}
+
+}  // namespace
+
+bool vbcFieldInQbeMode(HCTL control) {
+  VbcQueryData q = vbcQueryData(choiceQuery(control));
+  return q.valid() && q.has(kQueryQbe);
+}
+
+bool vbcFieldQueryActive(HCTL control) {
+  VbcQueryData q = vbcQueryData(choiceQuery(control));
+  return q.valid() && q.has(kQueryActive);
+}
+
+uint16_t vbcChoiceFetchValue(HCTL control, ChoiceValue* value) {
+  *value = ChoiceValue{};
+  const uint8_t* d = vbcInstanceData(control);
+  HCTL query = 0;
+  if (!d) return 0;
+  if (uint16_t id = vbcResolveQueryNameHsz(control, vbcGet32(d, kOffFieldQueryName), &query)) return id;
+  VbcQueryData q = vbcQueryData(query);
+  if (q.valid() && q.has(kQueryQbe)) {
+    value->qbe = true;
+    if (const char* t = vbcInstanceText(control, kOffQbeValue)) value->text = t;
+    return 0;
+  }
+  if (vbcFieldFlags(control) & FF_RESTORE) {
+    value->restore = true;
+    return 0;
+  }
+  char* text = nullptr;
+  const uint16_t id = vbcReadColumnValue(vbcTaskSlot()->taskPool, q.valid() ? q.hstmt() : 0, &text, control);
+  if (id == kMsgDataNull) value->isNull = true;
+  else if (id != 0) return id;
+  if (text) value->text = text;
+  vbcPoolFree(text);
+  return 0;
+}
+
+uint16_t vbcChoiceCompared(HCTL control, bool equal) {
+  if (equal) return 0;
+  char name[kVbcNameBytes] = {};
+  if (vbcControlNameText(control, name)) vbcSetErrorDetail(name);
+  return kMsgValueChanged;
+}
+
+uint16_t vbcChoiceValueText(HCTL control, char** text) {
+  *text = nullptr;
+  const uint8_t* d = vbcInstanceData(control);
+  if (!d) return 0;
+  switch (vbcControlKind(control)) {
+    case kKindCheck:
+      return choicePoolText(vbcCheckBoxValueText(vbcInstanceText(control, kOffCheckValues),
+                                                 vbcInstanceText(control, kOffUnCheckValue),
+                                                 vbcGet8(d, kOffCheckValue)),
+                            text);
+    case kKindRadioGroup: {
+      const char* buttons = vbcInstanceText(control, kOffRadioButtons);
+      RadioButtons b;
+      vbcParseButtonsText(buttons, &b);
+      return choicePoolText(
+          vbcRadioGroupValueText(buttons, b, static_cast<int16_t>(vbcGet16(d, kOffRadioValue))), text);
+    }
+    default: return 0;
+  }
+}
+
+uint16_t vbcChoiceQbeText(HCTL control, char** text) {
+  *text = nullptr;
+  const uint8_t* d = vbcInstanceData(control);
+  if (!d) return 0;
+  switch (vbcControlKind(control)) {
+    case kKindCheck:
+      return choicePoolText(vbcCheckBoxQbeList(vbcInstanceText(control, kOffCheckValues), vbcGet8(d, kOffCheckValue)),
+                            text);
+    case kKindRadioGroup: {
+      const char* buttons = vbcInstanceText(control, kOffRadioButtons);
+      RadioButtons b;
+      vbcParseButtonsText(buttons, &b);
+      return choicePoolText(
+          vbcRadioGroupQbeList(buttons, b, static_cast<int16_t>(vbcGet16(d, kOffRadioValue))), text);
+    }
+    default: return 0;
+  }
+}
