@@ -112,6 +112,7 @@ class GridBench {
                                             "      pQueryExpr = \"ID, NAME\"\n      pColWidth = \"900,900\"\n");
     return form != nullptr ? host_->control(form, "Grid1") : 0;
   }
+
   std::unique_ptr<vbhost::Host> host_;
   std::map<int64_t, HCTL> grids_;
 };
