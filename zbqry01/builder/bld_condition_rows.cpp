@@ -1,4 +1,5 @@
-// Condition rows of the WHERE and HAVING dialogs: building, loading and enabling.
+// Condition rows of the WHERE and HAVING dialogs: building, loading and enabling; the joins dialog
+// stores its rows the same way.
 #include "zbqry01/builder/bld_condition_rows.h"
 
 #include <algorithm>
@@ -131,21 +132,25 @@ int bldApplyConditionRow(McList* list, win::HWND dialog, win::HWND connector, wi
   const std::string before = text;
   if (bldCheckConditionValue(text, left, right, dialog, having, check) == 0) return 0;
   if (text != before) bldComboLoad(value, text.substr(static_cast<size_t>(right)).c_str());
-  const int32_t last = mclGetCount(list) - 1;
+  if (insert && current == 0) crDemoteFirstRow(list);
+  bldStoreConditionRow(list, current, insert, text.c_str(), conn, left, right);
+  return 1;
+}
+
+void bldStoreConditionRow(McList* list, int32_t n, bool insert, const char* text, uint8_t connector, int32_t left,
+                          int32_t right) {
   if (insert) {
-    if (current == 0) crDemoteFirstRow(list);
-    mclInsertCondition(list, current, text.c_str(), conn, 0, 0, left, right);
-    mclSetCurSel(list, current + 1);
-  } else if (current == last) {
+    mclInsertCondition(list, n, text, connector, 0, 0, left, right);
+    mclSetCurSel(list, n + 1);
+  } else if (n == mclGetCount(list) - 1) {
     mclSetRedraw(list, false);
-    mclReplaceCondition(list, current, text.c_str(), conn, left, right);
+    mclReplaceCondition(list, n, text, connector, left, right);
     mclAddCondition(list, "", kConnAnd, 0, 0, 0, 0);
-    mclSetCurSel(list, current);
+    mclSetCurSel(list, n);
     mclSetRedraw(list, true);
   } else {
-    mclReplaceCondition(list, current, text.c_str(), conn, left, right);
+    mclReplaceCondition(list, n, text, connector, left, right);
   }
-  return 1;
 }
 
 void bldLoadConditionRow(McList* list, win::HWND connector, win::HWND field, win::HWND op, win::HWND value) {
