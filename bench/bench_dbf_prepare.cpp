@@ -53,6 +53,22 @@ std::string insertOf(const char* table, int64_t i) {
          std::to_string(i % 997) + "', " + std::to_string(i % 10000) + ".25, " + std::to_string(i % 10) + ")";
 }
 
+// Each iteration prepares and frees the statement next() gives; a refused prepare ends the run as
+// failed.
+template <typename NextSql>
+void prepareEachIteration(benchmark::State& state, DrvConnHandle handle, NextSql next) {
+  for (auto _ : state) {
+    DrvStmtHandle s = 0;
+    const std::string& sql = next();
+    if (DBPREPARE(handle, sql.c_str(), -1, &s) > 1 || s == 0) {
+      state.SkipWithError("prepare failed");
+      break;
+    }
+    DBENDSTMT(s, 4);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 double gInsertMicros = 0, gInsertPrepareMicros = 0, gTransactionSeconds = 0, gPrepareMicros = 0;
 
 // One literal INSERT, prepared and run, in the folder of 2,000 other files; range(0) selects the
@@ -76,15 +92,7 @@ void BM_PrepareLiteralInsert(benchmark::State& state) {
   freshTable(c, "INS");
   const auto handle = reinterpret_cast<DrvConnHandle>(c);
   int64_t i = 0;
-  for (auto _ : state) {
-    DrvStmtHandle s = 0;
-    if (DBPREPARE(handle, insertOf("INS", ++i).c_str(), -1, &s) > 1 || s == 0) {
-      state.SkipWithError("prepare failed");
-      break;
-    }
-    DBENDSTMT(s, 4);
-  }
-  state.SetItemsProcessed(state.iterations());
+  prepareEachIteration(state, handle, [&i] { return insertOf("INS", ++i); });
   closeConnection(c);
 }
 BENCHMARK(BM_PrepareLiteralInsert)->Unit(benchmark::kMicrosecond);
@@ -119,15 +127,8 @@ void BM_PrepareIndexedLookup(benchmark::State& state) {
   for (int64_t i = 1; i <= 1000; ++i) runStatement(c, insertOf("LOOK", i));
   runStatement(c, "CREATE INDEX /BYID ON LOOK (ID)");
   const auto handle = reinterpret_cast<DrvConnHandle>(c);
-  for (auto _ : state) {
-    DrvStmtHandle s = 0;
-    if (DBPREPARE(handle, "SELECT * FROM LOOK WHERE ID = 500", -1, &s) > 1 || s == 0) {
-      state.SkipWithError("prepare failed");
-      break;
-    }
-    DBENDSTMT(s, 4);
-  }
-  state.SetItemsProcessed(state.iterations());
+  const std::string lookup = "SELECT * FROM LOOK WHERE ID = 500";
+  prepareEachIteration(state, handle, [&lookup]() -> const std::string& { return lookup; });
   closeConnection(c);
 }
 BENCHMARK(BM_PrepareIndexedLookup)->Unit(benchmark::kMicrosecond);

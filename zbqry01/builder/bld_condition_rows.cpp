@@ -1,4 +1,5 @@
-// Condition rows of the WHERE and HAVING dialogs: building, loading and enabling.
+// Condition rows of the WHERE and HAVING dialogs: building, loading and enabling; the joins dialog
+// stores its rows the same way.
 #include "zbqry01/builder/bld_condition_rows.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "zbqry01/builder/bld_combo_edit.h"
+#include "zbqry01/builder/bld_dialogs.h"
 #include "zbqry01/builder/bld_editor.h"
 #include "zbqry01/builder/query_builder.h"
 #include "zbqry01/classes/bld_message_box.h"
@@ -21,14 +23,6 @@ constexpr uint16_t kCrMsgNoOperator = 9054;
 
 // The connector box's later-row items in order, and what each stands for.
 constexpr uint8_t kCrBinary[] = {kConnAnd, kConnOr, kConnAndNot, kConnOrNot};
-
-std::string crText(win::HWND window) {
-  const int length = win::GetWindowTextLength(window);
-  std::string text(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
-  const int got = win::GetWindowText(window, text.data(), static_cast<int>(text.size()));
-  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  return text;
-}
 
 std::string crUpperTrim(std::string_view text) {
   std::string out(qryTrim(text));
@@ -112,16 +106,16 @@ int bldApplyConditionRow(McList* list, win::HWND dialog, win::HWND connector, wi
   const int32_t current = mclGetCurSel(list);
   if (current < 0) return 0;
   const uint8_t conn = crConnectorOf(connector);
-  std::string opText = crText(op);
+  std::string opText = bldWindowText(op);
   if (qryTrim(opText).empty()) {
     bldShowError(builder.Window(), kCrMsgNoOperator);
     return 0;
   }
-  const std::string fieldText = crText(field);
+  const std::string fieldText = bldWindowText(field);
   // Nothing before the operator (EXISTS): no blank either.
   if (opText.front() != ' ' && !fieldText.empty()) opText.insert(0, " ");
   if (opText.back() != ' ') opText += " ";
-  std::string valueText = crText(value);
+  std::string valueText = bldWindowText(value);
   const std::string bare = crUpperTrim(opText);
   if (bare == "IN" || bare == "NOT IN") valueText = crInList(valueText);
   std::string text = fieldText + opText + valueText;
@@ -131,21 +125,25 @@ int bldApplyConditionRow(McList* list, win::HWND dialog, win::HWND connector, wi
   const std::string before = text;
   if (bldCheckConditionValue(text, left, right, dialog, having, check) == 0) return 0;
   if (text != before) bldComboLoad(value, text.substr(static_cast<size_t>(right)).c_str());
-  const int32_t last = mclGetCount(list) - 1;
+  if (insert && current == 0) crDemoteFirstRow(list);
+  bldStoreConditionRow(list, current, insert, text.c_str(), conn, left, right);
+  return 1;
+}
+
+void bldStoreConditionRow(McList* list, int32_t n, bool insert, const char* text, uint8_t connector, int32_t left,
+                          int32_t right) {
   if (insert) {
-    if (current == 0) crDemoteFirstRow(list);
-    mclInsertCondition(list, current, text.c_str(), conn, 0, 0, left, right);
-    mclSetCurSel(list, current + 1);
-  } else if (current == last) {
+    mclInsertCondition(list, n, text, connector, 0, 0, left, right);
+    mclSetCurSel(list, n + 1);
+  } else if (n == mclGetCount(list) - 1) {
     mclSetRedraw(list, false);
-    mclReplaceCondition(list, current, text.c_str(), conn, left, right);
+    mclReplaceCondition(list, n, text, connector, left, right);
     mclAddCondition(list, "", kConnAnd, 0, 0, 0, 0);
-    mclSetCurSel(list, current);
+    mclSetCurSel(list, n);
     mclSetRedraw(list, true);
   } else {
-    mclReplaceCondition(list, current, text.c_str(), conn, left, right);
+    mclReplaceCondition(list, n, text, connector, left, right);
   }
-  return 1;
 }
 
 void bldLoadConditionRow(McList* list, win::HWND connector, win::HWND field, win::HWND op, win::HWND value) {
@@ -184,7 +182,7 @@ void bldConditionDlgEnable(win::HWND dialog, McList* list, int replaceId, int de
   const int32_t c = mclGetCurSel(list);
   const int32_t s = mclGetSelCount(list);
   const win::HWND field = win::GetDlgItem(dialog, fieldId);
-  const std::string bare = crUpperTrim(crText(win::GetDlgItem(dialog, opId)));
+  const std::string bare = crUpperTrim(bldWindowText(win::GetDlgItem(dialog, opId)));
   bool hasField = win::GetWindowTextLength(field) > 0;
   if (bare == "EXISTS" || bare == "NOT EXISTS") {
     if (hasField) bldComboLoad(field, "");

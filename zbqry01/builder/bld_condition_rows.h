@@ -21,6 +21,10 @@ void bldFillConnectorCombo(win::HWND combo, bool firstRow);
 // 1 when the row was stored, 0 when refused (9054 without an operator, or the check's message).
 int bldApplyConditionRow(McList* list, win::HWND dialog, win::HWND connector, win::HWND field, win::HWND op,
                          win::HWND value, bool insert, bool having, QueryBuilder& builder);
+// Row n takes the row: inserted before it (n + 1 current after), or in its place; filling the
+// empty last row, kept there for adding, puts a fresh empty row after it.
+void bldStoreConditionRow(McList* list, int32_t n, bool insert, const char* text, uint8_t connector, int32_t left,
+                          int32_t right);
 void bldLoadConditionRow(McList* list, win::HWND connector, win::HWND field, win::HWND op, win::HWND value);
 void bldConditionDlgEnable(win::HWND dialog, McList* list, int replaceId, int deleteId, int insertId, int addParensId,
                            int deleteParensId, int fieldId, int opId, int valueId, bool modified);

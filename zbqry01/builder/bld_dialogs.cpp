@@ -176,6 +176,14 @@ void bldCenterWindow(win::HWND reference, win::HWND window) {
   win::SetWindowPos(window, nullptr, x, y, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
 }
 
+std::string bldWindowText(win::HWND window) {
+  const int length = win::GetWindowTextLength(window);
+  std::string text(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
+  const int got = win::GetWindowText(window, text.data(), static_cast<int>(text.size()));
+  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return text;
+}
+
 void bldFlattenWhitespace(CmgConnection* connection, char* text) {
   if (text == nullptr) return;
   std::string flat(text);

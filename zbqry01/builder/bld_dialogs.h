@@ -1,9 +1,10 @@
 // Small routines the builder's dialogs share: the caller's windows disabled while the builder
 // runs, check boxes, the enabling of a clause list's buttons, copying rows between a dialog's two
-// lists, centring, two text helpers and the flattening of line breaks in condition texts.
+// lists, centring, three text helpers and the flattening of line breaks in condition texts.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/user/user.h"
 #include "zmutl01/include/zb_cmg.h"
@@ -33,6 +34,9 @@ int bldLastNamePart(const char* text, bool path);
 // The first match of the pattern ("*" any run of characters on one line, "?" one character),
 // case-sensitive: its offset, and its length in *length; -1 and 0 when there is none.
 int bldWildcardFind(const char* text, const char* pattern, char many, char one, int* length);
+
+// The window's whole text.
+std::string bldWindowText(win::HWND window);
 
 // Centres the window over the reference window, kept on the screen.
 void bldCenterWindow(win::HWND reference, win::HWND window);

@@ -2,7 +2,6 @@
 // control's keys.
 #include "zbqry01/builder/bld_editor.h"
 
-#include <algorithm>
 
 #include "platform/kernel/memory.h"
 #include "zbqry01/builder/bld_dialogs.h"
@@ -209,12 +208,7 @@ void bldSetEditText(win::HWND edit, const char* text, size_t length) {
   win::SendMessage(edit, win::WM_SETTEXT, 0, reinterpret_cast<win::LPARAM>(text));
 }
 
-std::string bldDialogItemText(win::HWND dialog, int id) {
-  win::HWND item = win::GetDlgItem(dialog, id);
-  std::string text(static_cast<size_t>(std::max(win::GetWindowTextLength(item), 0)) + 1, '\0');
-  text.resize(static_cast<size_t>(win::GetWindowText(item, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
+std::string bldDialogItemText(win::HWND dialog, int id) { return bldWindowText(win::GetDlgItem(dialog, id)); }
 
 void bldSyncQueryText() { gEditor.workingText = bldDialogItemText(gEditor.window, kEdIdEdit); }
 

@@ -10,6 +10,7 @@
 
 #include "platform/gdi/draw.h"
 #include "platform/gdi/objects.h"
+#include "zbqry01/builder/bld_condition_rows.h"
 #include "zbqry01/builder/bld_dialogs.h"
 #include "zbqry01/builder/bld_help.h"
 #include "zbqry01/builder/bld_run.h"
@@ -244,18 +245,7 @@ void jnApplyRow(bool insert) {
   const std::string row = left + op + jnSideText(kJnRight);
   const auto leftLength = static_cast<int32_t>(left.size());
   const auto rightOffset = static_cast<int32_t>(left.size() + op.size());
-  if (insert) {
-    mclInsertCondition(joins, at, row.c_str(), connector, 0, 0, leftLength, rightOffset);
-    mclSetCurSel(joins, at + 1);
-  } else if (at == mclGetCount(joins) - 1) {
-    mclSetRedraw(joins, false);
-    mclReplaceCondition(joins, at, row.c_str(), connector, leftLength, rightOffset);
-    mclAddCondition(joins, "", kMclAnd, 0, 0, 0, 0);
-    mclSetCurSel(joins, at);
-    mclSetRedraw(joins, true);
-  } else {
-    mclReplaceCondition(joins, at, row.c_str(), connector, leftLength, rightOffset);
-  }
+  bldStoreConditionRow(joins, at, insert, row.c_str(), connector, leftLength, rightOffset);
 }
 
 // Every row but the empty ones into the query's joins.

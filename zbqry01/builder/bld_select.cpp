@@ -46,14 +46,6 @@ struct SelDialogState {
 };
 SelDialogState gSelDlg;
 
-std::string selWindowText(win::HWND window) {
-  const int length = win::GetWindowTextLength(window);
-  std::string text(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
-  const int got = win::GetWindowText(window, text.data(), static_cast<int>(text.size()));
-  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  return text;
-}
-
 std::string selRowText(McList* list, int32_t row) {
   const int32_t length = mclGetTextLen(list, row);
   if (length <= 0) return {};
@@ -152,7 +144,7 @@ void selLoadRow(win::HWND dialog) {
 
 // The item the combo (and in grouping mode the aggregate) makes; false when it is refused.
 bool selBuildItem(win::HWND dialog, std::string* item) {
-  std::string text = selWindowText(selCombo(dialog));
+  std::string text = bldWindowText(selCombo(dialog));
   if (gSelDlg.kind == SelKind::kSelect && gSelDlg.grouping) {
     const auto chosen = win::SendDlgItemMessage(dialog, kSelIdAggregate, win::CB_GETCURSEL, 0, 0);
     if (chosen > 0 && chosen < 6) text = std::string(kSelAggregates[chosen]) + "(" + text + ")";

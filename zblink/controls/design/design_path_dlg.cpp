@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/kernel/resource.h"
-#include "platform//dos/file.h"
 #include "platform/user/user.h"
 #include "zblink/controls/ctl_library.h"
 #include "zblink/controls/ctl_messages.h"
@@ -100,20 +99,17 @@ void acceptPath(win::HWND dialog) {
   win::EndDialog(dialog, 1);
 }
 
-// The current folder, lower case and ending in "\".
-std::string currentFolder() {
-  char dir[kPathWork] = "";
-  dos::GetCurrentDirectory(0, dir, sizeof dir);
-  std::string text(1, static_cast<char>('a' + dos::GetCurrentDrive()));
-  text += ":\\";
-  text += dir;
-  if (text.back() != '\\') text += '\\';
-  for (char& c : text) c = win::AnsiLowerChar(c);
+// The current folder as the folder listing shows it (it made it current), ending in "\".
+std::string currentFolder(win::HWND dialog) {
+  char shown[kPathWork] = "";
+  win::GetDlgItemText(dialog, kIdPathCurrent, shown, sizeof shown);
+  std::string text = shown;
+  if (text.empty() || text.back() != '\\') text += '\\';
   return text;
 }
 
 void addCurrentFolder(win::HWND dialog) {
-  const std::string folder = currentFolder();
+  const std::string folder = currentFolder(dialog);
   const auto selection = static_cast<uintptr_t>(win::SendDlgItemMessage(dialog, kIdPathEdit, win::EM_GETSEL, 0, 0));
   const uint16_t start = win::LOWORD(selection), end = win::HIWORD(selection);
   if (start != end) {

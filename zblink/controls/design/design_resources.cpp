@@ -1,5 +1,5 @@
-// The design-time dialogs' templates (dialog units, Helv 8) and the format strings the Format
-// Strings dialog offers. "Dummy" is never seen: its procedure ends it while it is being made, so
+// The design-time dialogs' templates (dialog units, Helv 8) and the Format Strings dialog's
+// "[default]" entry. "Dummy" is never seen: its procedure ends it while it is being made, so
 // that the query builder runs from inside the host's modal dialog service.
 #include "platform/kernel/resource.h"
 #include "platform/user/user.h"
@@ -10,24 +10,10 @@ namespace {
 
 using win::DialogItemTemplate;
 
+// The Format Strings dialog's first entry; the formats it lists after it are the control layer's
+// own strings (its column formats), registered when the library starts.
 constexpr win::StringResource kDesignStrings[] = {
     {31399, "[default]"},
-    {31400, "0"},
-    {31401, "0.00"},
-    {31402, "#,##0.00"},
-    {31403, "$#,##0.00"},
-    {31404, "$#,##0.00;($#,##0.00)"},
-    {31405, "0.00E+00"},
-    {31410, "mm/dd/yy"},
-    {31411, "mm/dd/yyyy"},
-    {31412, "m/d/yyyy"},
-    {31413, "Mmm d, yyyy"},
-    {31414, "d-Mmm-yyyy"},
-    {31415, "Dddd, Mmmm d, yyyy"},
-    {31416, "dd.mm.yy"},
-    {31417, "dd.mm.yyyy"},
-    {31418, "dd/mm/yyyy"},
-    {31419, "d/m/yyyy"},
 };
 
 constexpr win::DWORD kShown = win::WS_VISIBLE;

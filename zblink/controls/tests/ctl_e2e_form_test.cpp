@@ -1,9 +1,7 @@
 // A whole form on the real dBASE driver, read from its text form file: logon, query, browse,
 // update, insert, delete, a rolled-back transaction, the end of the query and of the task, with
 // every change checked in the file with python3-dbfread.
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,19 +28,7 @@ class CtlEndToEnd : public FormTest {
   }
   // "NAME/CITY" of the file's records in file order (deleted records left out).
   Rows file() const {
-    const std::string command =
-        "/usr/bin/python3 -c \"import dbfread,sys\nfor r in dbfread.DBF(sys.argv[1]): "
-        "print((r['NAME'] or '') + '/' + (r['CITY'] or ''))\" '" +
-        (folder_ / "EMP.DBF").string() + "' 2>&1";
-    Rows rows;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    char line[512];
-    while (pipe && std::fgets(line, sizeof line, pipe.get())) {
-      std::string s = line;
-      while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-      rows.push_back(s);
-    }
-    return rows;
+    return dbfreadRows("EMP.DBF", "(r['NAME'] or '') + '/' + (r['CITY'] or '')");
   }
   std::string shown(vbhost::FormRec* form, const std::string& name) { return host_->property(control(form, name.c_str()), "Text"); }
   Rows window(vbhost::FormRec* form) {

@@ -1,8 +1,6 @@
 // Field controls with the query engine on the real dBASE driver: the control that gets the focus
 // makes its row current, typing marks and locks that row, and fUpdate writes only its record; a
 // text too long for its column is refused and the file keeps its value (read by python3-dbfread).
-#include <cstdio>
-#include <memory>
 
 #include "ctl_form_fixture.h"
 #include "platform/gdi/png.h"
@@ -35,18 +33,7 @@ std::string arrayForm() {
 class CtlFieldForm : public FormTest {
  protected:
   std::vector<std::string> namesInFile() const {
-    const std::string command =
-        "/usr/bin/python3 -c \"import dbfread,sys\nfor r in dbfread.DBF(sys.argv[1]): print(r['NAME'])\" '" +
-        (folder_ / "NUMS.DBF").string() + "' 2>&1";
-    std::vector<std::string> rows;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    char line[512];
-    while (pipe && std::fgets(line, sizeof line, pipe.get())) {
-      std::string s = line;
-      while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-      rows.push_back(s);
-    }
-    return rows;
+    return dbfreadRows("NUMS.DBF", "r['NAME']");
   }
 };
 

@@ -2,8 +2,6 @@
 // record (trailing blanks, NULL, items matched exactly), long memos read in pieces and cut at the
 // size limit, the compare after a lock, row copies and clearing, and the put of a row's changed
 // values, read back with python3-dbfread.
-#include <cstdio>
-#include <memory>
 
 #include "ctl_form_fixture.h"
 #include "platform/user/input.h"
@@ -94,18 +92,7 @@ class CtlField : public FormTest {
     vbcPut16(data, kOffChanged, changed);
   }
   std::vector<std::string> namesInFile() const {
-    const std::string command =
-        "/usr/bin/python3 -c \"import dbfread,sys\nfor r in dbfread.DBF(sys.argv[1]): print(r['NAME'] or '')\" '" +
-        (folder_ / "PEOPLE.DBF").string() + "' 2>&1";
-    std::vector<std::string> rows;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    char line[512];
-    while (pipe && std::fgets(line, sizeof line, pipe.get())) {
-      std::string s = line;
-      while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-      rows.push_back(s);
-    }
-    return rows;
+    return dbfreadRows("PEOPLE.DBF", "r['NAME'] or ''");
   }
   bool hasBasicError(uint16_t id) const {
     for (const vbhost::BasicError& e : host_->basicErrors())

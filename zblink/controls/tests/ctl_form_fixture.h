@@ -20,6 +20,7 @@
 #include "platform/user/script.h"
 #include "platform/vbhost/host.h"
 #include "zbdbf01/tests/cmg/dbf_tables.h"
+#include "zbdbf01/tests/dbf_process_support.h"
 #include "zbdbf01/tests/dos_folder.h"
 #include "zblink/controls/ctl_connect.h"
 #include "zblink/controls/ctl_library.h"
@@ -86,6 +87,20 @@ class FormTest : public UserTest, protected zbtest::TempWindir {
     dbftest::TestTable t{{{"ID", 'N', 5}, {"NAME", 'C', 20}}, {}};
     for (int i = 1; i <= n; ++i) t.rows.push_back({std::to_string(i), "name" + std::to_string(i)});
     dbftest::writeDbf(folder_ / "NUMS.DBF", t);
+  }
+
+  // What python3-dbfread makes of each live record `r` of a table in the data folder: the Python
+  // expression's value, a line a record, trailing blanks cut.
+  std::vector<std::string> dbfreadRows(const char* table, const std::string& expression) const {
+    const std::string command = "/usr/bin/python3 -c \"import dbfread,sys\nfor r in dbfread.DBF(sys.argv[1]): print(" +
+                                expression + ")\" '" + (folder_ / table).string() + "' 2>&1";
+    std::vector<std::string> rows;
+    std::istringstream lines(dbftest::commandOutput(command));
+    for (std::string line; std::getline(lines, line);) {
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      rows.push_back(line);
+    }
+    return rows;
   }
 
   // The logon strings the test driver got since `from` (a size of its journal).

@@ -1,8 +1,6 @@
 // Records changed through a Query's record window on the real dBASE driver, checked in the file
 // with python3-dbfread: update, insert and delete of single records, a record another connection
 // changed between fetch and edit, and transactions with two Queries on one connection.
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,19 +57,7 @@ class CtlRecord : public FormTest {
 
   // "NAME/CITY" of every record of the file, in file order.
   std::vector<std::string> file() const {
-    const std::string command =
-        "/usr/bin/python3 -c \"import dbfread,sys\nfor r in dbfread.DBF(sys.argv[1]): "
-        "print((r['NAME'] or '') + '/' + (r['CITY'] or ''))\" '" +
-        (folder_ / "EMP.DBF").string() + "' 2>&1";
-    std::vector<std::string> rows;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    char line[512];
-    while (pipe && std::fgets(line, sizeof line, pipe.get())) {
-      std::string s = line;
-      while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-      rows.push_back(s);
-    }
-    return rows;
+    return dbfreadRows("EMP.DBF", "(r['NAME'] or '') + '/' + (r['CITY'] or '')");
   }
   // Changes a record as another user does, on a connection of its own.
   void otherUser(const char* sql) {

@@ -90,6 +90,19 @@ void typeExpression(win::HWND dialog, const std::string& text) {
   win::SendMessage(dialog, win::WM_COMMAND, win::MAKE_WM_COMMAND_WPARAM(kTbIdExpression, win::EN_CHANGE), 0);
 }
 
+// The builder's tables in use, in list order: each name with "+" when its columns were read, "-"
+// when not.
+std::vector<std::string> tablesInUse(QueryBuilder& builder) {
+  std::vector<std::string> names;
+  TableList& tables = builder.Model().tables;
+  for (int32_t i = 0; i < tables.Count(); ++i) {
+    tables.SeekIndex(i);
+    const TableItem* t = tables.Item();
+    if (t->inUse) names.push_back(std::string(t->name.Data()) + (t->columns.Count() > 0 ? "+" : "-"));
+  }
+  return names;
+}
+
 class BuilderTables : public qrytest::BuilderDbf {
  protected:
   void SetUp() override {
@@ -129,6 +142,20 @@ class BuilderTables : public qrytest::BuilderDbf {
     std::string s = dataDos_;
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
+  }
+
+  // A text source (the test driver under a TXT extension, TEXT dialect) with one file in the data
+  // folder, logged on; null when the logon is refused.
+  CmgConnection* logonTextSource() {
+    ini("SQLCONNECT", "Text", "ZBTST");
+    ini("ZBTST", "Extension", "TXT");
+    ini("ZBTST", "Journal", "0");
+    ini("ZBTST", "Columns", "REGION:1:10:0:1,AMOUNT:3:8:2:1");
+    ini("ZBTST", "Types", "CHARACTER:1:254:1,NUMERIC:3:20:3,DATE:8:26:8");
+    std::ofstream(data_ / "sales_2024.txt") << "REGION,AMOUNT\nNorth,12.50\n";
+    CmgConnection* text = CMGLOGON(ctx_, "Text", nullptr, 0);
+    if (text != nullptr) text->dialect = kDialectText;
+    return text;
   }
 
   std::string startFolder_;
@@ -196,12 +223,7 @@ TEST_F(BuilderTables, BrowsesSubFoldersAndPicksTablesToOk) {
   win::PushModalStep([&](win::HWND) {
     QueryBuilder* builder = bldRun().builder;
     ASSERT_NE(builder, nullptr);
-    TableList& tables = builder->Model().tables;
-    for (int32_t i = 0; i < tables.Count(); ++i) {
-      tables.SeekIndex(i);
-      const TableItem* t = tables.Item();
-      if (t->inUse) inUse.push_back(std::string(t->name.Data()) + (t->columns.Count() > 0 ? "+" : "-"));
-    }
+    inUse = tablesInUse(*builder);
     answer_ = win::IDNO;
     win::PostMessage(builder->Window(), win::WM_CLOSE, 0, 0);
   });
@@ -307,15 +329,8 @@ TEST_F(BuilderTables, EntriesAreCheckedAndOptionsKeptPerTable) {
 // A text source (the test driver under a TXT extension, TEXT dialect): the format band shows the
 // chosen table's format and fields, and what the user sets there goes into the query's table.
 TEST_F(BuilderTables, TextFileTableTakesTheFormatSetInTheDialog) {
-  ini("SQLCONNECT", "Text", "ZBTST");
-  ini("ZBTST", "Extension", "TXT");
-  ini("ZBTST", "Journal", "0");
-  ini("ZBTST", "Columns", "REGION:1:10:0:1,AMOUNT:3:8:2:1");
-  ini("ZBTST", "Types", "CHARACTER:1:254:1,NUMERIC:3:20:3,DATE:8:26:8");
-  std::ofstream(data_ / "sales_2024.txt") << "REGION,AMOUNT\nNorth,12.50\n";
-  CmgConnection* text = CMGLOGON(ctx_, "Text", nullptr, 0);
+  CmgConnection* text = logonTextSource();
   ASSERT_NE(text, nullptr) << ctx_->errorId;
-  text->dialect = kDialectText;
   std::string options;
   win::PushModalStep([&](win::HWND dialog) {
     EXPECT_EQ(dlgText(dialog, kTbIdName), "*.txt");
@@ -370,15 +385,8 @@ TEST_F(BuilderTables, TextFileTableTakesTheFormatSetInTheDialog) {
 // Another source chosen in the combo: OK makes it the builder's (its tables, its dialect's
 // operators); Cancel gives it up and the source of before is current again.
 TEST_F(BuilderTables, AnotherSourceChosenIsTheBuildersAfterOkOnly) {
-  ini("SQLCONNECT", "Text", "ZBTST");
-  ini("ZBTST", "Extension", "TXT");
-  ini("ZBTST", "Journal", "0");
-  ini("ZBTST", "Columns", "REGION:1:10:0:1,AMOUNT:3:8:2:1");
-  ini("ZBTST", "Types", "CHARACTER:1:254:1,NUMERIC:3:20:3,DATE:8:26:8");
-  std::ofstream(data_ / "sales_2024.txt") << "REGION,AMOUNT\nNorth,12.50\n";
-  CmgConnection* text = CMGLOGON(ctx_, "Text", nullptr, 0);
+  CmgConnection* text = logonTextSource();
   ASSERT_NE(text, nullptr) << ctx_->errorId;
-  text->dialect = kDialectText;
   for (const int end : {kTbIdOk, win::IDCANCEL}) {
     SCOPED_TRACE(end);
     CMGSETCURRENT(ctx_, conn_);
@@ -451,12 +459,7 @@ TEST_F(BuilderTables, ADatabaseSourceIsBrowsedByDatabaseOwnerAndTable) {
   std::vector<std::string> inUse;
   win::PushModalStep([&](win::HWND) {
     QueryBuilder* builder = bldRun().builder;
-    TableList& tables = builder->Model().tables;
-    for (int32_t i = 0; i < tables.Count(); ++i) {
-      tables.SeekIndex(i);
-      const TableItem* t = tables.Item();
-      if (t->inUse) inUse.push_back(std::string(t->name.Data()) + (t->columns.Count() > 0 ? "+" : "-"));
-    }
+    inUse = tablesInUse(*builder);
     builder->RunCommand(kCmdLeave);
   });
   uint16_t options = 0;
