@@ -59,9 +59,24 @@ class Feeder {
       : statement_(statement), plan_(plan), sorter_(sorter), part_(statement) {}
 
   void run() {
+    // The sort keeps the rows: the scan need not store them in the row map as well. (A UNION
+    // part's rows are read again through its map.)
+    struct CountedScan {
+      DbfStatement* s;
+      bool on;
+      explicit CountedScan(DbfStatement* statement)
+          : s(statement), on(!(statement->flags & kStmtCountedScan)) {
+        s->flags |= kStmtCountedScan;
+      }
+      ~CountedScan() {
+        if (on) s->flags &= static_cast<uint16_t>(~kStmtCountedScan);
+      }
+    };
     const bool poll = (dbfLibrary().defaults & kDefaultEscRunning) != 0;
     const bool unionResult = (statement_->flags & kStmtUnionResult) != 0;
     uint32_t partNumber = 1;
+    std::unique_ptr<CountedScan> counted;
+    if (!unionResult) counted = std::make_unique<CountedScan>(part_);
     for (;;) {
       if (poll && (fed_ & 0x0F) == 0 && fed_ != 0 && utlCheckEscape() != 0) utlRaise(kMsgAborted);
       if (selPositionRow(part_, row_ + 1, 0) != 0) {
