@@ -12,6 +12,7 @@
 #include "zbdbf01/sql/select/sel_position.h"
 #include "zbdbf01/sql/select/sel_quick_filter.h"
 #include "zbdbf01/sql/select/sel_row_images.h"
+#include "zbdbf01/sql/select/sel_sorted_rows.h"
 #include "zbdbf01/sql/select/sel_rowmap.h"
 #include "zbdbf01/sql/select/sel_state.h"
 #include "zbdbf01/sql/select/sel_subquery.h"
@@ -172,6 +173,7 @@ void selEndResults(DbfStatement* statement) {
   selFreeCatalog(statement);
   for (DbfStatement* part = statement; part != nullptr; part = part->nextPart) {
     selRowMapRelease(part);
+    selDropSortedRows(part);
     selDropRowImages(part);
     selDropQuickFilter(part);
   }

@@ -22,6 +22,7 @@
 #include "zbdbf01/sql/select/sel_rowmap.h"
 #include "zbdbf01/sql/select/sel_sort.h"
 #include "zbdbf01/sql/select/sel_sort_plan.h"
+#include "zbdbf01/sql/select/sel_sorted_rows.h"
 #include "zbdbf01/sql/select/sel_state.h"
 #include "zbdbf01/sql/select/sel_union.h"
 #include "zbdbf01/storage/dbf_bytes.h"
@@ -58,9 +59,24 @@ class Feeder {
       : statement_(statement), plan_(plan), sorter_(sorter), part_(statement) {}
 
   void run() {
+    // The sort keeps the rows: the scan need not store them in the row map as well. (A UNION
+    // part's rows are read again through its map.)
+    struct CountedScan {
+      DbfStatement* s;
+      bool on;
+      explicit CountedScan(DbfStatement* statement)
+          : s(statement), on(!(statement->flags & kStmtCountedScan)) {
+        s->flags |= kStmtCountedScan;
+      }
+      ~CountedScan() {
+        if (on) s->flags &= static_cast<uint16_t>(~kStmtCountedScan);
+      }
+    };
     const bool poll = (dbfLibrary().defaults & kDefaultEscRunning) != 0;
     const bool unionResult = (statement_->flags & kStmtUnionResult) != 0;
     uint32_t partNumber = 1;
+    std::unique_ptr<CountedScan> counted;
+    if (!unionResult) counted = std::make_unique<CountedScan>(part_);
     for (;;) {
       if (poll && (fed_ & 0x0F) == 0 && fed_ != 0 && utlCheckEscape() != 0) utlRaise(kMsgAborted);
       if (selPositionRow(part_, row_ + 1, 0) != 0) {
@@ -134,20 +150,29 @@ void selSetSortLimitsForTesting(const SelSortLimits* limits) {
 void selMaterialize(DbfStatement* statement) {
   const bool grouping = (statement->flags & kStmtGroupKeys) != 0;
   const bool unionResult = (statement->flags & kStmtUnionResult) != 0;
+  selDropSortedRows(statement);
   selDropRowImages(statement);
   SelSortPlan plan(statement, grouping);
   plan.completeLayout();
+  const bool toClient = carriesRecords(statement, grouping, unionResult);
   // Records are carried where the buffer holds many sort records with them.
-  if (carriesRecords(statement, grouping, unionResult) && gLimits.carryRecords) {
+  if (toClient && gLimits.carryRecords) {
     uint32_t bytes = plan.recordSize();
     for (const DbfTableUse* use = statement->tableUses; use != nullptr; use = use->next) bytes += use->table->recordLength;
     if (bytes * 64u <= gLimits.bufferBytes) plan.carryRecords();
   }
   if (unionResult) selOpenRowFile(statement);
-  SelSorter sorter(plan.keyBlock(), expectedRows(statement, unionResult), gLimits);
+  auto owned = std::make_unique<SelSorter>(plan.keyBlock(), expectedRows(statement, unionResult), gLimits);
+  SelSorter& sorter = *owned;
   Feeder(statement, plan, sorter).run();
   sorter.finish();
-  if (grouping) {
+  if (toClient && !(statement->flags & kStmtDistinct)) {
+    // Every record is a row: the count is known now, and the rows reach the map as they are read.
+    if (plan.recordsOffset() != 0) selKeepRowImages(statement, std::make_unique<SelRowImages>(statement));
+    const uint32_t rows = sorter.recordCount();
+    selKeepSortedRows(statement, std::move(owned), plan.tailOffset(), plan.recordsOffset());
+    selSetRowCounters(statement, rows, true);
+  } else if (grouping) {
     selGroupRecords(statement, plan, sorter);
   } else if (unionResult) {
     selUnionRecords(statement, plan, sorter);

@@ -1,7 +1,8 @@
 // Materialising a SELECT: its rows, turned into fixed-size sort records of keys and record
 // numbers, sorted (in memory or through run files) and handed in order to a consumer: the row
-// map (ORDER BY and DISTINCT), the grouping pass (GROUP BY and DISTINCT aggregates) or the row
-// work file (UNION).
+// map (ORDER BY and DISTINCT; a client's plain ORDER BY receives its rows as they are fetched,
+// see sel_sorted_rows.h), the grouping pass (GROUP BY and DISTINCT aggregates) or the row work
+// file (UNION).
 //
 // Sort record: the ORDER BY (or GROUP BY) keys in sort-key form; for a grouping pass the
 // argument of every aggregate; for DISTINCT one key of all result columns; for a UNION one key of

@@ -26,38 +26,38 @@ SelRowImages::SelRowImages(const DbfStatement* statement) : uses_(statement->tab
     imageBytes_ += use->table->recordLength;
   }
   entrySize_ = 4u * uses_ + imageBytes_;
-  block_.reserve(std::max(kImageBlockBytes, entrySize_));
+  written_.reserve(std::max(kImageBlockBytes, entrySize_));
 }
 
 void SelRowImages::flush() {
-  if (block_.empty()) return;
-  file_.write(uint64_t{count_ - static_cast<uint32_t>(block_.size() / entrySize_)} * entrySize_, block_.data(),
-              static_cast<uint32_t>(block_.size()));
-  block_.clear();
+  if (written_.empty()) return;
+  file_.write(uint64_t{count_ - static_cast<uint32_t>(written_.size() / entrySize_)} * entrySize_,
+              written_.data(), static_cast<uint32_t>(written_.size()));
+  written_.clear();
 }
 
 void SelRowImages::append(const uint32_t* records, const uint8_t* images) {
-  if (block_.size() + entrySize_ > block_.capacity()) flush();
-  const size_t at = block_.size();
-  block_.resize(at + entrySize_);
-  std::memcpy(block_.data() + at, records, 4u * uses_);
-  std::memcpy(block_.data() + at + 4u * uses_, images, imageBytes_);
+  if (written_.size() + entrySize_ > written_.capacity()) flush();
+  const size_t at = written_.size();
+  written_.resize(at + entrySize_);
+  std::memcpy(written_.data() + at, records, 4u * uses_);
+  std::memcpy(written_.data() + at + 4u * uses_, images, imageBytes_);
   ++count_;
 }
 
 void SelRowImages::finish() {
   flush();
-  writing_ = false;
-  blockCount_ = 0;
+  written_.shrink_to_fit();
 }
 
 bool SelRowImages::load(DbfStatement* statement, uint32_t r, const int32_t* entries) {
-  if (writing_ || r == 0 || r > count_ || statement->cursorName != nullptr) return false;
+  if (r == 0 || r > count_ || statement->cursorName != nullptr) return false;
   for (const DbfTableUse* use = statement->tableUses; use != nullptr; use = use->next) {
     if (use->table->recordLockCount != 0 || use->table->pending != nullptr) return false;
   }
   const uint32_t index = r - 1;
   if (index < blockFirst_ || index >= blockFirst_ + blockCount_) {
+    flush();  // the block may reach rows still waiting to be written
     const uint32_t perBlock = std::max<uint32_t>(1, kImageBlockBytes / entrySize_);
     blockFirst_ = index - index % perBlock;
     blockCount_ = std::min(perBlock, count_ - blockFirst_);

@@ -20,7 +20,8 @@ struct DbfStatement;
 class SelRowImages {
  public:
   explicit SelRowImages(const DbfStatement* statement);
-  // Appends the next row: its record numbers and the records side by side.
+  // Appends the next row: its record numbers and the records side by side. Rows appended so far
+  // can be loaded between appends (a sorted result delivered as it is fetched).
   void append(const uint32_t* records, const uint8_t* images);
   // Ends the writing.
   void finish();
@@ -36,10 +37,10 @@ class SelRowImages {
   uint32_t imageBytes_ = 0;
   uint32_t entrySize_;
   uint32_t count_ = 0;
-  std::vector<uint8_t> block_;     // entries being written, then entries read
-  uint32_t blockFirst_ = 0;        // the entry index block_ begins with (reading)
+  std::vector<uint8_t> written_;   // entries appended but not yet in the file
+  std::vector<uint8_t> block_;     // entries read
+  uint32_t blockFirst_ = 0;        // the entry index block_ begins with
   uint32_t blockCount_ = 0;
-  bool writing_ = true;
 };
 
 // The images of a statement's sorted rows, or none; kept until its results end.

@@ -5,6 +5,7 @@
 
 #include "zbdbf01/sql/statement/dbf_connection.h"
 #include "zbdbf01/sql/statement/dbf_statement.h"
+#include "zbdbf01/sql/select/sel_sorted_rows.h"
 #include "zbdbf01/storage/dbf_bytes.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/foundation/utl_file.h"
@@ -106,6 +107,7 @@ uint32_t selRowMapWidth(const DbfStatement* statement) {
 }
 
 uint8_t* selRowMapAccess(DbfStatement* statement, uint32_t i, bool forReading) {
+  selDeliverSortedRows(statement, i);
   DbfConnection* connection = statement->connection;
   ensureWorkFile(connection);
   const uint64_t byte = static_cast<uint64_t>(i) * 4;

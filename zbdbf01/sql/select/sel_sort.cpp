@@ -207,29 +207,82 @@ inline uint8_t radixValue(const uint8_t* record, const RadixByte& b) {
   }
 }
 
-// A least-significant-byte-first radix sort of the index over the order's bytes, one stable
-// counting pass per byte, skipping bytes every record shares. The order is the comparison's: the
-// tail makes every key distinct.
+// The radix sort works on entries of the record's index and 8 order bytes at a time packed into
+// one word, so that its passes move 16-byte entries in sequence instead of gathering one byte from
+// each record per pass. Entries equal on those 8 bytes are then sorted by the next 8, and so on:
+// most keys are told apart by their first word, and the tail makes every key distinct.
+struct RadixEntry {
+  uint64_t prefix;
+  uint32_t index;
+};
+
+// Below this many entries a comparison sort of the words beats the radix passes' counting.
+constexpr uint32_t kRadixMinimum = 256;
+
+struct PrefixSort {
+  const uint8_t* buffer;
+  uint16_t size;
+  const std::vector<RadixByte>& bytes;
+
+  // Order bytes start .. start + 7 of a record as one word (zeros past the last byte).
+  uint64_t prefixOf(uint32_t record, size_t start) const {
+    const uint8_t* data = buffer + static_cast<size_t>(record) * size;
+    uint64_t word = 0;
+    for (size_t b = start; b < start + 8; ++b) {
+      word = word << 8 | (b < bytes.size() ? radixValue(data, bytes[b]) : 0u);
+    }
+    return word;
+  }
+
+  // Least significant byte first over the words, one stable counting pass per byte that not
+  // every entry shares; the counts of all passes come from one read.
+  static void radixByWord(RadixEntry* entries, RadixEntry* scratch, uint32_t count) {
+    std::vector<uint32_t> counts(8 * 256);
+    for (uint32_t k = 0; k < count; ++k) {
+      for (int shift = 0; shift < 8; ++shift) ++counts[shift * 256 + ((entries[k].prefix >> (shift * 8)) & 0xFF)];
+    }
+    RadixEntry* from = entries;
+    RadixEntry* to = scratch;
+    for (int shift = 0; shift < 8; ++shift) {
+      uint32_t* histogram = counts.data() + shift * 256;
+      if (std::any_of(histogram, histogram + 256, [count](uint32_t c) { return c == count; })) continue;
+      uint32_t next[256];
+      uint32_t sum = 0;
+      for (int v = 0; v < 256; ++v) {
+        next[v] = sum;
+        sum += histogram[v];
+      }
+      for (uint32_t k = 0; k < count; ++k) to[next[(from[k].prefix >> (shift * 8)) & 0xFF]++] = from[k];
+      std::swap(from, to);
+    }
+    if (from != entries) std::copy(from, from + count, entries);
+  }
+
+  void sort(RadixEntry* entries, RadixEntry* scratch, uint32_t count, size_t start) const {
+    for (uint32_t k = 0; k < count; ++k) entries[k].prefix = prefixOf(entries[k].index, start);
+    if (count >= kRadixMinimum) {
+      radixByWord(entries, scratch, count);
+    } else {
+      std::sort(entries, entries + count,
+                [](const RadixEntry& a, const RadixEntry& b) { return a.prefix < b.prefix; });
+    }
+    if (start + 8 >= bytes.size()) return;
+    for (uint32_t first = 0; first < count;) {
+      uint32_t end = first + 1;
+      while (end < count && entries[end].prefix == entries[first].prefix) ++end;
+      if (end - first >= 2) sort(entries + first, scratch + first, end - first, start + 8);
+      first = end;
+    }
+  }
+};
+
 void radixSort(const uint8_t* buffer, uint32_t* index, uint32_t count, const SelKeyBlock& keys,
                const std::vector<RadixByte>& bytes) {
-  std::vector<uint32_t> other(count);
-  std::vector<uint8_t> values(count);
-  uint32_t* from = index;
-  uint32_t* to = other.data();
-  const uint16_t size = keys.recordSize;
-  for (size_t n = bytes.size(); n-- > 0;) {
-    const RadixByte& b = bytes[n];
-    uint32_t counts[257] = {};
-    for (uint32_t k = 0; k < count; ++k) {
-      values[k] = radixValue(buffer + static_cast<size_t>(from[k]) * size, b);
-      ++counts[values[k] + 1];
-    }
-    if (std::any_of(counts + 1, counts + 257, [count](uint32_t c) { return c == count; })) continue;
-    for (int v = 0; v < 256; ++v) counts[v + 1] += counts[v];
-    for (uint32_t k = 0; k < count; ++k) to[counts[values[k]]++] = from[k];
-    std::swap(from, to);
-  }
-  if (from != index) std::copy(from, from + count, index);
+  const std::unique_ptr<RadixEntry[]> entries(new RadixEntry[count]);
+  const std::unique_ptr<RadixEntry[]> scratch(new RadixEntry[count]);
+  for (uint32_t k = 0; k < count; ++k) entries[k] = {0, index[k]};
+  PrefixSort{buffer, keys.recordSize, bytes}.sort(entries.get(), scratch.get(), count, 0);
+  for (uint32_t k = 0; k < count; ++k) index[k] = entries[k].index;
 }
 
 }  // namespace

@@ -173,6 +173,56 @@ TEST(SelQuickSort, SkewedDataNeverOverflowsTheStack) {
   }
 }
 
+// Long keys whose leading words tie across many records (a shared prefix, few distinct values
+// after it): the order must come out of the later words, in both directions and with ANSI NULLs,
+// and match a plain comparison sort.
+TEST(SelQuickSort, LongKeysTiedOnTheirFirstWordsSortByTheRest) {
+  constexpr uint16_t kText = 21, kSize = kText + 4;
+  struct Case {
+    const char* name;
+    uint16_t flags;
+    uint32_t count;
+  };
+  const Case kCases[] = {
+      {"ascending, many", 0, 5000},
+      {"descending, many", kSelKeyDescending, 5000},
+      {"descending ANSI, many", kSelKeyDescending | kSelKeyAnsiNull, 5000},
+      {"ascending, few", 0, 100},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SelKeyBlock keys;
+    keys.recordSize = kSize;
+    keys.add(c.flags, 0, kText, utlMemCompare);
+    keys.add(c.flags & kSelKeyDescending, kText, 4, utlMemCompare);
+    keys.seal();
+    std::mt19937 random(11);
+    std::vector<uint8_t> buffer(static_cast<size_t>(c.count) * kSize);
+    for (uint32_t i = 0; i < c.count; ++i) {
+      uint8_t* record = &buffer[static_cast<size_t>(i) * kSize];
+      std::memset(record, 'P', kText);  // 9 shared bytes, then 3 of 4 letters, then spaces
+      for (int b = 9; b < 12; ++b) record[b] = static_cast<uint8_t>('A' + random() % 4);
+      std::memset(record + 12, ' ', kText - 12);
+      if (random() % 9 == 0) record[0] = 0;  // a NULL
+      if (random() % 5 == 0) record[kText - 1] = 'Z';  // differs only in the last byte
+      putBe32(record + kText, i + 1);
+    }
+    std::vector<Record> expected;
+    for (uint32_t i = 0; i < c.count; ++i) {
+      expected.emplace_back(&buffer[static_cast<size_t>(i) * kSize], &buffer[static_cast<size_t>(i + 1) * kSize]);
+    }
+    std::sort(expected.begin(), expected.end(), [&](const Record& a, const Record& b) {
+      return selCompareKeys(a.data(), b.data(), keys, 0, keys.keyCount) < 0;
+    });
+    selSortByKeys(buffer.data(), c.count, keys, 0);
+    for (uint32_t i = 0; i < c.count; ++i) {
+      ASSERT_EQ(Record(&buffer[static_cast<size_t>(i) * kSize], &buffer[static_cast<size_t>(i + 1) * kSize]),
+                expected[i])
+          << "at " << i;
+    }
+  }
+}
+
 TEST(SelSortByKeys, SortedPrefixSortsEachRunByTheRest) {
   SelKeyBlock keys;
   keys.recordSize = 2;

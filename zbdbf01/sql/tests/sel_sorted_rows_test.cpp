@@ -3,7 +3,9 @@
 // the row map has moved on (rows fetched again after a new execution see the table as it is then).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "zbdbf01/sql/select/sel_materialize.h"
@@ -95,6 +97,56 @@ TEST_F(SelSortedRows, FetchingASortedResultReadsEachRecordOnce) {
   ASSERT_FALSE(again.rows.empty());
   EXPECT_EQ(again.rows.front().front(), "300.00");
   DBENDSTMT(h, 4);
+}
+
+// A large sorted result (a join of 9,000 rows) reaches the row map as it is fetched: rows fetched
+// in any order, before and after the rest have been delivered, and through run files, are the
+// rows of the sort, and no fetch reads the table. Ending the statement with most rows undelivered
+// is clean.
+TEST_F(SelSortedRows, RowsFetchedAheadOfDeliveryAreTheSortedRows) {
+  struct Pair {
+    int a, b;
+  };
+  auto nameOf = [](int i) { return "N" + std::to_string((i * 37) % 101); };
+  std::vector<Pair> order;
+  for (int a = 1; a <= 300; ++a) {
+    for (int b = 1; b <= 30; ++b) order.push_back({a, b});
+  }
+  std::sort(order.begin(), order.end(), [&](const Pair& x, const Pair& y) {
+    return std::make_tuple(nameOf(x.a), x.b, x.a) < std::make_tuple(nameOf(y.a), y.b, y.a);
+  });
+  const SelSortLimits tiny{64 * 1024, 1024};  // runs of a few hundred rows
+  const SelSortLimits* const kLimits[] = {nullptr, &tiny};
+  const int32_t kPattern[] = {1, 2, 8999, 3, 4096, 4097, 4095, 9000, 5000, 1, 9001};
+  for (const SelSortLimits* limits : kLimits) {
+    SCOPED_TRACE(limits == nullptr ? "in memory" : "run files");
+    selSetSortLimitsForTesting(limits);
+    DrvStmtHandle h = 0;
+    ASSERT_LE(DBPREPARE(handle(c_),
+                        "SELECT A.ID, B.ID FROM P A, P B WHERE B.ID <= 30 ORDER BY A.NAME, B.ID, A.ID",
+                        -1, &h),
+              1);
+    int32_t fetched = 0;
+    ASSERT_EQ(DBFETCH(h, kFetchAbsolute, 1, 1, &fetched), 0);
+    const uint32_t before = table_->recordReads;
+    for (const int32_t row : kPattern) {
+      SCOPED_TRACE(row);
+      const int16_t result = DBFETCH(h, kFetchAbsolute, 1, row, &fetched);
+      if (row > static_cast<int32_t>(order.size())) {
+        EXPECT_NE(result, 0);
+        continue;
+      }
+      ASSERT_EQ(result, 0);
+      const Pair& expected = order[static_cast<size_t>(row - 1)];
+      EXPECT_EQ(seltest::render(h, 1), std::to_string(expected.a) + ".00");
+      EXPECT_EQ(seltest::render(h, 2), std::to_string(expected.b) + ".00");
+    }
+    EXPECT_EQ(table_->recordReads, before);
+    ASSERT_EQ(DBEXECUTE(h), 0);  // again, and ended after its first row
+    ASSERT_EQ(DBFETCH(h, kFetchAbsolute, 1, 1, &fetched), 0);
+    EXPECT_EQ(seltest::render(h, 1), std::to_string(order[0].a) + ".00");
+    DBENDSTMT(h, 4);
+  }
 }
 
 }  // namespace
