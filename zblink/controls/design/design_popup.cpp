@@ -3,6 +3,7 @@
 // service is what disables the design environment while the builder is up.
 #include "zblink/controls/design/design_popup.h"
 
+#include "platform/dos/file.h"
 #include "zblink/controls/ctl_error.h"
 #include "zblink/controls/ctl_instance.h"
 #include "zblink/controls/ctl_library.h"
@@ -82,7 +83,16 @@ void runBuilderOnCommand(VbcTaskSlot& slot) {
   slot.pendingSql = nullptr;
 }
 
-void runPathDialog(VbcTaskSlot&) { runDesignDialog(kDlgPath, ZVPIXDIRDLG, 0); }
+// The dialog walks folders by making them current; the design session's relative names must not
+// move with it, so its drive and folder come back whatever the dialog's end.
+void runPathDialog(VbcTaskSlot&) {
+  const uint8_t drive = dos::GetCurrentDrive();
+  char folder[4096] = "\\";
+  dos::GetCurrentDirectory(0, folder + 1, sizeof folder - 1);
+  runDesignDialog(kDlgPath, ZVPIXDIRDLG, 0);
+  dos::SetCurrentDrive(drive);
+  dos::ChangeDirectory(folder);
+}
 void runFormatDialog(VbcTaskSlot&) { runDesignDialog(kDlgFormats, ZVFMTDLG, 0); }
 void runAboutDialog(VbcTaskSlot&) { runDesignDialog(kDlgAbout, ZVABOUTDLG, 0); }
 

@@ -168,6 +168,9 @@ TEST_F(DesignPath, ListsTheFolderAndFilesOfTheFormat) {
 // become pFilePath. Add puts the current folder in at the caret; a double click enters a folder.
 TEST_F(DesignPath, PathListsAreCheckedAndBuilt) {
   const HCTL picture = control(form_, "Pic1");
+  const uint8_t driveBefore = dos::GetCurrentDrive();
+  char folderBefore[4096] = "";
+  dos::GetCurrentDirectory(0, folderBefore, sizeof folderBefore);
   const std::string pics = lower(dos("pics")), art = lower(dos("art"));
   win::PushModalStep([&](win::HWND dialog) {
     win::SetDlgItemText(dialog, kIdPathEdit, (pics + "," + art).c_str());
@@ -191,6 +194,11 @@ TEST_F(DesignPath, PathListsAreCheckedAndBuilt) {
   show(vbcOpenPropertyPopup(picture, kPopupPath));
   EXPECT_EQ(win::PendingModalSteps(), 0u);
   EXPECT_EQ(host_->property(picture, "pFilePath"), pics + "; " + art + "\\");
+  // The walk into "art" moved the current folder while the dialog ran, not after it.
+  char folderAfter[4096] = "";
+  dos::GetCurrentDirectory(0, folderAfter, sizeof folderAfter);
+  EXPECT_EQ(dos::GetCurrentDrive(), driveBefore);
+  EXPECT_STREQ(folderAfter, folderBefore);
 }
 
 // The About box shows the version and puts its tiles in order, one move per tick; then OK.
