@@ -199,6 +199,12 @@ void dbfPutField(DbfTableUse* use, uint16_t field, std::span<const char> text);
 // counted. The count grows only once the record is in the file.
 uint32_t dbfStartAppend(DbfTableUse* use, bool counted);
 void dbfFinishAppend(DbfTableUse* use, bool counted);
+// A run of records appended at once: dbfStartAppendRun answers the number the first of count
+// records will have (the count read again from the header); dbfFinishAppendRun writes the run
+// (the records back to back, a byte for the end mark behind them) in one write, each record live,
+// then the count once. The use is left on the run's last record.
+uint32_t dbfStartAppendRun(DbfTableUse* use, uint32_t count);
+void dbfFinishAppendRun(DbfTableUse* use, uint32_t first, std::span<uint8_t> run);
 
 // A field of a table to be created.
 struct DbfNewField {

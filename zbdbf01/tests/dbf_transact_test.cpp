@@ -130,6 +130,36 @@ TEST_F(DbfTransact, CommittedScriptWritesTheSameBytesAsTheDirectOne) {
   EXPECT_EQ(files("LOGGED"), files("DIRECT"));
 }
 
+// Many inserts, the commit writing them in runs: runs longer than one write takes, broken by an
+// update of a file record, by appended rows deleted again and by the run's end; some rows with memos.
+TEST_F(DbfTransact, CommittedInsertRunsWriteTheSameBytesAsTheDirectOnes) {
+  auto inserts = [](DbfTableUse* u) {
+    for (int i = 4; i <= 2501; ++i) {
+      const std::string id = std::to_string(i);
+      append(u, {id, "N" + id, "", id, "T", i % 97 == 0 ? "memo " + id : ""});
+      if (i == 1200) updateText(u, 1, 1, "CHANGED");
+      if (i % 250 == 0) remove(u, static_cast<uint32_t>(i));
+    }
+  };
+  DbfConnection* direct = connect();
+  createPeople(direct, "DIRECT.DBF");
+  DbfTableUse* d = use(direct, "DIRECT.DBF");
+  seed(d);
+  inserts(d);
+  close(direct);
+
+  DbfConnection* c = transactional();
+  createPeople(c, "LOGGED.DBF");
+  DbfTableUse* u = use(c, "LOGGED.DBF");
+  seed(u);
+  begin(c);
+  inserts(u);
+  dbfEndStatement(statementOf(u));
+  ASSERT_EQ(DBTRANSACT(handle(c), kTransCommit), 0);
+  close(c);
+  EXPECT_EQ(files("LOGGED"), files("DIRECT"));
+}
+
 TEST_F(DbfTransact, RollbackLeavesTheFilesAsTheyWere) {
   auto [c, u] = transactionalPeople();
   seed(u);

@@ -417,6 +417,23 @@ void replayDelete(ReplayUse& replay, PendingMemos& memos, const Entry& e) {
   if (replay.locked()) lockReleaseRecord(replay.get(), kLockWrite);
 }
 
+// The record image of appended row k, as the transaction left it, into `image`: its memo texts
+// go to the memo file, their fields take the new blocks' numbers.
+void writeRowMemos(DbfTableUse* use, const PendingView& view, uint32_t k, uint8_t* image) {
+  const DbfTable* table = use->table;
+  const AppendedRow& row = view.appended(k);
+  std::memcpy(image, row.image.data(), table->recordLength);
+  for (uint16_t f = 0; f < table->fieldCount; ++f) {
+    if (table->fields[f].type != 'M') continue;
+    char* field = reinterpret_cast<char*>(image + table->fields[f].offset);
+    std::memset(field, ' ', dbf::kMemoFieldWidth);
+    const auto memo = row.memos.find(f);
+    if (memo == row.memos.end()) continue;
+    const std::string_view text = view.text(memo->second);
+    dbfWriteMemo(use, text.data(), static_cast<uint32_t>(text.size()), field);
+  }
+}
+
 // Appended row k, as the transaction left it, goes to the end of the table with its memos and
 // keys, as an INSERT outside a transaction would.
 void replayAppend(ReplayUse& replay, PendingMemos& memos, const PendingView& view, const Entry& e) {
@@ -424,23 +441,58 @@ void replayAppend(ReplayUse& replay, PendingMemos& memos, const PendingView& vie
   DbfTable* table = use->table;
   if (e.record == 0 || e.record > view.appendedCount()) utlRaise(kMsgRecordReadError);
   settleOtherRecords(replay, memos, 0, true);
-  const AppendedRow& row = view.appended(e.record);
-  std::vector<uint8_t> image = row.image;
-  for (uint16_t f = 0; f < table->fieldCount; ++f) {
-    if (table->fields[f].type != 'M') continue;
-    char* field = reinterpret_cast<char*>(image.data() + table->fields[f].offset);
-    std::memset(field, ' ', dbf::kMemoFieldWidth);
-    const auto memo = row.memos.find(f);
-    if (memo == row.memos.end()) continue;
-    const std::string_view text = view.text(memo->second);
-    dbfWriteMemo(use, text.data(), static_cast<uint32_t>(text.size()), field);
-  }
+  std::vector<uint8_t> image(table->recordLength);
+  writeRowMemos(use, view, e.record, image.data());
   dbfStartAppend(use, false);
   std::memcpy(use->recordBuffer, image.data(), table->recordLength);
   idxAppendWithKeys(use, [&] { dbfFinishAppend(use, false); });
   // Appended live (an append always is), then deleted, as the transaction's DELETE left it.
   if (image[0] == dbf::kDeletedFlag) dbfWriteDeleteFlag(use, true);
 }
+
+// Live appended rows that follow each other in the log, written to the table together: each row's
+// memos, then each row's keys, then every record in one write, then the count once. The files end
+// as the rows' appends one by one would leave them.
+class AppendRun {
+ public:
+  static constexpr size_t kMaxBytes = size_t{1} << 16;  // bounds the run's buffer
+
+  // Whether the entry appends a live row the run may take (a deleted one is appended on its own).
+  static bool takes(const PendingView& view, const Entry& e) {
+    return e.type == kLogAppend && e.record != 0 && e.record <= view.appendedCount() &&
+           view.appended(e.record).image[0] != dbf::kDeletedFlag;
+  }
+  // Whether the entry, one the run takes, must wait for the run written first: rows of a run
+  // share the locking and character set their entries were written with.
+  bool endsBefore(const Entry& e, uint16_t recordLength) const {
+    return !rows_.empty() && (e.flags != flags_ || (rows_.size() + 1) * recordLength > kMaxBytes);
+  }
+  void add(const Entry& e) {
+    flags_ = e.flags;
+    rows_.push_back(e.record);
+  }
+  void write(ReplayUse& replay, PendingMemos& memos, const PendingView& view) {
+    if (rows_.empty()) return;
+    DbfTableUse* use = replay.get();
+    const uint16_t length = use->table->recordLength;
+    settleOtherRecords(replay, memos, 0, true);
+    std::vector<uint8_t> run(size_t{length} * rows_.size() + 1u);
+    for (size_t i = 0; i < rows_.size(); ++i) writeRowMemos(use, view, rows_[i], run.data() + i * length);
+    const uint32_t first = dbfStartAppendRun(use, static_cast<uint32_t>(rows_.size()));
+    use->stateFlags &= static_cast<uint8_t>(~kStateDeleted);
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      std::memcpy(use->recordBuffer, run.data() + i * length, length);
+      use->currentRecord = static_cast<int32_t>(first + i);
+      idxInsertRecordKeys(use);
+    }
+    dbfFinishAppendRun(use, first, run);
+    rows_.clear();
+  }
+
+ private:
+  std::vector<uint32_t> rows_;  // the rows' numbers among those the transaction appended
+  uint8_t flags_ = 0;
+};
 
 }  // namespace
 
@@ -453,15 +505,22 @@ void dbfLogCommit(DbfConnection* /*connection*/, DbfTable* table) {
   dbf::OnRaise restore([&] { table->pending = view; });
   ReplayUse replay(table);
   PendingMemos memos;
+  AppendRun run;
   uint32_t position = 0;
   for (uint32_t n = 0; n < table->logEntries; ++n) {
     DbfTableUse* use = replay.get();
     std::memset(use->recordBuffer, ' ', table->recordLength);
     const Entry e = readEntry(table, &position);
+    const bool joins = AppendRun::takes(rows, e);
+    if (!joins || run.endsBefore(e, table->recordLength)) run.write(replay, memos, rows);
     // These only ever turn on: a later entry without them does not clear them.
     if (e.flags & kEntryRecordLocking) use->stateFlags |= kStateRecordLocking;
     if (e.flags & kEntryOem) use->selectFlags |= kUseOem;
     replay.holdTableFiles();
+    if (joins) {
+      run.add(e);
+      continue;
+    }
     switch (e.type) {
       case kLogMemo: replayMemo(replay, memos, e); break;
       case kLogField: replayField(replay, memos, e); break;
@@ -470,6 +529,7 @@ void dbfLogCommit(DbfConnection* /*connection*/, DbfTable* table) {
       default: utlRaise(kMsgRecordReadError);
     }
   }
+  run.write(replay, memos, rows);
   settleOtherRecords(replay, memos, 0, true);
   restore.disarm();
   table->pending = view;
