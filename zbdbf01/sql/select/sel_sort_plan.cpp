@@ -182,6 +182,7 @@ void SelSortPlan::completeLayout() {
     }
     code_.op(EXOP_END);
     placeTail(false);
+    plain_ = selPlainSegments(code_.code());
   }
   keys_.recordSize = width_;
   if (grouping_) {
@@ -216,6 +217,7 @@ void SelSortPlan::compileFor(DbfStatement* part) {
   compileClause(part, statement_->orderText);
   compileColumns(part);
   code_.op(EXOP_END);
+  plain_ = selPlainSegments(code_.code());
   keys_ = layout;
   if (width_ != partOffset_) utlRaise(kMsgSortStackOverflow);
   width_ = keys_.recordSize;
@@ -237,12 +239,16 @@ void SelSortPlan::setDistinctKey(uint16_t k) {
 
 void SelSortPlan::fill(DbfStatement* part, uint8_t* record, uint32_t partNumber,
                        uint32_t row) const {
-  uint8_t out[2048];
   const uint16_t size = keys_.recordSize;
-  const int16_t length = code_.size() > 1 ? selEvaluate(part, code_.data(), out) : 0;
-  const uint16_t filled = length > 0 ? std::min<uint16_t>(static_cast<uint16_t>(length), size) : 0;
-  std::memcpy(record, out, filled);
-  std::memset(record + filled, 0, size - filled);
+  if (!plain_.empty() && plain_.back().end <= size && selFillPlainKeys(part, plain_, record)) {
+    std::memset(record + plain_.back().end, 0, size - plain_.back().end);
+  } else {
+    uint8_t out[2048];
+    const int16_t length = code_.size() > 1 ? selEvaluate(part, code_.data(), out) : 0;
+    const uint16_t filled = length > 0 ? std::min<uint16_t>(static_cast<uint16_t>(length), size) : 0;
+    std::memcpy(record, out, filled);
+    std::memset(record + filled, 0, size - filled);
+  }
   if (union_) {
     record[partOffset_] = static_cast<uint8_t>(partNumber >> 8);
     record[partOffset_ + 1] = static_cast<uint8_t>(partNumber);

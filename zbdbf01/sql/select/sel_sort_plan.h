@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "zbdbf01/expr/expr_compile.h"
+#include "zbdbf01/sql/select/sel_plain_keys.h"
 #include "zbdbf01/sql/select/sel_sort.h"
 
 struct DbfStatement;
@@ -83,4 +84,5 @@ class SelSortPlan {
   size_t segment_ = 0;
   std::pair<size_t, size_t> lastKeyCode_;              // code_ range of the last segment's code
   std::vector<std::pair<size_t, size_t>> keyCodes_;    // code_ ranges of the clause keys
+  std::vector<SelPlainSegment> plain_;  // the code's segments when all are plain fields
 };
