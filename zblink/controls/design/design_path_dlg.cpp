@@ -33,12 +33,12 @@ void pathMessage(win::HWND dialog, const std::string& text) {
   win::MessageBox(dialog, text.c_str(), caption, win::MB_TASKMODAL);
 }
 
-// Lists the folders and drives for spec (making its folder current); pattern, when given, gets
-// the part of spec the listing left (its file pattern).
-bool listFolders(win::HWND dialog, const std::string& spec, std::string* pattern = nullptr) {
+// Lists the folders and drives for pathText (making its folder current); pattern, when given, gets
+// the part of pathText the listing left (its file pattern).
+bool listFolders(win::HWND dialog, const std::string& pathText, std::string* pattern = nullptr) {
   char buffer[kPathWork] = "";
-  if (spec.size() >= sizeof buffer) return false;
-  std::strcpy(buffer, spec.c_str());
+  if (pathText.size() >= sizeof buffer) return false;
+  std::strcpy(buffer, pathText.c_str());
   if (win::DlgDirList(dialog, buffer, kIdPathDirs, kIdPathCurrent, kFoldersAndDrives) == 0) return false;
   if (pattern != nullptr) *pattern = buffer;
   return true;
@@ -52,9 +52,9 @@ void listFiles(win::HWND dialog, const char* pattern) {
 
 // The text with "\" (when missing) and the filter appended, as a listing asks for it.
 std::string withFilter(const std::string& text) {
-  std::string spec = text;
-  if (!spec.empty() && spec.back() != '\\') spec += '\\';
-  return spec + pathFilter();
+  std::string pathText = text;
+  if (!pathText.empty() && pathText.back() != '\\') pathText += '\\';
+  return pathText + pathFilter();
 }
 
 std::string folderPart(const std::string& text) {
@@ -63,10 +63,10 @@ std::string folderPart(const std::string& text) {
 }
 
 void refreshListing(win::HWND dialog, const std::string& text) {
-  const std::string spec = hasWildcard(text.c_str()) ? text : withFilter(text);
+  const std::string pathText = hasWildcard(text.c_str()) ? text : withFilter(text);
   std::string pattern = pathFilter();
-  if (!listFolders(dialog, spec, &pattern)) {
-    pathMessage(dialog, "Invalid path: " + folderPart(spec));
+  if (!listFolders(dialog, pathText, &pattern)) {
+    pathMessage(dialog, "Invalid path: " + folderPart(pathText));
     listFolders(dialog, pathFilter());
   }
   listFiles(dialog, pattern.c_str());
