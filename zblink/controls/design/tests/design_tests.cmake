@@ -5,7 +5,7 @@ zb_test_binary(zblink_design_tests ${CMAKE_CURRENT_LIST_DIR} zblink_controls pla
 if(TARGET zblink_design_tests)
   target_sources(zblink_design_tests PRIVATE ${zblink_sources})
   target_compile_definitions(zblink_design_tests PRIVATE ZBLINK_NO_MIXED_CASE)
-  target_link_libraries(zblink_design_tests PRIVATE zblink_headers zbutl zmutl01)
+  target_link_libraries(zblink_design_tests PRIVATE zblink_headers zblink_client_utils zbutl zmutl01)
   add_dependencies(zblink_design_tests zbdbf01 zbqry01)
   foreach(stand_in zbtst01 zxqry01)
     if(TARGET ${stand_in})
