@@ -54,8 +54,7 @@ uint16_t endChange(HCTL control, VbcConnRecord* record, bool own, int32_t n) {
   if ((record->flags & kConnLockTran) == 0) return 0;
   if (n == 1) return vbcCommitConnection(control);
   const int16_t r = ZBROLLBACK(record->hdbc);
-  record->flags &= static_cast<uint8_t>(~kConnTranBits);
-  record->lockControl = 0;
+  vbcClearTransaction(record);
   return r != 0 ? kMsgDbError : 0;
 }
 

@@ -31,11 +31,6 @@ bool isFileSource(int16_t hstmt) {
   return false;
 }
 
-void clearTransaction(VbcConnRecord* record) {
-  record->flags &= static_cast<uint8_t>(~kConnTranBits);
-  record->lockControl = 0;
-}
-
 // The Query and row a lock is for: 0 or an id.
 uint16_t lockTarget(HCTL control, HCTL* query, int16_t* row) {
   if (vbcControlKind(control) == kKindQuery) {
@@ -80,6 +75,11 @@ uint16_t emptyWindow(HCTL q) {
 
 }  // namespace
 
+void vbcClearTransaction(VbcConnRecord* record) {
+  record->flags &= static_cast<uint8_t>(~kConnTranBits);
+  record->lockControl = 0;
+}
+
 VbcConnRecord* vbcOpenConnectionOf(HCTL control) {
   VbcConnRecord* record = nullptr;
   if (vbcConnectionOfControl(control, &record) != 0 || !record || record->hdbc == 0) return nullptr;
@@ -112,7 +112,7 @@ uint16_t vbcLockWithTransaction(HCTL control, int16_t row) {
   vbcSetRowControlsState(control, row, FF_RESTORE);
   if (opened) {
     if (ZBROLLBACK(record->hdbc) != 0) return kMsgDbError;
-    clearTransaction(record);
+    vbcClearTransaction(record);
   }
   return r == ZB_LOCK_SEVERAL ? kMsgManyRecordsMatch : r == ZB_LOCK_NO_MATCH ? kMsgNoRecordMatches : kMsgCannotLock;
 }
@@ -150,7 +150,7 @@ uint16_t vbcCommitConnection(HCTL control) {
   VbcConnRecord* record = vbcOpenConnectionOf(control);
   if (!record) return kMsgLogoffNoConnection;
   if (ZBCOMMIT(record->hdbc) != 0) return kMsgDbError;
-  clearTransaction(record);
+  vbcClearTransaction(record);
   return 0;
 }
 
@@ -161,7 +161,7 @@ uint16_t vbcRollbackConnection(HCTL control) {
   const int16_t hdbc = record->hdbc;
   if (const uint16_t id = forFilledQueries(hdbc, leaveRowsOf)) return id;
   if (ZBROLLBACK(hdbc) != 0) return kMsgDbError;
-  clearTransaction(record);
+  vbcClearTransaction(record);
   HCTL refill = 0;
   forFilledQueries(hdbc, [&refill](HCTL q) {
     emptyWindow(q);

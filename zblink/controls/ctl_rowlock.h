@@ -25,6 +25,8 @@ bool vbcIsScrollingFileSource(int16_t hstmt);
 bool vbcNeedsLockTransaction(int16_t hstmt);
 // Takes the changed record as the locked one: 0 or the manager's id (its text the pending detail).
 uint16_t vbcRereadLockedRecord(int16_t hstmt);
+// The connection has no transaction open any more, neither the program's nor a lock's.
+void vbcClearTransaction(VbcConnRecord* record);
 uint16_t vbcCommitConnection(HCTL control);
 uint16_t vbcRollbackConnection(HCTL control);
 // The connection record of a Query, ZGrid or Connect control, null when it has none or no hdbc.
