@@ -100,7 +100,6 @@ ZB_EXPORT uint16_t FENDQUERY(HCTL control) noexcept {
   if (query.hstmt() == 0 && !query.has(kQueryQbe)) reportAction(control, 31154);
   const bool wasQbe = query.has(kQueryQbe);
   query.clearBits(kQueryQbe | kQueryActive | kQueryNewRecord);
-  if (isGrid(control)) return 0;
   if (query.hstmt() != 0 || wasQbe) {
     // A handler that ends the query from its eRecLeave ends it without asking the rows again.
     if (query.role() == kRoleRecord && !query.has(kQueryQuiet)) {

@@ -54,8 +54,7 @@ uint16_t endChange(HCTL control, VbcConnRecord* record, bool own, int32_t n) {
   if ((record->flags & kConnLockTran) == 0) return 0;
   if (n == 1) return vbcCommitConnection(control);
   const int16_t r = ZBROLLBACK(record->hdbc);
-  record->flags &= static_cast<uint8_t>(~kConnTranBits);
-  record->lockControl = 0;
+  vbcClearTransaction(record);
   return r != 0 ? kMsgDbError : 0;
 }
 
@@ -111,14 +110,8 @@ ZB_EXPORT uint16_t FINSERT(HCTL control, int16_t row) noexcept {
   }
   if (ZBINSERT(hstmt, record) != 0 || ZBFETCHRANDOM(hstmt, record) != 0) return reportRecord(control, kMsgDbError);
   if (const uint16_t id = vbcSetRowControlsState(control, row, FF_REREAD)) return reportRecord(control, id);
-  if (VbcConnRecord* conn = vbcOpenConnectionOf(control)) {
-    if ((conn->flags & kConnTranBegun) != 0) {
-      conn->flags |= kConnTranWritten;
-      conn->lockControl = 0;
-    } else if ((conn->flags & kConnLockTran) != 0) {
-      if (const uint16_t id = vbcCommitConnection(control)) return reportRecord(control, id);
-    }
-  }
+  // One record inserted: the change ends like any that reached exactly one record.
+  if (const uint16_t id = endChange(control, vbcOpenConnectionOf(control), false, 1)) return reportRecord(control, id);
   query = vbcQueryData(control);
   vbcSetRowState(control, row, kRowStateShown);
   query.rows()[row].recordNumber = record;

@@ -1,5 +1,4 @@
-// Transaction actions of a Query's or Connect control's connection, and the Debug Properties
-// dialog of any control.
+// Transaction actions of a Query's or Connect control's connection.
 #include "zblink/controls/ctl_action.h"
 #include "zblink/controls/ctl_connection.h"
 #include "zblink/controls/ctl_error.h"

@@ -17,23 +17,13 @@ namespace {
 
 constexpr uint8_t kOffQueryTranPending = 15;
 
-// The statement's connection keeps its source's kind: a file source lists its extensions (the
+// The Query's connection keeps its source's kind: a file source lists its extensions (the
 // controls reach the connection only through the C API).
-bool isFileSource(int16_t hstmt) {
-  VbcTaskSlot* slot = vbcTaskSlot();
-  if (!slot || hstmt <= 0) return false;
-  for (void* item : slot->queryList->items()) {
-    VbcQueryData query = vbcQueryData(static_cast<VbcControlRecord*>(item)->control);
-    if (!query.valid() || query.hstmt() != hstmt) continue;
-    char extensions[256] = {};
-    return ZBGETCURRENT(query.hdbc(), 14, extensions) == 0 && extensions[0] != '\0';
-  }
-  return false;
-}
-
-void clearTransaction(VbcConnRecord* record) {
-  record->flags &= static_cast<uint8_t>(~kConnTranBits);
-  record->lockControl = 0;
+bool isFileSource(HCTL query) {
+  const VbcQueryData data = vbcQueryData(query);
+  if (!data.valid() || data.hstmt() <= 0) return false;
+  char extensions[256] = {};
+  return ZBGETCURRENT(data.hdbc(), 14, extensions) == 0 && extensions[0] != '\0';
 }
 
 // The Query and row a lock is for: 0 or an id.
@@ -80,6 +70,11 @@ uint16_t emptyWindow(HCTL q) {
 
 }  // namespace
 
+void vbcClearTransaction(VbcConnRecord* record) {
+  record->flags &= static_cast<uint8_t>(~kConnTranBits);
+  record->lockControl = 0;
+}
+
 VbcConnRecord* vbcOpenConnectionOf(HCTL control) {
   VbcConnRecord* record = nullptr;
   if (vbcConnectionOfControl(control, &record) != 0 || !record || record->hdbc == 0) return nullptr;
@@ -87,9 +82,9 @@ VbcConnRecord* vbcOpenConnectionOf(HCTL control) {
 }
 
 // File sources fetch by record number themselves: every one the manager serves scrolls.
-bool vbcIsScrollingFileSource(int16_t hstmt) { return isFileSource(hstmt); }
+bool vbcIsScrollingFileSource(HCTL query) { return isFileSource(query); }
 
-bool vbcNeedsLockTransaction(int16_t hstmt) { return !isFileSource(hstmt); }
+bool vbcNeedsLockTransaction(HCTL query) { return !isFileSource(query); }
 
 // The re-read belongs to database sources; the controls reach their cursors only through the C
 // API, whose re-fetch after the lock shows the record as it now is.
@@ -100,7 +95,7 @@ uint16_t vbcLockWithTransaction(HCTL control, int16_t row) {
   if (!record) return kMsgLogoffNoConnection;
   const int16_t hstmt = vbcQueryData(control).hstmt();
   bool opened = false;
-  if ((record->flags & (kConnTranBegun | kConnLockTran)) == 0 && vbcNeedsLockTransaction(hstmt)) {
+  if ((record->flags & (kConnTranBegun | kConnLockTran)) == 0 && vbcNeedsLockTransaction(control)) {
     if (ZBBEGINTRAN(record->hdbc) != 0) return kMsgDbError;
     record->flags |= kConnLockTran;
     record->lockControl = control;
@@ -112,7 +107,7 @@ uint16_t vbcLockWithTransaction(HCTL control, int16_t row) {
   vbcSetRowControlsState(control, row, FF_RESTORE);
   if (opened) {
     if (ZBROLLBACK(record->hdbc) != 0) return kMsgDbError;
-    clearTransaction(record);
+    vbcClearTransaction(record);
   }
   return r == ZB_LOCK_SEVERAL ? kMsgManyRecordsMatch : r == ZB_LOCK_NO_MATCH ? kMsgNoRecordMatches : kMsgCannotLock;
 }
@@ -122,7 +117,7 @@ uint16_t vbcLockAndCompare(HCTL q, int16_t row, int32_t record) {
   const uint16_t id = vbcLockWithTransaction(q, row);
   vbcSetWaitCursor(false);
   const int16_t hstmt = vbcQueryData(q).hstmt();
-  if (id != 0 || !vbcIsScrollingFileSource(hstmt)) return id;
+  if (id != 0 || !vbcIsScrollingFileSource(q)) return id;
   if (ZBFETCHRANDOM(hstmt, record) != 0) return kMsgDbError;
   return vbcSetRowControlsState(q, row, FF_COMPARE);
 }
@@ -139,7 +134,7 @@ uint16_t vbcLockRowRecord(HCTL control) {
   if (ZBFETCHRANDOM(hstmt, record) != 0) return kMsgDbError;
   const uint16_t id = vbcLockAndCompare(q, row, record);
   if (id != kMsgValueChanged) return id;
-  const bool scrolling = vbcIsScrollingFileSource(hstmt);
+  const bool scrolling = vbcIsScrollingFileSource(q);
   vbcReportControlError(q, 31105);
   if (!scrolling && vbcRereadLockedRecord(hstmt) != 0) return 1;
   if (ZBFETCHRANDOM(hstmt, record) != 0) return kMsgDbError;
@@ -150,7 +145,7 @@ uint16_t vbcCommitConnection(HCTL control) {
   VbcConnRecord* record = vbcOpenConnectionOf(control);
   if (!record) return kMsgLogoffNoConnection;
   if (ZBCOMMIT(record->hdbc) != 0) return kMsgDbError;
-  clearTransaction(record);
+  vbcClearTransaction(record);
   return 0;
 }
 
@@ -161,7 +156,7 @@ uint16_t vbcRollbackConnection(HCTL control) {
   const int16_t hdbc = record->hdbc;
   if (const uint16_t id = forFilledQueries(hdbc, leaveRowsOf)) return id;
   if (ZBROLLBACK(hdbc) != 0) return kMsgDbError;
-  clearTransaction(record);
+  vbcClearTransaction(record);
   HCTL refill = 0;
   forFilledQueries(hdbc, [&refill](HCTL q) {
     emptyWindow(q);

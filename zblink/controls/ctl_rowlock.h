@@ -21,10 +21,14 @@ uint16_t vbcLockWithTransaction(HCTL query, int16_t row);
 // the compare of the shown values with the database: 0, 31005 (changed; the lock is held), or an
 // id.
 uint16_t vbcLockAndCompare(HCTL query, int16_t row, int32_t record);
-bool vbcIsScrollingFileSource(int16_t hstmt);
-bool vbcNeedsLockTransaction(int16_t hstmt);
+// Whether the Query's source is a file source, which scrolls by itself and locks without a
+// transaction.
+bool vbcIsScrollingFileSource(HCTL query);
+bool vbcNeedsLockTransaction(HCTL query);
 // Takes the changed record as the locked one: 0 or the manager's id (its text the pending detail).
 uint16_t vbcRereadLockedRecord(int16_t hstmt);
+// The connection has no transaction open any more, neither the program's nor a lock's.
+void vbcClearTransaction(VbcConnRecord* record);
 uint16_t vbcCommitConnection(HCTL control);
 uint16_t vbcRollbackConnection(HCTL control);
 // The connection record of a Query, ZGrid or Connect control, null when it has none or no hdbc.

@@ -168,6 +168,21 @@ TEST_F(CtlRecord, RollbackWithTwoQueriesOnOneConnection) {
   EXPECT_EQ(FTRANROLLBACK(query_), 31115);
 }
 
+// An insert inside the program's transaction is pending with it and undone by its rollback.
+TEST_F(CtlRecord, InsertInsideTransactionFollowsIt) {
+  open();
+  const Rows before = file();
+  ASSERT_EQ(FTRANBEGIN(query_), 0);
+  ASSERT_EQ(FNEW(query_, 2, 0), 0);
+  type("NAME", 2, "Zed");
+  type("CITY", 2, "Nice");
+  ASSERT_EQ(FINSERT(query_, 2), 0);
+  EXPECT_EQ(host_->property(query_, "pTranPending"), "2");
+  ASSERT_EQ(FTRANROLLBACK(query_), 0);
+  EXPECT_EQ(file(), before);
+  EXPECT_EQ(FTRANCOMMIT(query_), 31115);
+}
+
 // fNew on an inactive Query opens a window of new rows without fetching anything.
 TEST_F(CtlRecord, NewRecordWithoutQuery) {
   open();
