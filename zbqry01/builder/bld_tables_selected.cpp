@@ -188,8 +188,7 @@ bool tsSplitOptions(win::HWND dialog, std::string& entry, std::string& options) 
 }
 
 bool tsReadExpression(win::HWND dialog, std::string& entry, std::string& options) {
-  const auto length = win::GetWindowTextLength(win::GetDlgItem(dialog, kTbIdExpression));
-  entry = tbDlgText(dialog, kTbIdExpression, static_cast<size_t>(length > 0 ? length : 0));
+  entry = bldWindowText(win::GetDlgItem(dialog, kTbIdExpression));
   options.clear();
   if (tsRawDialect(tsDialect())) return tsSplitOptions(dialog, entry, options);
   if (gTb.fileSource) entry = tsUpper(entry);
