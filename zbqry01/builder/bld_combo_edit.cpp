@@ -228,11 +228,8 @@ ZB_EXPORT win::LRESULT CBEDTPROC(win::HWND edit, win::UINT message, win::WPARAM 
       break;
     case win::EM_SETSEL:
       // The owner's requests (wParam 1) always count; the combo's own are dropped.
-      if (wParam != 1) {
-        st->flags &= static_cast<uint16_t>(~kCbeFocusMoved);
-        return 0;
-      }
       st->flags &= static_cast<uint16_t>(~kCbeFocusMoved);
+      if (wParam != 1) return 0;
       st->selStart = static_cast<uint16_t>(lParam & 0xFFFF);
       st->selEnd = static_cast<uint16_t>((lParam >> 16) & 0xFFFF);
       break;

@@ -14,8 +14,11 @@ namespace {
 constexpr uint16_t kDlgStrAdding = 10064;
 constexpr uint16_t kDlgStrReady = 10051;
 
-// A row's text, whole.
-std::string dlgRowText(McList* list, int32_t n) {
+void dlgStatus(const char* text) { bldSetStatusText(text); }
+
+}  // namespace
+
+std::string bldRowText(McList* list, int32_t n) {
   const int32_t length = mclGetTextLen(list, n);
   if (length <= 0) return {};
   std::string text(static_cast<size_t>(length) + 1, '\0');
@@ -23,10 +26,6 @@ std::string dlgRowText(McList* list, int32_t n) {
   text.resize(static_cast<size_t>(length));
   return text;
 }
-
-void dlgStatus(const char* text) { bldSetStatusText(text); }
-
-}  // namespace
 
 void bldEnableOwnerChain(bool enable) {
   for (win::HWND w = bldRun().owner; w != nullptr; w = win::GetParent(w)) win::EnableWindow(w, enable);
@@ -58,7 +57,7 @@ void bldCopyCurrentRow(McList* source, McList* target) {
   int32_t at = mclGetCurSel(target);
   if (at < 0) at = 0;
   mclSetRedraw(target, false);
-  const std::string text = dlgRowText(source, from);
+  const std::string text = bldRowText(source, from);
   if (mclIsSortList(target))
     mclInsertSortItem(target, at, text.c_str(), kMclAscending);
   else
@@ -79,7 +78,7 @@ void bldCopyAllRows(McList* source, McList* target) {
   const bool sorted = mclIsSortList(target) != 0;
   const int32_t count = mclGetCount(source);
   for (int32_t i = 0; i < count; ++i) {
-    const std::string text = dlgRowText(source, i);
+    const std::string text = bldRowText(source, i);
     if (sorted)
       mclAddSortItem(target, text.c_str(), kMclAscending);
     else

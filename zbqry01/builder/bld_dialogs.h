@@ -1,6 +1,6 @@
 // Small routines the builder's dialogs share: the caller's windows disabled while the builder
 // runs, check boxes, the enabling of a clause list's buttons, copying rows between a dialog's two
-// lists, centring, three text helpers and the flattening of line breaks in condition texts.
+// lists, centring, text helpers and the flattening of line breaks in condition texts.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,9 @@ int bldWildcardFind(const char* text, const char* pattern, char many, char one, 
 
 // The window's whole text.
 std::string bldWindowText(win::HWND window);
+
+// Row n's whole text; "" for no such row.
+std::string bldRowText(McList* list, int32_t n);
 
 // Centres the window over the reference window, kept on the screen.
 void bldCenterWindow(win::HWND reference, win::HWND window);

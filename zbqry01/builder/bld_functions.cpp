@@ -3,6 +3,7 @@
 #include "zbqry01/builder/bld_functions.h"
 
 #include <string>
+#include <utility>
 
 #include "zbqry01/builder/bld_dialogs.h"
 #include "zbqry01/builder/bld_help.h"
@@ -29,12 +30,9 @@ void fnClose(win::HWND dialog, int result) {
   if (result == 1 && gFnDlg.list != nullptr) {
     auto* chosen = static_cast<std::string*>(bldGetAddressProps(dialog));
     const int32_t row = mclGetCurSel(gFnDlg.list);
-    const int32_t length = row >= 0 ? mclGetTextLen(gFnDlg.list, row) : -1;
-    if (chosen == nullptr || length <= 0) return;  // nothing to take: the chooser stays open
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    mclGetText(gFnDlg.list, row, text.data(), length + 1);
-    text.resize(static_cast<size_t>(length));
-    *chosen = text;
+    std::string text = row >= 0 ? bldRowText(gFnDlg.list, row) : std::string();
+    if (chosen == nullptr || text.empty()) return;  // nothing to take: the chooser stays open
+    *chosen = std::move(text);
   }
   bldRemoveAddressProps(dialog);
   if (gFnDlg.list != nullptr) mclDestroy(gFnDlg.list);

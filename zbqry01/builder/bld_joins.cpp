@@ -73,13 +73,6 @@ std::string jnComboText(int id) {
   return text;
 }
 
-std::string jnRowText(McList* list, int32_t n) {
-  std::string text(static_cast<size_t>(std::max(mclGetTextLen(list, n), 0)), '\0');
-  // The terminator goes where std::string keeps its own.
-  if (!text.empty()) mclGetText(list, n, text.data(), static_cast<int32_t>(text.size()) + 1);
-  return text;
-}
-
 // The table in use shown under this name (case-blind); null when none.
 TableItem* jnTable(const std::string& display) {
   TableList& tables = gJn.builder->Model().tables;
@@ -134,9 +127,9 @@ void jnMatchColumns(McList* given) {
   range(gJn.left, &l0, &l1);
   range(gJn.right, &r0, &r1);
   for (int32_t l = l0; l >= 0 && l <= l1 && found[0] < 0; ++l) {
-    const std::string a = jnRowText(gJn.left, l);
+    const std::string a = bldRowText(gJn.left, l);
     for (int32_t r = r0; r >= 0 && r <= r1; ++r)
-      if (qryEqualI(a, jnRowText(gJn.right, r))) {
+      if (qryEqualI(a, bldRowText(gJn.right, r))) {
         found[0] = l;
         found[1] = r;
         break;
@@ -161,7 +154,7 @@ std::string jnSideText(const JnSide& side) {
     table = std::string(1, connection->nameQuote) + table + connection->nameQuote;
   McList* list = jnColumns(side);
   const int32_t at = mclGetCurSel(list);
-  return table + "." + (at >= 0 ? jnRowText(list, at) : std::string());
+  return table + "." + (at >= 0 ? bldRowText(list, at) : std::string());
 }
 
 void jnSelectTable(const JnSide& side, const std::string& name) {
@@ -195,7 +188,7 @@ void jnLoadSide(const JnSide& side, std::string text) {
   }
   int32_t row = 0;
   for (int32_t i = 0; i < mclGetCount(list); ++i)
-    if (qryEqualI(jnRowText(list, i), column)) {
+    if (qryEqualI(bldRowText(list, i), column)) {
       row = i;
       break;
     }
@@ -233,7 +226,7 @@ void jnApplyRow(bool insert) {
   if (at < 0) return;
   if (insert && at == 0) {
     // The former first row gets AND behind the new one.
-    const std::string text = jnRowText(joins, 0);
+    const std::string text = bldRowText(joins, 0);
     uint8_t connector = 0, open = 0, close = 0;
     int32_t leftLength = 0, rightOffset = 0;
     mclGetCondition(joins, 0, nullptr, 0, &connector, &open, &close, &leftLength, &rightOffset);
@@ -253,7 +246,7 @@ bool jnSaveJoins() {
   BlockList saved;
   McList* joins = gJn.joins;
   for (int32_t i = 0; i < mclGetCount(joins); ++i) {
-    const std::string text = jnRowText(joins, i);
+    const std::string text = bldRowText(joins, i);
     if (text.empty()) continue;
     uint8_t connector = 0, open = 0, close = 0;
     int32_t leftLength = 0, rightOffset = 0;

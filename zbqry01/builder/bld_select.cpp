@@ -46,15 +46,6 @@ struct SelDialogState {
 };
 SelDialogState gSelDlg;
 
-std::string selRowText(McList* list, int32_t row) {
-  const int32_t length = mclGetTextLen(list, row);
-  if (length <= 0) return {};
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  const int32_t got = mclGetText(list, row, text.data(), length + 1);
-  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  return text;
-}
-
 win::HWND selCombo(win::HWND dialog) { return win::GetDlgItem(dialog, kSelIdExpression); }
 
 void selEnable(win::HWND dialog) {
@@ -131,7 +122,7 @@ void selLoadRow(win::HWND dialog) {
   gSelDlg.modified = 0;
   const int32_t row = mclGetCurSel(gSelDlg.right);
   if (row >= 0) {
-    const std::string text = selRowText(gSelDlg.right, row);
+    const std::string text = bldRowText(gSelDlg.right, row);
     std::string expression = text;
     if (gSelDlg.kind == SelKind::kSelect && gSelDlg.grouping) {
       const int aggregate = selSplitAggregate(text, &expression);
@@ -230,7 +221,7 @@ void selSave() {
   if (gSelDlg.kind == SelKind::kOrder) {
     model.orderBy.Clear();
     for (int32_t i = 0; i < count; ++i) {
-      const std::string text = selRowText(right, i);
+      const std::string text = bldRowText(right, i);
       if (text.empty()) continue;
       const uint8_t direction = mclGetSortDirection(right, i) == kMclDescending ? kSortDescending : kSortAscending;
       SortItem* sort = SortItem::Make(direction, text.c_str(), static_cast<int32_t>(text.size()));
@@ -241,7 +232,7 @@ void selSave() {
   BlockList& texts = gSelDlg.kind == SelKind::kSelect ? model.select : model.groupBy;
   texts.Clear();
   for (int32_t i = 0; i < count; ++i) {
-    const std::string text = selRowText(right, i);
+    const std::string text = bldRowText(right, i);
     if (!text.empty() && !texts.AppendText(text.c_str())) return;
   }
 }

@@ -48,13 +48,7 @@ std::string tsTrimRight(std::string text) {
 int32_t tsCount() { return gTb.selected != nullptr ? mclGetCount(gTb.selected) : 0; }
 int32_t tsCurrent() { return gTb.selected != nullptr ? mclGetCurSel(gTb.selected) : -1; }
 
-std::string tsRow(int32_t row) {
-  const int32_t length = mclGetTextLen(gTb.selected, row);
-  if (length <= 0) return "";
-  std::vector<char> text(static_cast<size_t>(length) + 1);
-  mclGetText(gTb.selected, row, text.data(), length + 1);
-  return text.data();
-}
+std::string tsRow(int32_t row) { return bldRowText(gTb.selected, row); }
 
 std::string tsAliasRow(int32_t row) {
   return row >= 0 && static_cast<size_t>(row) < gTb.aliases.size() ? gTb.aliases[static_cast<size_t>(row)] : "";
@@ -188,8 +182,7 @@ bool tsSplitOptions(win::HWND dialog, std::string& entry, std::string& options) 
 }
 
 bool tsReadExpression(win::HWND dialog, std::string& entry, std::string& options) {
-  const auto length = win::GetWindowTextLength(win::GetDlgItem(dialog, kTbIdExpression));
-  entry = tbDlgText(dialog, kTbIdExpression, static_cast<size_t>(length > 0 ? length : 0));
+  entry = bldWindowText(win::GetDlgItem(dialog, kTbIdExpression));
   options.clear();
   if (tsRawDialect(tsDialect())) return tsSplitOptions(dialog, entry, options);
   if (gTb.fileSource) entry = tsUpper(entry);

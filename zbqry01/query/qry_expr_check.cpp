@@ -642,6 +642,12 @@ void sampleFetch(SqlCursor* c, CmgContext* manager, SampleValues& out) {
   }
 }
 
+std::string exprWindowText(win::HWND window) {
+  std::string text(static_cast<size_t>(std::max(win::GetWindowTextLength(window), 0)) + 1, '\0');
+  text.resize(static_cast<size_t>(std::max(win::GetWindowText(window, text.data(), static_cast<int>(text.size())), 0)));
+  return text;
+}
+
 }  // namespace
 
 bool bldReadSampleValues(const char* field, bool useConditions, ExprCheckContext& ctx, SampleValues& out) {
@@ -668,9 +674,7 @@ bool bldReadSampleValues(const char* field, bool useConditions, ExprCheckContext
 
 int bldLoadSampleValues(win::HWND valueCombo, win::HWND operatorCombo, const char* field, bool reload,
                         bool useConditions, bool sampleOption, ExprCheckContext& ctx, SampleValues* failed) {
-  std::string op(static_cast<size_t>(std::max(win::GetWindowTextLength(operatorCombo), 0)) + 1, '\0');
-  op.resize(static_cast<size_t>(win::GetWindowText(operatorCombo, op.data(), static_cast<int>(op.size()))));
-  const std::string opWord = qryUpper(qryTrim(op));
+  const std::string opWord = qryUpper(qryTrim(exprWindowText(operatorCombo)));
   if (opWord == "IS" || opWord == "IS NOT") {
     win::SendMessage(valueCombo, win::CB_RESETCONTENT, 0, 0);
     win::SendMessage(valueCombo, win::CB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>("NULL"));
@@ -686,8 +690,7 @@ int bldLoadSampleValues(win::HWND valueCombo, win::HWND operatorCombo, const cha
     win::SendMessage(valueCombo, win::CB_GETLBTEXT, 0, reinterpret_cast<win::LPARAM>(first));
     if (std::strcmp(first, "NULL") != 0) return 0;
   }
-  std::string kept(static_cast<size_t>(std::max(win::GetWindowTextLength(valueCombo), 0)) + 1, '\0');
-  kept.resize(static_cast<size_t>(win::GetWindowText(valueCombo, kept.data(), static_cast<int>(kept.size()))));
+  const std::string kept = exprWindowText(valueCombo);
   win::SendMessage(valueCombo, win::WM_SETREDRAW, 0, 0);
   win::SendMessage(valueCombo, win::CB_RESETCONTENT, 0, 0);
   SampleValues samples;
