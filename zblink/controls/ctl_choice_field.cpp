@@ -64,6 +64,20 @@ uint16_t vbcChoiceFetchValue(HCTL control, ChoiceValue* value) {
   return 0;
 }
 
+uint16_t vbcChoiceMoveRow(HCTL destination, HCTL source, uint8_t savedOffset, ChoiceShow show) {
+  uint8_t* to = vbcInstanceData(destination);
+  const uint8_t* from = vbcInstanceData(source);
+  if (!to || !from) return 0;
+  const uint16_t recState = vbcGet16(from, kOffFieldRecState);
+  vbcPut16(to, kOffFieldRecState, 8);
+  vbcPut16(to, kOffChanged, vbcGet16(from, kOffChanged));
+  vbcPut32(to, savedOffset, vbcGet32(from, savedOffset));
+  show(destination, to, from);
+  // Showing the value may have moved the instance data.
+  if (uint8_t* d = vbcInstanceData(destination)) vbcPut16(d, kOffFieldRecState, recState);
+  return 0;
+}
+
 uint16_t vbcChoiceCompared(HCTL control, bool equal) {
   if (equal) return 0;
   char name[kVbcNameBytes] = {};
