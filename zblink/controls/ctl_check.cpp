@@ -81,18 +81,11 @@ uint16_t vbcCheckFromColumn(int16_t, HCTL control) {
 }
 
 uint16_t vbcCheckMoveRow(HCTL destination, HCTL source) {
-  uint8_t* to = vbcInstanceData(destination);
-  const uint8_t* from = vbcInstanceData(source);
-  if (!to || !from) return 0;
-  const uint16_t recState = vbcGet16(from, kOffFieldRecState);
-  vbcPut16(to, kOffFieldRecState, 8);
-  vbcPut16(to, kOffChanged, vbcGet16(from, kOffChanged));
-  vbcPut32(to, kOffCheckSaved, vbcGet32(from, kOffCheckSaved));
-  const uint8_t value = vbcGet8(from, kOffCheckValue);
-  vbcPut8(to, kOffCheckValue, value);
-  vbcHost().s14_sendControlMsg(destination, win::BM_SETCHECK, value, 0);
-  vbcPut16(vbcInstanceData(destination), kOffFieldRecState, recState);
-  return 0;
+  return vbcChoiceMoveRow(destination, source, kOffCheckSaved, [](HCTL shown, uint8_t* to, const uint8_t* from) {
+    const uint8_t value = vbcGet8(from, kOffCheckValue);
+    vbcPut8(to, kOffCheckValue, value);
+    vbcHost().s14_sendControlMsg(shown, win::BM_SETCHECK, value, 0);
+  });
 }
 
 uint16_t vbcCheckClear(HCTL control) {

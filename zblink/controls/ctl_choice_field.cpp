@@ -64,6 +64,20 @@ uint16_t vbcChoiceFetchValue(HCTL control, ChoiceValue* value) {
   return 0;
 }
 
+uint16_t vbcChoiceMoveRow(HCTL destination, HCTL source, uint8_t savedOffset, ChoiceShow show) {
+  uint8_t* to = vbcInstanceData(destination);
+  const uint8_t* from = vbcInstanceData(source);
+  if (!to || !from) return 0;
+  const uint16_t recState = vbcGet16(from, kOffFieldRecState);
+  vbcPut16(to, kOffFieldRecState, 8);
+  vbcPut16(to, kOffChanged, vbcGet16(from, kOffChanged));
+  vbcPut32(to, savedOffset, vbcGet32(from, savedOffset));
+  show(destination, to, from);
+  // Showing the value may have moved the instance data.
+  if (uint8_t* d = vbcInstanceData(destination)) vbcPut16(d, kOffFieldRecState, recState);
+  return 0;
+}
+
 uint16_t vbcChoiceCompared(HCTL control, bool equal) {
   if (equal) return 0;
   char name[kVbcNameBytes] = {};
@@ -71,42 +85,46 @@ uint16_t vbcChoiceCompared(HCTL control, bool equal) {
   return kMsgValueChanged;
 }
 
-uint16_t vbcChoiceValueText(HCTL control, char** text) {
+namespace {
+
+// The text a check box or radio group makes of its current state, in a task-pool copy: the same
+// dispatch serves the stored value and the QBE list, which differ only in the text they build.
+using CheckText = std::string (*)(HCTL control, const uint8_t* d);
+using RadioText = std::string (*)(const char* buttons, const RadioButtons& b, int16_t selected);
+
+uint16_t choiceStateText(HCTL control, char** text, CheckText check, RadioText radio) {
   *text = nullptr;
   const uint8_t* d = vbcInstanceData(control);
   if (!d) return 0;
   switch (vbcControlKind(control)) {
-    case kKindCheck:
-      return choicePoolText(vbcCheckBoxValueText(vbcInstanceText(control, kOffCheckValues),
-                                                 vbcInstanceText(control, kOffUnCheckValue),
-                                                 vbcGet8(d, kOffCheckValue)),
-                            text);
+    case kKindCheck: return choicePoolText(check(control, d), text);
     case kKindRadioGroup: {
       const char* buttons = vbcInstanceText(control, kOffRadioButtons);
       RadioButtons b;
       vbcParseButtonsText(buttons, &b);
-      return choicePoolText(
-          vbcRadioGroupValueText(buttons, b, static_cast<int16_t>(vbcGet16(d, kOffRadioValue))), text);
+      return choicePoolText(radio(buttons, b, static_cast<int16_t>(vbcGet16(d, kOffRadioValue))), text);
     }
     default: return 0;
   }
 }
 
+}  // namespace
+
+uint16_t vbcChoiceValueText(HCTL control, char** text) {
+  return choiceStateText(
+      control, text,
+      [](HCTL c, const uint8_t* d) {
+        return vbcCheckBoxValueText(vbcInstanceText(c, kOffCheckValues), vbcInstanceText(c, kOffUnCheckValue),
+                                    vbcGet8(d, kOffCheckValue));
+      },
+      vbcRadioGroupValueText);
+}
+
 uint16_t vbcChoiceQbeText(HCTL control, char** text) {
-  *text = nullptr;
-  const uint8_t* d = vbcInstanceData(control);
-  if (!d) return 0;
-  switch (vbcControlKind(control)) {
-    case kKindCheck:
-      return choicePoolText(vbcCheckBoxQbeList(vbcInstanceText(control, kOffCheckValues), vbcGet8(d, kOffCheckValue)),
-                            text);
-    case kKindRadioGroup: {
-      const char* buttons = vbcInstanceText(control, kOffRadioButtons);
-      RadioButtons b;
-      vbcParseButtonsText(buttons, &b);
-      return choicePoolText(
-          vbcRadioGroupQbeList(buttons, b, static_cast<int16_t>(vbcGet16(d, kOffRadioValue))), text);
-    }
-    default: return 0;
-  }
+  return choiceStateText(
+      control, text,
+      [](HCTL c, const uint8_t* d) {
+        return vbcCheckBoxQbeList(vbcInstanceText(c, kOffCheckValues), vbcGet8(d, kOffCheckValue));
+      },
+      vbcRadioGroupQbeList);
 }

@@ -48,6 +48,12 @@ struct ChoiceValue {
   std::string text;
 };
 uint16_t vbcChoiceFetchValue(HCTL control, ChoiceValue* value);
+// Moves a row's value from source to destination as the window scrolls: the changed flag and the
+// saved value (32 bits at savedOffset) are copied, then `show` copies and shows the kind's own
+// value while the destination is marked as being filled (record state 8), so that showing it
+// counts as no edit; the source's record state comes back afterwards. Always 0.
+using ChoiceShow = void (*)(HCTL destination, uint8_t* to, const uint8_t* from);
+uint16_t vbcChoiceMoveRow(HCTL destination, HCTL source, uint8_t savedOffset, ChoiceShow show);
 // The compare result after a lock: 0 when equal, else the control's name as detail and 31005.
 uint16_t vbcChoiceCompared(HCTL control, bool equal);
 // The field's Query is in QBE mode.

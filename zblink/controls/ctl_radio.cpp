@@ -300,18 +300,14 @@ uint16_t vbcRadioFromColumn(int16_t, HCTL control) {
 }
 
 uint16_t vbcRadioMoveRow(HCTL destination, HCTL source) {
-  uint8_t* to = vbcInstanceData(destination);
-  const uint8_t* from = vbcInstanceData(source);
-  if (!to || !from || vbcGet16(to, kOffRadioCount) == 0 || vbcGet16(from, kOffRadioCount) == 0) return 0;
-  const uint16_t recState = vbcGet16(from, kOffFieldRecState);
-  vbcPut16(to, kOffFieldRecState, 8);
-  vbcPut16(to, kOffChanged, vbcGet16(from, kOffChanged));
-  vbcPut32(to, kOffRadioSaved, vbcGet32(from, kOffRadioSaved));
-  const uint16_t value = vbcGet16(from, kOffRadioValue);
-  vbcPut16(to, kOffRadioValue, value);
-  vbcHost().s14_sendControlMsg(destination, VBM_SETPROPERTY, kSlotChoiceValue, static_cast<int16_t>(value));
-  if (uint8_t* d = vbcInstanceData(destination)) vbcPut16(d, kOffFieldRecState, recState);
-  return 0;
+  // A group without buttons has no value to pass on or take.
+  for (HCTL c : {destination, source})
+    if (const uint8_t* d = vbcInstanceData(c); d && vbcGet16(d, kOffRadioCount) == 0) return 0;
+  return vbcChoiceMoveRow(destination, source, kOffRadioSaved, [](HCTL shown, uint8_t* to, const uint8_t* from) {
+    const uint16_t value = vbcGet16(from, kOffRadioValue);
+    vbcPut16(to, kOffRadioValue, value);
+    vbcHost().s14_sendControlMsg(shown, VBM_SETPROPERTY, kSlotChoiceValue, static_cast<int16_t>(value));
+  });
 }
 
 uint16_t vbcRadioClear(HCTL control) {

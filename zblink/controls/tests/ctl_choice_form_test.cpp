@@ -118,13 +118,8 @@ win::HBITMAP redBitmap(int width, int height) {
   return bitmap;
 }
 
-class ChoiceForm : public ctltest::FormTest {
+class ChoiceForm : public ctltest::ProgramFormTest {
  protected:
-  // A program's forms unload before the library ends.
-  void TearDown() override {
-    while (host_ && !host_->impl().forms.empty()) host_->unloadForm(host_->impl().forms.back().get());
-    ctltest::FormTest::TearDown();
-  }
   void staff() {
     dbftest::TestTable t{{{"NAME", 'C', 10}, {"ACTIVE", 'C', 1}, {"KIND", 'C', 1}, {"PHOTO", 'M', 10}}, {}};
     for (const auto& r : kStaff) t.rows.push_back({r[0], r[1], r[2], ""});

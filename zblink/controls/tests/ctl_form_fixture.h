@@ -19,6 +19,7 @@
 #include "platform/tests/user_test_support.h"
 #include "platform/user/script.h"
 #include "platform/vbhost/host.h"
+#include "platform/vbhost/host_internal.h"
 #include "zbdbf01/tests/cmg/dbf_tables.h"
 #include "zbdbf01/tests/dbf_process_support.h"
 #include "zbdbf01/tests/dos_folder.h"
@@ -127,6 +128,15 @@ class FormTest : public UserTest, protected zbtest::TempWindir {
 
   std::unique_ptr<vbhost::Host> host_;
   std::optional<dbftest::InFolder> inFolder_;
+};
+
+// A form test whose forms, like a compiled program's, unload before the library ends.
+class ProgramFormTest : public FormTest {
+ protected:
+  void TearDown() override {
+    while (host_ && !host_->impl().forms.empty()) host_->unloadForm(host_->impl().forms.back().get());
+    FormTest::TearDown();
+  }
 };
 
 }  // namespace ctltest

@@ -53,13 +53,8 @@ constexpr const char* kScrollForm = R"(Begin Form Scroll
 End
 )";
 
-class NavigateForm : public ctltest::FormTest {
+class NavigateForm : public ctltest::ProgramFormTest {
  protected:
-  // A program's forms unload before the library ends.
-  void TearDown() override {
-    while (host_ && !host_->impl().forms.empty()) host_->unloadForm(host_->impl().forms.back().get());
-    ctltest::FormTest::TearDown();
-  }
   // Sends the scroll code to the bar as its window would report it to the form.
   void scroll(HCTL bar, win::UINT code, int position = 0) {
     const win::HWND window = host_->services()->s11_getControlHwnd(bar);

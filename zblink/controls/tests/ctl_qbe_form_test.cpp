@@ -68,13 +68,8 @@ constexpr const char* kQbeForm = R"(Begin Form People
 End
 )";
 
-class QbeForm : public ctltest::FormTest {
+class QbeForm : public ctltest::ProgramFormTest {
  protected:
-  // A program's forms unload before the library ends.
-  void TearDown() override {
-    while (host_ && !host_->impl().forms.empty()) host_->unloadForm(host_->impl().forms.back().get());
-    ctltest::FormTest::TearDown();
-  }
   void people() const {
     dbftest::TestTable t{{{"NAME", 'C', 12}, {"QTY", 'N', 5}, {"CITY", 'C', 10}}, {}};
     for (const auto& r : std::vector<std::vector<std::string>>{{"Smith", "5", "Bonn"},
