@@ -24,6 +24,8 @@ enum : uint16_t { kGridEventClick = 0, kGridEventDblClick = 1 };
 enum : uint16_t { kGridListFormats = 1, kGridListWidths = 2, kGridListHeaders = 3 };
 // The longest format list the grid keeps (what the Format dialog accepts).
 inline constexpr size_t kGridFormatMax = 4095;
+// The tallest row in pixels, set as a property or by dragging a row border.
+inline constexpr int16_t kGridRowHeightMax = 200;
 
 // Instance data, query run, row cache (grid_cache.cpp, grid_query.cpp).
 uint16_t vbcGridCreate(HCTL control);  // 1 ok, 0 failed

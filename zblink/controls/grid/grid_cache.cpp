@@ -244,8 +244,9 @@ int16_t vbcGridRecordCount(VbcGridData data) {
 uint16_t vbcGridSetCellText(VbcGridData data, win::HWND window, int16_t row, int16_t col, const char* text) {
   GridRow cells = data.row(row);
   if (cells == nullptr || col < 0 || col >= data.colCount()) return 0;
-  releaseCell(data, cells[col]);
-  if (text != nullptr && *text != '\0' && (cells[col] = MEMALLOCSTR(data.pool(), text)) == nullptr) return kMsgNoMemory;
+  uint16_t err = 0;
+  setCell(data, cells[col], text, &err);
+  if (err != 0) return err;
   if (window != nullptr) vbcGridInvalidateCell(data, window, row, col);
   return 0;
 }

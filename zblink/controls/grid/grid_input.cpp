@@ -14,7 +14,6 @@
 namespace {
 
 enum : uint16_t { kDragNone = 0, kDragColumn = 1, kDragRow = 2 };
-constexpr int16_t kGridRowHeightMax = 200;
 
 // The one border drag under way in the library.
 struct BorderDrag {

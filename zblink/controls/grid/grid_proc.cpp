@@ -21,7 +21,6 @@ namespace {
 constexpr uint16_t kGridVersionNew = 2;
 constexpr uint16_t kVbmPopup = 0x1009;
 constexpr uint16_t kHostInvalidValue = 380;
-constexpr int16_t kGridRowHeightLimit = 200;
 
 int32_t gridDefault(HCTL control, win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
   return vbcHost().s2_defControlProc(control, window, message, wParam, lParam);
@@ -109,7 +108,7 @@ int32_t gridGetProperty(HCTL control, win::HWND window, VbcGridData data, win::W
 
 int32_t setRowHeight(VbcGridData data, win::HWND window, win::LPARAM value) {
   const int pixels = vbcHost().s30_yTwipsToPixels(static_cast<int32_t>(value));
-  if (pixels == data.rowHeight() || pixels > kGridRowHeightLimit || pixels < 1) return 0;
+  if (pixels == data.rowHeight() || pixels > kGridRowHeightMax || pixels < 1) return 0;
   data.setRowHeight(static_cast<int16_t>(pixels));
   const uint16_t err = vbcGridLayout(data, window);
   win::InvalidateRect(window, nullptr, win::TRUE);

@@ -2,11 +2,9 @@
 // after thumb drags to the middle and to the bottom, with the rows each shows checked against the
 // table as another reader (python's dbfread) reads it; and the properties the grid computes or
 // keeps itself (format list, text of the current cell, statement, mode, record count).
-#include <array>
-#include <cstdio>
 #include <map>
-#include <memory>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "grid_fixture.h"
 #include "platform/kernel/profile.h"
@@ -35,29 +33,6 @@ class GridForm : public GridTest {
     ASSERT_TRUE(host_->savePng(form_, ScreenshotPath(name).c_str()));
   }
 };
-
-// Reads the given records of the table with dbfread: record number -> "ID|NAME". Empty when the
-// reader is missing.
-std::map<int32_t, std::string> readWithDbfread(const std::string& table, const std::map<int32_t, std::string>& wanted) {
-  std::ostringstream numbers;
-  for (const auto& [recno, text] : wanted) numbers << recno << ' ';
-  const std::string script =
-      "import sys\nfrom dbfread import DBF\nwant = set(int(x) for x in sys.argv[2].split())\n"
-      "for i, r in enumerate(DBF(sys.argv[1], raw=True), 1):\n"
-      "    if i in want: print(i, r['ID'].decode().strip() + '|' + r['NAME'].decode())\n";
-  const std::string command = "/usr/bin/python3 -c \"" + script + "\" '" + table + "' '" + numbers.str() + "' 2>/dev/null";
-  std::map<int32_t, std::string> rows;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return rows;
-  std::array<char, 256> line{};
-  while (fgets(line.data(), line.size(), pipe.get()) != nullptr) {
-    std::string text(line.data());
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    const size_t space = text.find(' ');
-    rows[std::stoi(text.substr(0, space))] = text.substr(space + 1);
-  }
-  return rows;
-}
 
 TEST_F(GridForm, BigTableAtTopPageDownMiddleAndBottom) {
   people(kRecords);
@@ -89,9 +64,10 @@ TEST_F(GridForm, BigTableAtTopPageDownMiddleAndBottom) {
   collectShown(shown);
   picture("grid_form_bottom");
 
-  const std::map<int32_t, std::string> peer = readWithDbfread((folder_ / "PEOPLE.DBF").string(), shown);
-  if (peer.empty()) GTEST_SKIP() << "python3 with dbfread is not installed";
-  EXPECT_EQ(peer, shown);
+  // Each record as dbfread reads it, "ID|NAME|": the closing bar keeps NAME's blanks to its width.
+  const std::vector<std::string> peer = dbfreadRows("PEOPLE.DBF", "'%d|%-12s|' % (r['ID'], r['NAME'])");
+  ASSERT_EQ(peer.size(), static_cast<size_t>(kRecords));
+  for (const auto& [recno, text] : shown) EXPECT_EQ(peer[static_cast<size_t>(recno - 1)], text + "|") << "record " << recno;
 }
 
 // At design time the grid shows its three default columns and no rows; its properties go into the
