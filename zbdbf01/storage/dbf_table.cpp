@@ -357,18 +357,15 @@ uint32_t readCount(DbfTable* table) {
 
 uint32_t dbfFileCount(DbfTableUse* use) { return readCount(use->table); }
 
-uint32_t dbfReadCount(DbfTableUse* use) {
-  DbfTable* table = use->table;
-  const uint32_t count = readCount(table);
-  const DbfPendingChanges* pending = table->pending;
-  if (pending == nullptr || pending->appendedCount() == 0) return count;
-  return pending->appendedBase() + pending->appendedCount();
-}
-
 uint32_t dbfKnownCount(const DbfTable* table) {
   const DbfPendingChanges* pending = table->pending;
   if (pending == nullptr || pending->appendedCount() == 0) return table->recordCount;
   return pending->appendedBase() + pending->appendedCount();
+}
+
+uint32_t dbfReadCount(DbfTableUse* use) {
+  readCount(use->table);
+  return dbfKnownCount(use->table);
 }
 
 uint32_t dbfPendingAppended(DbfTable* table, int32_t record) {

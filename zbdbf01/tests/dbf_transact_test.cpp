@@ -1,6 +1,7 @@
 // Transactions over the table log: a script run inside a committed transaction leaves the same
 // bytes as the script run directly, a rollback leaves the files as they were, reads inside the
 // transaction see its own changes, and a commit that fails names every table and writes none.
+#include <functional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -104,16 +105,20 @@ class DbfTransact : public DbfTest {
   std::string files(const std::string& base) const {
     return readFile(base + ".DBF") + "|" + readFile(base + ".DBT");
   }
+  // The files of a seeded table the changes were made to outside any transaction.
+  std::string directFiles(const std::function<void(DbfTableUse*)>& changes) {
+    DbfConnection* direct = connect();
+    createPeople(direct, "DIRECT.DBF");
+    DbfTableUse* d = use(direct, "DIRECT.DBF");
+    seed(d);
+    changes(d);
+    close(direct);
+    return files("DIRECT");
+  }
 };
 
 TEST_F(DbfTransact, CommittedScriptWritesTheSameBytesAsTheDirectOne) {
-  DbfConnection* direct = connect();
-  createPeople(direct, "DIRECT.DBF");
-  DbfTableUse* d = use(direct, "DIRECT.DBF");
-  seed(d);
-  script(d);
-  close(direct);
-
+  const std::string direct = directFiles(script);
   DbfConnection* c = transactional();
   createPeople(c, "LOGGED.DBF");
   DbfTableUse* u = use(c, "LOGGED.DBF");
@@ -127,7 +132,7 @@ TEST_F(DbfTransact, CommittedScriptWritesTheSameBytesAsTheDirectOne) {
   ASSERT_EQ(DBTRANSACT(handle(c), kTransCommit), 0);
   EXPECT_EQ(c->tables, nullptr) << "the table only its log held is closed";
   close(c);
-  EXPECT_EQ(files("LOGGED"), files("DIRECT"));
+  EXPECT_EQ(files("LOGGED"), direct);
 }
 
 // Many inserts, the commit writing them in runs: runs longer than one write takes, broken by an
@@ -141,13 +146,7 @@ TEST_F(DbfTransact, CommittedInsertRunsWriteTheSameBytesAsTheDirectOnes) {
       if (i % 250 == 0) remove(u, static_cast<uint32_t>(i));
     }
   };
-  DbfConnection* direct = connect();
-  createPeople(direct, "DIRECT.DBF");
-  DbfTableUse* d = use(direct, "DIRECT.DBF");
-  seed(d);
-  inserts(d);
-  close(direct);
-
+  const std::string direct = directFiles(inserts);
   DbfConnection* c = transactional();
   createPeople(c, "LOGGED.DBF");
   DbfTableUse* u = use(c, "LOGGED.DBF");
@@ -157,7 +156,7 @@ TEST_F(DbfTransact, CommittedInsertRunsWriteTheSameBytesAsTheDirectOnes) {
   dbfEndStatement(statementOf(u));
   ASSERT_EQ(DBTRANSACT(handle(c), kTransCommit), 0);
   close(c);
-  EXPECT_EQ(files("LOGGED"), files("DIRECT"));
+  EXPECT_EQ(files("LOGGED"), direct);
 }
 
 TEST_F(DbfTransact, RollbackLeavesTheFilesAsTheyWere) {
