@@ -9,10 +9,8 @@
 
 #include "bench/form_bench_support.h"
 #include "platform/vbhost/host.h"
+#include "zblink/controls/ctl_library.h"  // VBINITCC, VBTERMCC
 #include "zblink/include/zblink.h"
-
-extern "C" int16_t VBINITCC(uint16_t version, int16_t runTime) noexcept;
-extern "C" int16_t VBTERMCC() noexcept;
 
 namespace {
 

@@ -15,16 +15,9 @@
 #include "platform/dos/file.h"
 #include "platform/kernel/profile.h"
 #include "platform/vbhost/host.h"
+#include "zblink/controls/ctl_action.h"   // FLOGON, FDOQUERY, FNEXT, FRANDOM, FENDQUERY, FLOGOFF
+#include "zblink/controls/ctl_library.h"  // VBINITCC, VBTERMCC
 #include "zblink/include/zblink.h"
-
-extern "C" int16_t VBINITCC(uint16_t version, int16_t runTime) noexcept;
-extern "C" int16_t VBTERMCC() noexcept;
-extern "C" uint16_t FLOGON(uint32_t control) noexcept;
-extern "C" uint16_t FLOGOFF(uint32_t control) noexcept;
-extern "C" uint16_t FDOQUERY(uint32_t control) noexcept;
-extern "C" uint16_t FENDQUERY(uint32_t control) noexcept;
-extern "C" uint16_t FNEXT(uint32_t control) noexcept;
-extern "C" uint16_t FRANDOM(uint32_t control, int32_t record) noexcept;
 
 namespace {
 
