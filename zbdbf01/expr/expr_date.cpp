@@ -320,13 +320,6 @@ void exprJulianToDateText(double julian, uint16_t format, char separator, char* 
   *p = '\0';
 }
 
-void exprDoubleToKey(uint8_t* value) {
-  uint64_t bits;
-  std::memcpy(&bits, value, 8);
-  bits = (bits >> 63) ? ~bits : bits | (uint64_t{1} << 63);
-  for (int i = 0; i < 8; ++i) value[i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
-}
-
 void exprKeyToDouble(uint8_t* key) {
   uint64_t bits = 0;
   for (int i = 0; i < 8; ++i) bits = (bits << 8) | key[i];

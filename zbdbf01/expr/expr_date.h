@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 constexpr double kNullDate = 1e100;
 
@@ -70,6 +71,12 @@ void exprJulianToYmd(double julian, uint16_t* year, uint16_t* month, uint16_t* d
 // character and for text that is no calendar date (checked by the storage's date decoder).
 double exprDbfDateToJulian(const char* field);
 
-// A double's 8 bytes into their key form in place, and back.
-void exprDoubleToKey(uint8_t* value);
+// A double's 8 bytes into their key form in place (bytes that compare as the numbers do), and
+// back. Inline: sort keys are built from it for every row.
+inline void exprDoubleToKey(uint8_t* value) {
+  uint64_t bits;
+  std::memcpy(&bits, value, 8);
+  bits = (bits >> 63) ? ~bits : bits | (uint64_t{1} << 63);
+  for (int i = 0; i < 8; ++i) value[i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
+}
 void exprKeyToDouble(uint8_t* key);

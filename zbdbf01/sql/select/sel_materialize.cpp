@@ -164,9 +164,13 @@ void selMaterialize(DbfStatement* statement) {
   if (unionResult) selOpenRowFile(statement);
   auto owned = std::make_unique<SelSorter>(plan.keyBlock(), expectedRows(statement, unionResult), gLimits);
   SelSorter& sorter = *owned;
+  // Every record is a row, fetched from the first: the sort waits until rows past the first
+  // delivery are asked for.
+  const bool delivered = toClient && !(statement->flags & kStmtDistinct);
+  if (delivered) sorter.deferSorting(kSelSortedRowsBatch);
   Feeder(statement, plan, sorter).run();
   sorter.finish();
-  if (toClient && !(statement->flags & kStmtDistinct)) {
+  if (delivered) {
     // Every record is a row: the count is known now, and the rows reach the map as they are read.
     if (plan.recordsOffset() != 0) selKeepRowImages(statement, std::make_unique<SelRowImages>(statement));
     const uint32_t rows = sorter.recordCount();

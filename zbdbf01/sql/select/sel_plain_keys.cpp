@@ -37,8 +37,9 @@ void numberKey(double value, uint8_t* segment, size_t room) {
   const double number = value == 0 ? 0.0 : value;  // -0.0 is the value 0 too
   std::memcpy(key, &number, 8);
   exprDoubleToKey(key);
-  std::memset(segment, 0, room);
-  std::memcpy(segment, key, std::min<size_t>(room, 8));
+  const size_t n = std::min<size_t>(room, 8);
+  std::memcpy(segment, key, n);
+  std::memset(segment + n, 0, room - n);
 }
 
 }  // namespace

@@ -174,11 +174,20 @@ void permute(uint8_t* buffer, uint32_t first, uint32_t* index, uint32_t count, u
 // One byte of the order a radix sort follows: a key byte as it is, or complemented (a descending
 // key), and for a descending ANSI key first a byte that puts its NULLs (a zero first byte, kept in
 // their own ascending order) before every value.
+}  // namespace
+
+// Named, not file-local: the first-records heap of SelSorter keeps them.
+namespace sel_order {
 struct RadixByte {
   uint16_t offset;     // the byte read
   uint16_t keyStart;   // ANSI descending: the key's first byte, which tells a NULL
   uint8_t mode;        // kRadix...
 };
+}  // namespace sel_order
+
+namespace {
+
+using sel_order::RadixByte;
 constexpr uint8_t kRadixAsIs = 0, kRadixComplement = 1, kRadixNullFlag = 2, kRadixAnsiDescending = 3;
 
 // The bytes of the order when every key compares bytewise (no national collation), else none.
@@ -207,6 +216,16 @@ inline uint8_t radixValue(const uint8_t* record, const RadixByte& b) {
   }
 }
 
+// Order bytes start .. start + 7 of a record as one word (zeros past the last byte): words
+// compare as the records do on those bytes.
+uint64_t orderWord(const uint8_t* record, const std::vector<RadixByte>& bytes, size_t start) {
+  uint64_t word = 0;
+  for (size_t b = start; b < start + 8; ++b) {
+    word = word << 8 | (b < bytes.size() ? radixValue(record, bytes[b]) : 0u);
+  }
+  return word;
+}
+
 // The radix sort works on entries of the record's index and 8 order bytes at a time packed into
 // one word, so that its passes move 16-byte entries in sequence instead of gathering one byte from
 // each record per pass. Entries equal on those 8 bytes are then sorted by the next 8, and so on:
@@ -224,14 +243,8 @@ struct PrefixSort {
   uint16_t size;
   const std::vector<RadixByte>& bytes;
 
-  // Order bytes start .. start + 7 of a record as one word (zeros past the last byte).
   uint64_t prefixOf(uint32_t record, size_t start) const {
-    const uint8_t* data = buffer + static_cast<size_t>(record) * size;
-    uint64_t word = 0;
-    for (size_t b = start; b < start + 8; ++b) {
-      word = word << 8 | (b < bytes.size() ? radixValue(data, bytes[b]) : 0u);
-    }
-    return word;
+    return orderWord(buffer + static_cast<size_t>(record) * size, bytes, start);
   }
 
   // Least significant byte first over the words, one stable counting pass per byte that not
@@ -429,7 +442,10 @@ SelSorter::SelSorter(const SelKeyBlock& keys, uint32_t expectedRows, const SelSo
   // Room for the expected rows and one more, within the buffer's bytes; a small result still
   // gets the smallest buffer a sort works with, so a low estimate costs runs, never a failure.
   uint64_t capacity = std::max<uint64_t>(static_cast<uint64_t>(expectedRows) + 1, kMinimumCapacity);
-  if (capacity * size > limits.bufferBytes) capacity = limits.bufferBytes / size;
+  if (capacity * size > limits.bufferBytes) {
+    capacity = limits.bufferBytes / size;
+    capped_ = true;
+  }
   for (;;) {
     if (capacity < kMinimumCapacity) utlRaise(kMsgNoMemoryToSort);
     const uint64_t bytes = std::max<uint64_t>(capacity * size, 2u * (size + 8u));
@@ -440,10 +456,76 @@ SelSorter::SelSorter(const SelKeyBlock& keys, uint32_t expectedRows, const SelSo
   capacity_ = static_cast<uint32_t>(capacity);
 }
 
+// The smallest records seen so far, at most `limit`: a heap whose top is the largest of them.
+// Most records are told from the top by the first word of their order bytes alone.
+struct SelSorter::FirstRecords {
+  FirstRecords(const SelKeyBlock& k, uint32_t n, uint32_t records, std::unique_ptr<uint8_t[]> memory)
+      : keys(k), limit(n), stage(records), slots(std::move(memory)), bytes(radixBytes(k)), words(n) {
+    heap.reserve(n);
+  }
+
+  const SelKeyBlock& keys;
+  uint32_t limit;
+  // Records the buffer collects before they go on: few enough to stay in the processor's cache
+  // from being written to being compared and copied to the file.
+  uint32_t stage;
+  std::unique_ptr<uint8_t[]> slots;
+  std::vector<RadixByte> bytes;  // none under national collation: every record is compared
+  std::vector<uint64_t> words;   // per slot
+  std::vector<uint32_t> heap;    // slot numbers
+  uint32_t served = 0;           // after finish: slots handed out, in order
+
+  uint8_t* slot(uint32_t k) const { return slots.get() + static_cast<size_t>(k) * keys.recordSize; }
+  bool less(const uint8_t* a, uint64_t aWord, const uint8_t* b, uint64_t bWord) const {
+    if (aWord != bWord) return aWord < bWord;
+    return selCompareKeys(a, b, keys, 0, keys.keyCount) < 0;
+  }
+  auto before() const {
+    return [this](uint32_t a, uint32_t b) { return less(slot(a), words[a], slot(b), words[b]); };
+  }
+
+  void offer(const uint8_t* record) {
+    const uint64_t word = orderWord(record, bytes, 0);
+    uint32_t k;
+    if (heap.size() < limit) {
+      k = static_cast<uint32_t>(heap.size());
+      heap.push_back(k);
+    } else {
+      if (!less(record, word, slot(heap.front()), words[heap.front()])) return;
+      std::pop_heap(heap.begin(), heap.end(), before());
+      k = heap.back();
+    }
+    std::memcpy(slot(k), record, keys.recordSize);
+    words[k] = word;
+    std::push_heap(heap.begin(), heap.end(), before());
+  }
+
+  // Orders the kept records for handing out.
+  void finish() { std::sort_heap(heap.begin(), heap.end(), before()); }
+  const uint8_t* next() { return served < heap.size() ? slot(heap[served++]) : nullptr; }
+};
+
 SelSorter::~SelSorter() = default;
 
+void SelSorter::deferSorting(uint32_t firstRecords) {
+  const uint64_t bytes = static_cast<uint64_t>(firstRecords) * keys_.recordSize;
+  if (total_ != 0 || firstRecords == 0 || bytes > limits_.bufferBytes / 8) return;
+  std::unique_ptr<uint8_t[]> slots = tryAllocate(bytes);
+  if (slots == nullptr) return;  // sorted as usual
+  // Records go on in stages from the start when more are expected than the buffer holds; else
+  // they stay in the buffer, and only an input larger than expected goes to the file.
+  constexpr uint32_t kStageBytes = 256u << 10;
+  const uint32_t stage =
+      capped_ ? std::clamp<uint32_t>(kStageBytes / keys_.recordSize, 1, capacity_) : capacity_;
+  first_ = std::make_unique<FirstRecords>(keys_, firstRecords, stage, std::move(slots));
+}
+
 uint8_t* SelSorter::append() {
-  if (inBuffer_ == capacity_) writeRun();
+  if (first_ != nullptr) {
+    if (inBuffer_ == first_->stage) spillUnsorted();
+  } else if (inBuffer_ == capacity_) {
+    writeRun();
+  }
   ++total_;
   return buffer_.get() + static_cast<size_t>(inBuffer_++) * keys_.recordSize;
 }
@@ -456,6 +538,35 @@ void SelSorter::writeRun() {
   ++runsWritten_;
   runLength_ = capacity_;
   inBuffer_ = 0;
+}
+
+void SelSorter::spillUnsorted() {
+  const uint16_t size = keys_.recordSize;
+  for (uint32_t k = 0; k < inBuffer_; ++k) first_->offer(buffer_.get() + static_cast<size_t>(k) * size);
+  if (unsorted_ == nullptr) unsorted_ = std::make_unique<SelRunFile>();
+  unsorted_->write(static_cast<uint64_t>(unsortedRecords_) * size, buffer_.get(), inBuffer_ * size);
+  unsortedRecords_ += inBuffer_;
+  inBuffer_ = 0;
+}
+
+void SelSorter::sortDeferred() {
+  const uint16_t size = keys_.recordSize;
+  for (uint32_t at = 0; at < unsortedRecords_;) {
+    const uint32_t n = std::min(capacity_, unsortedRecords_ - at);
+    unsorted_->read(static_cast<uint64_t>(at) * size, buffer_.get(), n * size);
+    inBuffer_ = n;
+    writeRun();
+    at += n;
+  }
+  inBuffer_ = 0;
+  unsorted_.reset();
+  const uint32_t served = first_->served;
+  first_.reset();
+  while (runCount() > fanIn()) mergePass();
+  output_ = std::make_unique<Merger>(*runs_, keys_, 0, runCount(), runLength_, total_, buffer_.get(),
+                                     capacity_ * size);
+  // Every record is distinct, so the kept ones are exactly the merge's first.
+  for (uint32_t k = 0; k < served; ++k) output_->next();
 }
 
 uint32_t SelSorter::runCount() const {
@@ -500,6 +611,12 @@ void SelSorter::mergePass() {
 void SelSorter::finish() {
   if (finished_) return;
   finished_ = true;
+  if (unsorted_ != nullptr) {
+    if (inBuffer_ > 0) spillUnsorted();
+    first_->finish();
+    return;
+  }
+  first_.reset();
   if (runs_ == nullptr) {
     selSortByKeys(buffer_.get(), inBuffer_, keys_, 0);
     return;
@@ -512,6 +629,10 @@ void SelSorter::finish() {
 
 const uint8_t* SelSorter::next() {
   finish();
+  if (first_ != nullptr) {
+    if (const uint8_t* record = first_->next()) return record;
+    sortDeferred();
+  }
   if (output_ != nullptr) return output_->next();
   if (delivered_ == inBuffer_) return nullptr;
   return buffer_.get() + static_cast<size_t>(delivered_++) * keys_.recordSize;

@@ -6,9 +6,14 @@
 // UNION items) and a tail of record numbers, which is always the last key: records therefore
 // never compare equal unless they are the same row, and every order is total.
 //
-// Invariants: the sort never holds more than its buffer plus one block per merged run and one
-// output block; run files live only while the sort runs and are closed and deleted on every exit,
-// by error too.
+// A sort whose records are fetched from the start may defer its work (deferSorting): records
+// that overflow the buffer go to a file unsorted while the first ones in order are kept aside as
+// they pass, so the first rows cost the input and no sorted runs; the runs are sorted and merged
+// only when a record past those is asked for.
+//
+// Invariants: the sort never holds more than its buffer (and an eighth of it for deferred first
+// records) plus one block per merged run and one output block; run files live only while the sort
+// runs and are closed and deleted on every exit, by error too.
 #pragma once
 
 #include <cstdint>
@@ -80,6 +85,9 @@ class SelSorter {
   SelSorter(const SelSorter&) = delete;
   SelSorter& operator=(const SelSorter&) = delete;
 
+  // Before the first append: keeps the first `firstRecords` records in order aside while the
+  // input passes, when they fit an eighth of the buffer, and sorts the rest only when asked.
+  void deferSorting(uint32_t firstRecords);
   // Room for the next record (recordSize bytes); writes a run first when the buffer is full.
   uint8_t* append();
   // Sorts what is in memory and merges runs until one last merge can deliver every record.
@@ -95,8 +103,13 @@ class SelSorter {
  private:
   struct Slot;
   class Merger;
+  struct FirstRecords;
 
   void writeRun();
+  // Deferred: the buffer's records pass the first records and go to the unsorted file.
+  void spillUnsorted();
+  // Deferred: sorts the unsorted file into runs and starts the last merge past the first records.
+  void sortDeferred();
   void mergePass();
   uint32_t runCount() const;
   uint32_t fanIn() const;
@@ -104,6 +117,7 @@ class SelSorter {
   SelKeyBlock keys_;
   SelSortLimits limits_;
   uint32_t capacity_ = 0;
+  bool capped_ = false;  // more records expected than the buffer holds
   std::unique_ptr<uint8_t[]> buffer_;
   uint32_t inBuffer_ = 0;
   uint32_t total_ = 0;
@@ -112,6 +126,9 @@ class SelSorter {
   uint32_t mergePasses_ = 0;
   std::unique_ptr<SelRunFile> runs_;
   std::unique_ptr<Merger> output_;
+  std::unique_ptr<FirstRecords> first_;  // deferred sorting
+  std::unique_ptr<SelRunFile> unsorted_;
+  uint32_t unsortedRecords_ = 0;
   uint32_t delivered_ = 0;
   bool finished_ = false;
 };

@@ -13,10 +13,6 @@
 
 namespace {
 
-// Rows delivered at least at once: the map and the kept records are written in blocks, not a row
-// at a time.
-constexpr uint32_t kDeliveryBatch = 4096;
-
 struct SortedRows {
   std::unique_ptr<SelSorter> sorter;
   uint16_t tailOffset;
@@ -77,7 +73,7 @@ void selDeliverSortedRows(DbfStatement* statement, uint32_t i) {
   SortedRows& rows = *found->second;
   const uint32_t row = i / std::max<uint32_t>(1, statement->tableCount) + 1;
   if (rows.delivering || row <= rows.stored) return;
-  if (deliver(statement, rows, std::max(row, rows.stored + kDeliveryBatch))) registry.erase(found);
+  if (deliver(statement, rows, std::max(row, rows.stored + kSelSortedRowsBatch))) registry.erase(found);
 }
 
 void selDropSortedRows(const DbfStatement* statement) {

@@ -14,6 +14,10 @@
 struct DbfStatement;
 class SelSorter;
 
+// Rows delivered at least at once: the map and the kept records are written in blocks, not a row
+// at a time. The sort keeps this many first records aside (SelSorter::deferSorting).
+constexpr uint32_t kSelSortedRowsBatch = 4096;
+
 // Keeps a finished sort for the statement. tailOffset: the record numbers in each sort record;
 // recordsOffset: the carried records (0: none).
 void selKeepSortedRows(const DbfStatement* statement, std::unique_ptr<SelSorter> sorter,

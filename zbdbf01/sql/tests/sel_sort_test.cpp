@@ -264,6 +264,53 @@ TEST_F(SelSorterTest, RunsAndMergePassesGiveTheInMemoryOrder) {
   EXPECT_EQ(tempFiles(), 0);
 }
 
+// A deferred sort hands out its first records from the records kept aside, writes no run until
+// a record past them is asked for, and then gives the same order as the sort done at once.
+TEST_F(SelSorterTest, DeferredSortingSortsOnlyWhenAskedPastTheFirstRecords) {
+  const SelSortLimits limits{64 * 12, 24};  // an eighth of the buffer holds 8 records
+  for (const Layout& layout : kLayouts) {
+    SCOPED_TRACE(testing::Message() << "flags " << layout.textFlags << "/" << layout.numberFlags);
+    const SelKeyBlock keys = keyBlock(layout);
+    const std::vector<Record> rows = randomRows(3000, 11);
+    const std::vector<Record> expected = modelSort(rows, layout);
+    SelSorter deferred(keys, 0xFFFFFFFF, limits);
+    deferred.deferSorting(8);
+    for (const Record& row : rows) std::memcpy(deferred.append(), row.data(), 12);
+    deferred.finish();
+    std::vector<Record> out;
+    for (int k = 0; k < 8; ++k) {
+      const uint8_t* r = deferred.next();
+      ASSERT_NE(r, nullptr);
+      out.emplace_back(r, r + 12);
+    }
+    EXPECT_EQ(deferred.runsWritten(), 0u);
+    for (const uint8_t* r = deferred.next(); r != nullptr; r = deferred.next()) out.emplace_back(r, r + 12);
+    EXPECT_GT(deferred.runsWritten(), 40u);
+    EXPECT_EQ(out, expected);
+  }
+  const SelKeyBlock keys = keyBlock({0, 0});
+  const std::vector<Record> rows = randomRows(500, 12);
+  {  // more first records than an eighth of the buffer: sorted as usual
+    SelSorter big(keys, 0xFFFFFFFF, limits);
+    big.deferSorting(9);
+    EXPECT_EQ(sortThrough(big, rows), modelSort(rows, {0, 0}));
+  }
+  {  // fewer records than the buffer holds: sorted in memory
+    SelSorter few(keys, 0xFFFFFFFF, limits);
+    few.deferSorting(8);
+    const std::vector<Record> some(rows.begin(), rows.begin() + 50);
+    EXPECT_EQ(sortThrough(few, some), modelSort(some, {0, 0}));
+    EXPECT_EQ(few.runsWritten(), 0u);
+  }
+  {  // ended after the first records: the unsorted file goes too
+    SelSorter early(keys, 0xFFFFFFFF, limits);
+    early.deferSorting(8);
+    for (const Record& row : rows) std::memcpy(early.append(), row.data(), 12);
+    early.next();
+  }
+  EXPECT_EQ(tempFiles(), 0);
+}
+
 TEST_F(SelSorterTest, EmptyAndSingleInputs) {
   const SelKeyBlock keys = keyBlock({0, 0});
   SelSorter none(keys, 0);
