@@ -549,17 +549,18 @@ void SelSorter::spillUnsorted() {
   inBuffer_ = 0;
 }
 
+// Each buffer's worth of the unsorted file is sorted and written back where it lay, becoming run
+// k at the offset writeRun gives it: the runs take no more room, nor pages, than the input did.
 void SelSorter::sortDeferred() {
   const uint16_t size = keys_.recordSize;
+  runs_ = std::move(unsorted_);
   for (uint32_t at = 0; at < unsortedRecords_;) {
     const uint32_t n = std::min(capacity_, unsortedRecords_ - at);
-    unsorted_->read(static_cast<uint64_t>(at) * size, buffer_.get(), n * size);
+    runs_->read(static_cast<uint64_t>(at) * size, buffer_.get(), n * size);
     inBuffer_ = n;
     writeRun();
     at += n;
   }
-  inBuffer_ = 0;
-  unsorted_.reset();
   const uint32_t served = first_->served;
   first_.reset();
   while (runCount() > fanIn()) mergePass();

@@ -66,10 +66,12 @@ void selQuickSort(uint8_t* buffer, uint32_t first, uint32_t last, const SelKeyBl
 void selSortByKeys(uint8_t* buffer, uint32_t count, const SelKeyBlock& keys, uint16_t m);
 
 // How much memory a sort may take. The buffer bounds the records held at once; every merged run
-// is read, and the merged output written, in blocks of up to mergeBlockBytes.
+// is read, and the merged output written, in blocks of at least mergeBlockBytes. Small blocks let
+// one merge take many runs (512 of the default buffer: some 4 GB of records) rather than writing
+// everything again in a merge pass.
 struct SelSortLimits {
   uint32_t bufferBytes = 8u << 20;
-  uint32_t mergeBlockBytes = 64u << 10;
+  uint32_t mergeBlockBytes = 16u << 10;
   // A sorted result carries its rows' records (read once) rather than reading them when fetched.
   bool carryRecords = true;
 };
