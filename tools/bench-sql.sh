@@ -7,8 +7,8 @@
 # filters, a subquery) run beside sqlite3 and DuckDB (the npm package @duckdb/node-api, installed
 # into WORK_DIR/duckdb when the script runs, in process, one thread, rows loaded into a native
 # table; skipped with a message without npm or the network), each target printed with its figure
-# and its peers' figures from the same run, with microseconds per row for the scale check (run
-# the script by hand at 1,000,000 and at 4,000,000 or 16,000,000 rows and compare).
+# and its peers' figures from the same run, with microseconds per row (tools/bench-scale.sh runs
+# the scale check itself, at two sizes).
 # usage: tools/bench-sql.sh [WORK_DIR] [ROWS] [SEED]   (WORK_DIR defaults to $TMPDIR/zbbench_sql,
 #        or $TMPDIR/zbbench_sql_ROWS for another row count)
 set -euo pipefail
@@ -181,8 +181,7 @@ target filter_one_percent "$(min_bound filter_one_percent)" "< sqlite3 and < 3x 
 target group_by "" "(scale check)"
 target subquery 0.05 "< 0.05 s"
 echo
-echo "scale (microseconds per row; compare runs at 1,000,000 and 4,000,000 or 16,000,000 rows: flat"
-echo "within 20%, peak memory flat):"
+echo "microseconds per row (the scale check at two sizes: tools/bench-scale.sh):"
 for name in filter_count group_by order_every_row; do
   printf '  %-20s %8.4f us/row  %s MB\n' "$name" "$(echo "scale=6; ${ours_s[$name]} * 1000000 / $rows" | bc)" \
     "${ours_mb[$name]}"

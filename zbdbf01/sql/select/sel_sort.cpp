@@ -12,6 +12,7 @@
 #include <new>
 
 #include "zbdbf01/sql/select/sel_messages.h"
+#include "zbdbf01/sql/select/sel_order_words.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/foundation/utl_string.h"
 
@@ -171,61 +172,6 @@ void permute(uint8_t* buffer, uint32_t first, uint32_t* index, uint32_t count, u
   }
 }
 
-// One byte of the order a radix sort follows: a key byte as it is, or complemented (a descending
-// key), and for a descending ANSI key first a byte that puts its NULLs (a zero first byte, kept in
-// their own ascending order) before every value.
-}  // namespace
-
-// Named, not file-local: the first-records heap of SelSorter keeps them.
-namespace sel_order {
-struct RadixByte {
-  uint16_t offset;     // the byte read
-  uint16_t keyStart;   // ANSI descending: the key's first byte, which tells a NULL
-  uint8_t mode;        // kRadix...
-};
-}  // namespace sel_order
-
-namespace {
-
-using sel_order::RadixByte;
-constexpr uint8_t kRadixAsIs = 0, kRadixComplement = 1, kRadixNullFlag = 2, kRadixAnsiDescending = 3;
-
-// The bytes of the order when every key compares bytewise (no national collation), else none.
-std::vector<RadixByte> radixBytes(const SelKeyBlock& keys) {
-  std::vector<RadixByte> bytes;
-  for (uint16_t k = 0; k < keys.keyCount; ++k) {
-    const SelKey& key = keys.keys[k];
-    if (key.compare != utlMemCompare) return {};
-    const bool descending = (key.flags & kSelKeyDescending) != 0;
-    const bool ansi = descending && (key.flags & kSelKeyAnsiNull);
-    if (ansi) bytes.push_back({key.offset, key.offset, kRadixNullFlag});
-    const uint8_t mode = ansi ? kRadixAnsiDescending : descending ? kRadixComplement : kRadixAsIs;
-    for (uint16_t b = 0; b < key.length; ++b) {
-      bytes.push_back({static_cast<uint16_t>(key.offset + b), key.offset, mode});
-    }
-  }
-  return bytes;
-}
-
-inline uint8_t radixValue(const uint8_t* record, const RadixByte& b) {
-  switch (b.mode) {
-    case kRadixAsIs: return record[b.offset];
-    case kRadixComplement: return static_cast<uint8_t>(~record[b.offset]);
-    case kRadixNullFlag: return record[b.keyStart] != 0;
-    default: return record[b.keyStart] == 0 ? record[b.offset] : static_cast<uint8_t>(~record[b.offset]);
-  }
-}
-
-// Order bytes start .. start + 7 of a record as one word (zeros past the last byte): words
-// compare as the records do on those bytes.
-uint64_t orderWord(const uint8_t* record, const std::vector<RadixByte>& bytes, size_t start) {
-  uint64_t word = 0;
-  for (size_t b = start; b < start + 8; ++b) {
-    word = word << 8 | (b < bytes.size() ? radixValue(record, bytes[b]) : 0u);
-  }
-  return word;
-}
-
 // The radix sort works on entries of the record's index and 8 order bytes at a time packed into
 // one word, so that its passes move 16-byte entries in sequence instead of gathering one byte from
 // each record per pass. Entries equal on those 8 bytes are then sorted by the next 8, and so on:
@@ -241,10 +187,10 @@ constexpr uint32_t kRadixMinimum = 256;
 struct PrefixSort {
   const uint8_t* buffer;
   uint16_t size;
-  const std::vector<RadixByte>& bytes;
+  const SelOrderWords& order;
 
   uint64_t prefixOf(uint32_t record, size_t start) const {
-    return orderWord(buffer + static_cast<size_t>(record) * size, bytes, start);
+    return order.word(buffer + static_cast<size_t>(record) * size, start);
   }
 
   // Least significant byte first over the words, one stable counting pass per byte that not
@@ -279,7 +225,7 @@ struct PrefixSort {
       std::sort(entries, entries + count,
                 [](const RadixEntry& a, const RadixEntry& b) { return a.prefix < b.prefix; });
     }
-    if (start + 8 >= bytes.size()) return;
+    if (start + 8 >= order.size()) return;
     for (uint32_t first = 0; first < count;) {
       uint32_t end = first + 1;
       while (end < count && entries[end].prefix == entries[first].prefix) ++end;
@@ -290,11 +236,11 @@ struct PrefixSort {
 };
 
 void radixSort(const uint8_t* buffer, uint32_t* index, uint32_t count, const SelKeyBlock& keys,
-               const std::vector<RadixByte>& bytes) {
+               const SelOrderWords& order) {
   const std::unique_ptr<RadixEntry[]> entries(new RadixEntry[count]);
   const std::unique_ptr<RadixEntry[]> scratch(new RadixEntry[count]);
   for (uint32_t k = 0; k < count; ++k) entries[k] = {0, index[k]};
-  PrefixSort{buffer, keys.recordSize, bytes}.sort(entries.get(), scratch.get(), count, 0);
+  PrefixSort{buffer, keys.recordSize, order}.sort(entries.get(), scratch.get(), count, 0);
   for (uint32_t k = 0; k < count; ++k) index[k] = entries[k].index;
 }
 
@@ -306,9 +252,9 @@ void selQuickSort(uint8_t* buffer, uint32_t first, uint32_t last, const SelKeyBl
   const uint32_t count = last - first + 1;
   std::vector<uint32_t> index(count);
   for (uint32_t k = 0; k < count; ++k) index[k] = first + k;
-  const std::vector<RadixByte> bytes = firstKey == 0 ? radixBytes(keys) : std::vector<RadixByte>{};
-  if (!bytes.empty()) {
-    radixSort(buffer, index.data(), count, keys, bytes);
+  const SelOrderWords order(keys);
+  if (firstKey == 0 && !order.empty()) {
+    radixSort(buffer, index.data(), count, keys, order);
   } else {
     IndexSort{buffer, keys, firstKey, index.data()}.sort(0, count - 1);
   }
@@ -349,13 +295,16 @@ struct SelSorter::Slot {
   uint16_t recordSize = 0;
 };
 
+// The merge is a tree of losers over the runs (Knuth's tournament): each record handed out costs
+// one comparison per level, log2 of the runs, and most comparisons are of the heads' first order
+// words.
 class SelSorter::Merger {
  public:
   // Merges runs first .. first + count - 1 of the file; each run holds runLength records but the
   // last of the file, which ends at total.
   Merger(SelRunFile& file, const SelKeyBlock& keys, uint32_t first, uint32_t count,
          uint32_t runLength, uint32_t total, uint8_t* memory, uint32_t memoryBytes)
-      : file_(file), keys_(keys), slots_(count) {
+      : file_(file), keys_(keys), order_(keys), slots_(count), words_(count), losers_(count) {
     const uint16_t size = keys.recordSize;
     const uint32_t perSlot = std::max<uint32_t>(1, memoryBytes / count / size);
     for (uint32_t s = 0; s < count; ++s) {
@@ -366,9 +315,9 @@ class SelSorter::Merger {
       slot.block = memory + static_cast<size_t>(s) * perSlot * size;
       slot.blockRecords = perSlot;
       slot.recordSize = size;
-      if (refill(slot)) heap_.push_back(s);
+      if (refill(slot)) words_[s] = order_.word(slot.head(), 0);
     }
-    std::make_heap(heap_.begin(), heap_.end(), later());
+    build();
   }
 
   // The smallest head record, or null when every run is used up. The record stays valid until
@@ -379,32 +328,54 @@ class SelSorter::Merger {
       ++slot.position;
       --slot.left;
       if (slot.left > 0 && (slot.position < slot.inBlock || refill(slot))) {
-        heap_.push_back(pending_);
-        std::push_heap(heap_.begin(), heap_.end(), later());
+        words_[pending_] = order_.word(slot.head(), 0);
       }
+      replay(pending_);
       pending_ = kNone;
     }
-    if (heap_.empty()) return nullptr;
-    std::pop_heap(heap_.begin(), heap_.end(), later());
-    pending_ = heap_.back();
-    heap_.pop_back();
-    return slots_[pending_].head();
+    if (slots_.empty() || slots_[losers_[0]].left == 0) return nullptr;
+    const uint32_t winner = losers_[0];
+    pending_ = winner;
+    return slots_[winner].head();
   }
 
  private:
   static constexpr uint32_t kNone = 0xFFFFFFFF;
 
-  // Orders the heap so that the smallest record, then the earliest run, is on top.
-  struct Later {
-    const Merger* merger;
-    bool operator()(uint32_t a, uint32_t b) const {
-      const SelKeyBlock& keys = merger->keys_;
-      const int16_t c = selCompareKeys(merger->slots_[a].head(), merger->slots_[b].head(), keys,
-                                       0, keys.keyCount);
-      return c != 0 ? c > 0 : a > b;
+  // Whether run a's head comes before run b's: a used-up run comes after all, equal heads in run
+  // order.
+  bool before(uint32_t a, uint32_t b) const {
+    if (slots_[a].left == 0 || slots_[b].left == 0) return slots_[b].left == 0 && (slots_[a].left != 0 || a < b);
+    if (words_[a] != words_[b]) return words_[a] < words_[b];
+    const int16_t c = selCompareKeys(slots_[a].head(), slots_[b].head(), keys_, 0, keys_.keyCount);
+    return c != 0 ? c < 0 : a < b;
+  }
+
+  // Leaves are the runs at count .. 2 count - 1 of a binary tree laid out as a heap; each inner
+  // node keeps the loser of the match under it, losers_[0] the overall winner.
+  void build() {
+    const auto count = static_cast<uint32_t>(slots_.size());
+    if (count == 0) return;
+    std::vector<uint32_t> winners(2 * count);
+    for (uint32_t s = 0; s < count; ++s) winners[count + s] = s;
+    for (uint32_t n = count - 1; n >= 1; --n) {
+      const uint32_t a = winners[2 * n], b = winners[2 * n + 1];
+      const bool aWins = before(a, b);
+      winners[n] = aWins ? a : b;
+      losers_[n] = aWins ? b : a;
     }
-  };
-  Later later() const { return Later{this}; }
+    losers_[0] = winners[1];
+  }
+
+  // Run s's head changed: it plays the losers on its way up.
+  void replay(uint32_t s) {
+    const auto count = static_cast<uint32_t>(slots_.size());
+    uint32_t winner = s;
+    for (uint32_t n = (s + count) / 2; n >= 1; n /= 2) {
+      if (before(losers_[n], winner)) std::swap(losers_[n], winner);
+    }
+    losers_[0] = winner;
+  }
 
   bool refill(Slot& slot) {
     if (slot.left == 0) return false;
@@ -418,8 +389,10 @@ class SelSorter::Merger {
 
   SelRunFile& file_;
   const SelKeyBlock& keys_;
+  SelOrderWords order_;
   std::vector<Slot> slots_;
-  std::vector<uint32_t> heap_;
+  std::vector<uint64_t> words_;   // each run's head's first order word
+  std::vector<uint32_t> losers_;
   uint32_t pending_ = kNone;
 };
 
@@ -460,7 +433,7 @@ SelSorter::SelSorter(const SelKeyBlock& keys, uint32_t expectedRows, const SelSo
 // Most records are told from the top by the first word of their order bytes alone.
 struct SelSorter::FirstRecords {
   FirstRecords(const SelKeyBlock& k, uint32_t n, uint32_t records, std::unique_ptr<uint8_t[]> memory)
-      : keys(k), limit(n), stage(records), slots(std::move(memory)), bytes(radixBytes(k)), words(n) {
+      : keys(k), limit(n), stage(records), slots(std::move(memory)), order(k), words(n) {
     heap.reserve(n);
   }
 
@@ -470,7 +443,7 @@ struct SelSorter::FirstRecords {
   // from being written to being compared and copied to the file.
   uint32_t stage;
   std::unique_ptr<uint8_t[]> slots;
-  std::vector<RadixByte> bytes;  // none under national collation: every record is compared
+  SelOrderWords order;           // none under national collation: every record is compared
   std::vector<uint64_t> words;   // per slot
   std::vector<uint32_t> heap;    // slot numbers
   uint32_t served = 0;           // after finish: slots handed out, in order
@@ -485,7 +458,7 @@ struct SelSorter::FirstRecords {
   }
 
   void offer(const uint8_t* record) {
-    const uint64_t word = orderWord(record, bytes, 0);
+    const uint64_t word = order.word(record, 0);
     uint32_t k;
     if (heap.size() < limit) {
       k = static_cast<uint32_t>(heap.size());

@@ -1,0 +1,70 @@
+// Order bytes and words of sort records (see sel_order_words.h).
+#include "zbdbf01/sql/select/sel_order_words.h"
+
+#include <bit>
+#include <cstring>
+
+#include "zbdbf01/sql/select/sel_sort.h"
+#include "zmutl01/foundation/utl_string.h"
+
+namespace {
+
+constexpr uint8_t kAsIs = 0, kComplement = 1, kNullFlag = 2, kAnsiDescending = 3;
+
+uint64_t bigEndian(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;
+}
+
+}  // namespace
+
+SelOrderWords::SelOrderWords(const SelKeyBlock& keys) {
+  for (uint16_t k = 0; k < keys.keyCount; ++k) {
+    const SelKey& key = keys.keys[k];
+    if (key.compare != utlMemCompare) {
+      bytes_.clear();
+      break;
+    }
+    const bool descending = (key.flags & kSelKeyDescending) != 0;
+    const bool ansi = descending && (key.flags & kSelKeyAnsiNull);
+    if (ansi) bytes_.push_back({key.offset, key.offset, kNullFlag});
+    const uint8_t mode = ansi ? kAnsiDescending : descending ? kComplement : kAsIs;
+    for (uint16_t b = 0; b < key.length; ++b) {
+      bytes_.push_back({static_cast<uint16_t>(key.offset + b), key.offset, mode});
+    }
+  }
+  for (size_t start = 0; start < bytes_.size(); start += 8) {
+    const Byte& first = bytes_[start];
+    bool inARow = start + 8 <= bytes_.size() && (first.mode == kAsIs || first.mode == kComplement);
+    for (size_t b = 1; inARow && b < 8; ++b) {
+      inARow = bytes_[start + b].mode == first.mode && bytes_[start + b].offset == first.offset + b;
+    }
+    words_.push_back({first.offset, inARow, first.mode == kComplement});
+  }
+}
+
+uint64_t SelOrderWords::word(const uint8_t* record, size_t start) const {
+  if (start >= bytes_.size()) return 0;
+  const Word& w = words_[start / 8];
+  if (w.inARow) {
+    const uint64_t v = bigEndian(record + w.offset);
+    return w.complement ? ~v : v;
+  }
+  uint64_t word = 0;
+  for (size_t b = start; b < start + 8; ++b) {
+    uint8_t value = 0;
+    if (b < bytes_.size()) {
+      const Byte& byte = bytes_[b];
+      const uint8_t raw = record[byte.offset];
+      switch (byte.mode) {
+        case kAsIs: value = raw; break;
+        case kComplement: value = static_cast<uint8_t>(~raw); break;
+        case kNullFlag: value = record[byte.keyStart] != 0; break;
+        default: value = record[byte.keyStart] == 0 ? raw : static_cast<uint8_t>(~raw);
+      }
+    }
+    word = word << 8 | value;
+  }
+  return word;
+}

@@ -1,0 +1,41 @@
+// The order of sort records as bytes. When every key compares bytewise (no national collation), a
+// record's keys read as one string of order bytes that compares as the records do: a key's bytes
+// as they are, complemented for a descending key, and for a descending ANSI key first a byte that
+// puts its NULLs (a zero first byte, kept in their own ascending order) before every value. Eight
+// of them make a word, so that the sort and its merges tell most records apart by comparing two
+// integers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct SelKeyBlock;
+
+class SelOrderWords {
+ public:
+  // No order bytes when a key has a comparison of its own.
+  explicit SelOrderWords(const SelKeyBlock& keys);
+
+  bool empty() const { return bytes_.empty(); }
+  size_t size() const { return bytes_.size(); }
+  // Order bytes start .. start + 7 of a record (start a multiple of 8) as one word, zeros past the
+  // last byte.
+  uint64_t word(const uint8_t* record, size_t start) const;
+
+ private:
+  struct Byte {
+    uint16_t offset;    // the byte read
+    uint16_t keyStart;  // ANSI descending: the key's first byte, which tells a NULL
+    uint8_t mode;
+  };
+  // A word whose eight bytes lie in a row and are read alike is one load.
+  struct Word {
+    uint16_t offset;
+    bool inARow;
+    bool complement;
+  };
+
+  std::vector<Byte> bytes_;
+  std::vector<Word> words_;
+};
