@@ -164,7 +164,9 @@ constexpr double kTensUpToExact[kExprExactDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1
 // quotient, rounded once, is the nearest double to the decimal value.
 double exprDigitsToNearest(const ExprDigits& d) {
   if (d.value == 0) return 0.0;
-  const double v = static_cast<double>(d.value) / kTensUpToExact[d.fraction];
+  // Whole numbers need no division (a division by 1 still waits for the divider).
+  const double v = d.fraction == 0 ? static_cast<double>(d.value)
+                                   : static_cast<double>(d.value) / kTensUpToExact[d.fraction];
   return d.negative ? -v : v;
 }
 

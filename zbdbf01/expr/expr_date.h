@@ -10,6 +10,7 @@
 // literal or arithmetic) becomes the null date instead.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -77,6 +78,8 @@ inline void exprDoubleToKey(uint8_t* value) {
   uint64_t bits;
   std::memcpy(&bits, value, 8);
   bits = (bits >> 63) ? ~bits : bits | (uint64_t{1} << 63);
-  for (int i = 0; i < 8; ++i) value[i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
+  // Stored at once, most significant byte first: a load of the key right after finds it whole.
+  if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap64(bits);
+  std::memcpy(value, &bits, 8);
 }
 void exprKeyToDouble(uint8_t* key);

@@ -1,21 +1,12 @@
 // Order bytes and words of sort records (see sel_order_words.h).
 #include "zbdbf01/sql/select/sel_order_words.h"
 
-#include <bit>
-#include <cstring>
-
 #include "zbdbf01/sql/select/sel_sort.h"
 #include "zmutl01/foundation/utl_string.h"
 
 namespace {
 
 constexpr uint8_t kAsIs = 0, kComplement = 1, kNullFlag = 2, kAnsiDescending = 3;
-
-uint64_t bigEndian(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;
-}
 
 }  // namespace
 
@@ -44,13 +35,7 @@ SelOrderWords::SelOrderWords(const SelKeyBlock& keys) {
   }
 }
 
-uint64_t SelOrderWords::word(const uint8_t* record, size_t start) const {
-  if (start >= bytes_.size()) return 0;
-  const Word& w = words_[start / 8];
-  if (w.inARow) {
-    const uint64_t v = bigEndian(record + w.offset);
-    return w.complement ? ~v : v;
-  }
+uint64_t SelOrderWords::byteByByte(const uint8_t* record, size_t start) const {
   uint64_t word = 0;
   for (size_t b = start; b < start + 8; ++b) {
     uint8_t value = 0;
@@ -61,7 +46,7 @@ uint64_t SelOrderWords::word(const uint8_t* record, size_t start) const {
         case kAsIs: value = raw; break;
         case kComplement: value = static_cast<uint8_t>(~raw); break;
         case kNullFlag: value = record[byte.keyStart] != 0; break;
-        default: value = record[byte.keyStart] == 0 ? raw : static_cast<uint8_t>(~raw);
+        case kAnsiDescending: value = record[byte.keyStart] == 0 ? raw : static_cast<uint8_t>(~raw); break;
       }
     }
     word = word << 8 | value;

@@ -6,8 +6,10 @@
 // integers.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 struct SelKeyBlock;
@@ -20,8 +22,19 @@ class SelOrderWords {
   bool empty() const { return bytes_.empty(); }
   size_t size() const { return bytes_.size(); }
   // Order bytes start .. start + 7 of a record (start a multiple of 8) as one word, zeros past the
-  // last byte.
-  uint64_t word(const uint8_t* record, size_t start) const;
+  // last byte. Inline for the common word of eight bytes in a row: sorts ask it of every record.
+  uint64_t word(const uint8_t* record, size_t start) const {
+    if (start < bytes_.size()) {
+      const Word& w = words_[start / 8];
+      if (w.inARow) {
+        uint64_t v;
+        std::memcpy(&v, record + w.offset, 8);
+        if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+        return w.complement ? ~v : v;
+      }
+    }
+    return byteByByte(record, start);
+  }
 
  private:
   struct Byte {
@@ -35,6 +48,8 @@ class SelOrderWords {
     bool inARow;
     bool complement;
   };
+
+  uint64_t byteByByte(const uint8_t* record, size_t start) const;
 
   std::vector<Byte> bytes_;
   std::vector<Word> words_;
