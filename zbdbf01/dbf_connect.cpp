@@ -113,7 +113,7 @@ DbfSettings dbfReadSettings(const char* connectString, int16_t length) {
 void dbfCloseConnection(DbfConnection* connection) {
   while (connection->statementCount > 0) dbfEndStatement(connection->statements[0]);
   // The work file has no name (utlOpenWorkFile): closing it removes it.
-  if (connection->tempHandle != 0) utlDosClose(connection->tempHandle);
+  utlCloseWorkFile(connection->tempHandle);
   // A transaction still open ends without its changes: no log outlives its connection.
   dbfDropLogs(connection);
   while (connection->tables != nullptr) dbfCloseTable(&connection->tables, connection->tables);

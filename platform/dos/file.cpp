@@ -25,6 +25,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "platform/dos/internal.h"
 
@@ -213,6 +215,21 @@ uint16_t Close(Handle handle) {
   int error = errno;
   gHandles[static_cast<size_t>(handle)].reset();
   return result == 0 || error == EINTR ? 0 : ErrorFromErrno(error);
+}
+
+uint16_t CloseDiscarded(Handle handle) {
+  detail::OpenFile* file = detail::findHandle(handle);
+  if (file == nullptr) return kErrInvalidHandle;
+  const int fd = file->fd;
+  const bool last = file->description.use_count() == 1;
+  gHandles[static_cast<size_t>(handle)].reset();
+  if (!last) return close(fd) == 0 || errno == EINTR ? 0 : ErrorFromErrno(errno);
+  try {
+    std::thread([fd] { close(fd); }).detach();
+  } catch (const std::system_error&) {
+    close(fd);  // no thread to be had: released here
+  }
+  return 0;
 }
 
 namespace {

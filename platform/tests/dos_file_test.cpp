@@ -2,7 +2,10 @@
 // attributes, rename and replacement, and the failure and fault seams.
 #include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/tests/dos_test_folder.h"
 
@@ -70,6 +73,38 @@ TEST_F(DosFile, DuplicateSharesThePositionAndOutlivesTheOriginal) {
   ASSERT_EQ(dos::Read(copy, &c, 1, &done), 0);
   EXPECT_EQ(c, '8');
   EXPECT_EQ(dos::Close(copy), 0);
+}
+
+size_t openDescriptors() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// A discarded file's handle is free at once; its descriptor goes soon after, on a thread of its
+// own. A duplicate keeps the file open and usable.
+TEST_F(DosFile, CloseDiscardedFreesTheHandleAndReleasesTheFileInTheBackground) {
+  const size_t before = openDescriptors();
+  dos::Handle h = 0, copy = 0;
+  ASSERT_EQ(dos::Create("D:\\W.DAT", dos::kAttrNormal, &h), 0);
+  const std::string block(1 << 20, 'w');
+  uint32_t done = 0;
+  ASSERT_EQ(dos::Write(h, block.data(), static_cast<uint32_t>(block.size()), &done), 0);
+  ASSERT_EQ(dos::Delete("D:\\W.DAT"), 0);
+  ASSERT_EQ(dos::Duplicate(h, &copy), 0);
+  EXPECT_EQ(dos::CloseDiscarded(h), 0);
+  EXPECT_EQ(dos::Close(h), dos::kErrInvalidHandle);
+  uint32_t position = 0;
+  char c = 0;
+  ASSERT_EQ(dos::Seek(copy, 5, dos::kSeekSet, &position), 0);
+  ASSERT_EQ(dos::Read(copy, &c, 1, &done), 0);
+  EXPECT_EQ(c, 'w');
+  EXPECT_EQ(dos::CloseDiscarded(copy), 0);
+  EXPECT_EQ(dos::CloseDiscarded(copy), dos::kErrInvalidHandle);
+  for (int wait = 0; wait < 500 && openDescriptors() > before; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST_F(DosFile, AccessAskedForIsEnforced) {

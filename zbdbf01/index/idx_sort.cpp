@@ -154,7 +154,7 @@ struct IdxKeySorter::Run {
     if (error != 0) utlRaise(error);
   }
   // The file has no name (utlOpenWorkFile): closing it removes it.
-  ~Run() { dbf::closeFile(handle); }
+  ~Run() { utlCloseWorkFile(handle); }
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 

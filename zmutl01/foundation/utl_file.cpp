@@ -210,6 +210,12 @@ uint16_t utlOpenWorkFile(char* name, dos::Handle* handle) {
   return id;
 }
 
+uint16_t utlCloseWorkFile(dos::Handle handle) {
+  if (handle == 0) return 0;
+  const uint16_t error = dos::CloseDiscarded(handle);
+  return error == 0 ? 0 : utlDosErrorToMessage(error);
+}
+
 uint16_t utlDeleteFile(const char* name) {
   std::string oem(name);
   win::AnsiUpper(oem.data());

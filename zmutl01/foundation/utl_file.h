@@ -33,4 +33,7 @@ uint16_t utlDeleteFile(const char* name);
 // its handle is closed or its process ends, however that ends. Never delete it by name: the name
 // may belong to another program's file by then. 0 or utlOpenFile's message id.
 uint16_t utlOpenWorkFile(char* name, dos::Handle* handle);
+// Closes such a work file, its contents thrown away: the handle is free at once and the file's
+// pages are released in the background. 0 for handle 0 or a good close, else the mapped DOS error.
+uint16_t utlCloseWorkFile(dos::Handle handle);
 uint16_t utlDosErrorToMessage(uint16_t dosError);

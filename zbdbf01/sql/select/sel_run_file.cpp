@@ -48,7 +48,7 @@ void selReadWorkFile(dos::Handle handle, const char* name, uint64_t offset, void
 
 void selDeleteWorkFile(dos::Handle handle, const char* /*name*/) {
   // The file has no name (utlOpenWorkFile): closing it removes it.
-  if (handle != 0) utlCloseFile(handle);
+  utlCloseWorkFile(handle);
 }
 
 void selOpenWorkFile(DbfWorkFile& file, MemPool pool, uint16_t recordSize) {
