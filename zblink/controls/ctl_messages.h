@@ -61,6 +61,30 @@ enum : uint16_t {
   kMsgNoDefaultConnection = 31218,
 };
 
+// The action functions' refusals: an inactive query, a grid, a transaction in the wrong state.
+enum : uint16_t {
+  kMsgInsertWithoutNew = 31103,
+  kMsgQbeWithoutQuery = 31104,
+  kMsgRecordChangedShown = 31105,
+  kMsgTranAlreadyBegun = 31114,
+  kMsgNoTranInProgress = 31115,
+  kMsgNotForGrid = 31116,
+  kMsgClearQbeWhileActive = 31151,
+  kMsgInsertSeveralTables = 31152,
+  kMsgDeleteSeveralTables = 31153,
+  kMsgEndInactive = 31154,
+  kMsgNextInactive = 31155,
+  kMsgPreviousInactive = 31156,
+  kMsgRandomInactive = 31157,
+  kMsgUpdateInactive = 31158,
+  kMsgDeleteInactive = 31159,
+  kMsgLockInactive = 31161,
+  kMsgCommitNoConnection = 31172,
+  kMsgRollbackNoConnection = 31173,
+  kMsgExecSqlWhileActive = 31177,
+  kMsgLockNewRecord = 31204,
+};
+
 // Check boxes, radio groups, query by example, scroll bars, command buttons and pictures.
 enum : uint16_t {
   kMsgNoFieldQuery = 31031,
