@@ -21,13 +21,14 @@
 #include "zblink/controls/ctl_picture_codec.h"
 #include "zblink/controls/ctl_procs.h"
 #include "zblink/controls/ctl_services.h"
+#include "zblink/controls/design/design_help.h"
 #include "zblink/controls/design/design_popup.h"
 #include "zblink/include/zblink.h"
 #include "zmutl01/include/zb_pic.h"
 
 namespace {
 
-constexpr win::UINT kVbmPicPopup = 0x1009, kVbmCanPaste = 0x100A, kVbmPaste = 0x100B, kVbmPalette = 0x101C;
+constexpr win::UINT kVbmCanPaste = 0x100A, kVbmPaste = 0x100B, kVbmPalette = 0x101C;
 constexpr uint16_t kPicSlotStretch = 32, kPicSlotAutoSize = 33;
 
 uint8_t picFormat(const uint8_t* d) { return vbcGet8(d, kOffPicFormat); }
@@ -307,7 +308,7 @@ ZB_EXPORT int32_t PIXCTLPROC(HCTL control, win::HWND window, win::UINT message, 
   if (!control) return vbcHost().s2_defControlProc(control, window, message, wParam, lParam);
   int32_t result = 0;
   // pFilePath's popup asks for directories, and for bitmap or metafile files by the format.
-  if (message == kVbmPicPopup && vbcAnswerKindPopup(kKindPicture, control, wParam, lParam, &result)) return result;
+  if (message == kVbmPopup && vbcAnswerKindPopup(kKindPicture, control, wParam, lParam, &result)) return result;
   if (message == VBM_SETPROPERTY)
     if (const int32_t r = pictureSetProperty(control, window, wParam, lParam); r >= 0) return r;
   if (vbcFieldCommonMessage(kKindPicture, nullptr, control, window, message, wParam, lParam, &result)) return result;

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr uint16_t kGridVersionNew = 2;
-constexpr uint16_t kVbmPopup = 0x1009;
 constexpr uint16_t kHostInvalidValue = 380;
 
 int32_t gridDefault(HCTL control, win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {

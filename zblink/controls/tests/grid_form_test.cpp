@@ -11,6 +11,7 @@
 #include "platform/user/script.h"
 #include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/ctl_procs.h"
+#include "zblink/controls/design/design_help.h"
 #include "zmutl01/include/zb_bcv_parse.h"
 
 namespace grid_form_test {
@@ -111,7 +112,7 @@ TEST_F(GridForm, DesignPopupsAndHelp) {
   for (const auto& r : requests) {
     SCOPED_TRACE(r.slot);
     win::HWND popup = nullptr;
-    EXPECT_EQ(host_->services()->s14_sendControlMsg(grid_, 0x1009, r.slot, reinterpret_cast<win::LPARAM>(&popup)), 0);
+    EXPECT_EQ(host_->services()->s14_sendControlMsg(grid_, kVbmPopup, r.slot, reinterpret_cast<win::LPARAM>(&popup)), 0);
     EXPECT_NE(popup, nullptr);
     EXPECT_EQ(vbcTaskSlot()->requestBits, r.bits);
     EXPECT_EQ(vbcTaskSlot()->pendingControl, grid_);
