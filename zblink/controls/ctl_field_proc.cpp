@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr uint16_t kHostIllegalCall = 5, kHostInvalidValue = 380, kHostInvalidIndex = 381;
 // A US mask grows at most 15 times in national notation (an am/pm marker).
 constexpr size_t kLocalGrowth = 15;
 
