@@ -112,12 +112,11 @@ ZB_EXPORT uint16_t FENDQUERY(HCTL control) noexcept {
       if (const uint16_t id = vbcEndControlStatement(control)) return reportAction(control, id);
   }
   vbcQueryData(control).resetRecordNumbers();
-  VbcConnRecord* record = vbcOpenConnectionOf(control);
-  if (record && (record->flags & (kConnTranBegun | kConnTranWritten)) == 0) {
-    // A lock's implicit transaction ends with the query that opened it.
-    if ((record->flags & kConnLockTran) != 0) vbcRollbackConnection(control);
-    record->flags &= static_cast<uint8_t>(~kConnTranBits);
-  }
+  // A lock's implicit transaction ends with the query. The rollback clears the connection's
+  // transaction and its owner; when it cannot run (a handler keeps its rows) both stay, so that
+  // the open transaction is still known and a later rollback ends it.
+  const VbcConnRecord* record = vbcOpenConnectionOf(control);
+  if (record && (record->flags & kConnTranBits) == kConnLockTran) vbcRollbackConnection(control);
   return 0;
 }
 
