@@ -254,8 +254,7 @@ uint16_t vbcPictureMoveRow(HCTL destination, HCTL source) {
   vbcPoolFree(vbcGetPointerAs<char>(to, kOffPicSaved));
   vbcPutPointer(to, kOffPicSaved, vbcGetPointer(from, kOffPicSaved));
   vbcPutPointer(from, kOffPicSaved, nullptr);  // the saved text passes on
-  const uint16_t recState = vbcGet16(from, kOffFieldRecState);
-  vbcPut16(to, kOffFieldRecState, 8);
+  const VbcRowMoveState moving(destination, vbcGet16(from, kOffFieldRecState));
   vbcPut16(to, kOffChanged, vbcGet16(from, kOffChanged));
   vbcPut8(to, kOffPicFormat, picFormat(from));
   vbcPut16(to, kOffPicPalette, vbcGet16(from, kOffPicPalette));
@@ -263,9 +262,7 @@ uint16_t vbcPictureMoveRow(HCTL destination, HCTL source) {
   const char* name = vbcInstanceText(source, kOffPicFileName);
   if (uint16_t id = setFileNameQuietly(destination, name ? name : "")) return id;
   if (uint16_t id = showPicture(destination, picHandle(from))) return id;
-  to = vbcInstanceData(destination);
-  vbcPut16(to, kOffPicHolds, 1);
-  vbcPut16(to, kOffFieldRecState, recState);
+  if ((to = vbcInstanceData(destination)) != nullptr) vbcPut16(to, kOffPicHolds, 1);
   return 0;
 }
 
