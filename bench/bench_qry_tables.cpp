@@ -27,20 +27,6 @@ constexpr int kBenchColumns = 250;
 
 benchmark::State* gBenchState = nullptr;
 
-// The windows the run left (the task's own), destroyed before the program's statics go.
-void benchDestroyWindows() {
-  std::vector<win::HWND> windows;
-  win::EnumTaskWindows(win::GetCurrentTask(), [](win::HWND w, win::LPARAM list) {
-    reinterpret_cast<std::vector<win::HWND>*>(list)->push_back(w);
-    return win::BOOL{1};
-  }, reinterpret_cast<win::LPARAM>(&windows));
-  for (win::HWND w : windows)
-    if (win::IsWindow(w)) win::DestroyWindow(w);
-  win::MSG m;
-  while (win::PeekMessage(&m, nullptr, 0, 0, win::PM_REMOVE)) {
-  }
-}
-
 int benchOpenTables(QueryBuilder& builder, uint16_t) {
   for (auto _ : *gBenchState) {
     win::PushModalStep(win::StepEnd(0));
@@ -86,7 +72,7 @@ void benchBuilderRun(benchmark::State& state, Fill fill, const char* sql, BldCom
       bldSetCommandDialog(kCmdWhere, before);
       CMGLOGOFF(conn);
     }
-    benchDestroyWindows();
+    win::DestroyTaskWindows();  // the run's leftovers go before the program's statics
     CMGTERM(ctx);
     MEMTERM(pool);
   }

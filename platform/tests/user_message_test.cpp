@@ -206,6 +206,27 @@ TEST_F(UserMessages, EachTaskHasItsOwnQueue) {
   SetCurrentTaskForTesting(0);
 }
 
+// A task's leftovers go at once: its top-level windows with their children and popups, and its
+// queue; another task's windows stay.
+TEST_F(UserMessages, DestroyTaskWindowsLeavesOtherTasksAlone) {
+  SetCurrentTaskForTesting(502);
+  HWND theirs = Make("theirs");
+  SetCurrentTaskForTesting(0);
+  HWND top = Make("top");
+  HWND child = Make("child", WS_CHILD | WS_VISIBLE, top, 5);
+  HWND popup = Make("popup", WS_POPUP | WS_VISIBLE, top);
+  HWND second = Make("second");
+  PostMessage(second, kPing, 0, 0);
+  DestroyTaskWindows();
+  for (HWND w : {top, child, popup, second}) EXPECT_FALSE(IsWindow(w));
+  MSG m;
+  EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_TRUE(IsWindow(theirs));
+  SetCurrentTaskForTesting(502);
+  DestroyWindow(theirs);
+  SetCurrentTaskForTesting(0);
+}
+
 TEST_F(UserMessages, GetMessageEndsOnQuitAndDropsMessagesOfDestroyedWindows) {
   HWND w = Make("quit");
   PumpMessages();

@@ -19,15 +19,7 @@ class UserTest : public ::testing::Test {
     win::SetScriptFailureHandler([](const std::string& text) { ADD_FAILURE() << "window script: " << text; });
   }
   void TearDown() override {
-    std::vector<win::HWND> windows;
-    win::EnumTaskWindows(win::GetCurrentTask(), [](win::HWND w, win::LPARAM list) {
-      reinterpret_cast<std::vector<win::HWND>*>(list)->push_back(w);
-      return win::BOOL{1};
-    }, reinterpret_cast<win::LPARAM>(&windows));
-    for (win::HWND w : windows) win::DestroyWindow(w);
-    win::MSG m;
-    while (win::PeekMessage(&m, nullptr, 0, 0, win::PM_REMOVE)) {
-    }
+    win::DestroyTaskWindows();
     win::ResetScriptForTesting();
   }
 };

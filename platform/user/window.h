@@ -140,6 +140,10 @@ HWND GetDesktopWindow();
 using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM data);
 BOOL EnumTaskWindows(HTASK task, WNDENUMPROC proc, LPARAM data);
+// Destroys every top-level window of the current task (with its children and owned popups) and
+// empties the task's queue, which also frees the destroyed windows for good: what a program or a
+// test leaves behind before the process's statics go.
+void DestroyTaskWindows();
 HWND FindWindow(const char* className, const char* windowName);
 HTASK GetWindowTask(HWND window);
 

@@ -231,6 +231,20 @@ BOOL EnumTaskWindows(HTASK task, WNDENUMPROC proc, LPARAM data) {
   return TRUE;
 }
 
+void DestroyTaskWindows() {
+  std::vector<HWND> windows;
+  EnumTaskWindows(GetCurrentTask(), [](HWND w, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(w);
+    return BOOL{1};
+  }, reinterpret_cast<LPARAM>(&windows));
+  // Destroying one window may already have destroyed another it owned.
+  for (HWND w : windows)
+    if (IsWindow(w)) DestroyWindow(w);
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
+
 HWND FindWindow(const char* className, const char* windowName) {
   for (WindowRec* t : State().topLevel) {
     if (className && !detail::sameTextCaseBlind(t->cls->name, className)) continue;

@@ -60,9 +60,9 @@ void vbcSetQbeClearer(VbcQbeClearer clearer) { qbeClearer() = clearer; }
 
 uint16_t vbcCheckQueryAction(HCTL control, bool refuseQbe, bool queryOnly) {
   if (const uint16_t id = vbcCheckQueryControl(control)) return id;
-  if (refuseQbe && !isGrid(control) && vbcQueryData(control).has(kQueryQbe)) return 31104;
+  if (refuseQbe && !isGrid(control) && vbcQueryData(control).has(kQueryQbe)) return kMsgQbeWithoutQuery;
   vbcClearControlError(control);
-  return queryOnly && isGrid(control) ? uint16_t{31116} : uint16_t{0};
+  return queryOnly && isGrid(control) ? uint16_t{kMsgNotForGrid} : uint16_t{0};
 }
 
 ZB_EXPORT uint16_t FDOQUERY(HCTL control) noexcept {
@@ -97,7 +97,7 @@ ZB_EXPORT uint16_t FENDQUERY(HCTL control) noexcept {
   if (const uint16_t id = vbcCheckQueryAction(control, false, false)) return reportAction(control, id);
   if (isGrid(control)) return vbcGridEndQuery(control);
   VbcQueryData query = vbcQueryData(control);
-  if (query.hstmt() == 0 && !query.has(kQueryQbe)) reportAction(control, 31154);
+  if (query.hstmt() == 0 && !query.has(kQueryQbe)) reportAction(control, kMsgEndInactive);
   const bool wasQbe = query.has(kQueryQbe);
   query.clearBits(kQueryQbe | kQueryActive | kQueryNewRecord);
   if (query.hstmt() != 0 || wasQbe) {
@@ -112,18 +112,19 @@ ZB_EXPORT uint16_t FENDQUERY(HCTL control) noexcept {
       if (const uint16_t id = vbcEndControlStatement(control)) return reportAction(control, id);
   }
   vbcQueryData(control).resetRecordNumbers();
-  VbcConnRecord* record = vbcOpenConnectionOf(control);
-  if (record && (record->flags & (kConnTranBegun | kConnTranWritten)) == 0) {
-    // A lock's implicit transaction ends with the query that opened it.
-    if ((record->flags & kConnLockTran) != 0) vbcRollbackConnection(control);
-    record->flags &= static_cast<uint8_t>(~kConnTranBits);
-  }
+  // A lock's implicit transaction ends with the query. The rollback clears the connection's
+  // transaction and its owner; when it cannot run (a handler keeps its rows) both stay, so that
+  // the open transaction is still known and a later rollback ends it.
+  const VbcConnRecord* record = vbcOpenConnectionOf(control);
+  if (record && (record->flags & kConnTranBits) == kConnLockTran) vbcRollbackConnection(control);
   return 0;
 }
 
-ZB_EXPORT uint16_t FNEXT(HCTL control) noexcept { return moveAction(control, 31155, 1, false); }
-ZB_EXPORT uint16_t FPREVIOUS(HCTL control) noexcept { return moveAction(control, 31156, -1, false); }
-ZB_EXPORT uint16_t FRANDOM(HCTL control, int32_t record) noexcept { return moveAction(control, 31157, record, true); }
+ZB_EXPORT uint16_t FNEXT(HCTL control) noexcept { return moveAction(control, kMsgNextInactive, 1, false); }
+ZB_EXPORT uint16_t FPREVIOUS(HCTL control) noexcept { return moveAction(control, kMsgPreviousInactive, -1, false); }
+ZB_EXPORT uint16_t FRANDOM(HCTL control, int32_t record) noexcept {
+  return moveAction(control, kMsgRandomInactive, record, true);
+}
 
 ZB_EXPORT uint16_t FENTERQBE(HCTL control) noexcept {
   if (const uint16_t id = vbcCheckQueryAction(control, false, true)) return reportAction(control, id);
@@ -150,9 +151,10 @@ ZB_EXPORT uint16_t FENTERQBE(HCTL control) noexcept {
 
 ZB_EXPORT uint16_t FCLEARQBE(HCTL control) noexcept {
   if (const uint16_t id = vbcCheckQueryControl(control)) return reportAction(control, id);
-  if (!isGrid(control) && vbcQueryData(control).has(kQueryActive)) return reportAction(control, 31151);
+  if (!isGrid(control) && vbcQueryData(control).has(kQueryActive))
+    return reportAction(control, kMsgClearQbeWhileActive);
   vbcClearControlError(control);
-  if (isGrid(control)) return reportAction(control, 31116);
+  if (isGrid(control)) return reportAction(control, kMsgNotForGrid);
   if (!vbcQueryData(control).has(kQueryQbe)) return reportAction(control, qbeClearer() ? qbeClearer()(control) : 0);
   if (const uint16_t id = executeForStructure(control)) return reportAction(control, id);
   if (const uint16_t id = vbcEndControlStatement(control)) return reportAction(control, id);
@@ -168,7 +170,7 @@ ZB_EXPORT uint16_t FCLEARQBE(HCTL control) noexcept {
 
 ZB_EXPORT uint16_t FEXECSQL(HCTL control, const char* sql) noexcept {
   if (const uint16_t id = vbcCheckQueryAction(control, false, true)) return reportAction(control, id);
-  if (vbcQueryData(control).has(kQueryActive | kQueryNewRecord)) return reportAction(control, 31177);
+  if (vbcQueryData(control).has(kQueryActive | kQueryNewRecord)) return reportAction(control, kMsgExecSqlWhileActive);
   if (const uint16_t id = vbcExecuteQuery(control, sql ? sql : "", false)) return reportAction(control, id);
   const int16_t hstmt = vbcQueryData(control).hstmt();
   const int16_t columns = ZBNUMCOLS(hstmt);

@@ -27,7 +27,7 @@ bool validRow(VbcQueryData query, int16_t row) {
   return row >= 0 && row < query.rowCount() && row <= query.recCount() - query.recNumber();
 }
 
-// The table a record action writes to: 0, 31068 (none) or the action's id for several.
+// The table a record action writes to: 0, kMsgBadTableList (none) or the action's id for several.
 uint16_t singleTable(VbcQueryData query, uint16_t several) {
   const char* tables = vbcHszText(query.tables());
   if (!tables) return kMsgBadTableList;
@@ -95,11 +95,11 @@ ZB_EXPORT uint16_t FNEW(HCTL control, int16_t row, int16_t before) noexcept {
 ZB_EXPORT uint16_t FINSERT(HCTL control, int16_t row) noexcept {
   if (const uint16_t id = vbcCheckQueryAction(control, false, true)) return reportRecord(control, id);
   VbcQueryData query = vbcQueryData(control);
-  if (query.hstmt() == 0) return reportRecord(control, 31103);
-  if (const uint16_t id = singleTable(query, 31152)) return reportRecord(control, id);
+  if (query.hstmt() == 0) return reportRecord(control, kMsgInsertWithoutNew);
+  if (const uint16_t id = singleTable(query, kMsgInsertSeveralTables)) return reportRecord(control, id);
   if (row < 0 || row >= query.rowCount()) return reportRecord(control, kMsgBadRowIndex);
   const uint16_t state = vbcGetRowState(control, row);
-  if (state != kRowStateNew && state != kRowStateNewChanged) return reportRecord(control, 31103);
+  if (state != kRowStateNew && state != kRowStateNewChanged) return reportRecord(control, kMsgInsertWithoutNew);
   // A window of new rows only (fNew without a query) starts at record 0: the record goes first.
   const int32_t record = std::max<int32_t>(1, query.recCount() != 0 ? vbcInsertPosition(control, row) : 1);
   const int16_t hstmt = query.hstmt();
@@ -123,12 +123,12 @@ ZB_EXPORT uint16_t FINSERT(HCTL control, int16_t row) noexcept {
 ZB_EXPORT uint16_t FUPDATE(HCTL control, int16_t row) noexcept {
   if (const uint16_t id = vbcCheckQueryAction(control, true, true)) return reportRecord(control, id);
   VbcQueryData query = vbcQueryData(control);
-  if (query.hstmt() == 0) return reportRecord(control, 31158);
+  if (query.hstmt() == 0) return reportRecord(control, kMsgUpdateInactive);
   if (!validRow(query, row)) return reportRecord(control, kMsgBadRowIndex);
   const uint16_t state = vbcGetRowState(control, row);
   if (state == kRowStateNew || state == kRowStateNewChanged) return FINSERT(control, row);
   if (!vbcHszText(query.tables())) return reportRecord(control, kMsgBadTableList);
-  if (state == kRowStateEmpty) return reportRecord(control, 31103);
+  if (state == kRowStateEmpty) return reportRecord(control, kMsgInsertWithoutNew);
   const int32_t record = query.rows()[row].recordNumber;
   const int16_t hstmt = query.hstmt();
   if (ZBFETCHRANDOM(hstmt, record) != 0) return reportRecord(control, kMsgDbError);
@@ -157,8 +157,8 @@ ZB_EXPORT uint16_t FUPDATE(HCTL control, int16_t row) noexcept {
 ZB_EXPORT uint16_t FDELETE(HCTL control, int16_t row) noexcept {
   if (const uint16_t id = vbcCheckQueryAction(control, true, true)) return reportRecord(control, id);
   VbcQueryData query = vbcQueryData(control);
-  if (query.hstmt() == 0) return reportRecord(control, 31159);
-  if (const uint16_t id = singleTable(query, 31153)) return reportRecord(control, id);
+  if (query.hstmt() == 0) return reportRecord(control, kMsgDeleteInactive);
+  if (const uint16_t id = singleTable(query, kMsgDeleteSeveralTables)) return reportRecord(control, id);
   if (!validRow(query, row) || query.recNumber() < 0 || query.recCount() == 0)
     return reportRecord(control, kMsgBadRowIndex);
   const int16_t left = vbcQueryRowLeave(control, row);
@@ -175,7 +175,7 @@ ZB_EXPORT uint16_t FDELETE(HCTL control, int16_t row) noexcept {
     if (const uint16_t id = vbcLockAndCompare(control, row, record); id == kMsgValueChanged) {
       // Another user changed the record since it was shown: show the change, delete nothing.
       if (const uint16_t reload = reloadRow(control, row, record)) return reportRecord(control, reload);
-      return reportRecord(control, 31105);
+      return reportRecord(control, kMsgRecordChangedShown);
     } else if (id != 0) {
       return reportRecord(control, id);
     }
@@ -196,7 +196,7 @@ ZB_EXPORT uint16_t FLOCK(HCTL control, int16_t row) noexcept {
   if (const uint16_t id = vbcCheckQueryAction(control, true, true)) return reportRecord(control, id);
   VbcQueryData query = vbcQueryData(control);
   if (!validRow(query, row)) return reportRecord(control, kMsgBadRowIndex);
-  if (query.hstmt() == 0) return reportRecord(control, 31161);
+  if (query.hstmt() == 0) return reportRecord(control, kMsgLockInactive);
   const int16_t old = query.rowIndex();
   query.setRowIndex(row);
   const uint16_t id = vbcLockRowRecord(control);

@@ -68,13 +68,10 @@ uint16_t vbcChoiceMoveRow(HCTL destination, HCTL source, uint8_t savedOffset, Ch
   uint8_t* to = vbcInstanceData(destination);
   const uint8_t* from = vbcInstanceData(source);
   if (!to || !from) return 0;
-  const uint16_t recState = vbcGet16(from, kOffFieldRecState);
-  vbcPut16(to, kOffFieldRecState, 8);
+  const VbcRowMoveState moving(destination, vbcGet16(from, kOffFieldRecState));
   vbcPut16(to, kOffChanged, vbcGet16(from, kOffChanged));
   vbcPut32(to, savedOffset, vbcGet32(from, savedOffset));
   show(destination, to, from);
-  // Showing the value may have moved the instance data.
-  if (uint8_t* d = vbcInstanceData(destination)) vbcPut16(d, kOffFieldRecState, recState);
   return 0;
 }
 

@@ -2,6 +2,7 @@
 #include "zblink/controls/ctl_columns.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,12 +62,15 @@ uint16_t tableEntries(const char* tables, std::vector<TableEntry>* entries) {
   }
 }
 
+// Frees the choices' names and empties the list, which stays the Query's.
+void clearChoices(ChoiceList& list) {
+  for (ColumnChoice& c : list.items) vbcPoolFree(c.name);
+  list.items.clear();
+}
+
 void freeChoices(VbcQueryData query) {
-  auto* list = static_cast<ChoiceList*>(query.columnList());
-  if (list) {
-    for (ColumnChoice& c : list->items) vbcPoolFree(c.name);
-    delete list;
-  }
+  const std::unique_ptr<ChoiceList> list(static_cast<ChoiceList*>(query.columnList()));
+  if (list) clearChoices(*list);
   query.clearColumnList();
 }
 
@@ -139,7 +143,7 @@ uint16_t vbcLoadTableColumns(HCTL control) {
   const char* tables = vbcHszText(query.tables());
   if (!tables) return kMsgBadTableList;
   freeChoices(query);
-  auto* list = new ChoiceList;
+  ChoiceList* list = std::make_unique<ChoiceList>().release();  // owned by the Query until freeChoices
   vbcPutPointer(query.bytes(), kOffColumnList, list);
   if (query.storedProcedure()) return 0;
   std::vector<TableEntry> entries;
@@ -148,11 +152,7 @@ uint16_t vbcLoadTableColumns(HCTL control) {
   if (id == 0) id = vbcGetQueryConnection(control, &hdbc);
   for (size_t i = 0; id == 0 && i < entries.size(); ++i)
     id = entryColumns(hdbc, entries[i], entries.size() > 1 ? entries[i].prefix.c_str() : nullptr, list);
-  if (id != 0) {
-    freeChoices(query);
-    list = new ChoiceList;
-    vbcPutPointer(query.bytes(), kOffColumnList, list);
-  }
+  if (id != 0) clearChoices(*list);  // a failed load leaves the list empty
   vbcPut16(query.bytes(), kOffColumnEntries, static_cast<uint16_t>(list->items.size()));
   return id;
 }

@@ -34,7 +34,6 @@ constexpr uint16_t kComboEventDropDown = 4, kComboEventKeyDown = 6, kComboEventK
 constexpr uint16_t kFormSlotKeyPreview = 49, kFormEventKeyDown = 15, kFormEventKeyPress = 16, kFormEventKeyUp = 17;
 constexpr uint32_t kComboStyles[] = {0x06200042, 0x06000040, 0x06200043};
 constexpr uint32_t kComboStyleRestored = 0x06200002, kComboStyleSort = 0x0100;
-constexpr int32_t kComboInvalidValue = 380;
 constexpr size_t kSelTextMax = 255;
 constexpr int kDropItemsMax = 8;
 
@@ -68,7 +67,7 @@ int32_t comboGetProperty(HCTL control, win::HWND window, win::WPARAM slot, win::
     return 0;
   }
   if (slot != kComboSlotSelText && slot != kComboSlotSelLength && slot != kComboSlotSelStart) return -1;
-  if (comboStyleOf(control) == 2) return kComboInvalidValue;
+  if (comboStyleOf(control) == 2) return kHostInvalidValue;
   uint32_t start = 0, end = 0;
   editSelection(window, &start, &end);
   if (slot == kComboSlotSelLength) *reinterpret_cast<int32_t*>(lParam) = static_cast<int32_t>(end - start);
@@ -107,7 +106,7 @@ int32_t comboSetProperty(HCTL control, win::HWND window, win::WPARAM slot, win::
     case kComboSlotSelLength:
     case kComboSlotSelStart: {
       const auto value = static_cast<int32_t>(lParam);
-      if (comboStyleOf(control) == 2 || value < 0) return kComboInvalidValue;
+      if (comboStyleOf(control) == 2 || value < 0) return kHostInvalidValue;
       uint32_t start = 0, end = 0;
       editSelection(window, &start, &end);
       if (slot == kComboSlotSelStart) setEditSelection(window, static_cast<uint32_t>(value), static_cast<uint32_t>(value));
@@ -115,7 +114,7 @@ int32_t comboSetProperty(HCTL control, win::HWND window, win::WPARAM slot, win::
       return 0;
     }
     case kComboSlotSelText:
-      if (comboStyleOf(control) == 2) return kComboInvalidValue;
+      if (comboStyleOf(control) == 2) return kHostInvalidValue;
       return setSelText(control, window, vbcSetText(lParam));
     default: return -1;
   }

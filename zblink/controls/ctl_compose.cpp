@@ -94,7 +94,7 @@ uint16_t confirmNoTables(uint16_t* builderFlags) {
 
 uint16_t composeStoredProcedure(VbcQueryData query, uint16_t flags, char** out) {
   const char* text = vbcHszText(query.tables());
-  if (!text) return (flags & kComposeForBuilder) != 0 || query.has(kQuerySetUp) ? 0 : 31206;
+  if (!text) return (flags & kComposeForBuilder) != 0 || query.has(kQuerySetUp) ? 0 : kMsgNoProcedureText;
   *out = vbcPoolStrDup(text);
   return *out ? 0 : kMsgNoMemory;
 }
@@ -192,7 +192,7 @@ uint16_t vbcComposeSelect(HCTL control, char** out, uint16_t* builderFlags, uint
   uint16_t id = 0;
   std::string qbe, substituted, text;
   if (!columns && !builder) {
-    id = 31067;
+    id = kMsgNoSelectList;
   } else if (!parts.tables && builder && (where || columns)) {
     id = confirmNoTables(builderFlags);  // no text either way
   } else if (structureOnly) {

@@ -172,7 +172,7 @@ int32_t connectPopup(HCTL control, win::HWND window, win::WPARAM slot, win::LPAR
     return 0;
   }
   if (slot == kConnectSlotAbout) return vbcAnswerPropertyPopup(control, kPopupAbout, lParam);
-  return connectDefault(control, window, 0x1009, slot, lParam);
+  return connectDefault(control, window, kVbmPopup, slot, lParam);
 }
 
 }  // namespace
@@ -227,7 +227,7 @@ ZB_EXPORT int32_t CONNECTCTLPROC(HCTL control, win::HWND window, win::UINT messa
       break;
     case VBM_LOADPROPERTY:
     case VBM_SETPROPERTYTEXT: vbcCreationState() |= kCreationPropertyLoaded; break;
-    case 0x1009: return connectPopup(control, window, wParam, lParam);
+    case kVbmPopup: return connectPopup(control, window, wParam, lParam);
     case kVbmHelp: return vbcControlHelp(kKindConnect, control, window, wParam);
     default: break;
   }

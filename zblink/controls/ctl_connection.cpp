@@ -14,6 +14,7 @@
 #include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/ctl_query.h"
 #include "zblink/controls/ctl_registry.h"
+#include "zblink/controls/ctl_rowlock.h"
 #include "zblink/controls/ctl_services.h"
 #include "zblink/include/zblink.h"
 
@@ -179,7 +180,7 @@ uint16_t vbcLogoffConnection(VbcTaskSlot* slot, HCTL control, bool force, VbcCon
   if ((record->flags & kConnTranBits) != 0) {
     ZBROLLBACK(record->hdbc);
     if ((record->flags & kConnTranWritten) != 0) vbcReportControlError(control, kMsgRolledBack);
-    record->flags &= static_cast<uint8_t>(~kConnTranBits);
+    vbcClearTransaction(record);
   }
   if (record->hdbc != 0 && (force || slot->runTime != 0 || onDuplicateForm(control))) {
     VbcConnectData data = vbcConnectData(control);

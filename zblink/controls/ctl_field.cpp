@@ -15,6 +15,7 @@
 #include "zblink/controls/ctl_query.h"
 #include "zblink/controls/ctl_registry.h"
 #include "zblink/controls/ctl_services.h"
+#include "zblink/controls/ctl_window.h"
 #include "zblink/include/zblink.h"
 
 namespace {
@@ -293,14 +294,13 @@ uint16_t copyFromRow(HCTL destination, HCTL source, const TextKind& k) {
   char* saved = savedText(from, k);
   vbcPutPointer(from, k.savedOffset, nullptr);
   vbcPutPointer(to, k.savedOffset, saved);
-  vbcPut16(to, kOffFieldRecState, 8);
+  const VbcRowMoveState moving(destination, state);
   vbcPut16(to, kOffChanged, changed);
   setPartial(to, partial);
   char* text = nullptr;
   uint16_t id = sourceText(source, k, &text);
   if (id == 0) id = showMoved(destination, k, text);
   vbcPoolFree(text);
-  if ((to = fieldDataOf(destination)) != nullptr) vbcPut16(to, kOffFieldRecState, state);
   return id;
 }
 
@@ -348,6 +348,15 @@ uint16_t selectText(HCTL control, const ListMessages& m, const char* text, int16
 }
 
 }  // namespace
+
+VbcRowMoveState::VbcRowMoveState(HCTL destination, uint16_t sourceState)
+    : destination_(destination), sourceState_(sourceState) {
+  if (uint8_t* data = fieldDataOf(destination_)) vbcPut16(data, kOffFieldRecState, kRowStateMoving);
+}
+
+VbcRowMoveState::~VbcRowMoveState() {
+  if (uint8_t* data = fieldDataOf(destination_)) vbcPut16(data, kOffFieldRecState, sourceState_);
+}
 
 uint16_t vbcFieldFlags(HCTL control) {
   const uint8_t* data = fieldDataOf(control);

@@ -69,6 +69,21 @@ uint16_t vbcTextClear(HCTL control);
 uint16_t vbcComboClear(HCTL control);
 uint16_t vbcListClear(HCTL control);
 
+// A row copy into a field control: the control reads record state 8 while it takes the copy, so
+// that showing the value counts as no edit, and the source's state once the copy ends, on every
+// way out. The data is looked up again at the end: showing a value may move it.
+class VbcRowMoveState {
+ public:
+  VbcRowMoveState(HCTL destination, uint16_t sourceState);
+  ~VbcRowMoveState();
+  VbcRowMoveState(const VbcRowMoveState&) = delete;
+  VbcRowMoveState& operator=(const VbcRowMoveState&) = delete;
+
+ private:
+  HCTL destination_;
+  uint16_t sourceState_;
+};
+
 // The same by the control's kind word (ctl_field_kinds.cpp holds the table; a kind without an
 // entry answers 0 and changes nothing).
 uint16_t vbcFieldFromColumn(int16_t hstmt, HCTL control);

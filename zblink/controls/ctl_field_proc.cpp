@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr uint16_t kHostIllegalCall = 5, kHostInvalidValue = 380, kHostInvalidIndex = 381;
-constexpr win::UINT kMsgPopup = 0x1009;
 // A US mask grows at most 15 times in national notation (an am/pm marker).
 constexpr size_t kLocalGrowth = 15;
 
@@ -148,7 +146,7 @@ int32_t fieldPopup(uint16_t kind, const VbcFieldSlots& s, HCTL control, win::HWN
     const bool silent = id == 0 || id == kMsgBadQueryName || id == kMsgNoColumnType || id == kMsgNoQueryExpr;
     return silent ? id : vbcReportControlError(control, kMsgFormatList);
   }
-  return vbcHost().s2_defControlProc(control, window, kMsgPopup, slot, lParam);
+  return vbcHost().s2_defControlProc(control, window, kVbmPopup, slot, lParam);
 }
 
 void fieldDestroyed(uint16_t kind, HCTL control) {
@@ -243,7 +241,7 @@ bool vbcFieldCommonMessage(uint16_t kind, VbcRecreateProc recreate, HCTL control
       *result = loadFormat(control, lParam);
       return true;
     case kVbmHelp: *result = vbcControlHelp(kind, control, window, wParam); return true;
-    case kMsgPopup:
+    case kVbmPopup:
       if (!vbcIsDesignTime()) return false;
       *result = fieldPopup(kind, s, control, window, wParam, lParam);
       return true;

@@ -35,8 +35,11 @@ using VbcRecreateProc = uint16_t (*)(HCTL control);
 bool vbcFieldCommonMessage(uint16_t kind, VbcRecreateProc recreate, HCTL control, win::HWND window,
                            win::UINT message, win::WPARAM wParam, win::LPARAM lParam, int32_t* result);
 
-// A failure inside a message, reported to the Basic program: the host's own error numbers (5, 380,
-// 381) as they are, any other id with its message text. 0 stays 0.
+// The host's own error numbers, which it reports itself when a control answers with them.
+inline constexpr uint16_t kHostIllegalCall = 5, kHostInvalidValue = 380, kHostInvalidIndex = 381;
+
+// A failure inside a message, reported to the Basic program: the host's own error numbers as they
+// are, any other id with its message text. 0 stays 0.
 int32_t vbcReportToBasic(uint16_t id);
 
 // Re-creates the window now (design time, no form loading) or when the host next reports the

@@ -10,10 +10,12 @@
 
 #include "platform/kernel/task.h"
 #include "platform/user/window.h"
+#include "zblink/controls/ctl_events.h"
 #include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/ctl_models.h"
 #include "zblink/controls/ctl_qbe_query.h"
 #include "zblink/controls/ctl_registry.h"
+#include "zblink/controls/ctl_rowlock.h"
 #include "zblink/controls/design/design_popup.h"
 #include "zblink/include/zblink.h"
 #include "zblink/resources/strings_controls.h"
@@ -96,6 +98,8 @@ bool startTask(VbcTaskSlot& slot, uint16_t version, int16_t runTime) {
     return false;
   }
   vbcInstallQbe();
+  // A field's first change locks its row's record through the query engine.
+  vbcSetFieldRowLocker(vbcLockRowRecord);
   if (!vbcRegisterModels(version)) {
     if (design) releasePopupClass();
     --libraryData().startedTasks;

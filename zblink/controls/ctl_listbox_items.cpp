@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t kItemsIllegalCall = 5, kItemsInvalidValue = 380, kItemsInvalidIndex = 381;
 constexpr int kListError = -1, kListErrorSpace = -2;
 
 int32_t listFieldChange(HCTL control, const VbcListMessages& m) {
@@ -32,7 +31,7 @@ int insertKeepingSelection(win::HWND window, const VbcListMessages& m, int index
 int32_t setListItem(HCTL control, win::HWND window, const VbcListMessages& m, const VbValueRef& ref) {
   const int count = vbcListCount(window, m);
   const int index = ref.index;
-  if (index < -1 || index > count) return kItemsInvalidIndex;
+  if (index < -1 || index > count) return kHostInvalidIndex;
   const char* text = vbcSetText(ref.value);
   const int selected = vbcListSelection(window, m);
   if (index >= 0 && index < count) win::SendMessage(window, m.deleteString, static_cast<win::WPARAM>(index), 0);
@@ -52,7 +51,7 @@ int32_t addListItem(win::HWND window, const VbcListMessages& m, const VbMethodAr
       win::SendMessage(window, m.setCurSel, static_cast<win::WPARAM>(selected + 1), 0);
   } else {
     const auto index = static_cast<int>(args.args[1]);
-    if (index < 0 || index > vbcListCount(window, m)) return kItemsIllegalCall;
+    if (index < 0 || index > vbcListCount(window, m)) return kHostIllegalCall;
     at = insertKeepingSelection(window, m, index, text);
   }
   return at == kListError || at == kListErrorSpace ? vbcReportToBasic(kMsgListAdd) : 0;
@@ -61,7 +60,7 @@ int32_t addListItem(win::HWND window, const VbcListMessages& m, const VbMethodAr
 int32_t removeListItem(HCTL control, win::HWND window, const VbcListMessages& m, const VbMethodArgs& args) {
   const auto index = static_cast<int>(args.args[0]);
   const int count = vbcListCount(window, m);
-  if (index < 0 || index >= count) return kItemsIllegalCall;
+  if (index < 0 || index >= count) return kHostIllegalCall;
   const int selected = vbcListSelection(window, m);
   if (win::SendMessage(window, m.deleteString, static_cast<win::WPARAM>(index), 0) == kListError)
     return vbcReportToBasic(kMsgListRemove);
@@ -127,7 +126,7 @@ int32_t vbcListSetProperty(HCTL control, win::HWND window, const VbcListMessages
                            win::WPARAM slot, win::LPARAM lParam) {
   if (slot == s.listIndex) {
     const auto index = static_cast<int>(static_cast<int16_t>(lParam));
-    if (index < -1 || index >= vbcListCount(window, m)) return kItemsInvalidValue;
+    if (index < -1 || index >= vbcListCount(window, m)) return kHostInvalidValue;
     if (vbcIsDataVisibleControl(control) && index == vbcListSelection(window, m)) return 0;
     win::SendMessage(window, m.setCurSel, static_cast<win::WPARAM>(index), 0);
     return listFieldChange(control, m);
@@ -142,9 +141,9 @@ int32_t vbcListMethod(HCTL control, win::HWND window, const VbcListMessages& m, 
     case VB_METH_CLEAR:
       win::SendMessage(window, m.resetContent, 0, 0);
       return listFieldChange(control, m);
-    case VB_METH_ADDITEM: return args && args->argCount >= 1 ? addListItem(window, m, *args) : kItemsIllegalCall;
+    case VB_METH_ADDITEM: return args && args->argCount >= 1 ? addListItem(window, m, *args) : kHostIllegalCall;
     case VB_METH_REMOVEITEM:
-      return args && args->argCount >= 1 ? removeListItem(control, window, m, *args) : kItemsIllegalCall;
+      return args && args->argCount >= 1 ? removeListItem(control, window, m, *args) : kHostIllegalCall;
     default: return -1;
   }
 }

@@ -31,6 +31,7 @@ enum : uint16_t {
   kMsgQueryInvalid = 31061,
   kMsgBadQueryName = 31062,
   kMsgBadRecordNumber = 31066,
+  kMsgNoSelectList = 31067,
   kMsgBadTableList = 31068,
   kMsgBadRowIndex = 31073,
   kMsgListAdd = 31080,
@@ -45,6 +46,7 @@ enum : uint16_t {
   kMsgWhereWhileActive = 31182,
   kMsgDistinctWhileActive = 31183,
   kMsgBadConnectName = 31200,
+  kMsgNoProcedureText = 31206,
   kMsgNoLocalMemory = 31219,
   kMsgFieldTruncated = 31221,
   kMsgSourceNotFound = 31222,
@@ -59,6 +61,30 @@ enum : uint16_t {
   kMsgBadSource = 31212,
   kMsgRolledBack = 31213,
   kMsgNoDefaultConnection = 31218,
+};
+
+// The action functions' refusals: an inactive query, a grid, a transaction in the wrong state.
+enum : uint16_t {
+  kMsgInsertWithoutNew = 31103,
+  kMsgQbeWithoutQuery = 31104,
+  kMsgRecordChangedShown = 31105,
+  kMsgTranAlreadyBegun = 31114,
+  kMsgNoTranInProgress = 31115,
+  kMsgNotForGrid = 31116,
+  kMsgClearQbeWhileActive = 31151,
+  kMsgInsertSeveralTables = 31152,
+  kMsgDeleteSeveralTables = 31153,
+  kMsgEndInactive = 31154,
+  kMsgNextInactive = 31155,
+  kMsgPreviousInactive = 31156,
+  kMsgRandomInactive = 31157,
+  kMsgUpdateInactive = 31158,
+  kMsgDeleteInactive = 31159,
+  kMsgLockInactive = 31161,
+  kMsgCommitNoConnection = 31172,
+  kMsgRollbackNoConnection = 31173,
+  kMsgExecSqlWhileActive = 31177,
+  kMsgLockNewRecord = 31204,
 };
 
 // Check boxes, radio groups, query by example, scroll bars, command buttons and pictures.

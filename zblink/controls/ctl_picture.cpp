@@ -21,13 +21,14 @@
 #include "zblink/controls/ctl_picture_codec.h"
 #include "zblink/controls/ctl_procs.h"
 #include "zblink/controls/ctl_services.h"
+#include "zblink/controls/design/design_help.h"
 #include "zblink/controls/design/design_popup.h"
 #include "zblink/include/zblink.h"
 #include "zmutl01/include/zb_pic.h"
 
 namespace {
 
-constexpr win::UINT kVbmPicPopup = 0x1009, kVbmCanPaste = 0x100A, kVbmPaste = 0x100B, kVbmPalette = 0x101C;
+constexpr win::UINT kVbmCanPaste = 0x100A, kVbmPaste = 0x100B, kVbmPalette = 0x101C;
 constexpr uint16_t kPicSlotStretch = 32, kPicSlotAutoSize = 33;
 
 uint8_t picFormat(const uint8_t* d) { return vbcGet8(d, kOffPicFormat); }
@@ -253,8 +254,7 @@ uint16_t vbcPictureMoveRow(HCTL destination, HCTL source) {
   vbcPoolFree(vbcGetPointerAs<char>(to, kOffPicSaved));
   vbcPutPointer(to, kOffPicSaved, vbcGetPointer(from, kOffPicSaved));
   vbcPutPointer(from, kOffPicSaved, nullptr);  // the saved text passes on
-  const uint16_t recState = vbcGet16(from, kOffFieldRecState);
-  vbcPut16(to, kOffFieldRecState, 8);
+  const VbcRowMoveState moving(destination, vbcGet16(from, kOffFieldRecState));
   vbcPut16(to, kOffChanged, vbcGet16(from, kOffChanged));
   vbcPut8(to, kOffPicFormat, picFormat(from));
   vbcPut16(to, kOffPicPalette, vbcGet16(from, kOffPicPalette));
@@ -262,9 +262,7 @@ uint16_t vbcPictureMoveRow(HCTL destination, HCTL source) {
   const char* name = vbcInstanceText(source, kOffPicFileName);
   if (uint16_t id = setFileNameQuietly(destination, name ? name : "")) return id;
   if (uint16_t id = showPicture(destination, picHandle(from))) return id;
-  to = vbcInstanceData(destination);
-  vbcPut16(to, kOffPicHolds, 1);
-  vbcPut16(to, kOffFieldRecState, recState);
+  if ((to = vbcInstanceData(destination)) != nullptr) vbcPut16(to, kOffPicHolds, 1);
   return 0;
 }
 
@@ -307,7 +305,7 @@ ZB_EXPORT int32_t PIXCTLPROC(HCTL control, win::HWND window, win::UINT message, 
   if (!control) return vbcHost().s2_defControlProc(control, window, message, wParam, lParam);
   int32_t result = 0;
   // pFilePath's popup asks for directories, and for bitmap or metafile files by the format.
-  if (message == kVbmPicPopup && vbcAnswerKindPopup(kKindPicture, control, wParam, lParam, &result)) return result;
+  if (message == kVbmPopup && vbcAnswerKindPopup(kKindPicture, control, wParam, lParam, &result)) return result;
   if (message == VBM_SETPROPERTY)
     if (const int32_t r = pictureSetProperty(control, window, wParam, lParam); r >= 0) return r;
   if (vbcFieldCommonMessage(kKindPicture, nullptr, control, window, message, wParam, lParam, &result)) return result;

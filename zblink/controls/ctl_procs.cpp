@@ -33,7 +33,7 @@ int32_t vbcControlProc(uint16_t kind, HCTL control, win::HWND window, win::UINT 
       if (!(vbcCreationState() & kCreationRecreating)) vbcUnregisterControl(control, kind);
       break;
     case kVbmHelp: return vbcControlHelp(kind, control, window, wParam);
-    case 0x1009:
+    case kVbmPopup:
       if (int32_t answer = 0; vbcAnswerKindPopup(kind, control, wParam, lParam, &answer)) return answer;
       break;
     default: break;

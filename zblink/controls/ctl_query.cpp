@@ -23,7 +23,6 @@ namespace {
 
 constexpr uint16_t kQueryVersionNew = 2;
 constexpr uint16_t kVbmDisplayText = 0x1008;
-constexpr uint16_t kVbmPopup = 0x1009;
 
 int32_t queryDefault(HCTL control, win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
   return vbcHost().s2_defControlProc(control, window, message, wParam, lParam);

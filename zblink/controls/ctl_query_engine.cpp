@@ -4,11 +4,9 @@
 #include "zblink/controls/ctl_compose.h"
 #include "zblink/controls/ctl_connection.h"
 #include "zblink/controls/ctl_error.h"
-#include "zblink/controls/ctl_events.h"
 #include "zblink/controls/ctl_library.h"
 #include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/ctl_query.h"
-#include "zblink/controls/ctl_rowlock.h"
 #include "zblink/include/zblink.h"
 
 namespace {
@@ -38,8 +36,6 @@ uint16_t vbcExecuteQuery(HCTL control, const char* sql, bool onlyIfIdle) {
   int16_t hdbc = 0;
   if (const uint16_t id = vbcGetQueryConnection(control, &hdbc)) return id;
   query.setHdbc(hdbc);
-  // A field's first change locks its row's record through this engine.
-  vbcSetFieldRowLocker(vbcLockRowRecord);
   if (onlyIfIdle && query.hstmt() != 0) return 0;
   query.clearBits(kQueryActive);
   if (const uint16_t id = vbcEndControlStatement(control)) return id;

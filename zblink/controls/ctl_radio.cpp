@@ -29,7 +29,6 @@ namespace {
 
 constexpr uint16_t kRadioSlotBorder = 4, kRadioSlotButtons = 30, kRadioSlotStyle = 31, kRadioSlotFore = 33,
                    kRadioSlotCaption = 34, kRadioSlotBack = 3;
-constexpr uint16_t kRadioInvalidValue = 380;
 constexpr const char* kRadioSample = "Label,value";
 
 win::RECT radioRect(int left, int top, int right, int bottom) {
@@ -182,7 +181,7 @@ int32_t setRadioValue(HCTL control, win::HWND window, win::WPARAM wParam, win::L
   uint8_t* d = vbcInstanceData(control);
   const auto value = static_cast<int16_t>(lParam);
   const auto count = static_cast<int16_t>(vbcGet16(d, kOffRadioCount));
-  if (count >= 0 && (value < -1 || value >= count)) return kRadioInvalidValue;
+  if (count >= 0 && (value < -1 || value >= count)) return kHostInvalidValue;
   if (radioValue(d) == value && vbcIsDataVisibleControl(control)) return 0;
   vbcPut16(d, kOffRadioValue, static_cast<uint16_t>(value));
   if (vbcIsDesignTime()) return vbcHost().s2_defControlProc(control, window, VBM_SETPROPERTY, wParam, lParam);

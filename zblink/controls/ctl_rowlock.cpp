@@ -129,13 +129,13 @@ uint16_t vbcLockRowRecord(HCTL control) {
   VbcQueryData query = vbcQueryData(q);
   if (!query.rows() || query.rowCount() == 0 || row < 0 || row >= query.rowCount()) return kMsgCannotLock;
   const int32_t record = query.rows()[row].recordNumber;
-  if (record == -1) return 31204;
+  if (record == -1) return kMsgLockNewRecord;
   const int16_t hstmt = query.hstmt();
   if (ZBFETCHRANDOM(hstmt, record) != 0) return kMsgDbError;
   const uint16_t id = vbcLockAndCompare(q, row, record);
   if (id != kMsgValueChanged) return id;
   const bool scrolling = vbcIsScrollingFileSource(q);
-  vbcReportControlError(q, 31105);
+  vbcReportControlError(q, kMsgRecordChangedShown);
   if (!scrolling && vbcRereadLockedRecord(hstmt) != 0) return 1;
   if (ZBFETCHRANDOM(hstmt, record) != 0) return kMsgDbError;
   return vbcSetRowControlsState(q, row, FF_REREAD);
@@ -152,7 +152,7 @@ uint16_t vbcCommitConnection(HCTL control) {
 uint16_t vbcRollbackConnection(HCTL control) {
   VbcConnRecord* record = vbcOpenConnectionOf(control);
   if (!record) return kMsgLogoffNoConnection;
-  if ((record->flags & (kConnTranBegun | kConnLockTran)) == 0) return 31115;
+  if ((record->flags & (kConnTranBegun | kConnLockTran)) == 0) return kMsgNoTranInProgress;
   const int16_t hdbc = record->hdbc;
   if (const uint16_t id = forFilledQueries(hdbc, leaveRowsOf)) return id;
   if (ZBROLLBACK(hdbc) != 0) return kMsgDbError;

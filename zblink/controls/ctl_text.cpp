@@ -21,7 +21,6 @@ constexpr uint16_t kTextSlotMultiLine = 30, kTextSlotScrollBars = 31, kTextSlotB
 constexpr uint8_t kOffMultiLine = 34, kOffScrollBars = 36, kOffBorderStyle = 37;
 constexpr uint32_t kTextStyleSingle = 0x00000080, kTextStyleMulti = 0x00000044, kTextStyleRestored = 0x00800080;
 constexpr uint32_t kStyleBorder = 0x00800000, kStyleHScroll = 0x00100000, kStyleVScroll = 0x00200000;
-constexpr uint16_t kTextInvalidValue = 380;
 
 // Set when the window reports a change (EN_CHANGE).
 bool& changeReported() {
@@ -105,7 +104,7 @@ int32_t textSetProperty(HCTL control, win::HWND window, win::WPARAM slot, win::L
     }
     case kTextSlotSelLength: {
       const auto length = static_cast<int32_t>(lParam);
-      if (length < 0) return kTextInvalidValue;
+      if (length < 0) return kHostInvalidValue;
       uint32_t start = 0, end = 0;
       textSelection(window, &start, &end);
       textSetSelection(window, start, start + static_cast<uint32_t>(length));
@@ -113,7 +112,7 @@ int32_t textSetProperty(HCTL control, win::HWND window, win::WPARAM slot, win::L
     }
     case kTextSlotSelStart: {
       const auto at = static_cast<int32_t>(lParam);
-      if (at < 0) return kTextInvalidValue;
+      if (at < 0) return kHostInvalidValue;
       textSetSelection(window, static_cast<uint32_t>(at), static_cast<uint32_t>(at));
       return 0;
     }

@@ -17,7 +17,6 @@
 constexpr uint16_t kCbeDropped = 0x01;    // the list is dropped down (set by the owner)
 constexpr uint16_t kCbeFocusMoved = 0x04;  // the next selection request is the combo's own: ignored
 constexpr uint16_t kCbeInserting = 0x08;   // an insertion runs: the next text-setting is ignored
-constexpr uint16_t kCbeValueBox = 0x10;    // the condition dialogs' value box (set by the owner)
 constexpr uint16_t kCbeOldSystem = 0x20;   // the list's texts are not dropped while it is open
 
 // The longest expression an edit holds.

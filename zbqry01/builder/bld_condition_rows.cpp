@@ -55,33 +55,21 @@ std::string crInList(const std::string& value) {
   return out;
 }
 
-struct CrRow {
-  std::string text;
-  uint8_t connector = 0;
-  uint8_t open = 0;
-  uint8_t close = 0;
-  int32_t left = 0;
-  int32_t right = 0;
-};
-
-bool crReadRow(McList* list, int32_t n, CrRow* row) {
-  const int32_t length = mclGetTextLen(list, n);
-  if (length < 0) return false;
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  mclGetCondition(list, n, text.data(), length + 1, &row->connector, &row->open, &row->close, &row->left, &row->right);
-  text.resize(static_cast<size_t>(length));
-  row->text = text;
-  row->left = std::clamp<int32_t>(row->left, 0, length);
-  row->right = std::clamp<int32_t>(row->right, row->left, length);
+// The row with its split points kept inside its text.
+bool crReadRow(McList* list, int32_t n, McCondition* row) {
+  if (!mclReadCondition(list, n, row)) return false;
+  const auto length = static_cast<int32_t>(row->text.size());
+  row->leftLength = std::clamp<int32_t>(row->leftLength, 0, length);
+  row->rightOffset = std::clamp<int32_t>(row->rightOffset, row->leftLength, length);
   return true;
 }
 
 // Row 0 gets a binary connector so that it can follow a row inserted before it.
 void crDemoteFirstRow(McList* list) {
-  CrRow row;
+  McCondition row;
   if (!crReadRow(list, 0, &row)) return;
   const uint8_t to = row.connector == kConnNot ? kConnAndNot : row.connector == kConnNone ? kConnAnd : row.connector;
-  if (to != row.connector) mclReplaceCondition(list, 0, row.text.c_str(), to, row.left, row.right);
+  if (to != row.connector) mclReplaceCondition(list, 0, row.text.c_str(), to, row.leftLength, row.rightOffset);
 }
 
 void crEnable(win::HWND dialog, int id, bool on) { win::EnableWindow(win::GetDlgItem(dialog, id), on); }
@@ -89,7 +77,7 @@ void crEnable(win::HWND dialog, int id, bool on) { win::EnableWindow(win::GetDlg
 }  // namespace
 
 std::string bldConditionRowText(McList* list, int32_t n) {
-  CrRow row;
+  McCondition row;
   return crReadRow(list, n, &row) ? row.text : std::string();
 }
 
@@ -149,7 +137,7 @@ void bldStoreConditionRow(McList* list, int32_t n, bool insert, const char* text
 void bldLoadConditionRow(McList* list, win::HWND connector, win::HWND field, win::HWND op, win::HWND value) {
   if (bldComboState(field) == nullptr || bldComboState(value) == nullptr) return;
   const int32_t current = mclGetCurSel(list);
-  CrRow row;
+  McCondition row;
   if (current < 0 || !crReadRow(list, current, &row)) {
     win::SendMessage(connector, win::CB_SETCURSEL, crFirstRowForm(connector) ? 0 : static_cast<win::WPARAM>(-1), 0);
     bldComboLoad(field, "");
@@ -160,19 +148,20 @@ void bldLoadConditionRow(McList* list, win::HWND connector, win::HWND field, win
   uint8_t conn = row.connector;
   if (current == 0 && crBinary(conn)) conn = kConnNone;
   if (current > 0 && !crBinary(conn)) conn = kConnAnd;
-  if (conn != row.connector) mclReplaceCondition(list, current, row.text.c_str(), conn, row.left, row.right);
+  if (conn != row.connector)
+    mclReplaceCondition(list, current, row.text.c_str(), conn, row.leftLength, row.rightOffset);
   win::SendMessage(connector, win::CB_SETCURSEL,
                    static_cast<win::WPARAM>(win::SendMessage(connector, win::CB_FINDSTRINGEXACT, static_cast<win::WPARAM>(-1),
                                                              reinterpret_cast<win::LPARAM>(mclConnectorName(conn)))),
                    0);
-  const std::string opPart(qryTrim(std::string_view(row.text).substr(static_cast<size_t>(row.left),
-                                                                     static_cast<size_t>(row.right - row.left))));
-  if (row.right == 0)
+  const auto opLength = static_cast<size_t>(row.rightOffset - row.leftLength);
+  const std::string opPart(qryTrim(std::string_view(row.text).substr(static_cast<size_t>(row.leftLength), opLength)));
+  if (row.rightOffset == 0)
     win::SendMessage(op, win::CB_SETCURSEL, 0, 0);
   else
     win::SetWindowText(op, opPart.c_str());
-  bldComboLoad(field, row.text.substr(0, static_cast<size_t>(row.left)).c_str());
-  bldComboLoad(value, row.text.substr(static_cast<size_t>(row.right)).c_str());
+  bldComboLoad(field, row.text.substr(0, static_cast<size_t>(row.leftLength)).c_str());
+  bldComboLoad(value, row.text.substr(static_cast<size_t>(row.rightOffset)).c_str());
   for (win::HWND combo : {field, value}) win::SendMessage(combo, win::CB_SETEDITSEL, 1, win::MAKELONG(0, kCbeExpressionMax));
 }
 

@@ -334,7 +334,6 @@ void cdInit(win::HWND dialog) {
   else
     b.FillSelectNames(cdItem(dialog, kCdIdField));
   for (int id : {kCdIdField, kCdIdValue}) bldComboSubclass(cdItem(dialog, id));
-  if (ComboEditState* st = bldComboState(cdItem(dialog, kCdIdValue))) st->flags |= kCbeValueBox;
   cdLoadRow(dialog);
   cdEnable(dialog);
   win::SetFocus(cdItem(dialog, kCdIdField));

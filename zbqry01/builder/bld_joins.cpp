@@ -198,18 +198,14 @@ void jnLoadSide(const JnSide& side, std::string text) {
 void jnLoadRow() {
   McList* joins = gJn.joins;
   const int32_t at = mclGetCurSel(joins);
-  if (at < 0) return;
-  const int32_t length = mclGetTextLen(joins, at);
-  std::string text(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
-  uint8_t connector = 0, open = 0, close = 0;
-  int32_t leftLength = 0, rightOffset = 0;
-  mclGetCondition(joins, at, text.data(), length + 1, &connector, &open, &close, &leftLength, &rightOffset);
-  text.resize(static_cast<size_t>(length > 0 ? length : 0));
-  if ((at == 0) != (connector == 0))
-    mclReplaceCondition(joins, at, text.c_str(), at == 0 ? 0 : kMclAnd, leftLength, rightOffset);
-  const std::string copy = jnCase(text);
-  const size_t l = static_cast<size_t>(std::min<int32_t>(std::max(leftLength, 0), static_cast<int32_t>(copy.size())));
-  const size_t r = static_cast<size_t>(std::min<int32_t>(std::max(rightOffset, 0), static_cast<int32_t>(copy.size())));
+  McCondition row;
+  if (at < 0 || !mclReadCondition(joins, at, &row)) return;
+  if ((at == 0) != (row.connector == 0))
+    mclReplaceCondition(joins, at, row.text.c_str(), at == 0 ? 0 : kMclAnd, row.leftLength, row.rightOffset);
+  const std::string copy = jnCase(row.text);
+  const auto size = static_cast<int32_t>(copy.size());
+  const size_t l = static_cast<size_t>(std::min<int32_t>(std::max(row.leftLength, 0), size));
+  const size_t r = static_cast<size_t>(std::min<int32_t>(std::max(row.rightOffset, 0), size));
   jnLoadSide(kJnLeft, copy.substr(0, l));
   const std::string op = r > l ? copy.substr(l, r - l) : std::string();
   const win::HWND combo = win::GetDlgItem(gJn.dialog, kJnIdOperator);

@@ -117,14 +117,11 @@ void QueryBuilder::FillSelectNames(win::HWND combo) const {
 bool QueryBuilder::SaveConditions(McList* list, bool where) {
   BlockList saved;
   for (int32_t i = 0; i < mclGetCount(list); ++i) {
-    const int32_t length = mclGetTextLen(list, i);
-    if (length <= 0) continue;
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    uint8_t connector = 0, open = 0, close = 0;
-    int32_t left = 0, right = 0;
-    mclGetCondition(list, i, text.data(), length + 1, &connector, &open, &close, &left, &right);
-    ConditionItem* item = ConditionItem::Make(connector, open, close, static_cast<uint16_t>(left),
-                                              static_cast<uint16_t>(right), text.c_str(), length);
+    McCondition row;
+    if (!mclReadCondition(list, i, &row) || row.text.empty()) continue;
+    ConditionItem* item = ConditionItem::Make(row.connector, row.open, row.close, static_cast<uint16_t>(row.leftLength),
+                                              static_cast<uint16_t>(row.rightOffset), row.text.c_str(),
+                                              static_cast<int32_t>(row.text.size()));
     if (item == nullptr || !saved.AppendBlock(item)) return false;
   }
   BlockList& target = where ? model_->where : model_->having;

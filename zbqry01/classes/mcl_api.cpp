@@ -143,6 +143,18 @@ int32_t mclGetCondition(McList* list, int32_t n, char* buffer, int32_t size, uin
   return list->CopyCurrentText(buffer, size);
 }
 
+bool mclReadCondition(McList* list, int32_t n, McCondition* row) {
+  *row = McCondition{};
+  const int32_t length = mclGetTextLen(list, n);
+  if (length < 0) return false;
+  std::string& text = row->text;
+  text.assign(static_cast<size_t>(length) + 1, '\0');
+  mclGetCondition(list, n, text.data(), length + 1, &row->connector, &row->open, &row->close, &row->leftLength,
+                  &row->rightOffset);
+  text.resize(static_cast<size_t>(length));
+  return true;
+}
+
 int32_t mclAddSortItem(McList* list, const char* text, uint8_t direction) {
   return withRedrawHeld(list, [&] { return list->AddRow(list->MakeRow(text, direction, 0, 0, 0, 0, 0)); });
 }

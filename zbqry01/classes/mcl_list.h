@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/user/user.h"
 #include "zbqry01/classes/bld_memory.h"
@@ -270,6 +271,14 @@ int32_t mclReplaceCondition(McList* list, int32_t n, const char* text, uint8_t c
                             int32_t leftLength, int32_t rightOffset);
 int32_t mclGetCondition(McList* list, int32_t n, char* buffer, int32_t size, uint8_t* connector,
                         uint8_t* open, uint8_t* close, int32_t* leftLength, int32_t* rightOffset);
+// A condition row read whole: its text and the fields mclGetCondition answers.
+struct McCondition {
+  std::string text;
+  uint8_t connector = 0, open = 0, close = 0;
+  int32_t leftLength = 0, rightOffset = 0;
+};
+// Row n of a condition list; false, with an empty row, when there is no row n.
+bool mclReadCondition(McList* list, int32_t n, McCondition* row);
 int32_t mclAddSortItem(McList* list, const char* text, uint8_t direction);
 int32_t mclInsertSortItem(McList* list, int32_t n, const char* text, uint8_t direction);
 int32_t mclGetSortItem(McList* list, int32_t n, char* buffer, int32_t size, uint8_t* direction);

@@ -9,6 +9,8 @@
 #include "platform/vbhost/vbhost.h"
 
 inline constexpr win::UINT kVbmHelp = 0x1022;
+// The host's popup request for a property (wParam the slot, lParam what the popup fills).
+inline constexpr win::UINT kVbmPopup = 0x1009;
 
 // wParam: the request in the low byte (1 property, 2 event, 3 the control), the slot in the high
 // byte. 0 when help was shown, 1 when the host should give its own.

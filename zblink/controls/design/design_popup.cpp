@@ -5,6 +5,7 @@
 
 #include "platform/dos/file.h"
 #include "zblink/controls/ctl_error.h"
+#include "zblink/controls/ctl_field_proc.h"
 #include "zblink/controls/ctl_instance.h"
 #include "zblink/controls/ctl_library.h"
 #include "zblink/controls/ctl_registry.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr uint16_t kCommandSlotSql = 28;
 constexpr uint8_t kOffPictureFormat = 34;  // pPictureFormat in a DB_Picture's data
 constexpr uint8_t kPictureFirstMetafileFormat = 2;
-constexpr uint16_t kMsgNamesList = 31110;
 
 // The dialog properties of the controls whose popups the shared procedures answer.
 struct KindPopup {
@@ -150,7 +150,7 @@ bool vbcAnswerKindPopup(uint16_t kind, HCTL control, win::WPARAM slot, win::LPAR
     // opens without a request.
     *result = 0;
     if (const uint16_t id = vbcListConnectNames(control, reinterpret_cast<win::HWND>(lParam)); id != 0)
-      win::DestroyWindow(vbcOpenPopupAfterListFailure(control, kMsgNamesList));
+      win::DestroyWindow(vbcOpenPopupAfterListFailure(control, kMsgQueryNamesList));
     return true;
   }
   uint16_t bits = 0;

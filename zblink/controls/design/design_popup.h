@@ -1,5 +1,5 @@
 // The design-time popup. A control whose property opens a dialog instead of an edit field answers
-// the host's popup request (0x1009) by recording the request in its task slot (the pending
+// the host's popup request (kVbmPopup) by recording the request in its task slot (the pending
 // control and the request bits) and handing back a hidden popup window; when the host shows that
 // window, it posts itself a message and runs the requested dialog from there, outside the host's
 // property handling.
@@ -29,7 +29,7 @@ win::HWND vbcCreatePopupWindow();
 // Makes control the current task's pending control with the request and creates the popup: the
 // window (null without a task slot).
 win::HWND vbcOpenPropertyPopup(HCTL control, uint16_t requestBits);
-// A control's answer to the host's popup request (0x1009) for a property that opens a dialog: the
+// A control's answer to the host's popup request (kVbmPopup) for a property that opens a dialog: the
 // popup as vbcOpenPropertyPopup makes it, its window stored where lParam points (a win::HWND, as
 // a window does not fit the 32-bit result). 0, or -1 when no popup could be made.
 int32_t vbcAnswerPropertyPopup(HCTL control, uint16_t requestBits, win::LPARAM lParam);

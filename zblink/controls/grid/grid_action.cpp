@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr uint16_t kMsgEndWithoutQuery = 31154;
-
 win::HWND gridWindow(HCTL control) { return vbcHost().s11_getControlHwnd(control); }
 
 void endStatement(VbcGridData data) {
@@ -32,7 +30,7 @@ uint16_t vbcGridDoQuery(HCTL control) {
 uint16_t vbcGridEndQuery(HCTL control) {
   VbcGridData data = vbcGridDataOf(control);
   if (!data.valid()) return 0;
-  if (data.hstmt() == 0) vbcReportControlError(control, kMsgEndWithoutQuery);
+  if (data.hstmt() == 0) vbcReportControlError(control, kMsgEndInactive);
   endStatement(data);
   return 0;
 }

@@ -41,15 +41,20 @@ const char* fetchedText(VbcGridData data, int32_t recno, int16_t c) {
   return ZBVALCHAR(data.hstmt(), vbcGridSourceColumn(data, c), format, maxlen);
 }
 
+// Who fetches: a cached row counts the result when it fetched past it, and an interruption (rc 2)
+// leaves its end unknown; the one cell of the current-cell text notes the end on any failure.
+enum class FetchFor { kRow, kCell };
+
 // Positions the statement on recno: 0, or 31040 with the end of the result noted.
-uint16_t fetchRecord(VbcGridData data, int32_t recno, bool countOnMissing) {
+uint16_t fetchRecord(VbcGridData data, int32_t recno, FetchFor purpose) {
   const int16_t rc = ZBFETCHRANDOM(data.hstmt(), recno);
   if (rc == 0) {
     if (data.recCount() < recno) data.setRecCount(recno);
     return 0;
   }
-  if (countOnMissing && rc == ZB_NO_RECORD && recno > data.recCount() + 1) vbcGridRecordCount(data);
-  if (rc != 2) data.markEnd();
+  const bool row = purpose == FetchFor::kRow;
+  if (row && rc == ZB_NO_RECORD && recno > data.recCount() + 1) vbcGridRecordCount(data);
+  if (rc != 2 || !row) data.markEnd();
   return kMsgDbError;
 }
 
@@ -188,7 +193,7 @@ void vbcGridEmptyRows(VbcGridData data, int first) {
 GridRow vbcGridFetchRow(VbcGridData data, GridRow row, int32_t recno, uint16_t* err) {
   *err = 0;
   if (data.hstmt() == 0) return nullptr;
-  if ((data.atEnd() && recno > data.recCount()) || (*err = fetchRecord(data, recno, true)) != 0) {
+  if ((data.atEnd() && recno > data.recCount()) || (*err = fetchRecord(data, recno, FetchFor::kRow)) != 0) {
     vbcGridReleaseRow(data, row);
     return nullptr;
   }
@@ -222,13 +227,7 @@ uint16_t vbcGridFetchInto(VbcGridData data, int index, int32_t recno) {
 const char* vbcGridCellText(VbcGridData data, int32_t recno, int16_t col, uint16_t* err) {
   *err = 0;
   if (data.hstmt() == 0 || (data.atEnd() && recno > data.recCount()) || col >= data.colCount()) return nullptr;
-  const int16_t rc = ZBFETCHRANDOM(data.hstmt(), recno);
-  if (rc != 0) {
-    data.markEnd();
-    *err = kMsgDbError;
-    return nullptr;
-  }
-  if (data.recCount() < recno) data.setRecCount(recno);
+  if ((*err = fetchRecord(data, recno, FetchFor::kCell)) != 0) return nullptr;
   return fetchedText(data, recno, col);
 }
 

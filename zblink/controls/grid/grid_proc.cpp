@@ -4,9 +4,9 @@
 // raised to Basic.
 #include <cstring>
 
-#include "platform/kernel/resource.h"
 #include "platform/user/controls.h"
 #include "platform/user/window.h"
+#include "zblink/controls/ctl_field_proc.h"
 #include "zblink/controls/ctl_library.h"
 #include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/ctl_procs.h"
@@ -19,20 +19,9 @@
 namespace {
 
 constexpr uint16_t kGridVersionNew = 2;
-constexpr uint16_t kVbmPopup = 0x1009;
-constexpr uint16_t kHostInvalidValue = 380;
 
 int32_t gridDefault(HCTL control, win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
   return vbcHost().s2_defControlProc(control, window, message, wParam, lParam);
-}
-
-// Hands the id with its message to Basic; the id is the message's result.
-int32_t gridRaise(uint16_t id) {
-  if (id == 0) return 0;
-  char text[256] = "";
-  win::LoadString(vbcModuleInstance(), id, text, sizeof text);
-  vbcHost().s37_runtimeError(id, text);
-  return id;
 }
 
 void markLoaded() { vbcCreationState() |= kCreationPropertyLoaded; }
@@ -70,7 +59,7 @@ int32_t readText(VbcGridData data, win::LPARAM out) {
     text = row[data.col()];
   }
   putHsz(out, text);
-  return gridRaise(err);
+  return vbcReportToBasic(err);
 }
 
 int32_t gridGetProperty(HCTL control, win::HWND window, VbcGridData data, win::WPARAM slot, win::LPARAM out) {
@@ -112,7 +101,7 @@ int32_t setRowHeight(VbcGridData data, win::HWND window, win::LPARAM value) {
   data.setRowHeight(static_cast<int16_t>(pixels));
   const uint16_t err = vbcGridLayout(data, window);
   win::InvalidateRect(window, nullptr, win::TRUE);
-  return gridRaise(err);
+  return vbcReportToBasic(err);
 }
 
 int32_t gridSetProperty(HCTL control, win::HWND window, VbcGridData data, win::WPARAM slot, win::LPARAM value) {
@@ -131,13 +120,13 @@ int32_t gridSetProperty(HCTL control, win::HWND window, VbcGridData data, win::W
       vbcGridParseColumnList(data, vbcHszText(data.colWidth()), kGridListWidths);
       const uint16_t err = vbcGridLayout(data, window);
       win::InvalidateRect(window, nullptr, win::TRUE);
-      return gridRaise(err);
+      return vbcReportToBasic(err);
     }
     case kGridSlotFormat: {
       const char* local = reinterpret_cast<const char*>(value);
       char* us = local != nullptr && *local != '\0' ? vbcGridFormatToUs(local) : nullptr;
       if (local != nullptr && *local != '\0' && us == nullptr)
-        return std::strlen(local) > kGridFormatMax ? kHostInvalidValue : gridRaise(kMsgNoMemory);
+        return std::strlen(local) > kGridFormatMax ? kHostInvalidValue : vbcReportToBasic(kMsgNoMemory);
       if (us != nullptr && std::strlen(us) > kGridFormatMax) {
         vbcPoolFree(us);
         return kHostInvalidValue;
@@ -166,7 +155,7 @@ int32_t gridCreated(HCTL control, win::HWND window, win::WPARAM wParam, win::LPA
   vbcPut16(data.bytes(), kOffKind, kKindGrid);
   data.setCreated();
   vbcRegisterControl(control, kKindGrid);
-  if (vbcFindItemByHandle(control, vbcListForKind(kKindGrid)) == nullptr) return gridRaise(kMsgListInsert);
+  if (vbcFindItemByHandle(control, vbcListForKind(kKindGrid)) == nullptr) return vbcReportToBasic(kMsgListInsert);
   return 0;
 }
 
@@ -199,7 +188,7 @@ int32_t gridLoadProperty(HCTL control, win::HWND window, VbcGridData data, win::
   replaceFormat(data, nullptr);
   char* text = nullptr;
   const uint16_t err = vbcLoadStringProperty(reinterpret_cast<VbFormFile*>(file), &text);
-  if (err != 0) return gridRaise(err);
+  if (err != 0) return vbcReportToBasic(err);
   if (text != nullptr && std::strlen(text) > kGridFormatMax) {
     vbcPoolFree(text);
     return kHostInvalidValue;
@@ -234,7 +223,7 @@ int32_t gridHostMessage(HCTL control, win::HWND window, win::UINT message, win::
     case VBM_SETPROPERTYTEXT:
       markLoaded();
       if (wParam != kGridSlotFormat) break;
-      return gridRaise(setFormatUs(data, reinterpret_cast<const char*>(lParam)));
+      return vbcReportToBasic(setFormatUs(data, reinterpret_cast<const char*>(lParam)));
     default: break;
   }
   return gridDefault(control, window, message, wParam, lParam);
@@ -247,7 +236,7 @@ int32_t gridWindowMessage(HCTL control, win::HWND window, win::UINT message, win
   const int16_t y = win::GET_Y_LPARAM(lParam);
   switch (message) {
     case win::WM_SIZE:
-      if (const uint16_t err = vbcGridLayout(data, window); err != 0) return gridRaise(err);
+      if (const uint16_t err = vbcGridLayout(data, window); err != 0) return vbcReportToBasic(err);
       win::InvalidateRect(window, nullptr, win::TRUE);
       break;
     case win::WM_SETFOCUS:
@@ -269,7 +258,7 @@ int32_t gridWindowMessage(HCTL control, win::HWND window, win::UINT message, win
     case win::WM_ERASEBKGND: return 1;
     case win::WM_SETFONT:
       data.setFont(static_cast<win::HFONT>(wParam));
-      if (const uint16_t err = vbcGridSetFont(data, window); err != 0) return gridRaise(err);
+      if (const uint16_t err = vbcGridSetFont(data, window); err != 0) return vbcReportToBasic(err);
       break;
     case win::WM_GETFONT: return data.font();
     case win::WM_HSCROLL:
@@ -279,7 +268,7 @@ int32_t gridWindowMessage(HCTL control, win::HWND window, win::UINT message, win
       if (const uint16_t err = vbcGridVScroll(data, window, static_cast<uint16_t>(win::GET_WM_SCROLL_CODE(wParam)),
                                               win::GET_WM_SCROLL_POS(wParam));
           err != 0)
-        return gridRaise(err);
+        return vbcReportToBasic(err);
       break;
     case win::WM_MOUSEMOVE: vbcGridMouseMove(control, window, x, y); return 0;
     case win::WM_LBUTTONDOWN: vbcGridMouseDown(control, window, x, y); return 0;

@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr uint16_t kMsgNoSelectList = 31067;
-constexpr uint16_t kMsgNoProcedureText = 31206;
-
 // The grid's statement in a task-pool block: its stored procedure's text, or SELECT with its own
 // select list, tables and conditions, whose "?Name" references become the fields' values as
 // literals. While only its structure is wanted (design time) the conditions stay out.

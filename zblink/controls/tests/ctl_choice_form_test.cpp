@@ -11,8 +11,11 @@
 #include "platform/user/clipboard.h"
 #include "platform/user/controls.h"
 #include "zblink/controls/ctl_action.h"
+#include "zblink/controls/ctl_binding.h"
+#include "zblink/controls/ctl_field.h"
 #include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/ctl_query.h"
+#include "zblink/controls/ctl_window.h"
 #include "platform/vbhost/host_internal.h"
 #include "zblink/controls/tests/ctl_form_fixture.h"
 #include "zblink/include/zblink.h"
@@ -389,6 +392,55 @@ End
   shot(form, "db_picture_rows");
   ASSERT_EQ(FPREVIOUS(query), 0);
   EXPECT_NE(host_->property(second, "Picture"), "0");
+}
+
+// A row copy that the host refuses midway still ends with the source row's state in the
+// destination, never the state of a copy under way (8), for every kind that copies.
+TEST_F(ChoiceForm, RefusedRowCopyLeavesTheSourceState) {
+  start(false, 1);
+  vbhost::FormRec* form = load(R"(Begin Form Copies
+   Begin DB_Text Text1
+      Index = 0
+   End
+   Begin DB_Text Text1
+      Index = 1
+   End
+   Begin DB_Check Check1
+      Index = 0
+   End
+   Begin DB_Check Check1
+      Index = 1
+   End
+   Begin DB_Picture Photo
+      Index = 0
+   End
+   Begin DB_Picture Photo
+      Index = 1
+   End
+End
+)");
+  // The host refuses every property set while it lives, as a host out of memory does.
+  struct RefusingHost {
+    explicit RefusingHost(const VbHostServices* services)
+        : table(const_cast<VbHostServices*>(services)), saved(table->s4_setControlProperty) {
+      table->s4_setControlProperty = [](HCTL, uint16_t, intptr_t) -> uint16_t { return 7; };
+    }
+    ~RefusingHost() { table->s4_setControlProperty = saved; }
+    VbHostServices* table;
+    decltype(VbHostServices::s4_setControlProperty) saved;
+  };
+  for (const char* name : {"Text1", "Check1", "Photo"}) {
+    SCOPED_TRACE(name);
+    const std::string base(name);
+    const HCTL destination = control(form, (base + "(0)").c_str()), source = control(form, (base + "(1)").c_str());
+    vbcSetFieldWord(destination, kOffFieldRecState, kRowStateShown);
+    vbcSetFieldWord(source, kOffFieldRecState, kRowStateChanged);
+    {
+      const RefusingHost refusing(host_->services());
+      vbcFieldMoveRow(destination, source);
+    }
+    EXPECT_EQ(vbcFieldWord(destination, kOffFieldRecState), kRowStateChanged);
+  }
 }
 
 }  // namespace ctl_choice_form_test

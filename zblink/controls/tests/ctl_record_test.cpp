@@ -10,6 +10,7 @@
 #include "zblink/controls/ctl_connection.h"
 #include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/ctl_query.h"
+#include "zblink/controls/ctl_rowlock.h"
 #include "zblink/controls/ctl_window.h"
 
 namespace ctltest {
@@ -166,6 +167,34 @@ TEST_F(CtlRecord, RollbackWithTwoQueriesOnOneConnection) {
   EXPECT_EQ(host_->property(control(form_, "OTHER(0)"), "Text"), "");
   EXPECT_EQ(vbcQueryData(second).rows()[0].recordNumber, -1);
   EXPECT_EQ(FTRANROLLBACK(query_), 31115);
+}
+
+// A lock's implicit transaction that fEndQuery cannot roll back (another Query's eRecLeave
+// cancels) stays known to the connection with its owner: a later rollback ends it, and the
+// connection begins transactions again.
+TEST_F(CtlRecord, EndQueryKeepsALockTransactionItCouldNotEnd) {
+  open(true);
+  const HCTL second = control(form_, "Query2");
+  ASSERT_EQ(FDOQUERY(second), 0);
+  // What a lock on a database source leaves: an implicit transaction that the first Query opened.
+  VbcConnRecord* conn = vbcOpenConnectionOf(query_);
+  ASSERT_NE(conn, nullptr);
+  ASSERT_EQ(ZBBEGINTRAN(conn->hdbc), 0);
+  conn->flags |= kConnLockTran;
+  conn->lockControl = query_;
+  bool cancel = true;
+  host_->onEvent(second, "eRecLeave", [&cancel](HCTL, void* params) {
+    if (cancel) *static_cast<int16_t**>(params)[0] = -1;
+  });
+  EXPECT_EQ(FENDQUERY(query_), 0);
+  EXPECT_EQ(conn->flags & kConnTranBits, int{kConnLockTran}) << "the transaction is still open";
+  EXPECT_EQ(conn->lockControl, query_);
+  cancel = false;
+  EXPECT_EQ(FTRANROLLBACK(second), 0);
+  EXPECT_EQ(conn->flags & kConnTranBits, 0);
+  EXPECT_EQ(conn->lockControl, HCTL{0});
+  EXPECT_EQ(FTRANBEGIN(second), 0) << "the connection begins transactions again";
+  EXPECT_EQ(FTRANROLLBACK(second), 0);
 }
 
 // An insert inside the program's transaction is pending with it and undone by its rollback.

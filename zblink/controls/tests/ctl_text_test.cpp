@@ -14,6 +14,7 @@
 #include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/ctl_query.h"
 #include "zblink/controls/ctl_services.h"
+#include "zblink/controls/design/design_help.h"
 
 namespace ctltest {
 namespace ctl_text_test {
@@ -168,7 +169,7 @@ TEST_F(CtlText, DesignTimeDropDowns) {
   win::HWND list = win::CreateWindow("LISTBOX", "", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
   const VbcFieldSlots& slots = vbcFieldSlotsOf(kKindCombo);
   const auto popup = [&](uint16_t slot) {
-    return host_->services()->s14_sendControlMsg(ctl("Combo1"), 0x1009, slot, reinterpret_cast<win::LPARAM>(list));
+    return host_->services()->s14_sendControlMsg(ctl("Combo1"), kVbmPopup, slot, reinterpret_cast<win::LPARAM>(list));
   };
   EXPECT_EQ(popup(slots.queryName), 0);
   EXPECT_EQ(win::SendMessage(list, win::LB_GETCOUNT, 0, 0), 2);

@@ -11,6 +11,7 @@
 #include "platform/user/script.h"
 #include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/ctl_procs.h"
+#include "zblink/controls/design/design_help.h"
 #include "zmutl01/include/zb_bcv_parse.h"
 
 namespace grid_form_test {
@@ -111,7 +112,7 @@ TEST_F(GridForm, DesignPopupsAndHelp) {
   for (const auto& r : requests) {
     SCOPED_TRACE(r.slot);
     win::HWND popup = nullptr;
-    EXPECT_EQ(host_->services()->s14_sendControlMsg(grid_, 0x1009, r.slot, reinterpret_cast<win::LPARAM>(&popup)), 0);
+    EXPECT_EQ(host_->services()->s14_sendControlMsg(grid_, kVbmPopup, r.slot, reinterpret_cast<win::LPARAM>(&popup)), 0);
     EXPECT_NE(popup, nullptr);
     EXPECT_EQ(vbcTaskSlot()->requestBits, r.bits);
     EXPECT_EQ(vbcTaskSlot()->pendingControl, grid_);
@@ -277,6 +278,30 @@ TEST_F(GridForm, LongFormatListsKeptWhole) {
   form_ = load(saved);
   ASSERT_NE(form_, nullptr);
   EXPECT_EQ(host_->property(control(form_, "Grid1"), "pFormatString"), list);
+}
+
+// A list too long is refused with the host's 380 alone, whether set as a property or as the text
+// of a form file: the host reports the result itself, so the grid raises nothing of its own.
+TEST_F(GridForm, TooLongFormatListReportedOnce) {
+  people(5);
+  openGrid(300, 200);
+  ASSERT_EQ(host_->setProperty(grid_, "pFormatString", "000"), 0);
+  const std::string tooLong(kGridFormatMax + 1, '0');
+  const struct {
+    const char* path;
+    win::UINT message;
+  } cases[] = {{"property", VBM_SETPROPERTY}, {"form text", VBM_SETPROPERTYTEXT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    host_->clearRecords();
+    EXPECT_EQ(host_->services()->s14_sendControlMsg(grid_, c.message, kGridSlotFormat,
+                                                    reinterpret_cast<win::LPARAM>(tooLong.c_str())),
+              380);
+    size_t raised = 0;
+    for (const vbhost::BasicError& e : host_->basicErrors()) raised += e.id == 380;
+    EXPECT_EQ(raised, 0u);
+    EXPECT_STREQ(data().formatText(), "000") << "the list stays";
+  }
 }
 
 }  // namespace

@@ -21,16 +21,7 @@ class WindowScript {
     win::SetScriptFailureHandler([](const std::string& text) { ADD_FAILURE() << "window script: " << text; });
   }
   ~WindowScript() {
-    std::vector<win::HWND> windows;
-    win::EnumTaskWindows(win::GetCurrentTask(), [](win::HWND w, win::LPARAM list) {
-      reinterpret_cast<std::vector<win::HWND>*>(list)->push_back(w);
-      return win::BOOL{1};
-    }, reinterpret_cast<win::LPARAM>(&windows));
-    for (win::HWND w : windows)
-      if (win::IsWindow(w)) win::DestroyWindow(w);
-    win::MSG m;
-    while (win::PeekMessage(&m, nullptr, 0, 0, win::PM_REMOVE)) {
-    }
+    win::DestroyTaskWindows();
     win::ResetScriptForTesting();
   }
   WindowScript(const WindowScript&) = delete;

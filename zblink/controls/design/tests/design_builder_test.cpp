@@ -86,7 +86,7 @@ TEST_F(DesignBuilder, PopupRequestsRecordTheControlAndItsBits) {
   }
   // Other properties are the host's.
   win::HWND none = reinterpret_cast<win::HWND>(1);
-  host_->services()->s14_sendControlMsg(control(form_, "Query1"), designtest::kVbmPopup, 21,
+  host_->services()->s14_sendControlMsg(control(form_, "Query1"), kVbmPopup, 21,
                                         reinterpret_cast<win::LPARAM>(&none));
   EXPECT_EQ(none, reinterpret_cast<win::HWND>(1));
 }

@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "zblink/controls/design/design_help.h"
 #include "zblink/controls/design/design_popup.h"
 #include "zblink/controls/tests/ctl_form_fixture.h"
 
 namespace designtest {
-
-inline constexpr win::UINT kVbmPopup = 0x1009;
 
 class DesignTest : public ctltest::FormTest {
  protected:
