@@ -318,11 +318,13 @@ uint16_t ClauseParser::fromList(Tok& t) {
   bool any = false;
   while (true) {
     if (uint16_t rc = next(t, kTokModeFileName); rc != 0) return fail(rc, t.text);
+    // Informix's OUTER belongs to the reference: the FROM text keeps it, the first one too.
+    const uint32_t start = t.start;
     if (conn_->dialect == kDialectInformix && t.is("OUTER")) {
       if (uint16_t rc = next(t, kTokModeFileName); rc != 0) return fail(rc, t.text);
     }
     if (t.empty()) break;
-    if (!any) first = t.start;
+    if (!any) first = start;
     any = true;
     last = t.end;
     if (uint16_t rc = next(t); rc != 0) return fail(rc, t.text);

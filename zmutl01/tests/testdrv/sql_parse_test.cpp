@@ -128,6 +128,27 @@ TEST_F(SqlParse, DialectsKeepTheirOwnWords) {
   }
 }
 
+// Informix marks outer tables with OUTER before the name, the first table included; the FROM
+// text keeps every mark, or a reader of it (the query builder) would lose the outer join.
+TEST_F(SqlParse, InformixOuterTablesKeepTheirMark) {
+  ini("ZBTST", "Info1", "Informix");
+  ASSERT_NE(logon(), nullptr);
+  const char* const cases[][2] = {
+      {"SELECT a FROM OUTER t, u WHERE t.k = u.k", "OUTER t, u"},
+      {"SELECT a FROM t x, OUTER u y WHERE x.k = y.k", "t x, OUTER u y"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[0]);
+    MemPool pool = MEMINIT(0);
+    std::string text = c[0];
+    SqlClauses* rec = nullptr;
+    EXPECT_EQ(SQLPARSE(conn_, pool, &rec, text.data()), 0);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(str(rec->fromText), c[1]);
+    MEMTERM(pool);
+  }
+}
+
 TEST_F(SqlParse, BlockCommentsNestWhereTheSourceSaysSo) {
   ini("ZBTST", "Cap12.9", "4");
   ASSERT_NE(logon(), nullptr);
