@@ -92,6 +92,7 @@ class ClauseParser {
   uint16_t selectList(Tok& stopper);
   uint16_t oneItem(Tok& stopper, bool& endOfList);
   uint16_t rewrite(const Tok& stopper);
+  uint16_t nameParts(Tok& t, uint32_t& last);
   uint16_t fromList(Tok& t);
   uint16_t clauses(Tok& t, bool plain);
   uint16_t closeClause(uint32_t end);
@@ -313,6 +314,23 @@ uint16_t ClauseParser::rewrite(const Tok& stopper) {
   return 0;
 }
 
+// The rest of a table name whose first part is t: an owner, a database or a link may stand apart
+// from the table by blanks ("scott . emp", "hr. staff", "t @ remote"), as the readers of the FROM
+// text take them. last moves to the name's end; t receives the token after the name.
+uint16_t ClauseParser::nameParts(Tok& t, uint32_t& last) {
+  const auto joiner = [](char c) { return c == '.' || c == '@'; };
+  bool joinNext = joiner(text_[last - 1]);
+  while (true) {
+    if (uint16_t rc = next(t); rc != 0) return fail(rc, t.text);
+    const bool startsJoin = joiner(t.text[0]);
+    // A file name may end in "." (no extension): a clause word after it is no part.
+    const bool part = startsJoin || (joinNext && !CMGISRESERVEDWORD(conn_, t.text));
+    if (t.empty() || t.is(",") || t.is("(") || !part) return 0;
+    last = t.end;
+    joinNext = joiner(text_[last - 1]);
+  }
+}
+
 uint16_t ClauseParser::fromList(Tok& t) {
   uint32_t first = 0, last = 0;
   bool any = false;
@@ -327,7 +345,7 @@ uint16_t ClauseParser::fromList(Tok& t) {
     if (!any) first = start;
     any = true;
     last = t.end;
-    if (uint16_t rc = next(t); rc != 0) return fail(rc, t.text);
+    if (uint16_t rc = nameParts(t, last); rc != 0) return rc;
     if (t.is("(")) {
       int depth = 1;
       while (depth > 0) {

@@ -61,6 +61,10 @@ TEST_F(SqlParse, StatementsSplitIntoItemsAndClauses) {
       // Markers of the select list and of quoted texts are not counted.
       {"SELECT ?, 'a?b' FROM t WHERE c = ? AND d = ?d", 0, "-", nullptr, "?:1|'a?b':1", "", "t", "c = ? AND d = ?d", "-", "-", "-|-|-|-", 0, 2},
       {"SELECT a /* x /* y */ FROM t", 0, "-", "SELECT a   FROM t", "a:0", "", "t", "-", "-", "-", "-|-|-|-", 0, 0},
+      // Owners and links may stand apart from the table by blanks; the alias still follows.
+      {"SELECT a FROM scott . emp e, scott .dept, hr. staff s WHERE e.a = 1", 0, "-", nullptr, "a:0", "", "scott . emp e, scott .dept, hr. staff s", "e.a = 1", "-", "-", "-|-|-|-", 0, 0},
+      {"SELECT a FROM emp. WHERE a = 1", 0, "-", nullptr, "a:0", "", "emp.", "a = 1", "-", "-", "-|-|-|-", 0, 0},
+      {"SELECT a FROM t @ remote x ORDER BY a", 0, "-", nullptr, "a:0", "", "t @ remote x", "-", "-", "a", "-|-|-|-", 0, 0},
       {"SELECT a FROM t x y", 4501, "Y", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
       {"SELECT a FROM t GROUP a", 4500, "BY", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
       {"SELECT a FROM t WHERE ORDER BY a", 4502, "-", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
