@@ -190,6 +190,10 @@ TEST_F(SqlParse, WhereTextsSplitIntoJoinsAndRestriction) {
       {"y = w AND n = 2", "y = w", "n = 2"},
       // An unqualified name two tables have belongs to the first: a restriction of A.
       {"k = 3 AND a.x = b.x", "a.x = b.x", "k = 3"},
+      // Oracle's outer-join mark on either side; a function call is still read as one.
+      {"a.x = b.x(+) AND a.y = 1", "a.x = b.x(+)", "a.y = 1"},
+      {"a.y = 1 AND a.x (+) = b.x", "a.x (+) = b.x", "a.y = 1"},
+      {"UPPER(a.n) = b.w AND a.y = 1", "UPPER(a.n) = b.w", "a.y = 1"},
       {"a.x IN (SELECT k FROM z) AND a.k = b.k", "a.k = b.k", "a.x IN (SELECT k FROM z)"},
       // Every byte value may stand in a literal.
       {"a.n = '\xFF\xFF' AND a.k = b.k", "a.k = b.k", "a.n = '\xFF\xFF'"},
