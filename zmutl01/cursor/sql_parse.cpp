@@ -92,6 +92,7 @@ class ClauseParser {
   uint16_t selectList(Tok& stopper);
   uint16_t oneItem(Tok& stopper, bool& endOfList);
   uint16_t rewrite(const Tok& stopper);
+  uint16_t firstPart(Tok& t);
   uint16_t nameParts(Tok& t, uint32_t& last);
   uint16_t fromList(Tok& t);
   uint16_t clauses(Tok& t, bool plain);
@@ -314,6 +315,15 @@ uint16_t ClauseParser::rewrite(const Tok& stopper) {
   return 0;
 }
 
+// The first part of a table name: a file-name word, or a quoted name, which is one part whatever
+// it holds ("Order Details", "my owner".emp).
+uint16_t ClauseParser::firstPart(Tok& t) {
+  while (utlIsBlank(*pos_)) ++pos_;
+  const bool quoted = isCharOf(*pos_, conn_->identifierQuote) || isCharOf(*pos_, conn_->nameQuote);
+  if (uint16_t rc = next(t, quoted ? kTokModeSqlName : kTokModeFileName); rc != 0) return fail(rc, t.text);
+  return 0;
+}
+
 // The rest of a table name whose first part is t: an owner, a database or a link may stand apart
 // from the table by blanks ("scott . emp", "hr. staff", "t @ remote"), as the readers of the FROM
 // text take them. last moves to the name's end; t receives the token after the name.
@@ -335,11 +345,11 @@ uint16_t ClauseParser::fromList(Tok& t) {
   uint32_t first = 0, last = 0;
   bool any = false;
   while (true) {
-    if (uint16_t rc = next(t, kTokModeFileName); rc != 0) return fail(rc, t.text);
+    if (uint16_t rc = firstPart(t); rc != 0) return rc;
     // Informix's OUTER belongs to the reference: the FROM text keeps it, the first one too.
     const uint32_t start = t.start;
     if (conn_->dialect == kDialectInformix && t.is("OUTER")) {
-      if (uint16_t rc = next(t, kTokModeFileName); rc != 0) return fail(rc, t.text);
+      if (uint16_t rc = firstPart(t); rc != 0) return rc;
     }
     if (t.empty()) break;
     if (!any) first = start;

@@ -63,6 +63,8 @@ TEST_F(SqlParse, StatementsSplitIntoItemsAndClauses) {
       {"SELECT a /* x /* y */ FROM t", 0, "-", "SELECT a   FROM t", "a:0", "", "t", "-", "-", "-", "-|-|-|-", 0, 0},
       // Owners and links may stand apart from the table by blanks; the alias still follows.
       {"SELECT a FROM scott . emp e, scott .dept, hr. staff s WHERE e.a = 1", 0, "-", nullptr, "a:0", "", "scott . emp e, scott .dept, hr. staff s", "e.a = 1", "-", "-", "-|-|-|-", 0, 0},
+      // A quoted name is one part, blanks and all.
+      {"SELECT a FROM \"my owner\".emp e, \"Order Details\" d WHERE e.a = 1", 0, "-", nullptr, "a:0", "", "\"my owner\".emp e, \"Order Details\" d", "e.a = 1", "-", "-", "-|-|-|-", 0, 0},
       {"SELECT a FROM emp. WHERE a = 1", 0, "-", nullptr, "a:0", "", "emp.", "a = 1", "-", "-", "-|-|-|-", 0, 0},
       {"SELECT a FROM t @ remote x ORDER BY a", 0, "-", nullptr, "a:0", "", "t @ remote x", "-", "-", "a", "-|-|-|-", 0, 0},
       {"SELECT a FROM t x y", 4501, "Y", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
