@@ -1,5 +1,5 @@
 // KERNEL's temporary file names and its drive and error-mode services. Temporary files live
-// in $TMPDIR (or /tmp), named in DOS form under the mapped drive that holds that folder; a forced
+// in $TMPDIR (or /tmp), named in DOS short form under the mapped drive that holds that folder; a forced
 // drive puts them in that drive's root. A name is claimed by creating the file with create-new,
 // so two processes never get the same one.
 #include <unistd.h>
@@ -29,7 +29,9 @@ std::string tempFolder(char letter, bool forced) {
   }
   const char* tmp = std::getenv("TMPDIR");
   std::string folder = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
-  if (!dos::UnmapPath(folder.c_str(), dos, sizeof dos)) {
+  // Long folder names go by their aliases, so that the names made here pass the DOS rules of
+  // the callers, which check every name before opening it.
+  if (dos::GetShortPathName(folder.c_str(), dos, sizeof dos) != 0) {
     return std::string(1, static_cast<char>('A' + dos::GetCurrentDrive())) + ":\\";
   }
   std::string text = dos;

@@ -109,4 +109,20 @@ TEST_F(DosFind, TemporaryNamesAreUniqueCreatedAndInDosForm) {
   dos::SetDriveRoot('E', nullptr);
 }
 
+// A temporary folder with a long name is given in its DOS alias, so that the name passes the DOS
+// rules of every caller and opens the file made in the long-named folder.
+TEST_F(DosFind, TemporaryNamesInALongNamedFolderUseItsAlias) {
+  std::filesystem::create_directory(at("temporary_files"));
+  env_.set("TMPDIR", at("temporary_files"));
+  char name[80];
+  ASSERT_NE(win::GetTempFileName(0, "zb", 0, name), 0);
+  const std::string text = name;
+  ASSERT_EQ(text.rfind("D:\\TEMPOR~1\\~zb", 0), 0u) << text;
+  EXPECT_TRUE(std::filesystem::exists(at("temporary_files/" + text.substr(12)))) << text;
+  dos::Handle handle = 0;
+  ASSERT_EQ(dos::Open(name, dos::kOpenReadWrite, &handle), 0) << text;
+  EXPECT_EQ(dos::Close(handle), 0);
+  EXPECT_EQ(dos::Delete(name), 0);
+}
+
 }  // namespace

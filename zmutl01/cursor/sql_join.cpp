@@ -178,7 +178,8 @@ uint16_t JoinSplitter::nameToken(TokenBuffer t, uint32_t start) {
     end = static_cast<uint32_t>(pos_ - text_);
   }
   extend(start, end);
-  if (*pos_ == '(') {
+  // "(+)" is one token, Oracle's outer-join mark: the name before it is a column, not a function.
+  if (*pos_ == '(' && std::strncmp(pos_, "(+)", 3) != 0) {
     pushOp({start, kOpFunction, terms_.size() - 1});
     ++pos_;
     terms_.back().end = static_cast<uint32_t>(pos_ - text_);

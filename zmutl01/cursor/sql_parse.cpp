@@ -92,6 +92,8 @@ class ClauseParser {
   uint16_t selectList(Tok& stopper);
   uint16_t oneItem(Tok& stopper, bool& endOfList);
   uint16_t rewrite(const Tok& stopper);
+  uint16_t firstPart(Tok& t);
+  uint16_t nameParts(Tok& t, uint32_t& last);
   uint16_t fromList(Tok& t);
   uint16_t clauses(Tok& t, bool plain);
   uint16_t closeClause(uint32_t end);
@@ -313,19 +315,47 @@ uint16_t ClauseParser::rewrite(const Tok& stopper) {
   return 0;
 }
 
+// The first part of a table name: a file-name word, or a quoted name, which is one part whatever
+// it holds ("Order Details", "my owner".emp).
+uint16_t ClauseParser::firstPart(Tok& t) {
+  while (utlIsBlank(*pos_)) ++pos_;
+  const bool quoted = isCharOf(*pos_, conn_->identifierQuote) || isCharOf(*pos_, conn_->nameQuote);
+  if (uint16_t rc = next(t, quoted ? kTokModeSqlName : kTokModeFileName); rc != 0) return fail(rc, t.text);
+  return 0;
+}
+
+// The rest of a table name whose first part is t: an owner, a database or a link may stand apart
+// from the table by blanks ("scott . emp", "hr. staff", "t @ remote"), as the readers of the FROM
+// text take them. last moves to the name's end; t receives the token after the name.
+uint16_t ClauseParser::nameParts(Tok& t, uint32_t& last) {
+  const auto joiner = [](char c) { return c == '.' || c == '@'; };
+  bool joinNext = joiner(text_[last - 1]);
+  while (true) {
+    if (uint16_t rc = next(t); rc != 0) return fail(rc, t.text);
+    const bool startsJoin = joiner(t.text[0]);
+    // A file name may end in "." (no extension): a clause word after it is no part.
+    const bool part = startsJoin || (joinNext && !CMGISRESERVEDWORD(conn_, t.text));
+    if (t.empty() || t.is(",") || t.is("(") || !part) return 0;
+    last = t.end;
+    joinNext = joiner(text_[last - 1]);
+  }
+}
+
 uint16_t ClauseParser::fromList(Tok& t) {
   uint32_t first = 0, last = 0;
   bool any = false;
   while (true) {
-    if (uint16_t rc = next(t, kTokModeFileName); rc != 0) return fail(rc, t.text);
+    if (uint16_t rc = firstPart(t); rc != 0) return rc;
+    // Informix's OUTER belongs to the reference: the FROM text keeps it, the first one too.
+    const uint32_t start = t.start;
     if (conn_->dialect == kDialectInformix && t.is("OUTER")) {
-      if (uint16_t rc = next(t, kTokModeFileName); rc != 0) return fail(rc, t.text);
+      if (uint16_t rc = firstPart(t); rc != 0) return rc;
     }
     if (t.empty()) break;
-    if (!any) first = t.start;
+    if (!any) first = start;
     any = true;
     last = t.end;
-    if (uint16_t rc = next(t); rc != 0) return fail(rc, t.text);
+    if (uint16_t rc = nameParts(t, last); rc != 0) return rc;
     if (t.is("(")) {
       int depth = 1;
       while (depth > 0) {

@@ -224,6 +224,23 @@ TEST_F(TmpFileTest, LosingFocusReopensByName) {
   EXPECT_EQ(filesIn(folder_ / "t"), 0u) << "the process's folder goes with its last file";
 }
 
+// A temporary folder whose name is no DOS name is reached through its alias: the file is made,
+// paged, named for a reopen and deleted there.
+TEST_F(TmpFileTest, ALongNamedTemporaryFolderIsReachedThroughItsAlias) {
+  const fs::path longFolder = folder_ / "temporary_files";
+  fs::create_directories(longFolder);
+  env_.set("TMPDIR", longFolder.string());
+  for (uint32_t page = 0; page < 24; ++page) ASSERT_EQ(writePage(page, page + 500), 0) << page;
+  ASSERT_NE(file_->firstFile, 0);
+  EXPECT_NE(std::string(file_->firstName).find("\\TEMPOR~1\\"), std::string::npos) << file_->firstName;
+  ASSERT_EQ(TMPLOSEFOCUS(file_), 0);
+  EXPECT_EQ(filesIn(longFolder), 1u);  // the process's folder, holding the named file
+  for (uint32_t page = 0; page < 24; ++page) expectPage(page, page + 500);
+  ASSERT_EQ(TMPCLOSE(file_), 0);
+  file_ = nullptr;
+  EXPECT_EQ(filesIn(longFolder), 0u);
+}
+
 // A file named for a reopen goes with the process however it ends, and a process killed with
 // one leaves it to the next process that opens a temporary paged file.
 TEST_F(TmpFileTest, NamedFilesGoWithTheirProcess) {

@@ -61,6 +61,12 @@ TEST_F(SqlParse, StatementsSplitIntoItemsAndClauses) {
       // Markers of the select list and of quoted texts are not counted.
       {"SELECT ?, 'a?b' FROM t WHERE c = ? AND d = ?d", 0, "-", nullptr, "?:1|'a?b':1", "", "t", "c = ? AND d = ?d", "-", "-", "-|-|-|-", 0, 2},
       {"SELECT a /* x /* y */ FROM t", 0, "-", "SELECT a   FROM t", "a:0", "", "t", "-", "-", "-", "-|-|-|-", 0, 0},
+      // Owners and links may stand apart from the table by blanks; the alias still follows.
+      {"SELECT a FROM scott . emp e, scott .dept, hr. staff s WHERE e.a = 1", 0, "-", nullptr, "a:0", "", "scott . emp e, scott .dept, hr. staff s", "e.a = 1", "-", "-", "-|-|-|-", 0, 0},
+      // A quoted name is one part, blanks and all.
+      {"SELECT a FROM \"my owner\".emp e, \"Order Details\" d WHERE e.a = 1", 0, "-", nullptr, "a:0", "", "\"my owner\".emp e, \"Order Details\" d", "e.a = 1", "-", "-", "-|-|-|-", 0, 0},
+      {"SELECT a FROM emp. WHERE a = 1", 0, "-", nullptr, "a:0", "", "emp.", "a = 1", "-", "-", "-|-|-|-", 0, 0},
+      {"SELECT a FROM t @ remote x ORDER BY a", 0, "-", nullptr, "a:0", "", "t @ remote x", "-", "-", "a", "-|-|-|-", 0, 0},
       {"SELECT a FROM t x y", 4501, "Y", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
       {"SELECT a FROM t GROUP a", 4500, "BY", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
       {"SELECT a FROM t WHERE ORDER BY a", 4502, "-", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
@@ -128,6 +134,27 @@ TEST_F(SqlParse, DialectsKeepTheirOwnWords) {
   }
 }
 
+// Informix marks outer tables with OUTER before the name, the first table included; the FROM
+// text keeps every mark, or a reader of it (the query builder) would lose the outer join.
+TEST_F(SqlParse, InformixOuterTablesKeepTheirMark) {
+  ini("ZBTST", "Info1", "Informix");
+  ASSERT_NE(logon(), nullptr);
+  const char* const cases[][2] = {
+      {"SELECT a FROM OUTER t, u WHERE t.k = u.k", "OUTER t, u"},
+      {"SELECT a FROM t x, OUTER u y WHERE x.k = y.k", "t x, OUTER u y"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[0]);
+    MemPool pool = MEMINIT(0);
+    std::string text = c[0];
+    SqlClauses* rec = nullptr;
+    EXPECT_EQ(SQLPARSE(conn_, pool, &rec, text.data()), 0);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(str(rec->fromText), c[1]);
+    MEMTERM(pool);
+  }
+}
+
 TEST_F(SqlParse, BlockCommentsNestWhereTheSourceSaysSo) {
   ini("ZBTST", "Cap12.9", "4");
   ASSERT_NE(logon(), nullptr);
@@ -165,6 +192,10 @@ TEST_F(SqlParse, WhereTextsSplitIntoJoinsAndRestriction) {
       {"y = w AND n = 2", "y = w", "n = 2"},
       // An unqualified name two tables have belongs to the first: a restriction of A.
       {"k = 3 AND a.x = b.x", "a.x = b.x", "k = 3"},
+      // Oracle's outer-join mark on either side; a function call is still read as one.
+      {"a.x = b.x(+) AND a.y = 1", "a.x = b.x(+)", "a.y = 1"},
+      {"a.y = 1 AND a.x (+) = b.x", "a.x (+) = b.x", "a.y = 1"},
+      {"UPPER(a.n) = b.w AND a.y = 1", "UPPER(a.n) = b.w", "a.y = 1"},
       {"a.x IN (SELECT k FROM z) AND a.k = b.k", "a.k = b.k", "a.x IN (SELECT k FROM z)"},
       // Every byte value may stand in a literal.
       {"a.n = '\xFF\xFF' AND a.k = b.k", "a.k = b.k", "a.n = '\xFF\xFF'"},
