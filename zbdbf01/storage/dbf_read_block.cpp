@@ -37,11 +37,16 @@ DbfReadBlock* blockFor(DbfTableUse* use, uint32_t records) {
 
 }  // namespace
 
-bool readFromBlock(DbfTableUse* use, uint32_t record) {
+const uint8_t* blockRecord(const DbfTableUse* use, uint32_t record) {
   const DbfReadBlock* block = use->readBlock;
-  if (block == nullptr || record < block->first || record - block->first >= block->count) return false;
-  const uint16_t length = use->table->recordLength;
-  std::memcpy(use->recordBuffer, block->bytes + size_t{record - block->first} * length, length);
+  if (block == nullptr || record < block->first || record - block->first >= block->count) return nullptr;
+  return block->bytes + size_t{record - block->first} * use->table->recordLength;
+}
+
+bool readFromBlock(DbfTableUse* use, uint32_t record) {
+  const uint8_t* bytes = blockRecord(use, record);
+  if (bytes == nullptr) return false;
+  std::memcpy(use->recordBuffer, bytes, use->table->recordLength);
   return true;
 }
 

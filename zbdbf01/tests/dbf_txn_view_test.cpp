@@ -43,7 +43,7 @@ const Sequence kSequences[] = {
 };
 
 // Read after every sequence: every column, counts and aggregates, conditions on the tagged
-// fields and the same conditions no tag serves, a join, a grouping, an order and a memo search.
+// fields and the same conditions no tag serves (one that a scan decides on the records' bytes), a join, a grouping, an order and a memo search.
 const char* const kQueries[] = {
     "SELECT ID, K, N, M FROM V",
     "SELECT COUNT(*), SUM(N), MAX(K), MIN(ID) FROM V",
@@ -51,6 +51,7 @@ const char* const kQueries[] = {
     "SELECT ID FROM V WHERE K + '' = 'NEW'",
     "SELECT ID FROM V WHERE ID >= 3 AND ID <= 12",
     "SELECT ID FROM V WHERE ID + 0 >= 3 AND ID + 0 <= 12",
+    "SELECT ID FROM V WHERE N > 40",
     "SELECT V.ID, W.X FROM V, W WHERE V.ID = W.ID",
     "SELECT K, COUNT(*), SUM(N) FROM V GROUP BY K",
     "SELECT ID, N FROM V ORDER BY N DESC, ID",

@@ -8,11 +8,14 @@
 #include "zbdbf01/sql/statement/dbf_statement.h"
 #include "zbdbf01/sql/select/sel_group.h"
 #include "zbdbf01/sql/select/sel_messages.h"
+#include "zbdbf01/sql/select/sel_quick_filter.h"
 #include "zbdbf01/sql/select/sel_range.h"
 #include "zbdbf01/sql/select/sel_row_images.h"
 #include "zbdbf01/sql/select/sel_rowmap.h"
 #include "zbdbf01/sql/select/sel_union.h"
 #include "zbdbf01/sql/select/sel_state.h"
+#include "zbdbf01/storage/dbf_lock_entries.h"
+#include "zbdbf01/storage/dbf_read_block.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/foundation/utl_escape.h"
@@ -55,6 +58,22 @@ bool nextCandidate(DbfTableUse* use, uint32_t* record) {
   return use->recordLimit == 0 || *record <= use->recordLimit;
 }
 
+// A record whose bytes in the use's read block already fail the WHERE is rejected without being
+// read: the use stands on it with its buffer marked stale, and it counts as a rejected row. A
+// record this table holds a lock on is read from the file as always.
+bool passedOver(DbfStatement* statement, DbfTableUse* use, uint32_t record) {
+  const uint8_t* bytes = dbf::blockRecord(use, record);
+  if (bytes == nullptr || lockEntryFind(use->table, record) != nullptr ||
+      !selQuickRejectsBytes(statement, use, bytes)) {
+    return false;
+  }
+  use->currentRecord = static_cast<int32_t>(record);
+  use->stateFlags |= kStateBufferStale;
+  ++use->table->recordReads;  // its bytes were read and looked at, as a read's are
+  if (statement->rowCount != -1 && !(statement->flags & kStmtGrouped)) --statement->rowCount;
+  return true;
+}
+
 // Whether a record number lies within the table. The count in memory may be stale: another
 // program may have appended since it was read, so the header is asked again before the scan ends.
 bool withinTable(DbfTableUse* use, uint32_t record) {
@@ -85,11 +104,20 @@ void startUse(DbfStatement* statement, DbfTableUse* use, ScanTarget& scan) {
   }
 }
 
+// Whether a scan of the use may pass over records on their bytes in its read block: the only use
+// of a statement filtered by its WHERE, read straight from the file in file order (no index range,
+// no change of its transaction laid over the records, not the optional side of an outer join).
+bool mayPassOver(const DbfStatement* statement, const DbfTableUse* use) {
+  const bool groups = statement->groupText != nullptr && !(statement->flags & kStmtGroupKeys);
+  return statement->tableCount == 1 && statement->whereCode != nullptr && !groups && selRangeInFileOrder(use) &&
+         use->table->pending == nullptr && !(use->selectFlags & kUseOuterOptional);
+}
+
 // Moves a use to its next record, or to its blank row when it is the optional side of an outer
 // join that nothing matched; false when it is exhausted.
-bool advanceUse(DbfTableUse* use) {
+bool advanceUse(DbfStatement* statement, DbfTableUse* use) {
   if (use->currentRecord == kRecordBlankOuterRow) return false;
-  if (selNextRecord(use) == 0) return true;
+  if (selNextRecord(use, mayPassOver(statement, use) ? statement : nullptr) == 0) return true;
   if (!(use->selectFlags & kUseOuterOptional) || !(use->selectFlags & kUseNoMatchYet)) return false;
   use->currentRecord = kRecordBlankOuterRow;
   return true;
@@ -109,7 +137,7 @@ void nestedScan(DbfStatement* statement, ScanTarget& scan) {
     use = innermost(statement);
   }
   while (use != nullptr) {
-    if (!advanceUse(use)) {  // this use is exhausted
+    if (!advanceUse(statement, use)) {  // this use is exhausted
       if (use->previous == nullptr) {
         statement->currentRow = 0;
         statement->rowCount = static_cast<int32_t>(statement->rowsDelivered);
@@ -276,7 +304,7 @@ int16_t selPositionRow(DbfStatement* statement, uint32_t n, uint16_t force) {
   return produceRows(statement, n);
 }
 
-int16_t selNextRecord(DbfTableUse* use) {
+int16_t selNextRecord(DbfTableUse* use, DbfStatement* passOver) {
   const bool poll = (dbfLibrary().defaults & kDefaultEscRunning) != 0;
   const bool wantLive = (use->selectFlags & kUseWantLive) != 0;
   const bool wantDeleted = (use->selectFlags & kUseWantDeleted) != 0;
@@ -284,6 +312,7 @@ int16_t selNextRecord(DbfTableUse* use) {
     if (poll && (use->scanPos & 0x0F) == 0x0F && utlCheckEscape() != 0) utlRaise(kMsgAborted);
     uint32_t record = 0;
     if (!nextCandidate(use, &record) || !withinTable(use, record)) return 1;
+    if (passOver != nullptr && passedOver(passOver, use, record)) continue;
     if (selRangeRead(use, record)) {
       use->stateFlags &= static_cast<uint8_t>(~kStateBufferStale);
     } else {

@@ -33,8 +33,9 @@ constexpr uint16_t kLoadAllButInnermost = 2;
 // request for the current row answers at once.
 int16_t selPositionRow(DbfStatement* statement, uint32_t n, uint16_t force);
 // Reads the next record of the use that the statement wants (live or deleted rows): 0 when the
-// use holds one, 1 at the end of its records.
-int16_t selNextRecord(DbfTableUse* use);
+// use holds one, 1 at the end of its records. With passOver, the statement whose WHERE the use's
+// records must meet: records its quick tests reject on their bytes are passed over unread.
+int16_t selNextRecord(DbfTableUse* use, DbfStatement* passOver = nullptr);
 // The statement's condition on the rows its uses hold now (kFilter...).
 int16_t selFilterRow(DbfStatement* statement);
 // Puts the uses on mapped row r; 1 when loaded, 0 when the row is no live row (deleted or past

@@ -93,11 +93,8 @@ int16_t compareTextField(const QuickTest& t, const char* bytes) {
   return utlCompareBlankPadded({bytes, length}, t.text);
 }
 
-// 1: holds, 0: fails, -1: not decided here.
-int quickDecide(const QuickTest& t, bool ansi) {
-  const DbfTableUse* use = t.use;
-  if (use->currentRecord <= 0 || (use->stateFlags & kStateBufferStale)) return -1;
-  const char* bytes = reinterpret_cast<const char*>(use->recordBuffer) + t.offset;
+// 1: holds, 0: fails, -1: not decided here; on the field's bytes of a record.
+int quickDecideBytes(const QuickTest& t, const char* bytes, bool ansi) {
   if (t.type == 'C') return (t.holds >> (compareTextField(t, bytes) + 1)) & 1;
   double value = 0;
   const int read = exprQuickNumberField(bytes, t.width, t.decimals, &value);
@@ -105,6 +102,13 @@ int quickDecide(const QuickTest& t, bool ansi) {
   if (read == 0 && ansi) return 0;  // NULL: no comparison holds
   const double d = value - t.number;
   return (t.holds >> ((d > 0) - (d < 0) + 1)) & 1;
+}
+
+// The same on the record the test's use holds now.
+int quickDecide(const QuickTest& t, bool ansi) {
+  const DbfTableUse* use = t.use;
+  if (use->currentRecord <= 0 || (use->stateFlags & kStateBufferStale)) return -1;
+  return quickDecideBytes(t, reinterpret_cast<const char*>(use->recordBuffer) + t.offset, ansi);
 }
 
 std::unordered_map<const DbfStatement*, std::unique_ptr<QuickPlan>>& quickPlans() {
@@ -116,15 +120,28 @@ std::unordered_map<const DbfStatement*, std::unique_ptr<QuickPlan>>& quickPlans(
 const DbfStatement* gQuickLast = nullptr;
 QuickPlan* gQuickLastPlan = nullptr;
 
-}  // namespace
-
-SelQuickResult selQuickFilter(DbfStatement* statement) {
+const QuickPlan& planOf(DbfStatement* statement) {
   if (statement != gQuickLast) {
     std::unique_ptr<QuickPlan>& plan = quickPlans()[statement];
     if (plan == nullptr) plan = quickMakePlan(statement);
     gQuickLast = statement;
     gQuickLastPlan = plan.get();
   }
+  return *gQuickLastPlan;
+}
+
+}  // namespace
+
+bool selQuickRejectsBytes(DbfStatement* statement, const DbfTableUse* use, const uint8_t* record) {
+  const bool ansi = (statement->flags & kStmtAnsiSql) != 0;
+  for (const QuickTest& t : planOf(statement).tests) {
+    if (t.use == use && quickDecideBytes(t, reinterpret_cast<const char*>(record) + t.offset, ansi) == 0) return true;
+  }
+  return false;
+}
+
+SelQuickResult selQuickFilter(DbfStatement* statement) {
+  planOf(statement);
   const bool ansi = (statement->flags & kStmtAnsiSql) != 0;
   bool allHold = gQuickLastPlan->whole;
   for (const QuickTest& t : gQuickLastPlan->tests) {

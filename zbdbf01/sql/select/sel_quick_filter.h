@@ -6,11 +6,17 @@
 // record) and, otherwise, the rows they pass go to the evaluator as before.
 #pragma once
 
+#include <cstdint>
+
 struct DbfStatement;
+struct DbfTableUse;
 
 enum class SelQuickResult { kReject, kPass, kUndecided };
 
 // What the quick tests surely know of the statement's WHERE on the row its uses hold now.
 SelQuickResult selQuickFilter(DbfStatement* statement);
+// Whether a record's bytes (as the file holds them) fail a test of the statement's WHERE on the
+// given use: such a record is rejected whatever the rest of the row. False when no test decides.
+bool selQuickRejectsBytes(DbfStatement* statement, const DbfTableUse* use, const uint8_t* record);
 // Forgets what was made for the statement (its results end).
 void selDropQuickFilter(const DbfStatement* statement);

@@ -408,6 +408,10 @@ void selRangeRestart(DbfStatement* statement) {
   }
 }
 
+bool selRangeInFileOrder(const DbfTableUse* use) {
+  return use->range == nullptr || use->range->mode == RangeMode::kAll || use->range->mode == RangeMode::kRowNumbers;
+}
+
 bool selRangeRead(DbfTableUse* use, uint32_t record) {
   const IdxRange* range = use->range;
   return range != nullptr && range->mode == RangeMode::kHash && range->hash->visit(use, record);

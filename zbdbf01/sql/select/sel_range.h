@@ -23,6 +23,9 @@ uint16_t selRangeSetup(DbfStatement* statement, DbfTableUse* use);
 bool selRangeNext(DbfTableUse* use, uint32_t* record);
 // A new scan of the statement: what its hash joins read of their tables is read again.
 void selRangeRestart(DbfStatement* statement);
+// Whether the use's candidates are its records in file order (no range, or one by row numbers or
+// of every record), each read from the file.
+bool selRangeInFileOrder(const DbfTableUse* use);
 // Reads a record of the use's scan from what its hash join kept; false when it must come from the
 // file.
 bool selRangeRead(DbfTableUse* use, uint32_t record);
