@@ -79,8 +79,8 @@ uint16_t orderBoundControls(std::vector<BoundControl>& bound) {
   });
   for (size_t i = 1; i < bound.size(); ++i) {
     if (bound[i].column != bound[i - 1].column) continue;
-    if (bound[i].kind != bound[i - 1].kind) return 31092;
-    if (bound[i].index == bound[i - 1].index) return 31093;
+    if (bound[i].kind != bound[i - 1].kind) return kMsgColumnKindsDiffer;
+    if (bound[i].index == bound[i - 1].index) return kMsgColumnIndexTwice;
   }
   return 0;
 }
@@ -155,11 +155,11 @@ uint16_t vbcBindQueryFields(HCTL control) {
     const HCTL field = static_cast<VbcControlRecord*>(item)->control;
     const uint16_t kind = bindingKindOf(control, field);
     if (kind == 0) continue;
-    if (kind == (kRoleRecord | kRoleList) || (decided != kRoleUnbound && kind != decided)) return 31094;
+    if (kind == (kRoleRecord | kRoleList) || (decided != kRoleUnbound && kind != decided)) return kMsgQueryReferencedTwice;
     decided = kind;
     query.setRole(decided);
     const char* expression = vbcFieldQueryExpr(control, field);
-    const uint16_t missing = decided == kRoleRecord ? 31084 : 31085;
+    const uint16_t missing = decided == kRoleRecord ? kMsgNoQueryExpr : kMsgNoListQExpr;
     if (!expression) {
       if (lenient) continue;
       return missing;

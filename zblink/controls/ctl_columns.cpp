@@ -171,7 +171,7 @@ uint16_t vbcListQueryExprs(HCTL field, win::HWND list) {
 uint16_t vbcListFieldChoices(HCTL field, win::HWND list) {
   const uint8_t* data = vbcInstanceData(field);
   const char* expression = data ? vbcHszText(vbcGet32(data, kOffQueryExpr)) : nullptr;
-  if (!expression) return 31084;
+  if (!expression) return kMsgNoQueryExpr;
   const HCTL query = choicesQueryOf(field);
   if (!query) return kMsgBadQueryName;
   const int16_t type = expressionType(query, expression);
@@ -180,7 +180,7 @@ uint16_t vbcListFieldChoices(HCTL field, win::HWND list) {
   if (type == 8 || type == 111 || type == 112) first = kDateFormats, count = kDateFormatCount;
   if (count == 0) {
     vbcSetErrorDetail(expression);
-    return 31063;
+    return kMsgNoColumnType;
   }
   for (uint16_t i = 0; i < count; ++i) {
     char text[64] = {};

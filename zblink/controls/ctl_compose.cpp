@@ -48,11 +48,11 @@ HCTL findReferencedField(HCTL query, const std::string& name) {
 
 uint16_t appendReference(HCTL query, const std::string& name, std::string* out) {
   const HCTL field = findReferencedField(query, name);
-  if (!field) return 31064;
+  if (!field) return kMsgReferenceNotFound;
   const uint16_t kind = vbcControlKind(field);
-  if (kind == kKindPicture) return 31134;
+  if (kind == kKindPicture) return kMsgReferencePicture;
   const uint16_t valueType = vbcFieldWord(field, kOffValueType);
-  if (valueType == 0) return 31070;
+  if (valueType == 0) return kMsgReferenceNotExecuted;
   char* value = nullptr;
   if (const uint16_t id = vbcFieldValueText(field, &value)) return id;
   const uint8_t* data = vbcInstanceData(field);
@@ -84,7 +84,7 @@ bool isQuote(char c) { return c == '\'' || c == '"' || c == '`'; }
 // The user's answer when the builder composes a statement without tables: -1 for Cancel.
 uint16_t confirmNoTables(uint16_t* builderFlags) {
   char text[512] = {}, caption[256] = {};
-  win::LoadString(vbcModuleInstance(), 31207, text, sizeof text);
+  win::LoadString(vbcModuleInstance(), kMsgConfirmNoTables, text, sizeof text);
   win::LoadString(vbcModuleInstance(), kStrErrorCaption, caption, sizeof caption);
   const int answer = win::MessageBox(nullptr, text, caption, win::MB_OKCANCEL | win::MB_ICONSTOP | win::MB_TASKMODAL);
   if (answer != win::IDOK) return kVbcQuiet;
@@ -136,7 +136,7 @@ uint16_t vbcSqlLiteral(uint16_t valueType, const char* value, const char* usForm
 
 uint16_t vbcSubstituteFieldReferences(HCTL query, const char* where, std::string* out) {
   VbcTaskSlot* slot = vbcTaskSlot();
-  if (!slot || slot->queryList->count() == 0) return 31065;
+  if (!slot || slot->queryList->count() == 0) return kMsgReferenceWithoutQuery;
   if (!std::strchr(where, '?')) {
     *out += where;
     return 0;

@@ -7,20 +7,7 @@
 #include <cstdint>
 
 #include "platform/vbhost/vbhost.h"
-
-// Message ids of the field-control procedures.
-enum : uint16_t {
-  kMsgNoColumnType = 31063,
-  kMsgNoQueryExpr = 31084,
-  kMsgQueryNamesList = 31110,
-  kMsgFormatList = 31112,
-  kMsgQueryNameWhileActive = 31184,
-  kMsgQueryExprWhileActive = 31185,
-  kMsgListQNameWhileActive = 31186,
-  kMsgListQExprWhileActive = 31187,
-  kMsgTextReadOnly = 31208,
-  kMsgFieldWhileActive = 31215,
-};
+#include "zblink/controls/ctl_messages.h"
 
 // Property slots of the common fields in one kind's table (0 where the kind has none).
 struct VbcFieldSlots {

@@ -41,12 +41,14 @@ enum : uint16_t {
   kMsgCannotLock = 31088,
   kMsgWrongQuery = 31095,
   kMsgBadButtons = 31096,
+  kMsgRecordCountInactive = 31162,
   kMsgFormDestroyed = 31178,
   kMsgTablesWhileActive = 31181,
   kMsgWhereWhileActive = 31182,
   kMsgDistinctWhileActive = 31183,
   kMsgBadConnectName = 31200,
   kMsgNoProcedureText = 31206,
+  kMsgPopupQueryName = 31216,
   kMsgNoLocalMemory = 31219,
   kMsgFieldTruncated = 31221,
   kMsgSourceNotFound = 31222,
@@ -85,6 +87,34 @@ enum : uint16_t {
   kMsgRollbackNoConnection = 31173,
   kMsgExecSqlWhileActive = 31177,
   kMsgLockNewRecord = 31204,
+};
+
+// Composing a Query's statement and binding its field controls: field references in pWhere
+// ("?name"), the column list, the binding table, the builder's question when there are no tables.
+enum : uint16_t {
+  kMsgNoColumnType = 31063,
+  kMsgReferenceNotFound = 31064,
+  kMsgReferenceWithoutQuery = 31065,
+  kMsgReferenceNotExecuted = 31070,
+  kMsgNoQueryExpr = 31084,
+  kMsgNoListQExpr = 31085,
+  kMsgColumnKindsDiffer = 31092,
+  kMsgColumnIndexTwice = 31093,
+  kMsgQueryReferencedTwice = 31094,
+  kMsgReferencePicture = 31134,
+  kMsgConfirmNoTables = 31207,
+};
+
+// The field controls' own: design-time lists, properties fixed while the Query is active.
+enum : uint16_t {
+  kMsgQueryNamesList = 31110,
+  kMsgFormatList = 31112,
+  kMsgQueryNameWhileActive = 31184,
+  kMsgQueryExprWhileActive = 31185,
+  kMsgListQNameWhileActive = 31186,
+  kMsgListQExprWhileActive = 31187,
+  kMsgTextReadOnly = 31208,
+  kMsgFieldWhileActive = 31215,
 };
 
 // Check boxes, radio groups, query by example, scroll bars, command buttons and pictures.

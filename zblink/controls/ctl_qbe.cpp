@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "platform/keyboard/keyboard.h"
+#include "zblink/controls/ctl_error.h"
 #include "zblink/controls/ctl_messages.h"
+#include "zmutl01/include/zb_beu.h"
 #include "zmutl01/include/zb_bcv.h"
 #include "zmutl01/include/zb_bcv_parse.h"
 #include "zmutl01/include/zb_msk.h"
@@ -87,17 +89,29 @@ const DateRuleQbe* dateRuleOfQbe(uint16_t type) {
   return nullptr;
 }
 
+// The value conversions keep the text of a failure (the input appended where it helps) as the
+// task's last error; this library's table has no texts for their ids, so the report takes it as
+// its detail.
+uint16_t conversionFailureQbe(uint16_t rc) {
+  char text[kVbcMessageBytes] = {};
+  uint16_t id = 0;
+  BEUERGET(&id, text, sizeof text);
+  if (id == rc && text[0] != '\0') vbcSetErrorDetail(text);
+  return rc;
+}
+
 // The value as the 26-character date-time text through the field's mask: 0 or a message id.
 uint16_t convertDateQbe(std::string_view value, const QbeColumn& column, const DateRuleQbe& rule, std::string* text) {
   if (value.size() > kMaxDateTextQbe) return kMsgInvalidQbeValue;
   BcvMask mask{};
-  if (uint16_t rc = BCVMSKCP(&mask, column.formatText, kValueDateTime, rule.precision, 0, 0, 0)) return rc;
+  if (uint16_t rc = BCVMSKCP(&mask, column.formatText, kValueDateTime, rule.precision, 0, 0, 0))
+    return conversionFailureQbe(rc);
   const std::string input(value);
   char buffer[kDateTimeTextLength + 1] = {};
   int32_t length = 0;
   const int16_t rc = BCVCHRTO(buffer, &length, input.c_str(), static_cast<int32_t>(input.size()), &mask);
   if (rc == kParseNoValue) return kMsgInvalidQbeValue;
-  if (rc != 0) return static_cast<uint16_t>(rc);
+  if (rc != 0) return conversionFailureQbe(static_cast<uint16_t>(rc));
   text->assign(buffer, kDateTimeTextLength);
   return 0;
 }

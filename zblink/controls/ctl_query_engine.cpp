@@ -62,7 +62,7 @@ uint16_t vbcEndQueryControl(HCTL control) {
 uint16_t vbcGetRecordCount(HCTL control, int32_t* count) {
   VbcQueryData query = vbcQueryData(control);
   *count = -1;
-  if (!query.valid() || query.hstmt() == 0) return vbcReportControlError(control, 31162);
+  if (!query.valid() || query.hstmt() == 0) return vbcReportControlError(control, kMsgRecordCountInactive);
   *count = ZBFETCHNUMRECS(query.hstmt());
   return ZBERR() != 0 ? vbcReportControlError(control, kMsgDbError) : uint16_t{0};
 }

@@ -42,6 +42,8 @@ void clearRows(HCTL control, int16_t from, int16_t to) {
 }
 
 // Copies source row to destination row; the destination takes the source's state and record.
+// pRowIndex names the source only while the values are copied: a failed copy leaves the current
+// row where the program had it, with the destination emptied.
 uint16_t moveRow(HCTL control, int16_t destination, int16_t source) {
   VbcQueryData query = vbcQueryData(control);
   VbcRow* to = rowAt(control, destination);
@@ -59,15 +61,10 @@ uint16_t moveRow(HCTL control, int16_t destination, int16_t source) {
     id = from->cells[c] ? vbcFieldMoveRow(target, from->cells[c]) : vbcFieldClear(target);
     vbcSetFieldFlags(target, static_cast<uint16_t>(vbcFieldFlags(target) & ~FF_MOVING));
   }
-  if (id != 0) {
-    to->recordNumber = -1;
-    vbcSetRowState(control, destination, kRowStateEmpty);
-    return id;
-  }
-  to->recordNumber = from->recordNumber;
   query.setRowIndex(savedIndex);
-  vbcSetRowState(control, destination, state);
-  return 0;
+  to->recordNumber = id != 0 ? -1 : from->recordNumber;
+  vbcSetRowState(control, destination, id != 0 ? uint16_t{kRowStateEmpty} : state);
+  return id;
 }
 
 // Loads record into row, or clears the row when it is past the end: 0, 31002 at the end, an id.

@@ -43,8 +43,5 @@ enum : uint16_t {
   kStrLastDateFormat = 31419,
 };
 
-// The control layer's message for a DB_Command whose pQueryName names no Query.
-inline constexpr uint16_t kMsgPopupQueryName = 31216;
-
 // The design-time templates and strings, registered under the library's instance once.
 void vbcRegisterDesignResources();

@@ -8,6 +8,7 @@
 #include "zblink/controls/ctl_field_proc.h"
 #include "zblink/controls/ctl_instance.h"
 #include "zblink/controls/ctl_library.h"
+#include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/ctl_registry.h"
 #include "zblink/controls/ctl_services.h"
 #include "zblink/controls/design/design_builder.h"

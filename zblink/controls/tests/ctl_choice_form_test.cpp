@@ -419,16 +419,6 @@ TEST_F(ChoiceForm, RefusedRowCopyLeavesTheSourceState) {
    End
 End
 )");
-  // The host refuses every property set while it lives, as a host out of memory does.
-  struct RefusingHost {
-    explicit RefusingHost(const VbHostServices* services)
-        : table(const_cast<VbHostServices*>(services)), saved(table->s4_setControlProperty) {
-      table->s4_setControlProperty = [](HCTL, uint16_t, intptr_t) -> uint16_t { return 7; };
-    }
-    ~RefusingHost() { table->s4_setControlProperty = saved; }
-    VbHostServices* table;
-    decltype(VbHostServices::s4_setControlProperty) saved;
-  };
   for (const char* name : {"Text1", "Check1", "Photo"}) {
     SCOPED_TRACE(name);
     const std::string base(name);
@@ -436,7 +426,7 @@ End
     vbcSetFieldWord(destination, kOffFieldRecState, kRowStateShown);
     vbcSetFieldWord(source, kOffFieldRecState, kRowStateChanged);
     {
-      const RefusingHost refusing(host_->services());
+      const ctltest::RefusingHost refusing(host_->services());
       vbcFieldMoveRow(destination, source);
     }
     EXPECT_EQ(vbcFieldWord(destination, kOffFieldRecState), kRowStateChanged);

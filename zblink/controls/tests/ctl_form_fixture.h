@@ -130,6 +130,22 @@ class FormTest : public UserTest, protected zbtest::TempWindir {
   std::optional<dbftest::InFolder> inFolder_;
 };
 
+// The host refuses every property set while this lives, as a host out of memory does.
+class RefusingHost {
+ public:
+  explicit RefusingHost(const VbHostServices* services)
+      : table_(const_cast<VbHostServices*>(services)), saved_(table_->s4_setControlProperty) {
+    table_->s4_setControlProperty = [](HCTL, uint16_t, intptr_t) -> uint16_t { return 7; };
+  }
+  ~RefusingHost() { table_->s4_setControlProperty = saved_; }
+  RefusingHost(const RefusingHost&) = delete;
+  RefusingHost& operator=(const RefusingHost&) = delete;
+
+ private:
+  VbHostServices* table_;
+  decltype(VbHostServices::s4_setControlProperty) saved_;
+};
+
 // A form test whose forms, like a compiled program's, unload before the library ends.
 class ProgramFormTest : public FormTest {
  protected:

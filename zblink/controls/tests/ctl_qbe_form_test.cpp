@@ -129,4 +129,35 @@ TEST_F(QbeForm, AValueThatCannotBeTranslatedStopsTheQuery) {
   EXPECT_EQ(vbcSetQbeValue(control(form, "Name(0)"), nullptr), 0);
 }
 
+// A date that is no date is refused by the value conversions: the report carries their text, not
+// the control's name alone, and the query does not run.
+TEST_F(QbeForm, AnUnreadableDateIsReportedWithItsText) {
+  dbftest::writeDbf(folder_ / "STAFF.DBF", {{{"NAME", 'C', 10}, {"HIRED", 'D', 8}}, {{"Ann", "19930105"}}});
+  start(false, 1);
+  vbhost::FormRec* form = load(R"(Begin Form Staff
+   Begin Connect Connect1
+      pSource = "dBASEFile"
+      pAutoLogon = False
+      pErrorOption = 2
+   End
+   Begin Query Query1
+      pConnectName = "Connect1"
+      pTables = "STAFF"
+      pErrorOption = 2
+   End
+   Begin DB_Text Hired
+      pQueryName = "Query1"
+      pQueryExpr = "HIRED"
+   End
+End
+)");
+  const HCTL connect = control(form, "Connect1"), query = control(form, "Query1");
+  ASSERT_EQ(FLOGON(connect), 0);
+  ASSERT_EQ(FENTERQBE(query), 0);
+  ASSERT_EQ(vbcSetQbeValue(control(form, "Hired"), "13/45/1993"), 0);
+  EXPECT_EQ(FDOQUERY(query), 3516);
+  EXPECT_EQ(host_->property(query, "pErrorText"), "Query1 has generated an error: The date contains an invalid month.");
+  EXPECT_EQ(vbcQueryData(query).hstmt(), 0);
+}
+
 }  // namespace ctl_qbe_form_test

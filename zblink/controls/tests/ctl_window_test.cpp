@@ -150,6 +150,36 @@ TEST_F(CtlWindow, RowIndexBeyondTheWindowIsRefused) {
   EXPECT_EQ(window(), "1=1 2=2 3=3 4=4 5=5 | 1/20");
 }
 
+// A row copy the host refuses ends the move with the destination row emptied; the Query's current
+// row stays the one the program had, not the source row the copy was reading.
+TEST_F(CtlWindow, RefusedRowCopyKeepsTheCurrentRow) {
+  const struct {
+    const char* action;
+    int16_t destination;  // the first row a copy goes to
+  } cases[] = {{"next", 0}, {"previous", 4}, {"new before row 2", 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    open(20);
+    ASSERT_EQ(FDOQUERY(query_), 0);
+    ASSERT_EQ(FRANDOM(query_, 10), 0);
+    vbcQueryData(query_).setRowIndex(2);
+    const std::string a = c.action;
+    uint16_t result = 0;
+    {
+      const RefusingHost refusing(host_->services());
+      result = a == "next" ? FNEXT(query_) : a == "previous" ? FPREVIOUS(query_) : FNEW(query_, 2, 1);
+    }
+    EXPECT_EQ(result, kMsgHostSetProperty);
+    const VbcQueryData q = vbcQueryData(query_);
+    EXPECT_EQ(q.rowIndex(), 2);
+    EXPECT_EQ(q.rows()[c.destination].recordNumber, -1);
+    EXPECT_EQ(vbcGetRowState(query_, c.destination), kRowStateEmpty);
+    host_->unloadForm(form_);
+    form_ = nullptr;
+    stop();
+  }
+}
+
 TEST_F(CtlWindow, NewRowsBeforeAndAfter) {
   open(20);
   ASSERT_EQ(FDOQUERY(query_), 0);
