@@ -37,9 +37,10 @@ DbfReadBlock* blockFor(DbfTableUse* use, uint32_t records) {
 
 }  // namespace
 
-const uint8_t* blockRecord(const DbfTableUse* use, uint32_t record) {
+const uint8_t* blockRecord(const DbfTableUse* use, uint32_t record, uint32_t* following) {
   const DbfReadBlock* block = use->readBlock;
   if (block == nullptr || record < block->first || record - block->first >= block->count) return nullptr;
+  if (following != nullptr) *following = block->count - (record - block->first);
   return block->bytes + size_t{record - block->first} * use->table->recordLength;
 }
 

@@ -33,8 +33,9 @@ constexpr uint32_t kReadBlockBytes = 64 * 1024;
 
 // Copies the record into the use's buffer when its block holds it.
 bool readFromBlock(DbfTableUse* use, uint32_t record);
-// The record's bytes in the use's block, or null when the block does not hold it.
-const uint8_t* blockRecord(const DbfTableUse* use, uint32_t record);
+// The record's bytes in the use's block, or null when the block does not hold it; `following`
+// receives how many records the block holds from it on (itself included).
+const uint8_t* blockRecord(const DbfTableUse* use, uint32_t record, uint32_t* following = nullptr);
 // Fills the use's block with the records from record on (at offset in the file) and serves the
 // record from it; false when it cannot (no memory, a read that meets another program's lock).
 bool fillBlock(DbfTableUse* use, uint32_t record, uint32_t offset);

@@ -1,6 +1,7 @@
 // Positioning a SELECT on a result row (see sel_position.h).
 #include "zbdbf01/sql/select/sel_position.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "zbdbf01/sql/statement/dbf_connection.h"
@@ -58,20 +59,29 @@ bool nextCandidate(DbfTableUse* use, uint32_t* record) {
   return use->recordLimit == 0 || *record <= use->recordLimit;
 }
 
-// A record whose bytes in the use's read block already fail the WHERE is rejected without being
-// read: the use stands on it with its buffer marked stale, and it counts as a rejected row. A
-// record this table holds a lock on is read from the file as always.
-bool passedOver(DbfStatement* statement, DbfTableUse* use, uint32_t record) {
-  const uint8_t* bytes = dbf::blockRecord(use, record);
-  if (bytes == nullptr || lockEntryFind(use->table, record) != nullptr ||
-      !selQuickRejectsBytes(statement, use, bytes)) {
-    return false;
-  }
-  use->currentRecord = static_cast<int32_t>(record);
+// The last record number the use's scan may reach (its range's or the statement's limit).
+uint32_t lastCandidate(const DbfTableUse* use) {
+  const uint32_t limit = use->recordLimit == 0 ? UINT32_MAX - 1 : use->recordLimit;
+  return std::min(limit, selRangeRowLimit(use));
+}
+
+// Records from `record` on whose bytes in the use's read block already fail the WHERE are rejected
+// without being read: the use stands on the last of them with its buffer marked stale, and each
+// counts as a rejected row. Stops at a record this table holds a lock on (read from the file as
+// always). Returns how many were passed over.
+uint32_t passedOver(DbfStatement* statement, DbfTableUse* use, uint32_t record) {
+  uint32_t following = 0;
+  const uint8_t* bytes = dbf::blockRecord(use, record, &following);
+  if (bytes == nullptr) return 0;
+  following = std::min(following, lastCandidate(use) - record + 1);
+  if (use->table->recordLockCount != 0) following = lockEntryFind(use->table, record) == nullptr ? 1 : 0;
+  const uint32_t n = selQuickRejectedRun(statement, use, bytes, following);
+  if (n == 0) return 0;
+  use->currentRecord = static_cast<int32_t>(record + n - 1);
   use->stateFlags |= kStateBufferStale;
-  ++use->table->recordReads;  // its bytes were read and looked at, as a read's are
-  if (statement->rowCount != -1 && !(statement->flags & kStmtGrouped)) --statement->rowCount;
-  return true;
+  use->table->recordReads += n;  // their bytes were read and looked at, as a read's are
+  if (statement->rowCount != -1 && !(statement->flags & kStmtGrouped)) statement->rowCount -= static_cast<int32_t>(n);
+  return n;
 }
 
 // Whether a record number lies within the table. The count in memory may be stale: another
@@ -312,7 +322,12 @@ int16_t selNextRecord(DbfTableUse* use, DbfStatement* passOver) {
     if (poll && (use->scanPos & 0x0F) == 0x0F && utlCheckEscape() != 0) utlRaise(kMsgAborted);
     uint32_t record = 0;
     if (!nextCandidate(use, &record) || !withinTable(use, record)) return 1;
-    if (passOver != nullptr && passedOver(passOver, use, record)) continue;
+    if (passOver != nullptr) {
+      if (const uint32_t n = passedOver(passOver, use, record)) {
+        use->scanPos = record + n - 1;  // the next candidate follows the last passed over
+        continue;
+      }
+    }
     if (selRangeRead(use, record)) {
       use->stateFlags &= static_cast<uint8_t>(~kStateBufferStale);
     } else {

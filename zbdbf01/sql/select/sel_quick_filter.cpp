@@ -95,6 +95,11 @@ int16_t compareTextField(const QuickTest& t, const char* bytes) {
 
 // 1: holds, 0: fails, -1: not decided here; on the field's bytes of a record.
 int quickDecideBytes(const QuickTest& t, const char* bytes, bool ansi) {
+  // Most texts differ from the constant at their first byte: decided here, before the loop.
+  if (t.type == 'C' && t.byteOrder && !t.text.empty() && bytes[0] != t.text[0] && bytes[0] != 0) {
+    const int c = static_cast<uint8_t>(bytes[0]) < static_cast<uint8_t>(t.text[0]) ? -1 : 1;
+    return (t.holds >> (c + 1)) & 1;
+  }
   if (t.type == 'C') return (t.holds >> (compareTextField(t, bytes) + 1)) & 1;
   double value = 0;
   const int read = exprQuickNumberField(bytes, t.width, t.decimals, &value);
@@ -132,12 +137,20 @@ const QuickPlan& planOf(DbfStatement* statement) {
 
 }  // namespace
 
-bool selQuickRejectsBytes(DbfStatement* statement, const DbfTableUse* use, const uint8_t* record) {
+uint32_t selQuickRejectedRun(DbfStatement* statement, const DbfTableUse* use, const uint8_t* records,
+                             uint32_t count) {
   const bool ansi = (statement->flags & kStmtAnsiSql) != 0;
-  for (const QuickTest& t : planOf(statement).tests) {
-    if (t.use == use && quickDecideBytes(t, reinterpret_cast<const char*>(record) + t.offset, ansi) == 0) return true;
+  const std::vector<QuickTest>& tests = planOf(statement).tests;
+  const uint16_t length = use->table->recordLength;
+  uint32_t n = 0;
+  for (; n < count; ++n) {
+    const char* record = reinterpret_cast<const char*>(records) + size_t{n} * length;
+    const bool rejected = std::any_of(tests.begin(), tests.end(), [&](const QuickTest& t) {
+      return t.use == use && quickDecideBytes(t, record + t.offset, ansi) == 0;
+    });
+    if (!rejected) break;
   }
-  return false;
+  return n;
 }
 
 SelQuickResult selQuickFilter(DbfStatement* statement) {

@@ -15,8 +15,10 @@ enum class SelQuickResult { kReject, kPass, kUndecided };
 
 // What the quick tests surely know of the statement's WHERE on the row its uses hold now.
 SelQuickResult selQuickFilter(DbfStatement* statement);
-// Whether a record's bytes (as the file holds them) fail a test of the statement's WHERE on the
-// given use: such a record is rejected whatever the rest of the row. False when no test decides.
-bool selQuickRejectsBytes(DbfStatement* statement, const DbfTableUse* use, const uint8_t* record);
+// How many of `count` records of the use laid end to end from `records` (as the file holds them),
+// from the first on, fail a test of the statement's WHERE on that use: such a record is rejected
+// whatever the rest of the row. Stops at the first record no test rejects.
+uint32_t selQuickRejectedRun(DbfStatement* statement, const DbfTableUse* use, const uint8_t* records,
+                             uint32_t count);
 // Forgets what was made for the statement (its results end).
 void selDropQuickFilter(const DbfStatement* statement);

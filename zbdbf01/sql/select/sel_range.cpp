@@ -412,6 +412,10 @@ bool selRangeInFileOrder(const DbfTableUse* use) {
   return use->range == nullptr || use->range->mode == RangeMode::kAll || use->range->mode == RangeMode::kRowNumbers;
 }
 
+uint32_t selRangeRowLimit(const DbfTableUse* use) {
+  return use->range != nullptr && use->range->mode == RangeMode::kRowNumbers ? use->range->rowLimit : UINT32_MAX;
+}
+
 bool selRangeRead(DbfTableUse* use, uint32_t record) {
   const IdxRange* range = use->range;
   return range != nullptr && range->mode == RangeMode::kHash && range->hash->visit(use, record);

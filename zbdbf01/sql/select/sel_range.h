@@ -26,6 +26,8 @@ void selRangeRestart(DbfStatement* statement);
 // Whether the use's candidates are its records in file order (no range, or one by row numbers or
 // of every record), each read from the file.
 bool selRangeInFileOrder(const DbfTableUse* use);
+// The last record a range by row numbers lets the scan reach (UINT32_MAX for any other, or none).
+uint32_t selRangeRowLimit(const DbfTableUse* use);
 // Reads a record of the use's scan from what its hash join kept; false when it must come from the
 // file.
 bool selRangeRead(DbfTableUse* use, uint32_t record);

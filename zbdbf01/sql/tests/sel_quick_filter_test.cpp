@@ -80,4 +80,24 @@ TEST_F(SelQuickFilter, RejectsWhatTheEvaluatorRejects) {
   }
 }
 
+// A scan passes over the records its read blocks hold that the quick tests reject, block after
+// block: the rows and the rows' count are those of the evaluator, whatever the blocks' bounds.
+TEST_F(SelQuickFilter, ScansPassOverRejectedRecordsAcrossBlocks) {
+  const DbfNewField fields[] = {dbftest::newField("ID", 'N', 6), dbftest::newField("T", 'C', 60)};
+  ASSERT_EQ(dbftest::raisedId([&] { dbfCreateTable(c_->newFileFormat, dos("BIG.DBF").c_str(), false, fields); }), 0);
+  DbfTableUse* big = use(c_, "BIG.DBF");
+  for (int i = 1; i <= 2500; ++i) append(big, {std::to_string(i), i % 997 == 0 || i > 2490 ? "HIT" : "MISS"});
+  dbfEndStatement(dbftest::statementOf(big));
+  const char* const conditions[] = {"T = 'HIT'", "T = 'HIT' AND ID > 1000", "T <> 'MISS'", "ID < 3", "ID > 2499"};
+  for (const char* condition : conditions) {
+    SCOPED_TRACE(condition);
+    const std::vector<Row> quick = rows(std::string("SELECT ID FROM BIG WHERE ") + condition);
+    EXPECT_EQ(quick, rows(std::string("SELECT ID FROM BIG WHERE (") + condition + ") OR ID = 0"));
+    EXPECT_FALSE(quick.empty());
+    const std::vector<Row> count = rows(std::string("SELECT COUNT(*) FROM BIG WHERE ") + condition);
+    ASSERT_EQ(count.size(), 1u);
+    EXPECT_EQ(std::stod(count[0][0]), static_cast<double>(quick.size()));
+  }
+}
+
 }  // namespace
