@@ -223,7 +223,12 @@ uint16_t CloseDiscarded(Handle handle) {
   const int fd = file->fd;
   const bool last = file->description.use_count() == 1;
   gHandles[static_cast<size_t>(handle)].reset();
-  if (!last) return close(fd) == 0 || errno == EINTR ? 0 : ErrorFromErrno(errno);
+  // A small file is released as quickly as a thread is started: closed here.
+  constexpr off_t kReleasedAside = 1 << 20;
+  struct stat st;
+  if (!last || fstat(fd, &st) != 0 || st.st_size < kReleasedAside) {
+    return close(fd) == 0 || errno == EINTR ? 0 : ErrorFromErrno(errno);
+  }
   try {
     std::thread([fd] { close(fd); }).detach();
   } catch (const std::system_error&) {

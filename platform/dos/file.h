@@ -63,8 +63,8 @@ uint16_t Create(const char* path, uint8_t attributes, Handle* handle);
 uint16_t CreateNew(const char* path, uint8_t attributes, Handle* handle);
 uint16_t Close(Handle handle);
 // Closes a file whose contents are thrown away (one with no name left): the handle is free at once,
-// and the kernel's release of the file's pages, long for a large file, happens on a thread of its
-// own. Nothing is written to disk for it.
+// and the kernel's release of a large file's pages (from 1 MB) happens on a thread of its own.
+// Nothing is written to disk for it.
 uint16_t CloseDiscarded(Handle handle);
 uint16_t Read(Handle handle, void* buffer, uint32_t count, uint32_t* done);
 // A count of 0 truncates the file at the current position, as DOS does.

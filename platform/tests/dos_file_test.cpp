@@ -87,7 +87,7 @@ TEST_F(DosFile, CloseDiscardedFreesTheHandleAndReleasesTheFileInTheBackground) {
   const size_t before = openDescriptors();
   dos::Handle h = 0, copy = 0;
   ASSERT_EQ(dos::Create("D:\\W.DAT", dos::kAttrNormal, &h), 0);
-  const std::string block(1 << 20, 'w');
+  const std::string block(2 << 20, 'w');  // large enough to be released aside
   uint32_t done = 0;
   ASSERT_EQ(dos::Write(h, block.data(), static_cast<uint32_t>(block.size()), &done), 0);
   ASSERT_EQ(dos::Delete("D:\\W.DAT"), 0);

@@ -26,6 +26,12 @@ uint64_t hashText(std::string_view text) {
   return mixBits(h);
 }
 
+ExprEqualKey numberKey(double number) {
+  if (std::isnan(number)) return {ExprEqualKind::kAnything, 0};
+  const double n = number == 0 ? 0.0 : number;  // -0 equals 0
+  return {ExprEqualKind::kHashed, mixBits(std::bit_cast<uint64_t>(n))};
+}
+
 }  // namespace
 
 ExprEqualKey Evaluator::equalityKeyOfTop(uint16_t fieldWidth) const {
@@ -43,14 +49,23 @@ ExprEqualKey Evaluator::equalityKeyOfTop(uint16_t fieldWidth) const {
     return {ExprEqualKind::kHashed, hashText(text)};
   }
   if (v.kind == EXK_LOGICAL) return {ExprEqualKind::kHashed, mixBits(0x4C00 + v.logical)};
-  if (std::isnan(v.number)) return {ExprEqualKind::kAnything, 0};
-  const double n = v.number == 0 ? 0.0 : v.number;  // -0 equals 0
-  return {ExprEqualKind::kHashed, mixBits(std::bit_cast<uint64_t>(n))};
+  return numberKey(v.number);
 }
 
 }  // namespace expr
 
 ExprEqualKey exprEqualityKey(const ExprContext& context, DbfTableUse* use, uint16_t field) {
+  // A number field in its common form is read as the evaluator reads it, without one: a hash
+  // join's probe asks this of every outer row.
+  if (use->currentRecord > 0 && field < use->table->fieldCount) {
+    const DbfField& f = use->table->fields[field];
+    double value = 0;
+    if ((f.type == 'N' || f.type == 'F') &&
+        exprQuickNumberField(reinterpret_cast<const char*>(use->recordBuffer) + f.offset, f.width, f.decimals,
+                             &value) == 1) {
+      return expr::numberKey(value);
+    }
+  }
   expr::Evaluator evaluator(context, 0);
   evaluator.pushField(use, field);
   return evaluator.equalityKeyOfTop(use->table->fields[field].width);
