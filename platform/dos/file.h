@@ -94,6 +94,11 @@ uint16_t FileSize(Handle handle, uint32_t* size);
 // that any handle holds (this process or another) gives kErrLockViolation at once.
 uint16_t LockRegion(Handle handle, uint32_t offset, uint32_t length);
 uint16_t UnlockRegion(Handle handle, uint32_t offset, uint32_t length);
+// Two regions that touch, locked or unlocked with one request to the system: to DOS they stay two
+// regions (each may be unlocked alone), as a record's flag byte and the rest of it are, which
+// are mostly taken and given back together.
+uint16_t LockRegionPair(Handle handle, uint32_t offset, uint32_t firstLength, uint32_t secondLength);
+uint16_t UnlockRegionPair(Handle handle, uint32_t offset, uint32_t firstLength, uint32_t secondLength);
 // Whether the regions the handle's open file locks from now on may also lock the gaps between
 // them (each up to 64 KiB), so that many scattered regions cost the system few locks (lock.cpp).
 // Other programs then see such a gap locked while the regions on both sides are held. To DOS the

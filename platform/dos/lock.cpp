@@ -84,10 +84,9 @@ void joinSpans(SpanMap& spans, uint64_t low, uint64_t high) {
   spans.emplace(static_cast<uint32_t>(low), high);
 }
 
-// Whether a held region overlaps [offset, offset + length): only the region starting at or after
-// offset and the one before it can.
-bool overlapsHeld(const detail::RegionMap& regions, uint32_t offset, uint32_t length) {
-  const uint64_t end = uint64_t{offset} + length;
+// Whether a held region overlaps [offset, end): only the region starting at or after offset and
+// the one before it can.
+bool overlapsHeld(const detail::RegionMap& regions, uint32_t offset, uint64_t end) {
   auto after = regions.lower_bound(offset);
   if (after != regions.end() && after->first < end) return true;
   if (after == regions.begin()) return false;
@@ -117,7 +116,8 @@ uint16_t lockError(int error) {
 // holds a lock there too, so that two read-only handles never share a region. Two racing lockers
 // may both be refused, never both granted. The registry made sure that this description held
 // nothing in the range, so the unlock drops only what was just taken.
-uint16_t lockReadOnly(int fd, uint32_t offset, uint32_t length) {
+uint16_t lockReadOnly(int fd, uint32_t offset, uint64_t end) {
+  const auto length = static_cast<off_t>(end - offset);
   if (setLock(fd, F_RDLCK, offset, length) != 0) return lockError(errno);
   struct flock probe = detail::lockRecord(F_WRLCK, offset, length);
   if (fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_UNLCK) return 0;
@@ -141,43 +141,63 @@ struct flock lockRecord(short type, off_t offset, off_t length) {
 
 }  // namespace detail
 
-uint16_t LockRegion(Handle handle, uint32_t offset, uint32_t length) {
+namespace {
+
+// The lengths of regions laid end to end from an offset; at most two.
+struct Regions {
+  uint32_t lengths[2];
+  int count;
+  uint64_t total() const { return uint64_t{lengths[0]} + (count > 1 ? lengths[1] : 0); }
+  bool valid() const { return lengths[0] != 0 && (count < 2 || lengths[1] != 0); }
+};
+
+// Locks the regions with one request to the kernel (they touch: it holds them as one lock).
+uint16_t lockRegions(Handle handle, uint32_t offset, const Regions& r) {
   detail::OpenFile* file = detail::findHandle(handle);
   if (file == nullptr) return kErrInvalidHandle;
-  if (length == 0) return kErrInvalidFunction;
+  if (!r.valid()) return kErrInvalidFunction;
   if (uint16_t error = detail::injectedFailure(FailPoint::kLock)) return error;
   detail::OpenDescription& d = *file->description;
-  if (overlapsHeld(d.regions, offset, length)) return kErrLockViolation;
-  const uint64_t end = uint64_t{offset} + length;
+  const uint64_t end = offset + r.total();
+  if (overlapsHeld(d.regions, offset, end)) return kErrLockViolation;
   if (spanHolding(d.spans, offset) == d.spans.end()) {
+    const auto length = static_cast<off_t>(end - offset);
     const Reach reach = reachOf(d, offset, end);
     const bool bridged = (reach.low != offset || reach.high != end) &&
                          setLock(file->fd, F_WRLCK, reach.low, reach.high - reach.low) == 0;
     if (!bridged && setLock(file->fd, F_WRLCK, offset, length) != 0) {
       if (errno != EBADF) return lockError(errno);
-      if (uint16_t error = lockReadOnly(file->fd, offset, length)) return error;
+      if (uint16_t error = lockReadOnly(file->fd, offset, end)) return error;
       d.readOnlyLocks = true;
     }
     joinSpans(d.spans, bridged ? reach.low : offset, bridged ? reach.high : end);
   }
-  d.regions.emplace(offset, length);
+  d.regions.emplace(offset, r.lengths[0]);
+  if (r.count > 1) d.regions.emplace(offset + r.lengths[0], r.lengths[1]);
   return 0;
 }
 
-uint16_t UnlockRegion(Handle handle, uint32_t offset, uint32_t length) {
+// Unlocks regions held exactly so, with the gaps beside them up to their neighbours in the span.
+uint16_t unlockRegions(Handle handle, uint32_t offset, const Regions& r) {
   detail::OpenFile* file = detail::findHandle(handle);
   if (file == nullptr) return kErrInvalidHandle;
-  if (length == 0) return kErrInvalidFunction;
+  if (!r.valid()) return kErrInvalidFunction;
   detail::OpenDescription& d = *file->description;
-  const auto held = d.regions.find(offset);
-  if (held == d.regions.end() || held->second != length) return kErrLockViolation;
-  // The region goes with the gaps beside it up to its neighbours in the same span.
+  const auto first = d.regions.find(offset);
+  if (first == d.regions.end() || first->second != r.lengths[0]) return kErrLockViolation;
+  auto last = first;
+  if (r.count > 1) {
+    last = std::next(first);
+    if (last == d.regions.end() || last->first != offset + r.lengths[0] || last->second != r.lengths[1]) {
+      return kErrLockViolation;
+    }
+  }
   const auto span = spanHolding(d.spans, offset);
   if (span == d.spans.end()) return kErrLockViolation;  // never: every region lies in a span
   const uint32_t spanStart = span->first;
   const uint64_t spanEnd = span->second;
-  const auto before = held == d.regions.begin() ? d.regions.end() : std::prev(held);
-  const auto after = std::next(held);
+  const auto before = first == d.regions.begin() ? d.regions.end() : std::prev(first);
+  const auto after = std::next(last);
   const bool keepsBefore = before != d.regions.end() && before->first >= spanStart;
   const bool keepsAfter = after != d.regions.end() && after->first < spanEnd;
   const uint64_t low = keepsBefore ? uint64_t{before->first} + before->second : offset;
@@ -186,8 +206,26 @@ uint16_t UnlockRegion(Handle handle, uint32_t offset, uint32_t length) {
   d.spans.erase(span);
   if (keepsBefore) d.spans.emplace(spanStart, low);
   if (keepsAfter) d.spans.emplace(static_cast<uint32_t>(high), spanEnd);
-  d.regions.erase(held);
+  d.regions.erase(first, after);
   return 0;
+}
+
+}  // namespace
+
+uint16_t LockRegion(Handle handle, uint32_t offset, uint32_t length) {
+  return lockRegions(handle, offset, {{length, 0}, 1});
+}
+
+uint16_t UnlockRegion(Handle handle, uint32_t offset, uint32_t length) {
+  return unlockRegions(handle, offset, {{length, 0}, 1});
+}
+
+uint16_t LockRegionPair(Handle handle, uint32_t offset, uint32_t firstLength, uint32_t secondLength) {
+  return lockRegions(handle, offset, {{firstLength, secondLength}, 2});
+}
+
+uint16_t UnlockRegionPair(Handle handle, uint32_t offset, uint32_t firstLength, uint32_t secondLength) {
+  return unlockRegions(handle, offset, {{firstLength, secondLength}, 2});
 }
 
 uint16_t SetLockGapBridging(Handle handle, bool on) {

@@ -151,6 +151,30 @@ TEST_F(DosLock, AdjacentRegionsStaySeparateAmongMany) {
   dos::Close(h);
 }
 
+// A pair of touching regions taken with one request is two regions to DOS: each refuses an
+// overlap, each may be unlocked alone, and the pair is given back only as it was taken.
+TEST_F(DosLock, RegionPairIsTwoRegionsTakenAndGivenBackTogether) {
+  dos::Handle h = open();
+  ASSERT_EQ(dos::LockRegionPair(h, 20, 1, 9), 0);
+  EXPECT_EQ(lockInChild(20, 1), dos::kErrLockViolation);
+  EXPECT_EQ(lockInChild(28, 1), dos::kErrLockViolation);
+  EXPECT_EQ(lockInChild(30, 1), 0);
+  EXPECT_EQ(dos::LockRegion(h, 25, 1), dos::kErrLockViolation);
+  EXPECT_EQ(dos::LockRegionPair(h, 10, 5, 6), dos::kErrLockViolation);  // its second part overlaps
+  EXPECT_EQ(dos::LockRegionPair(h, 40, 1, 0), dos::kErrInvalidFunction);
+  EXPECT_EQ(dos::UnlockRegion(h, 20, 10), dos::kErrLockViolation);       // two regions, not one
+  EXPECT_EQ(dos::UnlockRegionPair(h, 20, 1, 8), dos::kErrLockViolation);
+  // The first alone goes, the second stays held.
+  ASSERT_EQ(dos::UnlockRegion(h, 20, 1), 0);
+  EXPECT_EQ(lockInChild(20, 1), 0);
+  EXPECT_EQ(lockInChild(21, 1), dos::kErrLockViolation);
+  ASSERT_EQ(dos::LockRegion(h, 20, 1), 0);
+  ASSERT_EQ(dos::UnlockRegionPair(h, 20, 1, 9), 0);
+  EXPECT_EQ(lockInChild(20, 10), 0);
+  EXPECT_EQ(dos::UnlockRegion(h, 21, 9), dos::kErrLockViolation);
+  dos::Close(h);
+}
+
 // Many scattered regions with gap bridging (as the rows an UPDATE of every tenth row locks ahead):
 // the kernel holds them as few spans, and yet another process finds every held region locked,
 // every released one free together with the gaps beside it, and everything free once all are

@@ -43,7 +43,7 @@ uint32_t dbfStartAppend(DbfTableUse* use, bool counted) {
   std::memset(use->recordBuffer, ' ', table->recordLength);
   use->currentRecord = static_cast<int32_t>(record);
   captureAppend(table, record, 1);
-  use->stateFlags &= static_cast<uint8_t>(~kStateDeleted);
+  use->stateFlags &= static_cast<uint8_t>(~(kStateDeleted | kStateReadUnderLock));
   return record;
 }
 
@@ -76,7 +76,7 @@ void dbfFinishAppendRun(DbfTableUse* use, uint32_t first, std::span<uint8_t> run
   uncount.disarm();
   use->currentRecord = static_cast<int32_t>(last);
   std::memcpy(use->recordBuffer, run.data() + size_t{count - 1} * length, length);
-  use->stateFlags &= static_cast<uint8_t>(~(kStateDeleted | kStateChanged));
+  use->stateFlags &= static_cast<uint8_t>(~(kStateDeleted | kStateChanged | kStateReadUnderLock));
 }
 
 void dbfFinishAppend(DbfTableUse* use, bool counted) {

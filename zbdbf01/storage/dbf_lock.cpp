@@ -54,6 +54,16 @@ void unlockFlag(const DbfTable* table, const RecordRegions& r) {
   lockReleaseRegion(table->dbfHandle, r.flag, 1);
 }
 
+// The flag byte and the body as one request to the system (they stay two regions): 0 or a
+// message id, as lockFileRegion answers.
+uint16_t recordPair(const DbfTable* table, const RecordRegions& r, uint16_t operation) {
+  if (table->dbfHandle == 0) return 0;
+  const uint16_t error = operation == kLockOperationLock
+                             ? dos::LockRegionPair(table->dbfHandle, r.flag, 1, r.bodyLength)
+                             : dos::UnlockRegionPair(table->dbfHandle, r.flag, 1, r.bodyLength);
+  return error == 0 ? 0 : utlDosErrorToMessage(error);
+}
+
 void unlockBody(const DbfTable* table, const RecordRegions& r) {
   if (r.bodyLength != 0) lockReleaseRegion(table->dbfHandle, r.body, r.bodyLength);
 }
@@ -212,21 +222,30 @@ bool lockForFieldUpdate(DbfTableUse* use, uint16_t field) {
 
 namespace {
 
-// Takes one region of a record: another holder's lock raises 3961.
-void takeRegion(const DbfTable* table, uint32_t offset, uint32_t length) {
-  if (length == 0) return;
-  const uint16_t id = lockFileRegion(table->dbfHandle, kLockOperationLock, offset, length);
+// The outcome of taking a record's region: another holder's lock raises 3961.
+void checkTaken(uint16_t id) {
   if (id == kMsgRegionLocked) utlRaise(kMsgRecordLocked);
   if (isRaisedKind(id)) utlRaise(id);
   if (id != 0) raiseUnknownLockFailure(id);
 }
 
+// Takes one region of a record.
+void takeRegion(const DbfTable* table, uint32_t offset, uint32_t length) {
+  if (length == 0) return;
+  checkTaken(lockFileRegion(table->dbfHandle, kLockOperationLock, offset, length));
+}
+
 // Takes the regions of a record that the table does not hold yet: the flag byte for a read lock,
-// and the body unless its entry holds it already. A failure keeps nothing.
+// and the body unless its entry holds it already (both at once when both are wanted). A failure
+// keeps nothing.
 void takeRecordRegions(const DbfTable* table, uint32_t record, const DbfLockEntry* entry,
                        uint16_t kind) {
   const RecordRegions r = regionsOf(table, record);
   const bool bodyHeld = entry != nullptr && (lockEntryRead(*entry) || entry->writers != 0);
+  if (kind == kLockRead && !bodyHeld && r.bodyLength != 0) {
+    checkTaken(recordPair(table, r, kLockOperationLock));
+    return;
+  }
   if (kind == kLockRead) takeRegion(table, r.flag, 1);
   if (bodyHeld) return;
   dbf::OnRaise giveBack([&] {
@@ -239,8 +258,15 @@ void takeRecordRegions(const DbfTable* table, uint32_t record, const DbfLockEntr
 // The regions a record's entry no longer needs once a holder of the kind has gone.
 void giveBackRegions(const DbfTable* table, const DbfLockEntry& entry, uint16_t kind) {
   const RecordRegions r = regionsOf(table, entry.record);
-  if (kind == kLockRead && !lockEntryRead(entry)) unlockFlag(table, r);
-  if (!lockEntryRead(entry) && entry.writers == 0) unlockBody(table, r);
+  const bool flagGoes = kind == kLockRead && !lockEntryRead(entry);
+  const bool bodyGoes = !lockEntryRead(entry) && entry.writers == 0;
+  if (flagGoes && bodyGoes && r.bodyLength != 0) {
+    const uint16_t id = recordPair(table, r, kLockOperationUnlock);
+    if (isRaisedKind(id)) utlRaise(id);
+    return;
+  }
+  if (flagGoes) unlockFlag(table, r);
+  if (bodyGoes) unlockBody(table, r);
 }
 
 // Clears the use's bit of the kind in the entry; true when the last holder of the kind went.

@@ -98,6 +98,7 @@ DbfLockEntry* lockEntryMake(DbfTable* table, uint32_t record) {
 
 void lockEntryRemove(DbfTable* table, uint32_t record) {
   if (lockEntryFind(table, record) == nullptr) return;
+  ++table->recordLockReleases;
   const uint32_t mask = table->recordLockSlots - 1;
   uint32_t hole = slotOf(table, record);
   // Entries after the hole move back into it unless their home lies between the two (cyclically):
@@ -117,6 +118,7 @@ void lockEntrySweep(DbfTable* table) {
   std::vector<DbfLockEntry> entries = entriesOf(table);
   std::erase_if(entries, [](const DbfLockEntry& e) { return !lockEntryRead(e) && e.writers == 0; });
   if (entries.size() == table->recordLockCount) return;
+  ++table->recordLockReleases;
   if (entries.empty()) {
     freeSlots(table);
     return;
@@ -127,4 +129,7 @@ void lockEntrySweep(DbfTable* table) {
   for (const DbfLockEntry& e : entries) table->recordLocks[slotOf(table, e.record)] = e;
 }
 
-void lockEntriesFree(DbfTable* table) { freeSlots(table); }
+void lockEntriesFree(DbfTable* table) {
+  ++table->recordLockReleases;
+  freeSlots(table);
+}

@@ -482,12 +482,16 @@ void readRecordBytes(DbfTableUse* use, uint32_t record, uint32_t offset) {
     dbf::forgetBlock(use);
   }
   readRecordFromFile(use, offset);
-  if (locked) dbf::noteRecordBytes(table, record, 0, {use->recordBuffer, table->recordLength});
+  if (!locked) return;
+  dbf::noteRecordBytes(table, record, 0, {use->recordBuffer, table->recordLength});
+  use->stateFlags |= kStateReadUnderLock;
+  use->lockReleasesAtRead = table->recordLockReleases;
 }
 
 }  // namespace
 
 int32_t dbfReadRecord(DbfTableUse* use, int32_t record) {
+  use->stateFlags &= static_cast<uint8_t>(~kStateReadUnderLock);
   if (const uint32_t appended = dbfPendingAppended(use->table, record)) {
     use->table->pending->readAppended(use, appended);
     ++use->table->recordReads;

@@ -99,6 +99,7 @@ struct DbfTable {
   DbfLockEntry* recordLocks;       // record lock entries by record (dbf_lock_entries.h)
   uint32_t recordLockCount;         // entries held
   uint32_t recordLockSlots;         // slots of recordLocks: 0 or a power of two
+  uint32_t recordLockReleases;      // entries removed so far (a lock given back moves it on)
   DbfReadBlock* readBlocks;         // the blocks of its uses' scans (dbf_read_block.h)
   TmpFile* logFile;         // transaction log (none until transactions are kept)
   uint32_t logLength;

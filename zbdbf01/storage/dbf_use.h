@@ -26,6 +26,9 @@ constexpr uint8_t kStateRecord3 = 0x04;
 constexpr uint8_t kStateRecordLocking = 0x08;
 constexpr uint8_t kStateFileLocking = 0x10;
 constexpr uint8_t kStateRangeSet = 0x20;
+// The buffer holds the record as read from the file while this table held a lock on it (the
+// table's recordLockReleases then in lockReleasesAtRead); any other filling of the buffer clears it.
+constexpr uint8_t kStateReadUnderLock = 0x40;
 
 // Record numbers with a meaning of their own.
 constexpr int32_t kRecordBlankOuterRow = -2;
@@ -44,6 +47,7 @@ struct DbfTableUse {
   DbfTable* table;
   uint16_t useBit;
   DbfReadBlock* readBlock;     // the records this use's scan reads from, or none
+  uint32_t lockReleasesAtRead;  // kStateReadUnderLock: the table's lock releases at that read
   // Index state (controlling index, its page stack, tag, range): filled by the index code.
   IdxFile* index;
   uint16_t indexTag;

@@ -20,6 +20,7 @@
 #include "zbdbf01/storage/dbf_file_util.h"
 #include "zbdbf01/storage/dbf_journal.h"
 #include "zbdbf01/storage/dbf_lock.h"
+#include "zbdbf01/storage/dbf_lock_entries.h"
 #include "zbdbf01/storage/dbf_owners.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/foundation/utl_error.h"
@@ -83,7 +84,12 @@ void updateRow(DbfStatement* inner, DbfTableUse* use, bool logged) {
   if (locks) lockRecord(use, kLockWrite);
   // The record as it is now that it is locked (inside a transaction the read lock taken ahead
   // holds it): another program may have changed it between the scan that found it and its lock.
-  if (dbfRecordLocking(use)) dbfReadRecord(use, use->currentRecord);
+  // A buffer read from the file while a lock was held (one taken ahead) that no lock has been
+  // given back since is that already.
+  const bool readUnderLock = (use->stateFlags & kStateReadUnderLock) && !(use->stateFlags & kStateChanged) &&
+                             use->lockReleasesAtRead == use->table->recordLockReleases &&
+                             lockEntryFind(use->table, static_cast<uint32_t>(use->currentRecord)) != nullptr;
+  if (dbfRecordLocking(use) && !readUnderLock) dbfReadRecord(use, use->currentRecord);
   dbf::OnRaise release([&] {
     if (!locks) return;
     lockReleaseRecord(use, kLockWrite);

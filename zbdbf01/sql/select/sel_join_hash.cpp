@@ -210,6 +210,7 @@ bool SelJoinHash::visit(DbfTableUse* use, uint32_t record) const {
     return false;
   }
   std::memcpy(use->recordBuffer, kept_.data() + size_t{record - 1} * recordLength_, recordLength_);
+  use->stateFlags &= static_cast<uint8_t>(~kStateReadUnderLock);
   ++table->recordReads;
   if (use->recordBuffer[0] == dbf::kDeletedFlag) {
     use->stateFlags |= kStateDeleted;

@@ -78,7 +78,7 @@ uint32_t passedOver(DbfStatement* statement, DbfTableUse* use, uint32_t record) 
   const uint32_t n = selQuickRejectedRun(statement, use, bytes, following);
   if (n == 0) return 0;
   use->currentRecord = static_cast<int32_t>(record + n - 1);
-  use->stateFlags |= kStateBufferStale;
+  use->stateFlags = static_cast<uint8_t>((use->stateFlags | kStateBufferStale) & ~kStateReadUnderLock);
   use->table->recordReads += n;  // their bytes were read and looked at, as a read's are
   if (statement->rowCount != -1 && !(statement->flags & kStmtGrouped)) statement->rowCount -= static_cast<int32_t>(n);
   return n;

@@ -73,7 +73,7 @@ bool SelRowImages::load(DbfStatement* statement, uint32_t r, const int32_t* entr
     image += length;
     std::memcpy(&use->currentRecord, entry, 4);
     entry += 4;
-    use->stateFlags = static_cast<uint8_t>(use->stateFlags & ~(kStateBufferStale | kStateDeleted));
+    use->stateFlags = static_cast<uint8_t>(use->stateFlags & ~(kStateBufferStale | kStateDeleted | kStateReadUnderLock));
     if (use->recordBuffer[0] == dbf::kDeletedFlag) use->stateFlags |= kStateDeleted;
   }
   return true;
