@@ -125,6 +125,43 @@ TEST_F(DbfIsolation, ConcurrentTransactionsLoseNoIncrementAndKeepTheTags) {
   }
 }
 
+// Without transactions, each UPDATE reads its row under the row's lock: processes incrementing
+// two counters under RECORD locking lose no increment.
+TEST_F(DbfIsolation, ConcurrentUpdatesUnderRecordLocksLoseNoIncrement) {
+  constexpr int kProcesses = 4;
+  constexpr int kUpdates = 300;
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE U (ID NUMERIC(8), N NUMERIC(8))", 0},
+             {"INSERT INTO U VALUES (1, 0)", 1},
+             {"INSERT INTO U VALUES (2, 0)", 1}});
+  close(c);
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    children.push_back(dbftest::spawn([this, p] {
+      DbfConnection* own = connect("LOCKING=RECORD");
+      int retries = 0;
+      for (int i = 0; i < kUpdates;) {
+        const Run r = run(own, "UPDATE U SET N = N + 1 WHERE ID = " + std::to_string(1 + (p + i) % 2));
+        if (r.executed == 0 && r.count == 1) {
+          ++i;
+          continue;
+        }
+        if (r.error != kMsgRecordLocked || ++retries > 20000) return 1;
+        usleep(static_cast<useconds_t>(200 + (p * 7919 + retries * 104729) % 800));
+      }
+      return 0;
+    }));
+  }
+  for (pid_t pid : children) EXPECT_EQ(dbftest::waitFor(pid), 0);
+  c = connect();
+  DbfTableUse* u = use(c, "U.DBF");
+  ASSERT_NE(u, nullptr);
+  const std::vector<double> counts = numbers(u, 1);
+  ASSERT_EQ(counts.size(), 2u);
+  EXPECT_EQ(counts[0] + counts[1], kProcesses * kUpdates);
+  dbfEndStatement(dbftest::statementOf(u));
+}
+
 // The record locks of a transaction's statements stay after each statement ends, for other
 // processes, until the transaction ends; then they are all given back.
 TEST_F(DbfIsolation, RecordLocksOfEndedStatementsLastUntilTheTransactionEnds) {
