@@ -204,6 +204,15 @@ uint16_t CreateNew(const char* path, uint8_t attributes, Handle* handle) {
                   handle);
 }
 
+namespace {
+
+// Closes a descriptor, an interrupted close counting as done (the descriptor is gone then).
+uint16_t closeDescriptor(int fd) {
+  return close(fd) == 0 || errno == EINTR ? 0 : ErrorFromErrno(errno);
+}
+
+}  // namespace
+
 uint16_t Close(Handle handle) {
   detail::OpenFile* file = detail::findHandle(handle);
   if (file == nullptr) return kErrInvalidHandle;
@@ -211,10 +220,9 @@ uint16_t Close(Handle handle) {
   // of this handle keep them until then. The last one takes the written data to disk, as DOS's
   // close writes its buffers: a ResetDisk after it reaches only what is still open.
   if (file->description->unflushed && file->description.use_count() == 1) flushDescriptor(file->fd);
-  int result = close(file->fd);
-  int error = errno;
+  const int fd = file->fd;
   gHandles[static_cast<size_t>(handle)].reset();
-  return result == 0 || error == EINTR ? 0 : ErrorFromErrno(error);
+  return closeDescriptor(fd);
 }
 
 uint16_t CloseDiscarded(Handle handle) {
@@ -226,9 +234,7 @@ uint16_t CloseDiscarded(Handle handle) {
   // A small file is released as quickly as a thread is started: closed here.
   constexpr off_t kReleasedAside = 1 << 20;
   struct stat st;
-  if (!last || fstat(fd, &st) != 0 || st.st_size < kReleasedAside) {
-    return close(fd) == 0 || errno == EINTR ? 0 : ErrorFromErrno(errno);
-  }
+  if (!last || fstat(fd, &st) != 0 || st.st_size < kReleasedAside) return closeDescriptor(fd);
   try {
     std::thread([fd] { close(fd); }).detach();
   } catch (const std::system_error&) {

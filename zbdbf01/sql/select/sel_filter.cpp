@@ -5,8 +5,16 @@
 #include "zbdbf01/sql/select/sel_position.h"
 #include "zbdbf01/sql/select/sel_quick_filter.h"
 
+bool selFiltersGroups(const DbfStatement* statement) {
+  return statement->groupText != nullptr && !(statement->flags & kStmtGroupKeys);
+}
+
+void selCountRejected(DbfStatement* statement, uint32_t rows) {
+  if (statement->rowCount != -1 && !(statement->flags & kStmtGrouped)) statement->rowCount -= static_cast<int32_t>(rows);
+}
+
 int16_t selFilterRow(DbfStatement* statement) {
-  const bool groups = statement->groupText != nullptr && !(statement->flags & kStmtGroupKeys);
+  const bool groups = selFiltersGroups(statement);
   const uint8_t* condition = groups ? statement->havingCode : statement->whereCode;
   if (condition == nullptr) return kFilterPass;
   const ExprSkipPlan& skips = groups ? statement->havingSkips : statement->whereSkips;
@@ -14,7 +22,7 @@ int16_t selFilterRow(DbfStatement* statement) {
     const SelQuickResult quick = selQuickFilter(statement);
     if (quick == SelQuickResult::kPass) return kFilterPass;
     if (quick == SelQuickResult::kReject) {
-      if (statement->rowCount != -1 && !(statement->flags & kStmtGrouped)) --statement->rowCount;
+      selCountRejected(statement, 1);
       return kFilterReject;
     }
   }
@@ -22,6 +30,6 @@ int16_t selFilterRow(DbfStatement* statement) {
   const int16_t length = exprEvaluate(selContext(statement), condition, result, 0, skips.span());
   if (length <= 0) return kFilterUndecided;
   if (result[0] != 0) return kFilterPass;
-  if (statement->rowCount != -1 && !(statement->flags & kStmtGrouped)) --statement->rowCount;
+  selCountRejected(statement, 1);
   return result[1] != 0 ? kFilterReject : kFilterOuterReject;
 }

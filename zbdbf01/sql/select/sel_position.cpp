@@ -80,7 +80,7 @@ uint32_t passedOver(DbfStatement* statement, DbfTableUse* use, uint32_t record) 
   use->currentRecord = static_cast<int32_t>(record + n - 1);
   use->stateFlags = static_cast<uint8_t>((use->stateFlags | kStateBufferStale) & ~kStateReadUnderLock);
   use->table->recordReads += n;  // their bytes were read and looked at, as a read's are
-  if (statement->rowCount != -1 && !(statement->flags & kStmtGrouped)) statement->rowCount -= static_cast<int32_t>(n);
+  selCountRejected(statement, n);
   return n;
 }
 
@@ -118,8 +118,8 @@ void startUse(DbfStatement* statement, DbfTableUse* use, ScanTarget& scan) {
 // of a statement filtered by its WHERE, read straight from the file in file order (no index range,
 // no change of its transaction laid over the records, not the optional side of an outer join).
 bool mayPassOver(const DbfStatement* statement, const DbfTableUse* use) {
-  const bool groups = statement->groupText != nullptr && !(statement->flags & kStmtGroupKeys);
-  return statement->tableCount == 1 && statement->whereCode != nullptr && !groups && selRangeInFileOrder(use) &&
+  return statement->tableCount == 1 && statement->whereCode != nullptr && !selFiltersGroups(statement) &&
+         selRangeInFileOrder(use) &&
          use->table->pending == nullptr && !(use->selectFlags & kUseOuterOptional);
 }
 

@@ -38,6 +38,10 @@ int16_t selPositionRow(DbfStatement* statement, uint32_t n, uint16_t force);
 int16_t selNextRecord(DbfTableUse* use, DbfStatement* passOver = nullptr);
 // The statement's condition on the rows its uses hold now (kFilter...).
 int16_t selFilterRow(DbfStatement* statement);
+// Whether the statement's rows are filtered by HAVING (its groups) rather than by WHERE.
+bool selFiltersGroups(const DbfStatement* statement);
+// Counts rows the filter rejected off the row count it expects, when it expects one.
+void selCountRejected(DbfStatement* statement, uint32_t rows);
 // Puts the uses on mapped row r; 1 when loaded, 0 when the row is no live row (deleted or past
 // the end of a compacted map).
 int16_t selLoadRow(DbfStatement* statement, uint32_t r, uint16_t mode);

@@ -95,11 +95,6 @@ int16_t compareTextField(const QuickTest& t, const char* bytes) {
 
 // 1: holds, 0: fails, -1: not decided here; on the field's bytes of a record.
 int quickDecideBytes(const QuickTest& t, const char* bytes, bool ansi) {
-  // Most texts differ from the constant at their first byte: decided here, before the loop.
-  if (t.type == 'C' && t.byteOrder && !t.text.empty() && bytes[0] != t.text[0] && bytes[0] != 0) {
-    const int c = static_cast<uint8_t>(bytes[0]) < static_cast<uint8_t>(t.text[0]) ? -1 : 1;
-    return (t.holds >> (c + 1)) & 1;
-  }
   if (t.type == 'C') return (t.holds >> (compareTextField(t, bytes) + 1)) & 1;
   double value = 0;
   const int read = exprQuickNumberField(bytes, t.width, t.decimals, &value);

@@ -281,6 +281,17 @@ void selSortByKeys(uint8_t* buffer, uint32_t count, const SelKeyBlock& keys, uin
 
 // ---- merging -------------------------------------------------------------------------------
 
+namespace {
+
+// Records by their first order words, and by their keys where those tie: -1, 0 or 1.
+int16_t compareByWords(const uint8_t* a, uint64_t aWord, const uint8_t* b, uint64_t bWord,
+                       const SelKeyBlock& keys) {
+  if (aWord != bWord) return aWord < bWord ? -1 : 1;
+  return selCompareKeys(a, b, keys, 0, keys.keyCount);
+}
+
+}  // namespace
+
 // One run being merged: its records left, the file position of the next unread one, and a block
 // of records read ahead.
 struct SelSorter::Slot {
@@ -346,8 +357,7 @@ class SelSorter::Merger {
   // order.
   bool before(uint32_t a, uint32_t b) const {
     if (slots_[a].left == 0 || slots_[b].left == 0) return slots_[b].left == 0 && (slots_[a].left != 0 || a < b);
-    if (words_[a] != words_[b]) return words_[a] < words_[b];
-    const int16_t c = selCompareKeys(slots_[a].head(), slots_[b].head(), keys_, 0, keys_.keyCount);
+    const int16_t c = compareByWords(slots_[a].head(), words_[a], slots_[b].head(), words_[b], keys_);
     return c != 0 ? c < 0 : a < b;
   }
 
@@ -450,8 +460,7 @@ struct SelSorter::FirstRecords {
 
   uint8_t* slot(uint32_t k) const { return slots.get() + static_cast<size_t>(k) * keys.recordSize; }
   bool less(const uint8_t* a, uint64_t aWord, const uint8_t* b, uint64_t bWord) const {
-    if (aWord != bWord) return aWord < bWord;
-    return selCompareKeys(a, b, keys, 0, keys.keyCount) < 0;
+    return compareByWords(a, aWord, b, bWord, keys) < 0;
   }
   auto before() const {
     return [this](uint32_t a, uint32_t b) { return less(slot(a), words[a], slot(b), words[b]); };

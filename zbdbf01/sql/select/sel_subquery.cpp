@@ -236,7 +236,7 @@ bool binaryFind(DbfStatement* subquery, const ValueRows& rows, const ExprValue& 
 }  // namespace
 
 void selResetSubqueries(DbfStatement* statement) {
-  const bool groups = statement->groupText != nullptr && !(statement->flags & kStmtGroupKeys);
+  const bool groups = selFiltersGroups(statement);
   const uint8_t* code = groups ? statement->havingCode : statement->whereCode;
   if (code == nullptr) return;
   const std::span<const uint8_t> span(code, exprCodeLength({code, kExprCodeMax}));

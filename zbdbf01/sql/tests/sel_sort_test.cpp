@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -302,11 +304,19 @@ TEST_F(SelSorterTest, DeferredSortingSortsOnlyWhenAskedPastTheFirstRecords) {
     EXPECT_EQ(sortThrough(few, some), modelSort(some, {0, 0}));
     EXPECT_EQ(few.runsWritten(), 0u);
   }
-  {  // ended after the first records: the unsorted file goes too
-    SelSorter early(keys, 0xFFFFFFFF, limits);
-    early.deferSorting(8);
-    for (const Record& row : rows) std::memcpy(early.append(), row.data(), 12);
-    early.next();
+  {  // ended after the first records: the unsorted file (which has no name) is closed too
+    const auto descriptors = [] {
+      return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {});
+    };
+    const auto before = descriptors();
+    {
+      SelSorter early(keys, 0xFFFFFFFF, limits);
+      early.deferSorting(8);
+      for (const Record& row : rows) std::memcpy(early.append(), row.data(), 12);
+      early.next();
+      EXPECT_GT(descriptors(), before);
+    }
+    EXPECT_EQ(descriptors(), before);
   }
   EXPECT_EQ(tempFiles(), 0);
 }
