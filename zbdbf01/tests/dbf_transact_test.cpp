@@ -115,24 +115,30 @@ class DbfTransact : public DbfTest {
     close(direct);
     return files("DIRECT");
   }
+  // The same changes made in a transaction and committed: the files' bytes after the commit.
+  std::string committedFiles(const std::function<void(DbfTableUse*)>& changes) {
+    DbfConnection* c = transactional();
+    createPeople(c, "LOGGED.DBF");
+    DbfTableUse* u = use(c, "LOGGED.DBF");
+    seed(u);
+    begin(c);
+    changes(u);
+    dbfEndStatement(statementOf(u));
+    EXPECT_EQ(DBTRANSACT(handle(c), kTransCommit), 0);
+    EXPECT_EQ(c->tables, nullptr) << "the table only its log held is closed";
+    close(c);
+    return files("LOGGED");
+  }
 };
 
 TEST_F(DbfTransact, CommittedScriptWritesTheSameBytesAsTheDirectOne) {
-  const std::string direct = directFiles(script);
-  DbfConnection* c = transactional();
-  createPeople(c, "LOGGED.DBF");
-  DbfTableUse* u = use(c, "LOGGED.DBF");
-  seed(u);
-  begin(c);
-  script(u);
-  // Nothing reached the file yet; the transaction sees its appended records after the file's.
-  EXPECT_EQ(dbfFileCount(u), 3u);
-  EXPECT_EQ(dbfReadCount(u), 5u);
-  dbfEndStatement(statementOf(u));
-  ASSERT_EQ(DBTRANSACT(handle(c), kTransCommit), 0);
-  EXPECT_EQ(c->tables, nullptr) << "the table only its log held is closed";
-  close(c);
-  EXPECT_EQ(files("LOGGED"), direct);
+  const std::string committed = committedFiles([&](DbfTableUse* u) {
+    script(u);
+    // Nothing reached the file yet; the transaction sees its appended records after the file's.
+    EXPECT_EQ(dbfFileCount(u), 3u);
+    EXPECT_EQ(dbfReadCount(u), 5u);
+  });
+  EXPECT_EQ(committed, directFiles(script));
 }
 
 // Many inserts, the commit writing them in runs: runs longer than one write takes, broken by an
@@ -146,17 +152,7 @@ TEST_F(DbfTransact, CommittedInsertRunsWriteTheSameBytesAsTheDirectOnes) {
       if (i % 250 == 0) remove(u, static_cast<uint32_t>(i));
     }
   };
-  const std::string direct = directFiles(inserts);
-  DbfConnection* c = transactional();
-  createPeople(c, "LOGGED.DBF");
-  DbfTableUse* u = use(c, "LOGGED.DBF");
-  seed(u);
-  begin(c);
-  inserts(u);
-  dbfEndStatement(statementOf(u));
-  ASSERT_EQ(DBTRANSACT(handle(c), kTransCommit), 0);
-  close(c);
-  EXPECT_EQ(files("LOGGED"), direct);
+  EXPECT_EQ(committedFiles(inserts), directFiles(inserts));
 }
 
 TEST_F(DbfTransact, RollbackLeavesTheFilesAsTheyWere) {
