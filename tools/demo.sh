@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The demo: installs what is missing, builds the SQL shell (build/demo, a normal configuration
-# of its own) and runs it on a copy of the sample tables of examples/data: the tables and their
-# columns, a join, a GROUP BY, an UPDATE and a query through an index. The committed tables are
-# never changed. Exits non-zero when a step fails.
+# The demo: installs what is missing, builds the SQL shell (in build/, the tests' normal build) and
+# runs it on a copy of the sample tables of examples/data: the tables and their columns, a join, a
+# GROUP BY, an UPDATE and a query through an index. The committed tables are never changed. Exits
+# non-zero when a step fails.
 # usage: tools/demo.sh        (JOBS=N limits the build's parallel jobs)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,15 +10,15 @@ cd "$top"
 
 "$top/tools/install-deps.sh"
 
-build=$top/build/demo
-mkdir -p "$build"
-launcher=()
-command -v ccache > /dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# The demo's targets are built in the normal build (build/), configured as tools/test.sh configures
+# it, so that the tests afterwards compile nothing twice.
+# shellcheck source=tools/build-lib.sh
+source "$top/tools/build-lib.sh"
+build=$top/$zb_normal_build
 echo "== building zbsql in $build"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZB_BENCH=OFF "${launcher[@]}" \
-  > "$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
-cmake --build "$build" -j "${JOBS:-$(nproc)}" --target zbsql zbdbf01 > "$build.build.log" 2>&1 ||
-  { tail -50 "$build.build.log"; exit 1; }
+zb_configure_normal
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target zbsql zbdbf01 > "$build.demo-build.log" 2>&1 ||
+  { tail -50 "$build.demo-build.log"; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zbdemo.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The install test: installs the build into a temporary prefix, then builds the README's C
 # example against that tree through pkg-config and through CMake's find_package, and runs both
-# and the installed zbsql on a copy of the sample tables. Every public header of the installed
-# tree must compile alone as C99 and as C++17 there. Nothing of the build tree is on the paths.
+# and the installed zbsql on a copy of the sample tables, and opens the query builder through the
+# installed manager. Every public header of the installed tree must compile alone as C99 and as
+# C++17 there. Nothing of the build tree is on the paths.
 # usage: tools/test-install.sh BUILD_DIR [SOURCE_DIR]
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -51,8 +52,15 @@ cmake -S "$work/cm" -B "$work/cm/build" -DCMAKE_PREFIX_PATH="$prefix" > "$work/c
 cmake --build "$work/cm/build" > "$work/cm-build.log" 2>&1 || { cat "$work/cm-build.log"; exit 1; }
 check find_package "$work/cm/build/example"
 
+# The query builder, loaded by name by the installed manager.
+cc -std=c99 -Wall -Wextra -Werror "$top/tools/install-test/open_builder.c" -I"$prefix/include/zbx" \
+  -L"$prefix/lib/zbx" -lzmutl01 -Wl,-rpath,"$prefix/lib/zbx" -o "$work/open_builder"
+(cd "$work/data" && "$work/open_builder" 2> "$work/open_builder.err") ||
+  { cat "$work/open_builder.err" >&2; exit 1; }
+echo "query builder: ok"
+
 # The installed headers, each alone, in C and in C++.
-for h in "$prefix"/include/zbx/zblink.h "$prefix"/include/zbx/zmutl01/include/*.h; do
+for h in "$prefix"/include/zbx/zblink.h "$prefix"/include/zbx/zbqry01.h "$prefix"/include/zbx/zmutl01/include/*.h; do
   printf '#include "%s"\nint main(void) { return 0; }\n' "$h" > "$work/alone.c"
   cp "$work/alone.c" "$work/alone.cpp"
   cc -std=c99 -pedantic-errors -Wall -Wextra -Werror -fsyntax-only -I"$prefix/include/zbx" "$work/alone.c"

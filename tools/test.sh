@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the normal configuration (build/, gcc) and runs every test in it,
+# checks that every source of the libraries and programs compiles on its own (tools/check-alone.sh),
 # then builds the checked configuration (build/sanitize/: clang with AddressSanitizer,
 # UndefinedBehaviorSanitizer and libFuzzer's coverage) and runs every test and every fuzz target
 # (once over its seed corpus and its regression inputs) in it. Exits non-zero on any failure, and
@@ -7,6 +8,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
+# shellcheck source=tools/build-lib.sh
+source "$top/tools/build-lib.sh"
 
 jobs=$(nproc)
 stage_names=()
@@ -33,28 +36,17 @@ stage() {
   stage_seconds+=($((SECONDS - start)))
 }
 
-configure() {
-  local dir=$1; shift
-  mkdir -p "$(dirname "$dir")"
-  # A folder configured for another compiler starts afresh (CMake keeps the first one it found).
-  local cxx
-  cxx=$(command -v "${CXX:-c++}")
-  if [ -f "$dir/CMakeCache.txt" ] && ! grep -qx "CMAKE_CXX_COMPILER:[A-Z]*=$cxx" "$dir/CMakeCache.txt"; then
-    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
-  fi
-  cmake -S "$top" -B "$dir" -G Ninja -DZB_WERROR=ON -DCMAKE_UNITY_BUILD=ON \
-    -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 "$@" > "$dir.configure.log" 2>&1 ||
-    { cat "$dir.configure.log"; return 1; }
-}
 build() { cmake --build "$1" -j "$jobs"; }
 run_tests() { (cd "$1" && ctest -j "$jobs" --output-on-failure --timeout 900); }
 
 stage install "$top/tools/install-deps.sh"
 
 # The normal build's shared libraries are what users load: build/lib.
-stage "normal: configure" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+stage "normal: configure" zb_configure_normal
 stage "normal: build" build build
 stage "normal: test" run_tests build
+# Every source of the libraries and programs compiles without the batch it is built in.
+stage "alone: compile check" "$top/tools/check-alone.sh"
 
 # The checked build: every test under the sanitizers (pool poisoning on), and the fuzz targets over
 # their seeds and regressions (not a timed campaign: tools/fuzz.sh is for those). Line tables are
@@ -65,10 +57,10 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 checked=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1")
 if "$top/tools/fuzz.sh" --check; then
-  CC=clang CXX=clang++ stage "checked: configure" configure build/sanitize "${checked[@]}" -DZB_FUZZ=ON
+  CC=clang CXX=clang++ stage "checked: configure" zb_configure build/sanitize "${checked[@]}" -DZB_FUZZ=ON
 else
   echo "fuzz targets skipped: clang cannot link libFuzzer here"
-  stage "checked: configure" configure build/sanitize "${checked[@]}" -DZB_SANITIZE=ON
+  stage "checked: configure" zb_configure build/sanitize "${checked[@]}" -DZB_SANITIZE=ON
 fi
 stage "checked: build" build build/sanitize
 stage "checked: test" run_tests build/sanitize

@@ -9,6 +9,7 @@
 #include "platform/dos/file.h"
 #include "platform/keyboard/keyboard.h"
 #include "platform/user/dialog.h"
+#include "platform/user/queue.h"
 
 namespace win {
 

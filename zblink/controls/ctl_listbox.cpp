@@ -6,6 +6,7 @@
 #include "platform/user/input.h"
 #include "platform/user/messages.h"
 #include "platform/user/queue.h"
+#include "zblink/controls/ctl_error.h"
 #include "zblink/controls/ctl_events.h"
 #include "zblink/controls/ctl_field.h"
 #include "zblink/controls/ctl_field_proc.h"

@@ -9,6 +9,7 @@
 #include "platform/gdi/metafile.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/messages.h"
+#include "platform/user/queue.h"
 #include "platform/user/window.h"
 #include "zblink/controls/ctl_choice_field.h"
 #include "zblink/controls/ctl_error.h"

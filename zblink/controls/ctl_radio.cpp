@@ -12,6 +12,7 @@
 #include "platform/keyboard/keyboard.h"
 #include "platform/user/input.h"
 #include "platform/user/messages.h"
+#include "platform/user/queue.h"
 #include "platform/user/window.h"
 #include "zblink/controls/ctl_choice_field.h"
 #include "zblink/controls/ctl_error.h"

@@ -4,6 +4,7 @@
 #include "zblink/controls/design/design_popup.h"
 
 #include "platform/dos/file.h"
+#include "platform/user/queue.h"
 #include "zblink/controls/ctl_error.h"
 #include "zblink/controls/ctl_field_proc.h"
 #include "zblink/controls/ctl_instance.h"
