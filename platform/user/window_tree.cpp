@@ -14,9 +14,10 @@ std::vector<WindowRec*>& SiblingsOf(WindowRec* w) {
   return w->parent ? w->parent->children : State().topLevel;
 }
 
+// Windows are mostly destroyed newest first, at the end of their parent's list: searched from there.
 void Unlink(WindowRec* w) {
   auto& list = SiblingsOf(w);
-  list.erase(std::remove(list.begin(), list.end(), w), list.end());
+  if (auto it = std::find(list.rbegin(), list.rend(), w); it != list.rend()) list.erase(std::next(it).base());
 }
 
 RECT InitialRect(const CREATESTRUCT& cs, bool child) {

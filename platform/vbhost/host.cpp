@@ -365,8 +365,9 @@ void HostImpl::destroyControl(ControlRec* c) {
     if (p && (p->flags & 0xFF) == VB_DT_HSZ && (p->flags & VB_PF_SET_DATA) && p->offset + 4u <= c->model->model.instanceBytes)
       freeHsz(static_cast<HSZ>(readData(c->data.get() + p->offset, VB_DT_HSZ)));
   }
+  // A form unloads its controls last first: the search from the end keeps that linear.
   auto& list = c->form->controls;
-  list.erase(std::remove(list.begin(), list.end(), c), list.end());
+  if (auto it = std::find(list.rbegin(), list.rend(), c); it != list.rend()) list.erase(std::next(it).base());
   globals().controls.erase(c->id);  // frees the record
 }
 
