@@ -374,6 +374,8 @@ void HostImpl::destroyControl(ControlRec* c) {
 void HostImpl::destroyForm(FormRec* f) {
   if (f->unloading) return;
   f->unloading = true;
+  // Hidden first, so that no control going redraws the form and the others (linear in the controls).
+  if (f->window) win::ShowWindow(f->window, win::SW_HIDE);
   while (!f->controls.empty()) destroyControl(f->controls.back());
   if (f->window) win::DestroyWindow(f->window);
   forms.erase(std::remove_if(forms.begin(), forms.end(), [f](const auto& p) { return p.get() == f; }), forms.end());
