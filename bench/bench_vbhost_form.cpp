@@ -31,12 +31,16 @@ std::string formText(int controls = kControls) {
   return text + "End\n";
 }
 
+// The test library's models registered with the task's host; false, the benchmark skipped, when not.
+bool modelsRegistered(benchmark::State& state) {
+  if (vbtest::registerModels()) return true;
+  state.SkipWithError("models not registered");
+  return false;
+}
+
 void BM_LoadFormOf200Controls(benchmark::State& state) {
   vbhost::Host host(0x0200, false);
-  if (!vbtest::registerModels()) {
-    state.SkipWithError("models not registered");
-    return;
-  }
+  if (!modelsRegistered(state)) return;
   formbench::timeFormLoads(state, host, formText(), kControls, [] { vbtest::library().log.clear(); });
 }
 BENCHMARK(BM_LoadFormOf200Controls)->Unit(benchmark::kMillisecond);
@@ -44,10 +48,7 @@ BENCHMARK(BM_LoadFormOf200Controls)->Unit(benchmark::kMillisecond);
 // One load of a form of range(0) controls; its unload outside the timing.
 void BM_LoadLargeForm(benchmark::State& state) {
   vbhost::Host host(0x0200, false);
-  if (!vbtest::registerModels()) {
-    state.SkipWithError("models not registered");
-    return;
-  }
+  if (!modelsRegistered(state)) return;
   const int controls = static_cast<int>(state.range(0));
   formbench::timeFormLoads(state, host, formText(controls), controls, [] { vbtest::library().log.clear(); });
 }
@@ -56,10 +57,7 @@ BENCHMARK(BM_LoadLargeForm)->Arg(5000)->Arg(20000)->Arg(40000)->Iterations(1)->U
 // One unload of a form of range(0) controls; its load outside the timing.
 void BM_UnloadLargeForm(benchmark::State& state) {
   vbhost::Host host(0x0200, false);
-  if (!vbtest::registerModels()) {
-    state.SkipWithError("models not registered");
-    return;
-  }
+  if (!modelsRegistered(state)) return;
   const int controls = static_cast<int>(state.range(0));
   const std::string text = formText(controls);
   std::string error;

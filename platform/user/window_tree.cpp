@@ -2,6 +2,7 @@
 // and text. A window is destroyed with its owned popups and its children; each gets WM_DESTROY and
 // WM_NCDESTROY, and no message reaches it afterwards.
 #include <algorithm>
+#include <iterator>
 
 #include "platform/kernel/task.h"
 #include "platform/user/display.h"
