@@ -333,6 +333,103 @@ def clause_seeds():
     return text_seeds("c", CLAUSE_TEXTS, (0x00, 0x11, 0x1A, 0x0B, 0x14))
 
 
+FORM_TEXTS = [
+    b'''Begin Form Staff
+   Width = 7200
+   Begin Connect Connect1
+      pSource = "dBASEFile"
+      pAutoLogon = False
+      pErrorOption = 2
+   End
+   Begin Query Query1
+      pConnectName = "Connect1"
+      pTables = "STAFF"
+   End
+   Begin DB_Text Name
+      Left = 300
+      Text = "Ann"
+      pQueryName = "Query1"
+      pQueryExpr = "NAME"
+      MultiLine = True
+   End
+   Begin DB_Check Active
+      Caption = "Active"
+      pQueryName = "Query1"
+      pCheckValues = "'Y'"
+      pUnCheckValue = "'N'"
+   End
+   Begin DB_RadioGroup Kind
+      pQueryName = "Query1"
+      pButtons = "Staff,S;Contract,C;Other,O,X"
+   End
+   Begin DB_Picture Photo
+      pQueryName = "Query1"
+      pStretch = -1
+   End
+   Begin DB_VScroll VScroll1
+      pQueryName = "Query1"
+      Value = 3
+   End
+   Begin DB_HScroll HScroll1
+      pQueryName = "Query1"
+      pMaxOption = 2
+      Max = 50
+   End
+   Begin DB_Command Run
+      Caption = "Run"
+      pQueryName = "Query1"
+      pFunction = 1
+   End
+End
+''',
+    b'''Begin Form People
+   Begin Connect Connect1
+      pSource = "dBASEFile"
+   End
+   Begin ZGrid Grid1
+      pConnectName = "Connect1"
+      pQueryExpr = "ID, NAME"
+      pTables = "PEOPLE"
+   End
+   Begin DB_Combo Combo1
+      Index = 2
+      pQueryName = "Query1"
+      pListQName = "Query1"
+   End
+   Begin DB_List List1
+      Tag = "list"
+   End
+End
+''',
+    b'''Begin Form Orders
+   Caption = "Orders"
+   Width = 4800
+   Begin TstBox Box1
+      Text = "first"
+      pLabel = "Label ""one"""
+      pCount = 4
+      pMode = 2
+      pOwn = #03616263
+      pLabel = #"610D0A62"
+   End
+   Begin TstPlain Plain1
+      Index = 2
+      Index = 1
+      pNote = "note"
+   End
+End
+''',
+]
+
+
+def form_seeds():
+    """fuzz_form: the host's mode (bit 0 design), then a text form: the example's and a few more."""
+    example = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples", "data", "ORDERS.FRM")
+    with open(example, "rb") as f:
+        texts = FORM_TEXTS + [f.read()]
+    return text_seeds("f", texts, (0x00, 0x01))
+
+
 INDEX_FILES = [  # (file below the fixtures, kind: 0 NDX, 1 MDX, 2 NTX)
     ("peer-generated/tdbf_l3/ID.NDX", 0),
     ("peer-generated/tdbf_l3/NAME.NDX", 0),
@@ -425,6 +522,7 @@ TARGETS = {
     "fuzz_index": index_seeds,
     "fuzz_pic": lambda fixtures: pic_seeds(),
     "fuzz_clauses": lambda fixtures: clause_seeds(),
+    "fuzz_form": lambda fixtures: form_seeds(),
 }
 
 

@@ -1,7 +1,10 @@
 // The standard controls driven by injected input: for each control, a table of inputs with the
 // state they leave and the notifications the parent receives, in order.
 #include <functional>
+#include <memory>
 
+#include "platform/gdi/surface.h"
+#include "platform/user/script.h"
 #include "user_test_support.h"
 
 using namespace win;
@@ -183,6 +186,61 @@ TEST_F(UserControl, EditFocusAndPicture) {
   GetClientRect(control_, &client);
   EXPECT_EQ(client.right, window.right - window.left - 2);
   EXPECT_TRUE(SaveWindowPng(host, ScreenshotPath("user_edit").c_str()));
+}
+
+// What a window shows, drawn into a picture of its size.
+std::shared_ptr<Surface> PictureOf(HWND w) {
+  RECT r;
+  GetWindowRect(w, &r);
+  auto surface = std::make_shared<Surface>(r.right - r.left, r.bottom - r.top);
+  HDC dc = CreateSurfaceDC(surface, POINT{0, 0}, RECT{0, 0, static_cast<int16_t>(r.right - r.left), static_cast<int16_t>(r.bottom - r.top)});
+  PrintWindow(w, dc);
+  DeleteDC(dc);
+  return surface;
+}
+
+// The pixels of a system colour in a part of a picture (the whole when `area` is empty).
+int PixelsOf(const Surface& picture, int sysColor, RECT area = {}) {
+  const COLORREF c = GetSysColor(sysColor);
+  const uint32_t rgb = (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+  if (area.right == 0) area = RECT{0, 0, static_cast<int16_t>(picture.width()), static_cast<int16_t>(picture.height())};
+  int n = 0;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) n += picture.pixel(x, y) == rgb;
+  return n;
+}
+
+// An edit of several lines paints its selection where it has the focus or ES_NOHIDESEL, and keeps
+// the caret's row in view; under ES_AUTOHSCROLL a line runs on to the right (the view scrolls
+// sideways to the caret), without it lines break between words.
+TEST_F(UserControl, EditOfSeveralLinesShowsItsSelectionAndFollowsTheCaret) {
+  const std::string longLine = "SELECT " + std::string(80, 'Q') + " FROM T\r\nWHERE X = 1";
+  const size_t from = longLine.find("FROM");
+  struct Case {
+    const char* name;
+    DWORD style;
+    bool focus;
+    bool highlighted;
+    int firstRow;  // EM_GETFIRSTVISIBLELINE with one row shown
+  };
+  const Case cases[] = {
+      {"sideways to the selection", ES_MULTILINE | ES_AUTOHSCROLL, true, true, 0},
+      {"sideways, no focus, ES_NOHIDESEL", ES_MULTILINE | ES_AUTOHSCROLL | ES_NOHIDESEL, false, true, 0},
+      {"no focus hides the selection", ES_MULTILINE | ES_AUTOHSCROLL, false, false, 0},
+      {"broken between words: FROM T on the third row", ES_MULTILINE | ES_NOHIDESEL, true, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND host = Host(kEditClass, c.style, 100, 10);
+    SetWindowText(control_, longLine.c_str());
+    SendMessage(control_, EM_SETSEL, 0, MAKELONG(static_cast<WORD>(from), static_cast<WORD>(from + 4)));
+    if (!c.focus) SetFocus(GetDlgItem(host, IDOK));
+    PumpMessages();
+    EXPECT_EQ(SendMessage(control_, EM_GETFIRSTVISIBLELINE, 0, 0), c.firstRow);
+    EXPECT_EQ(PixelsOf(*PictureOf(control_), COLOR_HIGHLIGHT) > 0, c.highlighted);
+    EXPECT_TRUE(SaveWindowPng(control_, ScreenshotPath(std::string("user_edit_lines_") + std::to_string(&c - cases)).c_str()));
+    DestroyWindow(host);
+  }
 }
 
 // A point inside item i of a list box or a combo box's list.
@@ -449,6 +507,32 @@ struct ScrollCase {
   std::vector<UINT> codes;
 };
 
+
+// Each arrow box shows its arrow: in the button text's colour while the bar can scroll, grey when
+// its range is empty.
+TEST_F(UserControl, ScrollBarArrowsShowWhetherItScrolls) {
+  for (DWORD style : {DWORD{SBS_HORZ}, DWORD{SBS_VERT}}) {
+    const bool vertical = style == SBS_VERT;
+    for (int max : {10, 0}) {
+      SCOPED_TRACE(std::to_string(style) + " to " + std::to_string(max));
+      HWND host = vertical ? Host(kScrollBarClass, style, 10, 60) : Host(kScrollBarClass, style, 60, 10);
+      SetScrollRange(control_, SB_CTL, 0, max, TRUE);
+      PumpMessages();
+      RECT r;
+      GetClientRect(control_, &r);
+      const int arrow = vertical ? r.right : r.bottom;
+      const std::shared_ptr<Surface> picture = PictureOf(control_);
+      // Inside the frame of the first and the last box.
+      const int end = vertical ? r.bottom : r.right;
+      for (int start : {0, end - arrow}) {
+        const RECT box = vertical ? RECT{1, static_cast<int16_t>(start + 1), static_cast<int16_t>(arrow - 1), static_cast<int16_t>(start + arrow - 1)}
+                                  : RECT{static_cast<int16_t>(start + 1), 1, static_cast<int16_t>(start + arrow - 1), static_cast<int16_t>(arrow - 1)};
+        EXPECT_GT(PixelsOf(*picture, max > 0 ? COLOR_BTNTEXT : COLOR_GRAYTEXT, box), 2) << start;
+      }
+      DestroyWindow(host);
+    }
+  }
+}
 
 TEST_F(UserControl, ScrollBarTellsItsParent) {
   auto at = [](HWND bar, int x) {

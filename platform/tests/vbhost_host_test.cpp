@@ -8,6 +8,7 @@
 #include "platform/gdi/surface.h"
 #include "platform/kernel/task.h"
 #include "platform/user/script.h"
+#include "platform/tests/form_round_trip.h"
 #include "platform/vbhost/host.h"
 #include "user_test_support.h"
 #include "vbhost_test_library.h"
@@ -50,6 +51,7 @@ class VbHost : public UserTest {
     ASSERT_TRUE(registerModels());
   }
   void TearDown() override {
+    if (host_) roundTrips_.check(*host_);
     host_.reset();
     UserTest::TearDown();
   }
@@ -57,6 +59,9 @@ class VbHost : public UserTest {
     std::string error;
     vbhost::FormRec* f = host_->loadForm(text, &error);
     EXPECT_TRUE(f) << error;
+    const size_t logged = library().log.size();  // saving sends messages the tests do not expect
+    roundTrips_.built(*host_, f);
+    library().log.resize(logged);
     return f;
   }
   const VbHostServices& S() { return *host_->services(); }
@@ -66,6 +71,7 @@ class VbHost : public UserTest {
     return s;
   }
   std::unique_ptr<vbhost::Host> host_;
+  vbtest::FormRoundTrips roundTrips_;
 };
 
 TEST_F(VbHost, RegistrationKeepsTheHostsOwnCopyAndVersion) {
@@ -396,6 +402,11 @@ TEST_F(VbHost, MalformedTextFormsNameTheLineAndMakeNothing) {
       {"Begin Form F\n  Begin TstBox B\n    pOwn = \"refuse\"\n  End\nEnd\n", "line 3: property pOwn refused (error 380)"},
       {"Begin Form F\n  Begin TstBox B\n    pOwn = #05616263\n  End\nEnd\n", "line 3: property pOwn refused (error 5)"},
       {"Begin Form F\n  Begin TstBox B\n  End\n  Begin TstBox B\n  End\nEnd\n", "line 4: a second control named B"},
+      // An Index given twice is the last one, for the name check as for the control made.
+      {"Begin Form F\n  Begin TstPlain P\n    Index = 1\n    Index = 0\n  End\n  Begin TstPlain P\n    Index = 0\n  End\nEnd\n",
+       "line 6: a second control named P"},
+      {"Begin Form F\n  Begin TstPlain P\n    Index = 1\n  End\n  Begin TstPlain P\n    index = 2\n    INDEX = 1\n  End\nEnd\n",
+       "line 5: a second control named P"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -404,6 +415,19 @@ TEST_F(VbHost, MalformedTextFormsNameTheLineAndMakeNothing) {
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(win::FindWindow("ThunderForm", nullptr), nullptr) << "no half-made form";
   }
+}
+
+// The control takes the last of two Index lines; the form saves one Index and loads back.
+TEST_F(VbHost, AnIndexGivenTwiceIsTheLastOne) {
+  vbhost::FormRec* f = Load(
+      "Begin Form F\n  Begin TstPlain P\n    Index = 0\n    Index = 1\n  End\n"
+      "  Begin TstPlain P\n    Index = 0\n  End\nEnd\n");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(host_->qualifiedName(host_->control(f, "P(1)")), "P(1)");
+  EXPECT_EQ(host_->qualifiedName(host_->control(f, "P(0)")), "P(0)");
+  const std::string saved = host_->saveForm(f);
+  EXPECT_EQ(saved.find("Index = 0\n      Index"), std::string::npos) << saved;
+  EXPECT_TRUE(loadsBack(*host_, f));
 }
 
 TEST_F(VbHost, FormWithTwoControlsSavesAsPng) {

@@ -1,8 +1,12 @@
 // The EDIT control: a line of text (or several, ES_MULTILINE, lines ended by CR LF) with a
 // selection whose moving end is the caret, a length limit, a password character, read-only mode,
 // one level of undo and the clipboard. Every change the user makes sends EN_UPDATE then EN_CHANGE;
-// a typed character past the limit is refused with EN_MAXTEXT.
+// a typed character past the limit is refused with EN_MAXTEXT. Several lines are broken between
+// words to the control's width, unless the control scrolls sideways (ES_AUTOHSCROLL); either way
+// the view follows the caret and the selection is painted highlighted.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/kernel/memory.h"
 #include "platform/user/control_internal.h"
@@ -21,7 +25,9 @@ struct EditState : ControlState {
   char password = 0;
   std::string undoText;
   bool canUndo = false;
-  size_t scroll = 0;  // first character shown
+  size_t scroll = 0;   // one line: the first character shown
+  size_t topRow = 0;   // several lines: the first row shown
+  int xOffset = 0;     // several lines under ES_AUTOHSCROLL: pixels scrolled off at the left
   HGLOBAL handle = 0;
 };
 
@@ -32,32 +38,120 @@ std::string Shown(const EditState& st) {
   return st.password ? std::string(st.text.size(), st.password) : st.text;
 }
 
-// Widths are measured with the control's font on a memory context.
-int TextWidth(HWND edit, const std::string& text, size_t from, size_t to) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  if (HFONT font = ControlFont(edit)) SelectObject(dc, font);
-  int width = to > from ? LOWORD(GetTextExtent(dc, text.data() + from, static_cast<int>(to - from))) : 0;
-  DeleteDC(dc);
-  return width;
-}
-
-size_t IndexAt(HWND edit, const EditState& st, int x) {
-  std::string shown = Shown(st);
-  for (size_t i = st.scroll; i < shown.size(); ++i) {
-    int left = TextWidth(edit, shown, st.scroll, i), right = TextWidth(edit, shown, st.scroll, i + 1);
-    if (x - kMargin < (left + right) / 2) return i;
+// Widths and the line height, with the control's font on a memory context.
+class Measure {
+ public:
+  explicit Measure(HWND edit) : dc_(CreateCompatibleDC(nullptr)) {
+    if (HFONT font = ControlFont(edit)) SelectObject(dc_, font);
   }
-  return shown.size();
+  ~Measure() { DeleteDC(dc_); }
+  Measure(const Measure&) = delete;
+  Measure& operator=(const Measure&) = delete;
+  int width(const std::string& text, size_t from, size_t to) const {
+    return to > from ? LOWORD(GetTextExtent(dc_, text.data() + from, static_cast<int>(to - from))) : 0;
+  }
+  int lineHeight() const {
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc_, &tm);
+    return std::max<int>(tm.tmHeight, 1);
+  }
+
+ private:
+  HDC dc_;
+};
+
+bool MultiLine(HWND edit) { return (StyleOf(edit) & ES_MULTILINE) != 0; }
+
+// A row of a control of several lines as shown: the text from `from` to `to`.
+struct Row {
+  size_t from, to;
+};
+
+// Breaks one line at blanks so each row fits `limit` pixels; a word wider than the limit stands
+// on a row of its own. The blanks at a break belong to no row.
+void WrapLine(std::vector<Row>& rows, const Measure& m, const std::string& text, size_t from, size_t to, int limit) {
+  size_t start = from, end = from, at = from;
+  while (at < to) {
+    const size_t wordEnd = std::min(text.find(' ', at), to);
+    if (end > start && m.width(text, start, wordEnd) > limit) {
+      rows.push_back({start, end});
+      start = end = at;
+      continue;
+    }
+    end = wordEnd;
+    at = wordEnd + 1;
+  }
+  rows.push_back({start, end});
 }
 
-// Keeps the caret in view (single line) and places the system caret.
+// The rows of a control of several lines: its lines (ended by LF, a CR before it not shown), each
+// broken to the client's width unless the control scrolls sideways.
+std::vector<Row> Rows(HWND edit, const Measure& m, const std::string& shown) {
+  RECT client;
+  GetClientRect(edit, &client);
+  const bool wrap = !(StyleOf(edit) & ES_AUTOHSCROLL);
+  std::vector<Row> rows;
+  for (size_t at = 0;;) {
+    const size_t lf = shown.find('\n', at);
+    size_t end = lf == std::string::npos ? shown.size() : lf;
+    if (end > at && shown[end - 1] == '\r') --end;
+    if (wrap) WrapLine(rows, m, shown, at, end, Width(client) - 2 * kMargin);
+    else rows.push_back({at, end});
+    if (lf == std::string::npos) return rows;
+    at = lf + 1;
+  }
+}
+
+// The row holding a text offset (an offset in the blanks of a break: the row before).
+size_t RowOf(const std::vector<Row>& rows, size_t at) {
+  auto after = std::upper_bound(rows.begin(), rows.end(), at, [](size_t a, const Row& r) { return a < r.from; });
+  return after == rows.begin() ? 0 : static_cast<size_t>(after - rows.begin() - 1);
+}
+
+// The offset of a row nearest to x pixels from the row's start.
+size_t OffsetInRow(const Measure& m, const std::string& shown, size_t from, size_t to, int x) {
+  for (size_t i = from; i < to; ++i) {
+    const int left = m.width(shown, from, i), right = m.width(shown, from, i + 1);
+    if (x < (left + right) / 2) return i;
+  }
+  return to;
+}
+
+size_t IndexAt(HWND edit, const EditState& st, int x, int y) {
+  std::string shown = Shown(st);
+  Measure m(edit);
+  if (!MultiLine(edit)) return OffsetInRow(m, shown, st.scroll, shown.size(), x - kMargin);
+  const std::vector<Row> rows = Rows(edit, m, shown);
+  const size_t row = std::min(st.topRow + static_cast<size_t>(std::max(y - 1, 0) / m.lineHeight()), rows.size() - 1);
+  return OffsetInRow(m, shown, rows[row].from, rows[row].to, x - kMargin + st.xOffset);
+}
+
+// Keeps the caret in view and places the system caret: one line scrolls by characters; several
+// lines scroll by rows, and sideways by pixels under ES_AUTOHSCROLL.
 void ShowCaretAt(HWND edit, EditState& st) {
   RECT client;
   GetClientRect(edit, &client);
   std::string shown = Shown(st);
-  if (st.caret < st.scroll) st.scroll = st.caret;
-  while (st.scroll < st.caret && TextWidth(edit, shown, st.scroll, st.caret) > Width(client) - 2 * kMargin) ++st.scroll;
-  if (st.focus) SetCaretPos(kMargin + TextWidth(edit, shown, st.scroll, st.caret), 1);
+  Measure m(edit);
+  const int room = Width(client) - 2 * kMargin;
+  if (!MultiLine(edit)) {
+    if (st.caret < st.scroll) st.scroll = st.caret;
+    while (st.scroll < st.caret && m.width(shown, st.scroll, st.caret) > room) ++st.scroll;
+    if (st.focus) SetCaretPos(kMargin + m.width(shown, st.scroll, st.caret), 1);
+    InvalidateRect(edit, nullptr, TRUE);
+    return;
+  }
+  const std::vector<Row> rows = Rows(edit, m, shown);
+  const int height = m.lineHeight();
+  const size_t row = RowOf(rows, st.caret), shownRows = static_cast<size_t>(std::max((Height(client) - 1) / height, 1));
+  if (row < st.topRow) st.topRow = row;
+  else if (row >= st.topRow + shownRows) st.topRow = row - shownRows + 1;
+  st.topRow = std::min(st.topRow, rows.size() - 1);
+  const int x = m.width(shown, rows[row].from, std::min(st.caret, rows[row].to));
+  if (!(StyleOf(edit) & ES_AUTOHSCROLL)) st.xOffset = 0;
+  else if (x < st.xOffset) st.xOffset = std::max(x - room / 4, 0);  // a quarter of the width comes into view with it
+  else if (x > st.xOffset + room) st.xOffset = x - room + room / 4;
+  if (st.focus) SetCaretPos(kMargin + x - st.xOffset, 1 + static_cast<int>(row - st.topRow) * height);
   InvalidateRect(edit, nullptr, TRUE);
 }
 
@@ -199,12 +293,24 @@ void KeyDown(HWND edit, EditState& st, UINT vk) {
   Select(edit, st, shift ? st.anchor : to, to);
 }
 
-void PaintRun(HDC dc, int x, const std::string& text, size_t from, size_t to, bool selected) {
+// Text outside the selection keeps the colour the control's parent chose (or grey while disabled);
+// the selection is drawn in the highlight colours.
+void PaintRun(HDC dc, int x, int y, const std::string& text, size_t from, size_t to, bool selected, COLORREF color) {
   if (to <= from) return;
-  SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : color);
   SetBkColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
   SetBkMode(dc, selected ? OPAQUE : TRANSPARENT);
-  TextOut(dc, x, 1, text.data() + from, static_cast<int>(to - from));
+  TextOut(dc, x, y, text.data() + from, static_cast<int>(to - from));
+}
+
+// One row from `from` to `to` at x, y, the part of it between lo and hi selected.
+void PaintRow(HDC dc, const Measure& m, int x, int y, const std::string& shown, size_t from, size_t to, size_t lo,
+              size_t hi, COLORREF color) {
+  lo = std::clamp(lo, from, to);
+  hi = std::clamp(hi, from, to);
+  PaintRun(dc, x, y, shown, from, lo, false, color);
+  PaintRun(dc, x + m.width(shown, from, lo), y, shown, lo, hi, true, color);
+  PaintRun(dc, x + m.width(shown, from, hi), y, shown, hi, to, false, color);
 }
 
 void Paint(HWND edit, EditState& st) {
@@ -213,19 +319,19 @@ void Paint(HWND edit, EditState& st) {
   RECT client;
   GetClientRect(edit, &client);
   FillRect(dc, &client, PrepareControlDC(edit, dc, CTLCOLOR_EDIT));
+  const COLORREF color = IsWindowEnabled(edit) ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
   std::string shown = Shown(st);
-  if (!IsWindowEnabled(edit)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-  if (StyleOf(edit) & ES_MULTILINE) {
-    SetBkMode(dc, TRANSPARENT);
-    RECT r = MakeRect(kMargin, 1, client.right - kMargin, client.bottom);
-    DrawText(dc, shown.c_str(), -1, &r, DT_LEFT | DT_NOPREFIX | DT_WORDBREAK);
+  Measure m(edit);
+  const bool showSel = st.focus || (StyleOf(edit) & ES_NOHIDESEL);
+  const size_t lo = showSel ? Lo(st) : shown.size(), hi = showSel ? Hi(st) : shown.size();
+  if (MultiLine(edit)) {
+    const std::vector<Row> rows = Rows(edit, m, shown);
+    const int height = m.lineHeight();
+    int y = 1;
+    for (size_t row = st.topRow; row < rows.size() && y < client.bottom; ++row, y += height)
+      PaintRow(dc, m, kMargin - st.xOffset, y, shown, rows[row].from, rows[row].to, lo, hi, color);
   } else {
-    bool showSel = st.focus || (StyleOf(edit) & ES_NOHIDESEL);
-    size_t lo = std::max(Lo(st), st.scroll), hi = std::max(Hi(st), st.scroll);
-    if (!showSel) lo = hi = shown.size();
-    PaintRun(dc, kMargin, shown, st.scroll, lo, false);
-    PaintRun(dc, kMargin + TextWidth(edit, shown, st.scroll, lo), shown, lo, hi, true);
-    PaintRun(dc, kMargin + TextWidth(edit, shown, st.scroll, hi), shown, hi, shown.size(), false);
+    PaintRow(dc, m, kMargin, 1, shown, st.scroll, shown.size(), lo, hi, color);
   }
   RECT caret;
   if (CaretRect(edit, &caret)) InvertRect(dc, &caret);
@@ -252,7 +358,7 @@ void Focus(HWND edit, EditState& st, bool gained) {
 }
 
 LRESULT Mouse(HWND edit, EditState& st, UINT message, LPARAM lParam) {
-  size_t at = IndexAt(edit, st, GET_X_LPARAM(lParam));
+  size_t at = IndexAt(edit, st, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
   switch (message) {
     case WM_LBUTTONDOWN:
       if (GetFocus() != edit) SetFocus(edit);
@@ -350,7 +456,8 @@ LRESULT Handle(HWND edit, EditState& st, UINT message, WPARAM wParam) {
     GlobalUnlock(block);
     if (st.handle && st.handle != block) GlobalFree(st.handle);
     st.handle = block;
-    st.anchor = st.caret = st.scroll = 0;
+    st.anchor = st.caret = st.scroll = st.topRow = 0;
+    st.xOffset = 0;
     st.modified = false;
     st.canUndo = false;
     InvalidateRect(edit, nullptr, TRUE);
@@ -385,7 +492,7 @@ LRESULT EditMessage(HWND edit, EditState& st, UINT message, WPARAM wParam, LPARA
     case EM_SETREADONLY:
       SetWindowLong(edit, GWL_STYLE, static_cast<LONG_PTR>(wParam ? StyleOf(edit) | ES_READONLY : StyleOf(edit) & ~ES_READONLY));
       return TRUE;
-    case EM_GETFIRSTVISIBLELINE: return 0;
+    case EM_GETFIRSTVISIBLELINE: return static_cast<LRESULT>(MultiLine(edit) ? st.topRow : 0);
     case EM_GETHANDLE:
     case EM_SETHANDLE: return Handle(edit, st, message, wParam);
     default: return LineMessage(st, message, wParam, lParam);
@@ -418,7 +525,8 @@ LRESULT EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETTEXT: {
       const char* text = reinterpret_cast<const char*>(lParam);
       st.text = text ? text : "";
-      st.anchor = st.caret = st.scroll = 0;
+      st.anchor = st.caret = st.scroll = st.topRow = 0;
+      st.xOffset = 0;
       st.modified = false;
       st.canUndo = false;
       ShowCaretAt(edit, st);

@@ -65,6 +65,22 @@ void Box(HDC dc, const RECT& r, bool vertical, int from, int to) {
   FrameRect(dc, &box, SysColorBrush(COLOR_WINDOWFRAME));
 }
 
+// The arrow of an arrow box: a solid triangle pointing away from the track (up or left for the
+// first box), grey when the bar cannot scroll.
+void Arrow(HDC dc, const RECT& r, bool vertical, int from, int to, bool first, bool enabled) {
+  const int size = std::min(to - from, vertical ? Width(r) : Height(r));
+  const int rows = std::max(size / 4, 1);  // the triangle's height; its base is 2 * rows - 1 wide
+  const int middle = vertical ? r.top + (from + to) / 2 : r.left + (from + to) / 2;
+  const int across = vertical ? (r.left + r.right) / 2 : (r.top + r.bottom) / 2;
+  const HBRUSH brush = SysColorBrush(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+  for (int k = 0; k < rows; ++k) {
+    const int along = first ? middle - rows / 2 + k : middle + (rows - 1) / 2 - k;
+    RECT line = vertical ? MakeRect(across - k, along, across + k + 1, along + 1)
+                         : MakeRect(along, across - k, along + 1, across + k + 1);
+    FillRect(dc, &line, brush);
+  }
+}
+
 UINT CodeAt(HWND control, POINT p) {
   RECT r;
   GetClientRect(control, &r);
@@ -161,9 +177,12 @@ void PaintScrollBar(HDC dc, const RECT& r, bool vertical, const ScrollInfo& info
   FillRect(dc, &r, SysColorBrush(COLOR_SCROLLBAR));
   FrameRect(dc, &r, SysColorBrush(COLOR_WINDOWFRAME));
   Parts parts = PartsOf(r, vertical, info);
+  const bool scrolls = enabled && info.maxPos > info.minPos;
   Box(dc, r, vertical, 0, parts.arrow);
+  Arrow(dc, r, vertical, 0, parts.arrow, true, scrolls);
   Box(dc, r, vertical, parts.length - parts.arrow, parts.length);
-  if (enabled && info.maxPos > info.minPos) Box(dc, r, vertical, parts.thumbStart, parts.thumbStart + parts.arrow);
+  Arrow(dc, r, vertical, parts.length - parts.arrow, parts.length, false, scrolls);
+  if (scrolls) Box(dc, r, vertical, parts.thumbStart, parts.thumbStart + parts.arrow);
 }
 
 int SetScrollPos(HWND window, int bar, int pos, BOOL redraw) {

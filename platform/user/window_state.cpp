@@ -54,7 +54,8 @@ BOOL ShowWindow(HWND window, int command) {
     } else {
       DropFocusFrom(w);
       w->style &= ~WS_VISIBLE;
-      if (w->parent) InvalidateRect(w->parent, nullptr, TRUE);
+      // A hidden parent is drawn whole when it is shown again.
+      if (w->parent && IsWindowVisible(w->parent)) InvalidateRect(w->parent, nullptr, TRUE);
     }
   }
   const bool activate = command == SW_SHOW || command == SW_SHOWNORMAL || command == SW_RESTORE ||

@@ -2,6 +2,7 @@
 // and text. A window is destroyed with its owned popups and its children; each gets WM_DESTROY and
 // WM_NCDESTROY, and no message reaches it afterwards.
 #include <algorithm>
+#include <iterator>
 
 #include "platform/kernel/task.h"
 #include "platform/user/display.h"
@@ -14,9 +15,10 @@ std::vector<WindowRec*>& SiblingsOf(WindowRec* w) {
   return w->parent ? w->parent->children : State().topLevel;
 }
 
+// Windows are mostly destroyed newest first, at the end of their parent's list: searched from there.
 void Unlink(WindowRec* w) {
   auto& list = SiblingsOf(w);
-  list.erase(std::remove(list.begin(), list.end(), w), list.end());
+  if (auto it = std::find(list.rbegin(), list.rend(), w); it != list.rend()) list.erase(std::next(it).base());
 }
 
 RECT InitialRect(const CREATESTRUCT& cs, bool child) {

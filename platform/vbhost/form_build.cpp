@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 
 #include "platform/keyboard/keyboard.h"
 #include "platform/vbhost/host_internal.h"
@@ -68,6 +69,15 @@ bool blankName(const char* name) { return name == nullptr || name[std::strspn(na
 
 int32_t formNumber(const PropDef& p) { return static_cast<int32_t>(std::strtol(p.text.c_str(), nullptr, 10)); }
 
+// A control's array index as loaded: as for every property given twice, the last line wins, so
+// the name check and the control made agree (-1: not an array member).
+int16_t formIndex(const ControlDef& d) {
+  int16_t index = -1;
+  for (const PropDef& p : d.props)
+    if (sameText(p.name, "Index")) index = static_cast<int16_t>(formNumber(p));
+  return index;
+}
+
 // The whole text form checked before anything is made: form properties, controls, unique names.
 bool checkFormDef(const HostImpl& host, const FormDef& def, std::string& error) {
   for (const PropDef& p : def.props) {
@@ -78,18 +88,16 @@ bool checkFormDef(const HostImpl& host, const FormDef& def, std::string& error) 
       return false;
     }
   }
-  std::vector<std::string> names;
+  std::unordered_set<std::string> names;
   for (const ControlDef& d : def.controls) {
     if (!checkControlDef(host, d, error)) return false;
     std::string name = d.name;
-    for (const PropDef& p : d.props)
-      if (p.name == "Index") name += "(" + std::to_string(formNumber(p)) + ")";
+    if (int16_t index = formIndex(d); index >= 0) name += "(" + std::to_string(index) + ")";
     for (char& ch : name) ch = win::AnsiUpperChar(ch);
-    if (std::find(names.begin(), names.end(), name) != names.end()) {
+    if (!names.insert(name).second) {
       error = "line " + std::to_string(d.line) + ": a second control named " + d.name;
       return false;
     }
-    names.push_back(name);
   }
   return true;
 }
@@ -100,10 +108,7 @@ bool checkFormDef(const HostImpl& host, const FormDef& def, std::string& error) 
 // line and reason when the control refuses, or when a handler unloaded it meanwhile.
 bool HostImpl::loadControl(FormRec* f, const ControlDef& d, int& line, std::string& why) {
   ModelCopy* m = findModel(d.model);
-  int16_t index = -1;
-  for (const PropDef& p : d.props)
-    if (p.name == "Index") index = static_cast<int16_t>(formNumber(p));
-  ControlRec* c = createControl(f, m, d.name, index);
+  ControlRec* c = createControl(f, m, d.name, formIndex(d));
   HCTL id = c->id;
   for (const PropDef& p : d.props) {
     int32_t* field = nullptr;
@@ -137,7 +142,8 @@ bool HostImpl::loadControl(FormRec* f, const ControlDef& d, int& line, std::stri
 }
 
 bool HostImpl::controlAlive(const FormRec* f, HCTL id) const {
-  return holds(f) && std::any_of(f->controls.begin(), f->controls.end(), [id](const ControlRec* c) { return c->id == id; });
+  const ControlRec* c = ctlOf(id);
+  return c != nullptr && c->form == f && holds(f);
 }
 
 FormRec* HostImpl::buildForm(const FormDef& def, std::string& error) {
@@ -169,8 +175,7 @@ FormRec* HostImpl::buildForm(const FormDef& def, std::string& error) {
     for (const ControlRec* c : f->controls) loaded.push_back(c->id);
   for (HCTL id : loaded) {
     if (!holds(f)) break;
-    auto it = std::find_if(f->controls.begin(), f->controls.end(), [id](const ControlRec* c) { return c->id == id; });
-    if (it != f->controls.end()) send(*it, VBM_LOADED, 0, 0);
+    if (controlAlive(f, id)) send(ctlOf(id), VBM_LOADED, 0, 0);
   }
   if (!made || !holds(f)) {
     // A handler may have unloaded the form while it loaded; then the load fails with the form gone.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <unordered_map>
 
 #include "platform/gdi/gdi.h"
@@ -365,14 +366,17 @@ void HostImpl::destroyControl(ControlRec* c) {
     if (p && (p->flags & 0xFF) == VB_DT_HSZ && (p->flags & VB_PF_SET_DATA) && p->offset + 4u <= c->model->model.instanceBytes)
       freeHsz(static_cast<HSZ>(readData(c->data.get() + p->offset, VB_DT_HSZ)));
   }
+  // A form unloads its controls last first: the search from the end keeps that linear.
   auto& list = c->form->controls;
-  list.erase(std::remove(list.begin(), list.end(), c), list.end());
+  if (auto it = std::find(list.rbegin(), list.rend(), c); it != list.rend()) list.erase(std::next(it).base());
   globals().controls.erase(c->id);  // frees the record
 }
 
 void HostImpl::destroyForm(FormRec* f) {
   if (f->unloading) return;
   f->unloading = true;
+  // Hidden first, so that no control going redraws the form and the others (linear in the controls).
+  if (f->window) win::ShowWindow(f->window, win::SW_HIDE);
   while (!f->controls.empty()) destroyControl(f->controls.back());
   if (f->window) win::DestroyWindow(f->window);
   forms.erase(std::remove_if(forms.begin(), forms.end(), [f](const auto& p) { return p.get() == f; }), forms.end());

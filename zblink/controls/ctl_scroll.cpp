@@ -129,6 +129,12 @@ uint16_t scrollTheQuery(HCTL scroll, uint16_t code, int32_t thumbPosition) {
 
 bool isArrowKey(win::WPARAM key) { return key >= 0x25 && key <= 0x28; }
 
+// A bar still being loaded from its form is not registered yet.
+bool beingLoaded(HCTL scroll) {
+  VbcList* bars = vbcListForKind(kKindScroll);
+  return bars == nullptr || vbcFindItemByHandle(scroll, bars) == nullptr;
+}
+
 int32_t scrollSetProperty(HCTL scroll, win::WPARAM slot) {
   if (slot == kSlotScrollValue && !(scrollPassing() & (kScrollDefaults | kScrollLoading)) && vbcIsRunTime()) {
     HCTL query = 0;
@@ -143,7 +149,8 @@ int32_t scrollSetProperty(HCTL scroll, win::WPARAM slot) {
     uint8_t* d = vbcInstanceData(scroll);
     if (d && vbcGet8(d, kOffScrollMaxOption) == 0) {
       vbcPut16(d, kOffScrollFlags, vbcGet16(d, kOffScrollFlags) | kScrollGuessing);
-      vbcPut32(d, kOffScrollMax, 10);
+      // Max is saved before pMaxOption: a Max loaded with the form stays, so it loads back as saved.
+      if (!beingLoaded(scroll)) vbcPut32(d, kOffScrollMax, 10);
     }
   }
   return -2;  // the default processing follows
@@ -221,6 +228,12 @@ ZB_EXPORT int32_t SCROLLCTLPROC(HCTL control, win::HWND window, win::UINT messag
       scrollPassing() &= static_cast<uint8_t>(~kScrollLoading);
       break;
     case VBM_LOADPROPERTY: scrollPassing() |= kScrollLoading; break;
+    case VBM_GETPROPERTYHSZ:
+      // Value follows the Query's record window and is set to 1 when a loaded form binds the bar:
+      // the form keeps none (a Value loaded at run time would move a Query that has run nothing).
+      if (wParam != kSlotScrollValue) break;
+      if (lParam) *reinterpret_cast<HSZ*>(lParam) = 0;
+      return 0;
     case VBM_SETPROPERTY:
       if (int32_t r = scrollSetProperty(control, wParam); r != -2) return r;
       break;

@@ -197,6 +197,13 @@ TEST_F(ChoiceForm, QueryScrollQbeAndUpdateOnTheDbaseDriver) {
     EXPECT_EQ(prop(form, "Photo", "Picture"), "0");
     shot(form, ("db_choice_scroll" + std::to_string(shotNumber++)).c_str());
   }
+  // The form saved now loads again: the bar's position, which follows the Query, is not saved.
+  const std::string saved = host_->saveForm(form);
+  const size_t block = saved.find("Begin DB_VScroll VScroll1\n");
+  ASSERT_NE(block, std::string::npos);
+  EXPECT_EQ(saved.substr(block, saved.find("   End\n", block) - block).find("Value = "), std::string::npos) << saved;
+  EXPECT_TRUE(vbtest::loadsBack(*host_, form));
+  EXPECT_EQ(prop(form, "Name", "Text"), "Bob");
 
   // Query by example: checked and Contract give Eve alone.
   ASSERT_EQ(FENTERQBE(query), 0);

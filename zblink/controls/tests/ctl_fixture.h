@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/kernel/task.h"
+#include "platform/tests/form_round_trip.h"
 #include "platform/tests/user_test_support.h"
 #include "platform/user/script.h"
 #include "platform/vbhost/host.h"
@@ -31,6 +32,7 @@ class ControlTest : public UserTest, protected zbtest::TempWindir {
   void TearDown() override {
     for (auto it = hosts_.rbegin(); it != hosts_.rend(); ++it) {
       win::SetCurrentTaskForTesting(it->first);
+      roundTrips_[it->first].check(*it->second);
       VBTERMCC();
     }
     hosts_.clear();
@@ -51,6 +53,7 @@ class ControlTest : public UserTest, protected zbtest::TempWindir {
   int16_t end(win::HTASK task) {
     win::SetCurrentTaskForTesting(task);
     current_ = task;
+    if (hosts_.count(task)) roundTrips_[task].check(host());
     int16_t result = VBTERMCC();
     hosts_.erase(task);
     return result;
@@ -68,11 +71,13 @@ class ControlTest : public UserTest, protected zbtest::TempWindir {
     std::string error;
     vbhost::FormRec* f = host().loadForm(text, &error);
     EXPECT_TRUE(f) << error;
+    roundTrips_[current_].built(host(), f);
     return f;
   }
 
  private:
   std::map<win::HTASK, std::unique_ptr<vbhost::Host>> hosts_;  // by the id a test gave (0: the process's own)
+  std::map<win::HTASK, vbtest::FormRoundTrips> roundTrips_;  // the forms each task's host loaded
   win::HTASK current_ = 0;
 };
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/kernel/task.h"
+#include "platform/tests/form_round_trip.h"
 #include "platform/tests/user_test_support.h"
 #include "platform/user/script.h"
 #include "platform/vbhost/host.h"
@@ -64,8 +65,10 @@ class FormTest : public UserTest, protected zbtest::TempWindir {
     ZBSETDLLPREFIX("ZB");
   }
 
+  // Every form the test loaded is loaded again from its saved text while the library still runs.
   void stop() {
     if (!host_) return;
+    roundTrips_.check(*host_);
     VBTERMCC();
     host_.reset();
   }
@@ -74,6 +77,7 @@ class FormTest : public UserTest, protected zbtest::TempWindir {
     std::string error;
     vbhost::FormRec* form = host_->loadForm(text, &error);
     EXPECT_NE(form, nullptr) << error;
+    roundTrips_.built(*host_, form);
     return form;
   }
 
@@ -127,6 +131,7 @@ class FormTest : public UserTest, protected zbtest::TempWindir {
   }
 
   std::unique_ptr<vbhost::Host> host_;
+  vbtest::FormRoundTrips roundTrips_;
   std::optional<dbftest::InFolder> inFolder_;
 };
 

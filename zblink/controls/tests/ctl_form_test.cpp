@@ -53,6 +53,7 @@ class CtlForm : public FormTest {
     std::string error;
     vbhost::FormRec* form = host_->loadFormFile(path.c_str(), &error);
     EXPECT_NE(form, nullptr) << error;
+    roundTrips_.built(*host_, form);
     return form;
   }
   static int rowsOf(int16_t hdbc) {
@@ -182,6 +183,23 @@ TEST_F(CtlForm, SavedAndLoadedBackWithEqualProperties) {
       EXPECT_EQ(host_->property(control(form, c.control), p), before[i++]);
     }
   EXPECT_EQ(host_->saveForm(form), saved);
+}
+
+// The README's example form, as its program loads it at run time and in the design environment,
+// loads again from the text it saves.
+TEST_F(CtlForm, TheExampleFormLoadsBackFromItsSavedText) {
+  const std::string example =
+      (std::filesystem::path(__FILE__).parent_path() / "../../../examples/data/ORDERS.FRM").lexically_normal().string();
+  for (bool design : {false, true}) {
+    SCOPED_TRACE(design);
+    start(design, design ? 0 : 1);
+    vbhost::FormRec* form = loadFile(example);
+    ASSERT_NE(form, nullptr);
+    EXPECT_NE(host_->control(form, "QTY(1)"), 0u);
+    EXPECT_TRUE(vbtest::loadsBack(*host_, form));
+    host_->unloadForm(form);
+    stop();
+  }
 }
 
 // At design time the form shows both controls with their pictures and names.
