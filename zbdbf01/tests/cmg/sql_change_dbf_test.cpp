@@ -153,6 +153,61 @@ TEST_F(SqlChangeDbf, RowChangesReachTheTableOnEveryRoadAndInEveryMode) {
   }
 }
 
+// A memo put through a cursor is written whole when its road carries it, or refused with 4524
+// before anything changes: an update of the row holding "old" and an insert, on the file source's
+// row options (65,535 bytes at most) and on generated SQL (a literal of at most 32,767 bytes).
+// python3-dbfread reads the memos back: "P<n>" is the pattern of n bytes, anything else its start.
+TEST_F(SqlChangeDbf, LongMemosAreWrittenWholeOrRefused) {
+  auto pattern = [](size_t n) {
+    std::string text(n, ' ');
+    for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>('A' + (i * 7 + i / 1000) % 26);
+    return text;
+  };
+  const std::string script =
+      "import dbfread,sys\n"
+      "pat=lambda n:''.join(chr(65+(i*7+i//1000)%26) for i in range(n))\n"
+      "v=lambda m:'P%d'%len(m) if m and m==pat(len(m)) else m[:20]\n"
+      "print(';'.join(r['K']+'|'+v(r['V'] or '') for r in dbfread.DBF(sys.argv[1],encoding='latin-1')))\n";
+  for (const bool fileSource : {false, true}) {
+    for (const size_t size : {32767u, 32768u, 65535u, 65536u, 100000u}) {
+      SCOPED_TRACE((fileSource ? "file, " : "sql, ") + std::to_string(size) + " bytes");
+      logon(fileSource);
+      for (const char* file : {"M.DBF", "M.DBT"}) std::filesystem::remove(data() / file);
+      run("CREATE TABLE M (K CHAR(4), V MEMO)");
+      run("INSERT INTO M VALUES ('k1', 'old')");
+      SqlCursor* c = SQLOPEN(conn_, 0, "SELECT K, V FROM M", kSqlOpenParse, 24, 12);
+      ASSERT_NE(c, nullptr) << error(ctx_);
+      SQLLOGOPTIONS(c, kSqlLogOn);
+      SQLEXECUTE(c);
+      ASSERT_EQ(c->columnCount, 2u) << error(ctx_);
+      c->columns[0]->flags |= kSqlColKey;
+      c->columns[0]->oldValue = old_;
+      const std::string value = pattern(size);
+      const bool carried = size <= (fileSource ? 65535u : 32767u);
+      fetch(c, 1);
+      SQLUPDATECOLUMN(c, 1, value.data(), static_cast<int32_t>(size));
+      uint16_t refused = ctx_->errorId;
+      SQLUPDATERECORD(c);
+      refused = refused != 0 ? refused : ctx_->errorId;
+      EXPECT_EQ(refused, carried ? 0 : 4524) << error(ctx_);
+      SQLOPENSLOT(c);
+      SQLUPDATECOLUMN(c, 0, "k2", 2);
+      SQLUPDATECOLUMN(c, 1, value.data(), static_cast<int32_t>(size));
+      refused = ctx_->errorId;
+      SQLINSERTRECORD(c, 1, 2);
+      refused = refused != 0 ? refused : ctx_->errorId;
+      EXPECT_EQ(refused, carried ? 0 : 4524) << error(ctx_);
+      logoff();
+      const std::string p = "P" + std::to_string(size);
+      const std::string rows = dbftest::commandLine("/usr/bin/python3 -c \"" + script + "\" '" + (data() / "M.DBF").string() + "' 2>&1");
+      // A value refused as it is put leaves the new row without it; one refused as its literal is
+      // made refuses the whole row.
+      const bool putRefused = size > 65535u;
+      EXPECT_EQ(rows, carried ? "k1|" + p + ";k2|" + p : putRefused ? "k1|old;k2|" : "k1|old");
+    }
+  }
+}
+
 // A row inserted through a cursor takes its place among the result's rows, whether they were read
 // before it or not: every row reads back in cursor order, and a change of a later row reaches
 // that row's record; inside the driver's transaction as well, where the rows wait for the commit.
