@@ -210,6 +210,63 @@ TEST_F(ApiLongMemo, LongMemosAreWrittenWholeOrRefusedWithTheOldValueKept) {
   }
 }
 
+// Every change on the connection since zbBeginTran is undone by zbRollback, statements run with
+// zbExecSQL among them, and written by zbCommit; python3-dbfread reads what the file holds.
+TEST_F(ApiChange, SqlStatementsBelongToTheTransaction) {
+  const std::vector<std::string> before{"1|Ann|1.0", "2|Bob|2.0", "3|Cy|3.0", "4|Di|4.0"};
+  const std::vector<std::string> after{"2|Bob|2.0", "3|Cy|3.0", "4|Di|4.0", "5|Ed|5.0"};
+  for (bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "commit" : "rollback");
+    TearDown();
+    SetUp();
+    ASSERT_EQ(ZBBEGINTRAN(hdbc_), 0) << errorText();
+    for (const char* sql : {"INSERT INTO PEOPLE VALUES (5, 'Ed', 5)", "DELETE FROM PEOPLE WHERE ID = 1"}) {
+      const int16_t h = ZBEXECSQL(hdbc_, sql);
+      EXPECT_NE(h, 0) << sql << ": " << errorText();
+      ZBENDSQL(h);
+    }
+    // The transaction sees its own changes.
+    const int16_t h = ZBEXECSQL(hdbc_, "SELECT ID FROM PEOPLE");
+    ASSERT_NE(h, 0) << errorText();
+    std::string ids;
+    while (ZBFETCHNEXT(h) == 0) ids += std::to_string(ZBVALLONG(h, 1));
+    EXPECT_EQ(ids, "2345");
+    ZBENDSQL(h);
+    EXPECT_EQ(commit ? ZBCOMMIT(hdbc_) : ZBROLLBACK(hdbc_), 0) << errorText();
+    EXPECT_EQ(peopleAfterDisconnect(), commit ? after : before);
+  }
+}
+
+// No count of statements inside one transaction makes a change fail: 1,000 inserts, updates and
+// deletes on one table, committed and rolled back.
+TEST_F(ApiChange, AThousandStatementsInOneTransaction) {
+  for (bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "commit" : "rollback");
+    TearDown();
+    SetUp();
+    ASSERT_EQ(ZBBEGINTRAN(hdbc_), 0) << errorText();
+    // Rows 10..259 are inserted, updated twice and every other one deleted: 1,000 statements.
+    for (int i = 0; i < 250; ++i) {
+      const int id = 10 + i;
+      const std::string sqls[] = {
+          "INSERT INTO PEOPLE VALUES (" + std::to_string(id) + ", 'n', 0)",
+          "UPDATE PEOPLE SET NAME = 'u' WHERE ID = " + std::to_string(id),
+          "UPDATE PEOPLE SET PRICE = " + std::to_string(i) + " WHERE ID = " + std::to_string(id),
+          i % 2 == 0 ? "DELETE FROM PEOPLE WHERE ID = " + std::to_string(id) : "UPDATE PEOPLE SET NAME = 'v' WHERE ID = 1",
+      };
+      for (const std::string& sql : sqls) {
+        const int16_t h = ZBEXECSQL(hdbc_, sql.c_str());
+        ASSERT_NE(h, 0) << sql << ": " << ZBERR() << " " << errorText();
+        ZBENDSQL(h);
+      }
+    }
+    EXPECT_EQ(commit ? ZBCOMMIT(hdbc_) : ZBROLLBACK(hdbc_), 0) << errorText();
+    std::vector<std::string> rows{commit ? "1|v|1.0" : "1|Ann|1.0", "2|Bob|2.0", "3|Cy|3.0", "4|Di|4.0"};
+    for (int i = 1; commit && i < 250; i += 2) rows.push_back(std::to_string(10 + i) + "|u|" + std::to_string(i) + ".0");
+    EXPECT_EQ(peopleAfterDisconnect(), rows);
+  }
+}
+
 }  // namespace
 }  // namespace apitest
 

@@ -1,9 +1,10 @@
 // Ending a cursor, and bringing open cursors back into step with the database when a
-// transaction ends. While the deferred batch collects changes a close only marks the cursor,
-// because the batch still refers to it; the transaction's end closes it for real.
+// transaction ends. While the deferred batch collects changes a close only marks a cursor the
+// batch refers to; the transaction's end closes it for real.
 #include "zmutl01/cursor/row_index.h"
 #include "zmutl01/cursor/row_log.h"
 #include "zmutl01/cursor/sql_agg.h"
+#include "zmutl01/cursor/sql_batch.h"
 #include "zmutl01/cursor/sql_break.h"
 #include "zmutl01/cursor/sql_internal.h"
 #include "zmutl01/include/zb_tmp.h"
@@ -64,7 +65,9 @@ bool undoEntry(SqlCursor* c, const SqlUndoEntry& e) {
 void sqlCloseCursor(SqlCursor* cursor) {
   const uint16_t mode = cursor->conn->transactionMode;
   if ((cursor->state & kSqlStateClosePending) != 0 && mode != kModeReplay) return;
-  if (mode == kModeDeferred) {
+  // Only a cursor the batch refers to must wait; any other would hold its driver statement, and
+  // the tables it uses, until the transaction ends.
+  if (mode == kModeDeferred && cmgBatchRefersTo(cursor->conn, cursor)) {
     cursor->state |= kSqlStateClosePending;
     return;
   }
