@@ -60,6 +60,19 @@ bool undoEntry(SqlCursor* c, const SqlUndoEntry& e) {
   }
 }
 
+// A scrolling file source numbers the rows itself, and its result still counts the rows the
+// transaction added and removed: the result runs again and the cursor's rows start afresh on it,
+// as the files now have them. True when that was done.
+bool rerunResult(SqlCursor* c) {
+  if (!sqlFileSource(c->conn) || !sqlScrolls(c->conn) || c->stmt == nullptr || c->columnCount == 0) return false;
+  return sqlGuard(c->conn->manager, [&] {
+    const int16_t rc = DBEXECUTE(c->stmt);
+    if (rc != 0) cmgCheckDriverResult(c->conn, c->stmt, rc);
+    sqlStartRows(c);
+    c->loggedRows = 0;
+  });
+}
+
 }  // namespace
 
 void sqlCloseCursor(SqlCursor* cursor) {
@@ -96,6 +109,10 @@ void sqlCursorAfterRollback(SqlCursor* cursor) {
   cursor->currentRow = 0;
   sqlAggClear(cursor);
   endStatement(cursor->changeStmt);
+  if (rerunResult(cursor)) {
+    sqlUndoFree(cursor);
+    return;
+  }
   for (uint16_t i = cursor->undoCount; i > 0; --i) {
     if (!undoEntry(cursor, sqlUndoEntry(cursor, static_cast<uint16_t>(i - 1)))) break;
   }

@@ -33,7 +33,7 @@ class SqlChangeDbf : public DbfCmgTest {
   }
   std::filesystem::path data() const { return folder_ / "data"; }
 
-  void logon(bool fileSource, bool markers = false) {
+  void logon(bool fileSource, bool markers = false, bool modeOption = true) {
     ini("ZBDBF", "Extension", fileSource ? "DBF" : "");
     if (ctx_ == nullptr) context();
     conn_ = CMGLOGON(ctx_, nullptr, "LOGN=dBASEFile", kLogonDialogs);
@@ -42,7 +42,9 @@ class SqlChangeDbf : public DbfCmgTest {
     // Values go as literals unless the test is about markers.
     if (!markers) conn_->flags &= ~kConnParamMarkers;
     // As the C API does: the connection may run transactions.
-    ASSERT_EQ(DBSETOPTION(conn_->driver, nullptr, kOptTransactionMode, 1), 0);
+    if (modeOption) {
+      ASSERT_EQ(DBSETOPTION(conn_->driver, nullptr, kOptTransactionMode, 1), 0);
+    }
   }
   void logoff() {
     if (conn_ == nullptr) return;
@@ -150,6 +152,59 @@ TEST_F(SqlChangeDbf, RowChangesReachTheTableOnEveryRoadAndInEveryMode) {
     EXPECT_EQ(ctx_->errorId, 0) << error(ctx_);
     logoff();
     EXPECT_EQ(peerRows(), k.commit ? kChanged : kUnchanged);
+  }
+}
+
+// The cursor's rows, read from the first: "K|V" with trailing blanks cut, separated by ";".
+std::string cursorRows(SqlCursor* c) {
+  auto trimmed = [](std::string text) { return text.erase(text.find_last_not_of(' ') + 1); };
+  std::string rows;
+  for (uint32_t r = 1;; ++r) {
+    SQLFETCH(c, r);
+    if (c->conn->manager->errorId != 0 || c->currentRow != r) break;
+    rows += (rows.empty() ? "" : ";") + trimmed(zbtest::columnText(c, 0)) + "|" + trimmed(zbtest::columnText(c, 1));
+  }
+  return rows;
+}
+
+// A driver transaction begun through the manager is one, whether or not the connection's
+// transaction mode was turned on before: an INSERT run on the connection and a cursor's insert,
+// delete and two updates stay out of the file, and the rollback leaves the file and the cursor's
+// rows as they were.
+TEST_F(SqlChangeDbf, ADriverTransactionRollsBackStatementsAndCursorChanges) {
+  for (const bool fileSource : {false, true}) {
+    SCOPED_TRACE(fileSource ? "file" : "sql");
+    logon(fileSource, false, false);
+    makeTable();
+    SqlCursor* c = open(kSqlLogOn);
+    ASSERT_NE(c, nullptr) << error(ctx_);
+    EXPECT_EQ(cursorRows(c), "k1|a;k2|b;k3|c");
+    CMGSTARTTRANSACTION(conn_, kTransDriver);
+    ASSERT_EQ(ctx_->errorId, 0) << error(ctx_);
+    ASSERT_EQ(conn_->transactionMode, kTransDriver);
+    run("INSERT INTO T VALUES ('k9', 'sql')");
+    zbtest::insertRow(c, 1, 1, "k0", "z");
+    ASSERT_EQ(ctx_->errorId, 0) << error(ctx_);
+    EXPECT_EQ(c->currentRow, 1u);
+    fetch(c, 4);
+    EXPECT_EQ(SQLDELETERECORD(c), 1u) << error(ctx_);
+    fetch(c, 2);
+    for (const char* v : {"u1", "u2"}) {
+      SQLUPDATECOLUMN(c, 1, v, 2);
+      EXPECT_EQ(SQLUPDATERECORD(c), 1u) << error(ctx_);
+      fetch(c, 2);
+    }
+    // A file source's driver numbers the rows itself: the rollback runs its result again instead.
+    if (!fileSource) {
+      EXPECT_EQ(c->undoCount, 4u);
+    }
+    EXPECT_EQ(cursorRows(c), "k0|z;k1|u2;k2|b");
+    EXPECT_EQ(peerRows(), kUnchanged) << "nothing reaches the file before the commit";
+    CMGROLLBACK(conn_);
+    EXPECT_EQ(ctx_->errorId, 0) << error(ctx_);
+    EXPECT_EQ(cursorRows(c), "k1|a;k2|b;k3|c") << error(ctx_);
+    logoff();
+    EXPECT_EQ(peerRows(), kUnchanged);
   }
 }
 
