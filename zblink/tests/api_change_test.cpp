@@ -161,8 +161,9 @@ class ApiLongMemo : public ApiTest {
 };
 
 TEST_F(ApiLongMemo, LongMemosAreWrittenWholeOrRefusedWithTheOldValueKept) {
-  enum Road { kPutCharUpdate, kPutBinaryUpdate, kNewInsert, kSqlUpdate, kSqlInsert };
-  constexpr Road kRoads[] = {kPutCharUpdate, kPutBinaryUpdate, kNewInsert, kSqlUpdate, kSqlInsert};
+  // kBatchUpdate: a put and update inside zbBeginTran, written by zbCommit.
+  enum Road { kPutCharUpdate, kPutBinaryUpdate, kBatchUpdate, kNewInsert, kSqlUpdate, kSqlInsert };
+  constexpr Road kRoads[] = {kPutCharUpdate, kPutBinaryUpdate, kBatchUpdate, kNewInsert, kSqlUpdate, kSqlInsert};
   // 65,532 bytes: the longest literal, in a statement longer than 65,535 bytes.
   constexpr size_t kSizes[] = {32767, 32768, 65532, 65535, 65536, 100000};
   for (Road road : kRoads) {
@@ -188,6 +189,9 @@ TEST_F(ApiLongMemo, LongMemosAreWrittenWholeOrRefusedWithTheOldValueKept) {
         EXPECT_EQ(memosAfterDisconnect(), rows);
         continue;
       }
+      if (road == kBatchUpdate) {
+        ASSERT_EQ(ZBBEGINTRAN(hdbc_), 0) << errorText();
+      }
       const int16_t h = ZBEXECSQL(hdbc_, "SELECT ID, M FROM NOTES");
       ASSERT_NE(h, 0) << errorText();
       ASSERT_EQ(ZBFETCHNEXT(h), 0) << errorText();
@@ -204,6 +208,9 @@ TEST_F(ApiLongMemo, LongMemosAreWrittenWholeOrRefusedWithTheOldValueKept) {
       } else {
         EXPECT_EQ(ZBUPDATE(h), 0) << errorText();
         if (carried) rows = {"1|" + p};
+      }
+      if (road == kBatchUpdate) {
+        EXPECT_EQ(ZBCOMMIT(hdbc_), 0) << errorText();
       }
       EXPECT_EQ(memosAfterDisconnect(), rows);
     }
