@@ -20,8 +20,7 @@ const void* currentBytes(const SqlColumn& col) {
 DrvColumnValueRecord columnValueRecord(const SqlCursor* c, uint16_t i) {
   const SqlColumn& col = *c->columns[i];
   if (col.length > kDrvColumnValueMax) utlRaiseError(kSqlMsgTooLong, col.name);
-  const int32_t length = col.length == kSqlLengthNull ? kSqlLengthNull : col.length;
-  return {static_cast<uint16_t>(i + 1), static_cast<int16_t>(static_cast<uint16_t>(length)), currentBytes(col)};
+  return {static_cast<uint16_t>(i + 1), static_cast<int16_t>(static_cast<uint16_t>(col.length)), currentBytes(col)};
 }
 
 void updateFileRow(SqlCursor* c) {
