@@ -155,19 +155,28 @@ TEST_F(DbfTransact, CommittedInsertRunsWriteTheSameBytesAsTheDirectOnes) {
   EXPECT_EQ(committedFiles(inserts), directFiles(inserts));
 }
 
+// A begin that reports success is a transaction, also on a connection whose transaction mode
+// was never turned on.
 TEST_F(DbfTransact, RollbackLeavesTheFilesAsTheyWere) {
-  auto [c, u] = transactionalPeople();
-  seed(u);
-  dbfEndStatement(statementOf(u));
-  const std::string before = files("PEOPLE");
-  begin(c);
-  u = use(c, "PEOPLE.DBF");
-  script(u);
-  dbfEndStatement(statementOf(u));
-  EXPECT_EQ(DBTRANSACT(handle(c), kTransRollback), 0);
-  EXPECT_EQ(c->tables, nullptr);
-  close(c);
-  EXPECT_EQ(files("PEOPLE"), before);
+  for (const bool modeOption : {true, false}) {
+    SCOPED_TRACE(modeOption ? "transaction mode on" : "transaction mode not set");
+    const std::string base = modeOption ? "PEOPLE" : "PLAIN";
+    DbfConnection* c = modeOption ? transactional() : connect();
+    createPeople(c, (base + ".DBF").c_str());
+    DbfTableUse* u = use(c, (base + ".DBF").c_str());
+    seed(u);
+    dbfEndStatement(statementOf(u));
+    const std::string before = files(base);
+    begin(c);
+    u = use(c, (base + ".DBF").c_str());
+    EXPECT_TRUE(inTransaction(u));
+    script(u);
+    dbfEndStatement(statementOf(u));
+    EXPECT_EQ(DBTRANSACT(handle(c), kTransRollback), 0);
+    EXPECT_EQ(c->tables, nullptr);
+    close(c);
+    EXPECT_EQ(files(base), before);
+  }
 }
 
 TEST_F(DbfTransact, ReadsInsideTheTransactionSeeItsOwnChanges) {

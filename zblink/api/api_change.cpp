@@ -298,7 +298,11 @@ ZB_EXPORT int16_t ZBBEGINTRAN(int16_t hdbc) noexcept {
       return;
     }
     CMGSTARTTRANSACTION(conn, kTransAutomatic);
-    apiTakeCmgError(slot);
+    if (apiTakeCmgError(slot) || conn->transactionMode != kTransDeferred) return;
+    // The batch holds the cursors' row changes; the statements run meanwhile go into the driver's
+    // transaction, so that the rollback undoes them too and the commit writes them with the batch.
+    CMGSTARTTRANSACTION(conn, kTransDriver);
+    if (!apiTakeCmgError(slot)) conn->transactionMode = kTransDeferred;
   });
 }
 

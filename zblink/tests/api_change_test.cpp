@@ -114,6 +114,166 @@ TEST_F(ApiChange, CommitAndRollback) {
             (std::vector<std::string>{"1|Ann|1.0", "2|Bob|2.0", "3|Cy|3.0", "4|Kept|4.0"}));
 }
 
+// A memo of any length a road can carry is written whole; a longer one is refused before anything
+// changes. A row change carries 65,535 bytes; a statement's literal as much as the driver's 16-bit
+// expression code holds. python3-dbfread reads the memos back: "P<n>" is the pattern of n bytes,
+// anything else its start.
+class ApiLongMemo : public ApiTest {
+ protected:
+  void SetUp() override {
+    ApiTest::SetUp();
+    for (const char* file : {"NOTES.DBF", "NOTES.DBT"}) std::filesystem::remove(folder_ / file);
+    hdbc_ = connect();
+    end(ZBEXECSQL(hdbc_, "CREATE TABLE NOTES (ID NUMERIC(5), M MEMO)"));
+    end(ZBEXECSQL(hdbc_, "INSERT INTO NOTES VALUES (1, 'old')"));
+  }
+  static void end(int16_t h) {
+    EXPECT_NE(h, 0) << ZBERR() << " " << errorText();
+    if (h != 0) ZBENDSQL(h);
+  }
+  // Bytes that no shift or cut of the value leaves unchanged.
+  static std::string pattern(size_t n) {
+    std::string text(n, ' ');
+    for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>('A' + (i * 7 + i / 1000) % 26);
+    return text;
+  }
+  std::vector<std::string> memosAfterDisconnect() {
+    EXPECT_EQ(ZBDISCONNECT(hdbc_), 0) << errorText();
+    hdbc_ = 0;
+    const std::string script =
+        "import dbfread,sys\n"
+        "pat=lambda n:''.join(chr(65+(i*7+i//1000)%26) for i in range(n))\n"
+        "for r in dbfread.DBF(sys.argv[1],encoding='latin-1'):\n"
+        " m=r['M'] or ''\n"
+        " print(str(int(r['ID']))+'|'+('P%d'%len(m) if m and m==pat(len(m)) else m[:20]))\n";
+    const std::string command =
+        "/usr/bin/python3 -c \"" + script + "\" '" + (folder_ / "NOTES.DBF").string() + "' 2>&1";
+    std::vector<std::string> rows;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    char line[256];
+    while (pipe && std::fgets(line, sizeof line, pipe.get()) != nullptr) {
+      rows.emplace_back(line);
+      if (rows.back().back() == '\n') rows.back().pop_back();
+    }
+    return rows;
+  }
+  int16_t hdbc_ = 0;
+};
+
+TEST_F(ApiLongMemo, LongMemosAreWrittenWholeOrRefusedWithTheOldValueKept) {
+  // kBatchUpdate: a put and update inside zbBeginTran, written by zbCommit.
+  enum Road { kPutCharUpdate, kPutBinaryUpdate, kBatchUpdate, kNewInsert, kSqlUpdate, kSqlInsert };
+  constexpr Road kRoads[] = {kPutCharUpdate, kPutBinaryUpdate, kBatchUpdate, kNewInsert, kSqlUpdate, kSqlInsert};
+  // 65,532 bytes: the longest literal, in a statement longer than 65,535 bytes.
+  constexpr size_t kSizes[] = {32767, 32768, 65532, 65535, 65536, 100000};
+  for (Road road : kRoads) {
+    for (size_t size : kSizes) {
+      SCOPED_TRACE("road " + std::to_string(road) + ", " + std::to_string(size) + " bytes");
+      TearDown();
+      SetUp();
+      const std::string value = pattern(size);
+      const bool sql = road == kSqlUpdate || road == kSqlInsert;
+      // The code of a literal is its bytes, an opcode, a terminator and the end mark.
+      const bool carried = size <= (sql ? 65535 - 3 : 65535);
+      const int16_t expected = carried ? 0 : 4524;
+      const std::string p = "P" + std::to_string(size);
+      std::vector<std::string> rows{"1|old"};
+      if (sql) {
+        const std::string text = road == kSqlUpdate ? "UPDATE NOTES SET M = '" + value + "' WHERE ID = 1"
+                                                    : "INSERT INTO NOTES VALUES (2, '" + value + "')";
+        const int16_t h = ZBEXECSQL(hdbc_, text.c_str());
+        EXPECT_EQ(h != 0, carried) << ZBERR() << " " << errorText();
+        ZBENDSQL(h);
+        if (carried && road == kSqlUpdate) rows = {"1|" + p};
+        if (carried && road == kSqlInsert) rows.push_back("2|" + p);
+        EXPECT_EQ(memosAfterDisconnect(), rows);
+        continue;
+      }
+      if (road == kBatchUpdate) {
+        ASSERT_EQ(ZBBEGINTRAN(hdbc_), 0) << errorText();
+      }
+      const int16_t h = ZBEXECSQL(hdbc_, "SELECT ID, M FROM NOTES");
+      ASSERT_NE(h, 0) << errorText();
+      ASSERT_EQ(ZBFETCHNEXT(h), 0) << errorText();
+      if (road == kNewInsert) {
+        ASSERT_EQ(ZBNEW(h, 2), 0) << errorText();
+        EXPECT_EQ(ZBPUTLONG(h, 1, 2), 0);
+      }
+      const int16_t put = road == kPutCharUpdate ? ZBPUTCHAR(h, 2, "", value.c_str())
+                                                 : ZBPUTBINARY(h, 2, value.data(), static_cast<int32_t>(size));
+      EXPECT_EQ(put, expected) << errorText();
+      if (road == kNewInsert) {
+        EXPECT_EQ(ZBINSERT(h, 2), 0) << errorText();
+        rows.push_back(carried ? "2|" + p : "2|");
+      } else {
+        EXPECT_EQ(ZBUPDATE(h), 0) << errorText();
+        if (carried) rows = {"1|" + p};
+      }
+      if (road == kBatchUpdate) {
+        EXPECT_EQ(ZBCOMMIT(hdbc_), 0) << errorText();
+      }
+      EXPECT_EQ(memosAfterDisconnect(), rows);
+    }
+  }
+}
+
+// Every change on the connection since zbBeginTran is undone by zbRollback, statements run with
+// zbExecSQL among them, and written by zbCommit; python3-dbfread reads what the file holds.
+TEST_F(ApiChange, SqlStatementsBelongToTheTransaction) {
+  const std::vector<std::string> before{"1|Ann|1.0", "2|Bob|2.0", "3|Cy|3.0", "4|Di|4.0"};
+  const std::vector<std::string> after{"2|Bob|2.0", "3|Cy|3.0", "4|Di|4.0", "5|Ed|5.0"};
+  for (bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "commit" : "rollback");
+    TearDown();
+    SetUp();
+    ASSERT_EQ(ZBBEGINTRAN(hdbc_), 0) << errorText();
+    for (const char* sql : {"INSERT INTO PEOPLE VALUES (5, 'Ed', 5)", "DELETE FROM PEOPLE WHERE ID = 1"}) {
+      const int16_t h = ZBEXECSQL(hdbc_, sql);
+      EXPECT_NE(h, 0) << sql << ": " << errorText();
+      ZBENDSQL(h);
+    }
+    // The transaction sees its own changes.
+    const int16_t h = ZBEXECSQL(hdbc_, "SELECT ID FROM PEOPLE");
+    ASSERT_NE(h, 0) << errorText();
+    std::string ids;
+    while (ZBFETCHNEXT(h) == 0) ids += std::to_string(ZBVALLONG(h, 1));
+    EXPECT_EQ(ids, "2345");
+    ZBENDSQL(h);
+    EXPECT_EQ(commit ? ZBCOMMIT(hdbc_) : ZBROLLBACK(hdbc_), 0) << errorText();
+    EXPECT_EQ(peopleAfterDisconnect(), commit ? after : before);
+  }
+}
+
+// No count of statements inside one transaction makes a change fail: 1,000 inserts, updates and
+// deletes on one table, committed and rolled back.
+TEST_F(ApiChange, AThousandStatementsInOneTransaction) {
+  for (bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "commit" : "rollback");
+    TearDown();
+    SetUp();
+    ASSERT_EQ(ZBBEGINTRAN(hdbc_), 0) << errorText();
+    // Rows 10..259 are inserted, updated twice and every other one deleted: 1,000 statements.
+    for (int i = 0; i < 250; ++i) {
+      const int id = 10 + i;
+      const std::string sqls[] = {
+          "INSERT INTO PEOPLE VALUES (" + std::to_string(id) + ", 'n', 0)",
+          "UPDATE PEOPLE SET NAME = 'u' WHERE ID = " + std::to_string(id),
+          "UPDATE PEOPLE SET PRICE = " + std::to_string(i) + " WHERE ID = " + std::to_string(id),
+          i % 2 == 0 ? "DELETE FROM PEOPLE WHERE ID = " + std::to_string(id) : "UPDATE PEOPLE SET NAME = 'v' WHERE ID = 1",
+      };
+      for (const std::string& sql : sqls) {
+        const int16_t h = ZBEXECSQL(hdbc_, sql.c_str());
+        ASSERT_NE(h, 0) << sql << ": " << ZBERR() << " " << errorText();
+        ZBENDSQL(h);
+      }
+    }
+    EXPECT_EQ(commit ? ZBCOMMIT(hdbc_) : ZBROLLBACK(hdbc_), 0) << errorText();
+    std::vector<std::string> rows{commit ? "1|v|1.0" : "1|Ann|1.0", "2|Bob|2.0", "3|Cy|3.0", "4|Di|4.0"};
+    for (int i = 1; commit && i < 250; i += 2) rows.push_back(std::to_string(10 + i) + "|u|" + std::to_string(i) + ".0");
+    EXPECT_EQ(peopleAfterDisconnect(), rows);
+  }
+}
+
 }  // namespace
 }  // namespace apitest
 

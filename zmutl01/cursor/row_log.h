@@ -73,7 +73,7 @@ void sqlLogLongFromDriver(CmgConnection* conn, uint16_t index, SqlColumn* column
 // Keeps a new value of more than 255 bytes being put into a column: a pool copy in longData and,
 // with the log on, a changed-value record at longPos. Does not raise: failures go to the manager
 // context.
-void sqlLogLongValue(const void* value, uint16_t length, SqlColumn* column, SqlCursor* cursor);
+void sqlLogLongValue(const void* value, uint32_t length, SqlColumn* column, SqlCursor* cursor);
 
 // Change entries of an open transaction, 9 bytes each in undoList, in the order of the changes.
 enum SqlUndoKind : uint8_t { kSqlUndoInserted = 1, kSqlUndoUpdated = 2, kSqlUndoDeleted = 3 };

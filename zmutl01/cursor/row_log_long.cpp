@@ -9,7 +9,7 @@
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/foundation/utl_messages.h"
 
-void sqlLogLongValue(const void* value, uint16_t length, SqlColumn* column, SqlCursor* cursor) {
+void sqlLogLongValue(const void* value, uint32_t length, SqlColumn* column, SqlCursor* cursor) {
   auto* copy = static_cast<char*>(MEMALLOC(cursor->pool, length + 1u));
   if (copy == nullptr) {
     cmgSetError(cursor->conn->manager, kUtlMsgNotEnoughMemory, nullptr);
@@ -21,11 +21,19 @@ void sqlLogLongValue(const void* value, uint16_t length, SqlColumn* column, SqlC
   column->longData = copy;
   if ((cursor->state & kSqlStateLogOn) == 0 || cursor->log == nullptr) return;
   const bool stored = !utlCatch([&] {
-    uint8_t header[3] = {kLogTagMedium};
-    rowlog::writeLe16(header + 1, length);
-    const uint32_t position = logReserveValue(cursor->log, length + 3u);
+    // A value past a 16-bit length is recorded as the driver's long values are.
+    uint8_t header[5] = {kLogTagMedium};
+    uint32_t headerSize = 3;
+    if (length > 0xFFFF) {
+      header[0] = kLogTagLong;
+      rowlog::writeLe32(header + 1, length);
+      headerSize = 5;
+    } else {
+      rowlog::writeLe16(header + 1, static_cast<uint16_t>(length));
+    }
+    const uint32_t position = logReserveValue(cursor->log, length + headerSize);
     uint32_t at = position;
-    sqlLogPutBytes(cursor->log, &at, header, 3);
+    sqlLogPutBytes(cursor->log, &at, header, headerSize);
     sqlLogPutBytes(cursor->log, &at, value, length);
     column->longPos = position;
   });

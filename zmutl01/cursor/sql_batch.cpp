@@ -167,6 +167,13 @@ CmgBatchEntry* cmgBatchEntry(CmgConnection* conn, uint32_t n) {
   return &chunks(conn)[n / kBatchChunkEntries][n % kBatchChunkEntries];
 }
 
+bool cmgBatchRefersTo(CmgConnection* conn, const SqlCursor* cursor) {
+  for (uint32_t n = 0; n < conn->batchCount; ++n) {
+    if (cmgBatchEntry(conn, n)->cursor == cursor) return true;
+  }
+  return false;
+}
+
 ZB_EXPORT void CMGADDBATCHENTRY(CmgConnection* conn, SqlCursor* cursor, uint16_t kind,
                                 uint32_t row) noexcept(false) {
   makeRoom(conn, conn->batchCount);

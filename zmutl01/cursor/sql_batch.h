@@ -32,6 +32,8 @@ constexpr uint32_t kBatchGrowEntries = 100;
 
 // Entry n of the connection's batch (n below batchCount).
 CmgBatchEntry* cmgBatchEntry(CmgConnection* conn, uint32_t n);
+// Whether an entry of the connection's batch belongs to the cursor.
+bool cmgBatchRefersTo(CmgConnection* conn, const SqlCursor* cursor);
 // The waiting values of the cursor's row, newest first per column, in an array allocated in the
 // cursor's pool (the caller frees it), their count, and the row's number before the batch (-1
 // when it was inserted within it). On failure the error is in the manager context and *values null.

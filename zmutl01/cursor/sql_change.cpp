@@ -32,7 +32,7 @@ void store(SqlCursor* c, SqlColumn* col, const char* value, int32_t length) {
   col->length = length;
   if (length <= 0) return;
   if (length > col->width) {
-    sqlLogLongValue(value, static_cast<uint16_t>(length), col, c);
+    sqlLogLongValue(value, static_cast<uint32_t>(length), col, c);
     std::memcpy(col->data, value, col->width);
     return;
   }

@@ -1,9 +1,10 @@
 // Ending a cursor, and bringing open cursors back into step with the database when a
-// transaction ends. While the deferred batch collects changes a close only marks the cursor,
-// because the batch still refers to it; the transaction's end closes it for real.
+// transaction ends. While the deferred batch collects changes a close only marks a cursor the
+// batch refers to; the transaction's end closes it for real.
 #include "zmutl01/cursor/row_index.h"
 #include "zmutl01/cursor/row_log.h"
 #include "zmutl01/cursor/sql_agg.h"
+#include "zmutl01/cursor/sql_batch.h"
 #include "zmutl01/cursor/sql_break.h"
 #include "zmutl01/cursor/sql_internal.h"
 #include "zmutl01/include/zb_tmp.h"
@@ -59,12 +60,27 @@ bool undoEntry(SqlCursor* c, const SqlUndoEntry& e) {
   }
 }
 
+// A scrolling file source numbers the rows itself, and its result still counts the rows the
+// transaction added and removed: the result runs again and the cursor's rows start afresh on it,
+// as the files now have them. True when that was done.
+bool rerunResult(SqlCursor* c) {
+  if (!sqlFileSource(c->conn) || !sqlScrolls(c->conn) || c->stmt == nullptr || c->columnCount == 0) return false;
+  return sqlGuard(c->conn->manager, [&] {
+    const int16_t rc = DBEXECUTE(c->stmt);
+    if (rc != 0) cmgCheckDriverResult(c->conn, c->stmt, rc);
+    sqlStartRows(c);
+    c->loggedRows = 0;
+  });
+}
+
 }  // namespace
 
 void sqlCloseCursor(SqlCursor* cursor) {
   const uint16_t mode = cursor->conn->transactionMode;
   if ((cursor->state & kSqlStateClosePending) != 0 && mode != kModeReplay) return;
-  if (mode == kModeDeferred) {
+  // Only a cursor the batch refers to must wait; any other would hold its driver statement, and
+  // the tables it uses, until the transaction ends.
+  if (mode == kModeDeferred && cmgBatchRefersTo(cursor->conn, cursor)) {
     cursor->state |= kSqlStateClosePending;
     return;
   }
@@ -93,6 +109,10 @@ void sqlCursorAfterRollback(SqlCursor* cursor) {
   cursor->currentRow = 0;
   sqlAggClear(cursor);
   endStatement(cursor->changeStmt);
+  if (rerunResult(cursor)) {
+    sqlUndoFree(cursor);
+    return;
+  }
   for (uint16_t i = cursor->undoCount; i > 0; --i) {
     if (!undoEntry(cursor, sqlUndoEntry(cursor, static_cast<uint16_t>(i - 1)))) break;
   }

@@ -78,6 +78,22 @@ void releaseClauses(SqlCursor* c, char* statement, SqlClauses* rec) {
   c->openFlags &= static_cast<uint16_t>(~kSqlOpenParse);
 }
 
+}  // namespace
+
+void sqlStartRows(SqlCursor* c) {
+  CmgConnection* conn = c->conn;
+  c->rowCount = kSqlRowUnknown;
+  c->aggRows = kSqlRowUnknown;
+  if (conn->dialect == kDialectDbase) {
+    int32_t count = 0;
+    if (DBGETOPTION(conn->driver, c->stmt, kOptRowEstimate, &count) == 0) c->rowCount = static_cast<uint32_t>(count);
+  }
+  sqlMapRowCount(c, &c->rowCount);
+  if (sqlRowIndexReset(c) != 0) utlRaise(kSqlMsgNoMemory);
+}
+
+namespace {
+
 int32_t execute(SqlCursor* c) {
   CmgConnection* conn = c->conn;
   const bool parsed = (c->openFlags & kSqlOpenParse) != 0;
@@ -98,14 +114,7 @@ int32_t execute(SqlCursor* c) {
   if (n <= 0) {
     c->columnCount = 0;
   } else {
-    c->rowCount = kSqlRowUnknown;
-    c->aggRows = kSqlRowUnknown;
-    if (conn->dialect == kDialectDbase) {
-      int32_t count = 0;
-      if (DBGETOPTION(conn->driver, c->stmt, kOptRowEstimate, &count) == 0) c->rowCount = static_cast<uint32_t>(count);
-    }
-    sqlMapRowCount(c, &c->rowCount);
-    if (sqlRowIndexReset(c) != 0) utlRaise(kSqlMsgNoMemory);
+    sqlStartRows(c);
     if (c->columns == nullptr) bindResult(c, static_cast<uint16_t>(n), statement, rec);
   }
   if (parsed) releaseClauses(c, statement, rec);

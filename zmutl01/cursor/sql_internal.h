@@ -96,6 +96,9 @@ SqlColumn* sqlNewColumn(SqlCursor* cursor);
 
 // Execution seams of the transaction work: the rows the open transaction adds for this cursor.
 void sqlMapRowCount(SqlCursor* cursor, uint32_t* rowCount);
+// The cursor's rows start afresh on its executed statement: the known row count asked again and
+// the row index emptied (raises 30043).
+void sqlStartRows(SqlCursor* cursor);
 
 // Fetching (sql_fetch.cpp).
 void sqlFetchRow(SqlCursor* cursor, uint32_t row);

@@ -100,6 +100,7 @@ class ClauseParser {
   uint16_t openClause(ClauseSlot slot, uint32_t startAt);
   uint16_t selectKeyword(Tok& t, bool plain, bool& handled);
   char* copyRange(uint32_t start, uint32_t end);
+  char* copyText(uint32_t start, uint32_t end);
   char** slotField(ClauseSlot slot);
   bool endsItem(const Tok& t) const;
 
@@ -383,6 +384,11 @@ uint16_t ClauseParser::fromList(Tok& t) {
 
 char* ClauseParser::copyRange(uint32_t start, uint32_t end) {
   while (start < end && utlIsBlank(text_[start])) ++start;
+  return copyText(start, end);
+}
+
+// A copy of any length: a statement's values may make it longer than a 16-bit count.
+char* ClauseParser::copyText(uint32_t start, uint32_t end) {
   auto* copy = static_cast<char*>(MEMALLOC(pool_, end - start + 1));
   if (copy == nullptr) return nullptr;
   std::memcpy(copy, text_ + start, end - start);
@@ -529,7 +535,7 @@ uint16_t ClauseParser::run() {
   }
   if (uint16_t rc = clauses(t, plain); rc != 0) return rc;
   if (!plain) {
-    rec_->fromText = MEMALLOCSTR(pool_, text_);
+    rec_->fromText = copyText(0, static_cast<uint32_t>(std::strlen(text_)));
     if (rec_->fromText == nullptr) return kSqlMsgNoMemory;
   }
   if (anyAlias_ && plain) {

@@ -15,16 +15,24 @@ const void* currentBytes(const SqlColumn& col) {
   return col.longData != nullptr ? col.longData : col.data;
 }
 
+// The driver's record of a changed column; its length word carries up to kDrvColumnValueMax
+// bytes (read unsigned beside the data), and a longer value is refused before anything is sent.
+DrvColumnValueRecord columnValueRecord(const SqlCursor* c, uint16_t i) {
+  const SqlColumn& col = *c->columns[i];
+  if (col.length > kDrvColumnValueMax) utlRaiseError(kSqlMsgTooLong, col.name);
+  return {static_cast<uint16_t>(i + 1), static_cast<int16_t>(static_cast<uint16_t>(col.length)), currentBytes(col)};
+}
+
 void updateFileRow(SqlCursor* c) {
   CmgConnection* conn = c->conn;
+  for (uint16_t i = 0; i < c->columnCount; ++i) {
+    if ((c->columns[i]->flags & kSqlColChanged) != 0) columnValueRecord(c, i);
+  }
   int16_t rc = DBSETOPTION(conn->driver, c->stmt, kOptCurrentRow, c->currentRow);
   if (rc != 0) cmgCheckDriverResult(conn, c->stmt, rc);
   for (uint16_t i = 0; i < c->columnCount; ++i) {
-    const SqlColumn& col = *c->columns[i];
-    if ((col.flags & kSqlColChanged) == 0) continue;
-    DrvColumnValueRecord r{static_cast<uint16_t>(i + 1),
-                           static_cast<int16_t>(col.length == kSqlLengthNull ? kSqlLengthNull : col.length & 0xFFFF),
-                           currentBytes(col)};
+    if ((c->columns[i]->flags & kSqlColChanged) == 0) continue;
+    const DrvColumnValueRecord r = columnValueRecord(c, i);
     rc = DBSETOPTION(conn->driver, c->stmt, kOptSetColumn, reinterpret_cast<DrvOptionValue>(&r));
     if (rc != 0) cmgCheckDriverResult(conn, c->stmt, rc);
   }

@@ -191,12 +191,21 @@ struct DrvFromClauseRecord {
   uint16_t word;        // 0
   char** text;          // receives the handle block
 };
-// Record of option 0x400A.
+// Record of option 0x400A. The length word is 16 bits wide; a value is NULL by its null data
+// pointer (with length -2), so beside data the word is read unsigned and carries 0 to 65,535
+// bytes. Longer values cannot travel in this record: the sender refuses them.
 struct DrvColumnValueRecord {
   uint16_t column;      // from 1
-  int16_t length;       // -2 NULL
+  int16_t length;       // -2 NULL; else the low 16 bits of the value's length
   const void* data;     // null for NULL
 };
+ZB_CONST int32_t kDrvColumnValueMax = 65535;
+#ifdef __cplusplus
+// The value's length as the record carries it: kDrvLengthNull, or 0 to kDrvColumnValueMax.
+inline int32_t drvColumnValueLength(const DrvColumnValueRecord& r) {
+  return r.data == nullptr ? kDrvLengthNull : static_cast<int32_t>(static_cast<uint16_t>(r.length));
+}
+#endif
 // Record of option 0x4013.
 struct DrvColumnAnswerRecord {
   uint16_t column;

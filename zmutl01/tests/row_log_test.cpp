@@ -436,6 +436,15 @@ TEST_F(RowLogTest, LongValuesGetRecordsOfTheirOwn) {
   ASSERT_NE(col.longPos, 0u) << "position 0 means none";
   EXPECT_EQ(c_.bytesAt(col.longPos, 3), cat({{0x7D}, le16(400)}));
   EXPECT_EQ(c_.bytesAt(col.longPos + 3, 400), text(s400));
+  // Past a 16-bit length the record takes the driver's long form with its 32-bit length.
+  for (const uint32_t n : {65535u, 70000u}) {
+    SCOPED_TRACE(n);
+    const std::string big = filled(n, 'q');
+    sqlLogLongValue(big.data(), n, &col, c_.get());
+    const uint16_t header = n > 0xFFFF ? 5 : 3;
+    EXPECT_EQ(c_.bytesAt(col.longPos, header), n > 0xFFFF ? cat({{0x7C}, le32(n)}) : cat({{0x7D}, le16(static_cast<uint16_t>(n))}));
+    EXPECT_EQ(c_.bytesAt(col.longPos + header + n - 100, 100), text(big.substr(n - 100)));
+  }
 
   c_->state = 0;  // log off: the pool copy only
   col.longPos = 0;

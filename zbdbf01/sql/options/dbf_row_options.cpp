@@ -58,7 +58,7 @@ void dbfSetRowField(DbfStatement* s, const DrvColumnValueRecord& r) {
   dbf::OnRaise unlockHeaders([&] {
     if (locks && !logged) lockReleaseMemoAndIndexes(use);
   });
-  const int32_t length = r.data == nullptr ? kDrvLengthNull : r.length;
+  const int32_t length = drvColumnValueLength(r);
   dbfSetField(s, static_cast<uint16_t>(r.column - 1), length, r.data, logged);
   if (logged && use->currentRecord > 0) {
     const DbfField& f = use->table->fields[c.fieldIndex];

@@ -70,8 +70,10 @@ void replayEvery(DbfConnection* connection, std::vector<DbfTransactFailure>* fai
 
 }  // namespace
 
+// A begin that reported success must be a transaction, so it turns transaction mode on as well:
+// otherwise the changes would reach the files at once and no roll-back could undo them.
 void dbfBeginTransaction(DbfConnection* connection) {
-  if (connection->modeFlags & kModeTransactions) connection->modeFlags |= kModeInTransaction;
+  connection->modeFlags |= kModeTransactions | kModeInTransaction;
 }
 
 std::vector<DbfTransactFailure> dbfEndTransaction(DbfConnection* connection, bool commit) {

@@ -1,4 +1,4 @@
-// Transactions of a connection: DBCONTEXT begins one (when transaction mode is on), DBTRANSACT
+// Transactions of a connection: DBCONTEXT begins one (turning transaction mode on), DBTRANSACT
 // ends it with a commit, which replays every table's log, or a rollback, which drops the logs.
 // A commit writes every table or none: a failure of one leaves them all as they were and names
 // each of them.

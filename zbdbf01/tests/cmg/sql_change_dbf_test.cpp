@@ -33,7 +33,7 @@ class SqlChangeDbf : public DbfCmgTest {
   }
   std::filesystem::path data() const { return folder_ / "data"; }
 
-  void logon(bool fileSource, bool markers = false) {
+  void logon(bool fileSource, bool markers = false, bool modeOption = true) {
     ini("ZBDBF", "Extension", fileSource ? "DBF" : "");
     if (ctx_ == nullptr) context();
     conn_ = CMGLOGON(ctx_, nullptr, "LOGN=dBASEFile", kLogonDialogs);
@@ -42,7 +42,9 @@ class SqlChangeDbf : public DbfCmgTest {
     // Values go as literals unless the test is about markers.
     if (!markers) conn_->flags &= ~kConnParamMarkers;
     // As the C API does: the connection may run transactions.
-    ASSERT_EQ(DBSETOPTION(conn_->driver, nullptr, kOptTransactionMode, 1), 0);
+    if (modeOption) {
+      ASSERT_EQ(DBSETOPTION(conn_->driver, nullptr, kOptTransactionMode, 1), 0);
+    }
   }
   void logoff() {
     if (conn_ == nullptr) return;
@@ -150,6 +152,114 @@ TEST_F(SqlChangeDbf, RowChangesReachTheTableOnEveryRoadAndInEveryMode) {
     EXPECT_EQ(ctx_->errorId, 0) << error(ctx_);
     logoff();
     EXPECT_EQ(peerRows(), k.commit ? kChanged : kUnchanged);
+  }
+}
+
+// The cursor's rows, read from the first: "K|V" with trailing blanks cut, separated by ";".
+std::string cursorRows(SqlCursor* c) {
+  auto trimmed = [](std::string text) { return text.erase(text.find_last_not_of(' ') + 1); };
+  std::string rows;
+  for (uint32_t r = 1;; ++r) {
+    SQLFETCH(c, r);
+    if (c->conn->manager->errorId != 0 || c->currentRow != r) break;
+    rows += (rows.empty() ? "" : ";") + trimmed(zbtest::columnText(c, 0)) + "|" + trimmed(zbtest::columnText(c, 1));
+  }
+  return rows;
+}
+
+// A driver transaction begun through the manager is one, whether or not the connection's
+// transaction mode was turned on before: an INSERT run on the connection and a cursor's insert,
+// delete and two updates stay out of the file, and the rollback leaves the file and the cursor's
+// rows as they were.
+TEST_F(SqlChangeDbf, ADriverTransactionRollsBackStatementsAndCursorChanges) {
+  for (const bool fileSource : {false, true}) {
+    SCOPED_TRACE(fileSource ? "file" : "sql");
+    logon(fileSource, false, false);
+    makeTable();
+    SqlCursor* c = open(kSqlLogOn);
+    ASSERT_NE(c, nullptr) << error(ctx_);
+    EXPECT_EQ(cursorRows(c), "k1|a;k2|b;k3|c");
+    CMGSTARTTRANSACTION(conn_, kTransDriver);
+    ASSERT_EQ(ctx_->errorId, 0) << error(ctx_);
+    ASSERT_EQ(conn_->transactionMode, kTransDriver);
+    run("INSERT INTO T VALUES ('k9', 'sql')");
+    zbtest::insertRow(c, 1, 1, "k0", "z");
+    ASSERT_EQ(ctx_->errorId, 0) << error(ctx_);
+    EXPECT_EQ(c->currentRow, 1u);
+    fetch(c, 4);
+    EXPECT_EQ(SQLDELETERECORD(c), 1u) << error(ctx_);
+    fetch(c, 2);
+    for (const char* v : {"u1", "u2"}) {
+      SQLUPDATECOLUMN(c, 1, v, 2);
+      EXPECT_EQ(SQLUPDATERECORD(c), 1u) << error(ctx_);
+      fetch(c, 2);
+    }
+    // A file source's driver numbers the rows itself: the rollback runs its result again instead.
+    if (!fileSource) {
+      EXPECT_EQ(c->undoCount, 4u);
+    }
+    EXPECT_EQ(cursorRows(c), "k0|z;k1|u2;k2|b");
+    EXPECT_EQ(peerRows(), kUnchanged) << "nothing reaches the file before the commit";
+    CMGROLLBACK(conn_);
+    EXPECT_EQ(ctx_->errorId, 0) << error(ctx_);
+    EXPECT_EQ(cursorRows(c), "k1|a;k2|b;k3|c") << error(ctx_);
+    logoff();
+    EXPECT_EQ(peerRows(), kUnchanged);
+  }
+}
+
+// A memo put through a cursor is written whole when its road carries it, or refused with 4524
+// before anything changes: an update of the row holding "old" and an insert, on the file source's
+// row options (65,535 bytes at most) and on generated SQL (a literal of at most 32,767 bytes).
+// python3-dbfread reads the memos back: "P<n>" is the pattern of n bytes, anything else its start.
+TEST_F(SqlChangeDbf, LongMemosAreWrittenWholeOrRefused) {
+  auto pattern = [](size_t n) {
+    std::string text(n, ' ');
+    for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>('A' + (i * 7 + i / 1000) % 26);
+    return text;
+  };
+  const std::string script =
+      "import dbfread,sys\n"
+      "pat=lambda n:''.join(chr(65+(i*7+i//1000)%26) for i in range(n))\n"
+      "v=lambda m:'P%d'%len(m) if m and m==pat(len(m)) else m[:20]\n"
+      "print(';'.join(r['K']+'|'+v(r['V'] or '') for r in dbfread.DBF(sys.argv[1],encoding='latin-1')))\n";
+  for (const bool fileSource : {false, true}) {
+    for (const size_t size : {32767u, 32768u, 65535u, 65536u, 100000u}) {
+      SCOPED_TRACE((fileSource ? "file, " : "sql, ") + std::to_string(size) + " bytes");
+      logon(fileSource);
+      for (const char* file : {"M.DBF", "M.DBT"}) std::filesystem::remove(data() / file);
+      run("CREATE TABLE M (K CHAR(4), V MEMO)");
+      run("INSERT INTO M VALUES ('k1', 'old')");
+      SqlCursor* c = SQLOPEN(conn_, 0, "SELECT K, V FROM M", kSqlOpenParse, 24, 12);
+      ASSERT_NE(c, nullptr) << error(ctx_);
+      SQLLOGOPTIONS(c, kSqlLogOn);
+      SQLEXECUTE(c);
+      ASSERT_EQ(c->columnCount, 2u) << error(ctx_);
+      c->columns[0]->flags |= kSqlColKey;
+      c->columns[0]->oldValue = old_;
+      const std::string value = pattern(size);
+      const bool carried = size <= (fileSource ? 65535u : 32767u);
+      fetch(c, 1);
+      SQLUPDATECOLUMN(c, 1, value.data(), static_cast<int32_t>(size));
+      uint16_t refused = ctx_->errorId;
+      SQLUPDATERECORD(c);
+      refused = refused != 0 ? refused : ctx_->errorId;
+      EXPECT_EQ(refused, carried ? 0 : 4524) << error(ctx_);
+      SQLOPENSLOT(c);
+      SQLUPDATECOLUMN(c, 0, "k2", 2);
+      SQLUPDATECOLUMN(c, 1, value.data(), static_cast<int32_t>(size));
+      refused = ctx_->errorId;
+      SQLINSERTRECORD(c, 1, 2);
+      refused = refused != 0 ? refused : ctx_->errorId;
+      EXPECT_EQ(refused, carried ? 0 : 4524) << error(ctx_);
+      logoff();
+      const std::string p = "P" + std::to_string(size);
+      const std::string rows = dbftest::commandLine("/usr/bin/python3 -c \"" + script + "\" '" + (data() / "M.DBF").string() + "' 2>&1");
+      // A value refused as it is put leaves the new row without it; one refused as its literal is
+      // made refuses the whole row.
+      const bool putRefused = size > 65535u;
+      EXPECT_EQ(rows, carried ? "k1|" + p + ";k2|" + p : putRefused ? "k1|old;k2|" : "k1|old");
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "zmutl01/cursor/sql_batch.h"
 #include "zmutl01/include/zb_bcv_parse.h"
 #include "zmutl01/tests/testdrv/sql_fixture.h"
 
@@ -237,21 +238,29 @@ TEST_F(SqlCursorRecords, ProgressReadsSelectsReadOnly) {
   EXPECT_EQ(prepared[1], "DBPREPARE UPDATE t SET a = 1");
 }
 
+// A cursor the batch refers to waits for the transaction's end; any other closes at once, so that
+// no count of statements run inside the transaction keeps their driver statements open.
 TEST_F(SqlCursorRecords, CloseIsDeferredWhileTheBatchCollects) {
   ini("ZBTST", "Result", "A:1:1:5");
   ASSERT_NE(logon(), nullptr);
   SqlCursor* c = run("SELECT a FROM t");
-  conn_->transactionMode = 1;
+  SqlCursor* other = run("SELECT a FROM t");
+  CMGSTARTTRANSACTION(conn_, kTransDeferred);
+  CMGADDBATCHENTRY(conn_, c, kBatchDelete, 1);
+  SQLCLOSE(other);
+  EXPECT_EQ(conn_->cursors, c);
+  EXPECT_EQ(calls("DBENDSTMT").size(), 1u);
   SQLCLOSE(c);
   SQLCLOSE(c);
   EXPECT_EQ(c->state & kSqlStateClosePending, kSqlStateClosePending);
   EXPECT_EQ(conn_->cursors, c);
-  EXPECT_TRUE(calls("DBENDSTMT").empty());
+  EXPECT_EQ(calls("DBENDSTMT").size(), 1u);
   conn_->transactionMode = 4;
   SQLCLOSE(c);
   conn_->transactionMode = 0;
   EXPECT_EQ(conn_->cursors, nullptr);
-  EXPECT_EQ(calls("DBENDSTMT").size(), 1u);
+  EXPECT_EQ(calls("DBENDSTMT").size(), 2u);
+  CMGROLLBACK(conn_);  // frees the batch
 }
 
 // ---- parameters --------------------------------------------------------------------------
