@@ -138,14 +138,24 @@ int16_t vbcQueryRowLeave(HCTL control, int16_t row) {
 }
 
 uint16_t vbcLeaveAllRows(HCTL control) {
+  uint16_t result = 0;
   for (int16_t r = static_cast<int16_t>(vbcQueryData(control).rowCount() - 1); r >= 0; --r) {
     VbcRow* row = rowAt(control, r);
     const int32_t left = row ? vbcFireRecLeave(control, row->recordNumber, r) : 0;
     if (left == 1) return kMsgAborted;
-    // Gone, or ended by the handler: the rows are left either way.
-    if (left == -1 || vbcQueryData(control).hstmt() == 0) return kVbcQuiet;
+    if (left == -1) return kVbcQuiet;
+    // Ended by the handler: the rows are left all the same.
+    if (vbcQueryData(control).hstmt() == 0) {
+      result = kVbcQuiet;
+      break;
+    }
   }
-  return 0;
+  // A row left holds no record: its controls keep their texts but no longer react to typing.
+  for (int16_t r = 0; r < vbcQueryData(control).rowCount(); ++r) {
+    vbcSetRowState(control, r, kRowStateEmpty);
+    rowAt(control, r)->recordNumber = -1;
+  }
+  return result;
 }
 
 uint16_t vbcQueryFetchRow(HCTL control, int16_t row) {

@@ -32,6 +32,17 @@ namespace ctltest {
 
 constexpr uint16_t kHostVersion = 0x0200;
 
+// The form text of a DB_Text control array of `count` elements bound to `query` by `expression`;
+// `more` holds further property lines for each element.
+inline std::string textArray(const char* name, const char* query, const char* expression, int count,
+                             const std::string& more = "") {
+  std::string s;
+  for (int i = 0; i < count; ++i)
+    s += std::string("   Begin DB_Text ") + name + "\n      Index = " + std::to_string(i) + "\n      pQueryName = \"" +
+         query + "\"\n      pQueryExpr = \"" + expression + "\"\n" + more + "   End\n";
+  return s;
+}
+
 class FormTest : public UserTest, protected zbtest::TempWindir {
  protected:
   FormTest() : TempWindir("ctl", "win") {}
