@@ -235,13 +235,12 @@ int16_t cmgReadDriverSettings(CmgConnection* conn, const char* base) {
   char section[kCmgBaseNameSize];
   utlStrCopyN(section, base, sizeof section);
   if (section[0] != '\0' && section[1] != '\0') section[1] = 'B';
-  // A driver whose tables are files is a file source whatever its section says: without an
-  // Extension value its tables have the extension the installation would have written.
+  // A driver whose tables are files is a file source without an Extension line: its tables have
+  // the extension the installation would have written. An empty Extension value says otherwise.
   const CmgKnownDriver* known = cmgFindKnownDriver(section);
   char extension[80];
-  win::GetPrivateProfileString(section, "Extension", "", extension, sizeof extension, kCmgIniFile);
-  if (extension[0] == '\0' && known != nullptr && known->extension != nullptr)
-    utlStrCopyN(extension, known->extension, sizeof extension);
+  const char* fallback = known != nullptr && known->extension != nullptr ? known->extension : "";
+  win::GetPrivateProfileString(section, "Extension", fallback, extension, sizeof extension, kCmgIniFile);
   if (extension[0] == '\0') return 0;
   char* copy = cmgCopy(conn->manager, extension);
   if (copy == nullptr) return 1;
