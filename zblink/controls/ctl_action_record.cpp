@@ -157,19 +157,11 @@ ZB_EXPORT uint16_t FUPDATE(HCTL control, int16_t row) noexcept {
   vbcSetWaitCursor(false);
   const int32_t n = updated == 0 ? ZBNUMMODRECS(hstmt) : 0;
   if (updated != 0) return failChange(control, conn, own);
-  // The row is read back before its own transaction commits: the cursor shows then what the
-  // commit writes, where a read of the same record after the commit may still see a memo where
-  // it stood before the change moved it.
-  const bool readBefore = own && n == 1;
-  if (readBefore)
-    if (const uint16_t id = reloadRow(control, row, record)) {
-      ZBROLLBACK(conn->hdbc);
-      return reportRecord(control, id);
-    }
   if (const uint16_t id = endChange(control, conn, own, n); id != 0 && n == 1) return reportRecord(control, id);
-  if (n > 0 && !readBefore)
+  if (n > 0) {
     if (const uint16_t id = reloadRow(control, row, record)) return reportRecord(control, id);
-  if (n > 0) vbcQueryData(control).setRowIndex(row);
+    vbcQueryData(control).setRowIndex(row);
+  }
   return reportRecord(control, countResult(n));
 }
 

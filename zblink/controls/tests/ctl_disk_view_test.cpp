@@ -184,7 +184,7 @@ TEST_F(DiskView, TooLongTextIsCutAndWritten) {
 }
 
 // A memo updated to any length is shown as the file holds it, also once it reaches a second
-// 512-byte block of the memo file.
+// 512-byte block of the memo file, and the row can be edited again without a change reported.
 TEST_F(DiskView, UpdatedMemoIsShownAsTheFileHoldsIt) {
   open(2, 2);
   for (const size_t length : {100u, 509u, 510u, 511u, 600u, 1500u, 100u}) {
@@ -197,6 +197,10 @@ TEST_F(DiskView, UpdatedMemoIsShownAsTheFileHoldsIt) {
     EXPECT_EQ(file()[1], "n2/" + memo);
     EXPECT_EQ(shown("NOTE", 1), memo);
     EXPECT_EQ(window(), fileView());
+    // The row is the record's as the file holds it: the next edit finds nothing changed.
+    type("NAME", 1, "n2");
+    EXPECT_EQ(reported(kMsgRecordChangedShown), 0u);
+    ASSERT_EQ(FUPDATE(query_, 1), 0);
   }
 }
 
