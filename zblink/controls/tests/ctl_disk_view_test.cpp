@@ -34,8 +34,8 @@ class DiskView : public FormTest {
                              "      pErrorOption = 2\n   End\n"
                              "   Begin Query Query1\n      pConnectName = \"Connect1\"\n      pTables = \"T\"\n"
                              "      pWhere = \"") +
-                 where + "\"\n      pErrorOption = 2\n   End\n" + textArray("NAME", "Query1", "NAME", rows) +
-                 textArray("NOTE", "Query1", "NOTE", rows) + "End\n");
+                 where + "\"\n      pErrorOption = 2\n   End\n" + textArray("NAME", "Query1", "NAME", rows, "", 120, 1800) +
+                 textArray("NOTE", "Query1", "NOTE", rows, "", 2040, 3600) + "End\n");
     query_ = control(form_, "Query1");
     ASSERT_EQ(FLOGON(control(form_, "Connect1")), 0);
     ASSERT_EQ(FDOQUERY(query_), 0);
@@ -59,11 +59,6 @@ class DiskView : public FormTest {
       rows.push_back(record > 0 && record <= static_cast<int32_t>(held.size()) ? held[record - 1] : "");
     }
     return rows;
-  }
-  size_t reported(uint16_t id) {
-    size_t n = 0;
-    for (const auto& e : host_->basicErrors()) n += e.id == id;
-    return n;
   }
 
   vbhost::FormRec* form_ = nullptr;
@@ -93,7 +88,6 @@ TEST_F(DiskView, TheReadmeFormEditsARecordWithTheReadmeConfiguration) {
   EXPECT_EQ(shown("ITEM", 1), "Gizmo XL");
   const Rows items = dbfreadRows("ORDERS.DBF", "r['ITEM']");
   EXPECT_EQ(std::count(items.begin(), items.end(), "Gizmo XL"), 1);
-  ASSERT_TRUE(host_->savePng(form_, ScreenshotPath("ctl_readme_form_updated").c_str()));
 }
 
 // fEndQuery leaves every row: no record and state 0, and typing into a row left is no edit.

@@ -62,11 +62,6 @@ class CtlRecord : public FormTest {
     if (hstmt) ZBENDSQL(hstmt);
     ZBDISCONNECT(hdbc);
   }
-  size_t reported(uint16_t id) {
-    size_t n = 0;
-    for (const auto& e : host_->basicErrors()) n += e.id == id;
-    return n;
-  }
 
   vbhost::FormRec* form_ = nullptr;
   HCTL query_ = 0;

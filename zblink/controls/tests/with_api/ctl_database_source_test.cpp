@@ -22,7 +22,9 @@ namespace ctl_database_source_test {
 class DatabaseSource : public FormTest {
  protected:
   // A two-row window on K (the key) and V of T: rows a|one and b|two.
-  void open() {
+  // caps: the source's fetch orientations, 0x3F scrolling, 0x01 forward-only (rows kept in a log).
+  void open(const char* caps = "0x3F") {
+    ini("ZBTST", "Cap9.0", caps);
     ini("ZBTST", "Info1", "Ingres");
     ini("ZBTST", "Result", "K:1:1:5,V:1:1:8");
     ini("ZBTST", "Rows", "a|one;b|two");
@@ -32,7 +34,8 @@ class DatabaseSource : public FormTest {
                  "      pErrorOption = 2\n   End\n"
                  "   Begin Query Query1\n      pConnectName = \"Connect1\"\n      pTables = \"T\"\n"
                  "      pErrorOption = 2\n   End\n" +
-                 textArray("K", "Query1", "K", 2, "      pKey = True\n") + textArray("V", "Query1", "V", 2) + "End\n");
+                 textArray("K", "Query1", "K", 2, "      pKey = True\n", 120, 1200) + textArray("V", "Query1", "V", 2, "", 1440, 2400) +
+                 "End\n");
     query_ = control(form_, "Query1");
     ASSERT_EQ(FLOGON(control(form_, "Connect1")), 0);
     ASSERT_EQ(FDOQUERY(query_), 0);
@@ -41,11 +44,6 @@ class DatabaseSource : public FormTest {
   HCTL at(const char* name, int i) { return control(form_, (std::string(name) + "(" + std::to_string(i) + ")").c_str()); }
   void type(const char* name, int i, const char* text) { host_->setProperty(at(name, i), "Text", text); }
   std::string shown(const char* name, int i) { return host_->property(at(name, i), "Text"); }
-  size_t reported(uint16_t id) {
-    size_t n = 0;
-    for (const auto& e : host_->basicErrors()) n += e.id == id;
-    return n;
-  }
   // The driver's calls since `from` (a size of its journal) that begin with `call`.
   std::vector<std::string> calls(size_t from, const std::string& call) const {
     std::vector<std::string> lines;
@@ -64,30 +62,47 @@ class DatabaseSource : public FormTest {
 };
 
 // Another user changed row 1's record: the lock finds it changed, the change is reported once, the
-// record is read again by its key and the row shows it; the next edit locks and updates it.
+// record is read again by its key and the row shows it; the next edit locks it and the update
+// finds it by its key, on a scrolling source as on one whose rows the cursor logs.
 TEST_F(DatabaseSource, RecordChangedSinceShownIsReadAgain) {
-  open();
-  ini("ZBTST", "Rows", "b|TWO");  // what the database now holds; the driver serves it to the re-read
-  ini("ZBTST", "LockRows", "b|TWO");
-  const size_t from = journal().size();
-  type("V", 1, "zwei");
-  EXPECT_EQ(reported(kMsgRecordChangedShown), 1u);
-  const std::vector<std::string> reread = calls(from, "DBPREPARE SELECT");
-  ASSERT_EQ(reread.size(), 1u);
-  EXPECT_NE(reread[0].find("K = ?"), std::string::npos) << reread[0];
-  EXPECT_EQ(shown("V", 1), "TWO");
-  EXPECT_EQ(tranFlags(), kConnLockTran) << "the lock holds its transaction";
+  for (const char* caps : {"0x3F", "0x01"}) {
+    SCOPED_TRACE(caps);
+    open(caps);
+    ini("ZBTST", "Rows", "b|TWO");  // what the database now holds; the driver serves it to the re-read
+    ini("ZBTST", "LockRows", "b|TWO");
+    const size_t from = journal().size();
+    type("V", 1, "zwei");
+    EXPECT_EQ(reported(kMsgRecordChangedShown), 1u);
+    const std::vector<std::string> reread = calls(from, "DBPREPARE SELECT");
+    ASSERT_EQ(reread.size(), 1u);
+    EXPECT_NE(reread[0].find("K = ?"), std::string::npos) << reread[0];
+    EXPECT_EQ(shown("V", 1), "TWO");
+    EXPECT_EQ(tranFlags(), kConnLockTran) << "the lock holds its transaction";
 
-  type("V", 1, "zwei");
-  EXPECT_EQ(reported(kMsgRecordChangedShown), 1u);
-  EXPECT_EQ(vbcGetRowState(query_, 1), kRowStateChanged);
-  ini("ZBTST", "ChangeCount", "1");
-  const size_t update = journal().size();
-  EXPECT_EQ(FUPDATE(query_, 1), 0);
-  EXPECT_EQ(vbcGetRowState(query_, 1), kRowStateShown);
-  EXPECT_EQ(tranFlags(), 0);
-  EXPECT_EQ(calls(update, "DBTRANSACT"), std::vector<std::string>{"DBTRANSACT op=1"});
-  ASSERT_TRUE(host_->savePng(form_, ScreenshotPath("ctl_database_source_reread").c_str()));
+    type("V", 1, "zwei");
+    EXPECT_EQ(reported(kMsgRecordChangedShown), 1u);
+    EXPECT_EQ(vbcGetRowState(query_, 1), kRowStateChanged);
+    ini("ZBTST", "ChangeCount", "1");
+    const size_t update = journal().size();
+    EXPECT_EQ(FUPDATE(query_, 1), 0);
+    // The row is fetched again: the cursor's log holds the change; a scrolling source is asked
+    // again, and the test driver serves its rows as they were when the statement ran.
+    if (caps[3] == '1') {
+      EXPECT_EQ(shown("V", 1), "zwei");
+    }
+    EXPECT_EQ(calls(update, "DBSETPARAM"),
+              (std::vector<std::string>{"DBSETPARAM 1 t=1 n=1 'zwei    '", "DBSETPARAM 2 t=1 n=1 'b'"}));
+    EXPECT_EQ(vbcGetRowState(query_, 1), kRowStateShown);
+    EXPECT_EQ(tranFlags(), 0);
+    EXPECT_EQ(calls(update, "DBTRANSACT"), std::vector<std::string>{"DBTRANSACT op=1"});
+    if (caps[3] == '1') {
+      ASSERT_TRUE(host_->savePng(form_, ScreenshotPath("ctl_database_source_updated").c_str()));
+    }
+    ASSERT_EQ(FLOGOFF(control(form_, "Connect1")), 0);
+    host_->unloadForm(form_);
+    stop();
+    for (const char* key : {"Rows", "LockRows", "ChangeCount"}) ini("ZBTST", key, nullptr);
+  }
 }
 
 // An update or a delete that reaches two records, which the manager refuses: with the lock's own
