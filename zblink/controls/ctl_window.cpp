@@ -68,10 +68,12 @@ uint16_t moveRow(HCTL control, int16_t destination, int16_t source) {
 }
 
 // Loads record into row, or clears the row when it is past the end: 0, 31002 at the end, an id.
+// A record past the count known is at the end without asking: the last error of the C API then
+// belongs to an earlier call (a NULL value read, say) and says nothing of this record.
 uint16_t loadRecord(HCTL control, int16_t row, int32_t record) {
   VbcQueryData query = vbcQueryData(control);
-  if ((query.countKnown() && record > query.recCount()) || record < 1 || ZBFETCHRANDOM(query.hstmt(), record) != 0)
-    return settleCount(control);
+  if ((query.countKnown() && record > query.recCount()) || record < 1) return kMsgRecordNotFound;
+  if (ZBFETCHRANDOM(query.hstmt(), record) != 0) return settleCount(control);
   if (query.recCount() < record) query.setRecCount(record);
   if (const uint16_t id = vbcQueryFetchRow(control, row)) return id;
   if (VbcRow* r = rowAt(control, row)) r->recordNumber = record;

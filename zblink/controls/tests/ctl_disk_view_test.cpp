@@ -1,7 +1,8 @@
 // What a record window shows after an action function is what the dBASE file holds, read back with
 // python3-dbfread, and every row has the state its action gives it: the README's own form and
-// configuration editing a record, the end of a query, a record inserted while the count is not yet
-// known, a text too long for its column, and memos that reach a second block of the memo file.
+// configuration editing a record, the end of a query, a move past the end, a record inserted while
+// the count is not yet known, a text too long for its column, and memos that reach a second block
+// of the memo file.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +110,21 @@ TEST_F(DiskView, EndQueryLeavesEveryRow) {
   EXPECT_EQ(file(), before);
   // A new query fills the window afresh.
   ASSERT_EQ(FDOQUERY(query_), 0);
+  EXPECT_EQ(window(), fileView());
+}
+
+// A move past the end of a table whose rows hold NULL memos: the last record in row 0, the other
+// rows empty, and "Record not found." (the NULL read last is no failure of the move).
+TEST_F(DiskView, MovePastTheEndShowsTheLastRecord) {
+  open(3, 5);
+  EXPECT_EQ(FRANDOM(query_, 100), kMsgRecordNotFound);
+  EXPECT_EQ(host_->property(query_, "pError"), std::to_string(kMsgRecordNotFound));
+  EXPECT_EQ(window(), (Rows{"n5/", "/", "/"}));
+  EXPECT_EQ(vbcQueryData(query_).recNumber(), 5);
+  EXPECT_EQ(vbcQueryData(query_).recCount(), 5);
+  EXPECT_EQ(FNEXT(query_), kMsgRecordNotFound);
+  EXPECT_EQ(window(), (Rows{"n5/", "/", "/"}));
+  ASSERT_EQ(FRANDOM(query_, 2), 0);
   EXPECT_EQ(window(), fileView());
 }
 
