@@ -1,13 +1,13 @@
 // The README's data-bound form: a program hosts the form of ORDERS.FRM (a Connect control on the
 // dBASE data source, a Query control on ORDERS and two rows of DB_Text controls bound to it), logs
-// on, runs the query, moves its record window and prints what the controls show. Run it in the
-// folder of the tables, with ZB_WINDIR naming a folder whose ZBX.INI lists the source under
-// [ZBMCONNECT].
+// on, runs the query, moves its record window, changes an item and prints what the controls show.
+// Run it in a folder holding a copy of the tables (it changes a record), with ZB_WINDIR naming a
+// folder whose ZBX.INI lists the source under [ZBMCONNECT].
 #include <cstdio>
 #include <string>
 
 #include "platform/vbhost/host.h"
-#include "zblink/controls/ctl_action.h"   // FLOGON, FDOQUERY, FNEXT, FENDQUERY, FLOGOFF
+#include "zblink/controls/ctl_action.h"   // FLOGON, FDOQUERY, FNEXT, FUPDATE, FENDQUERY, FLOGOFF
 #include "zblink/controls/ctl_library.h"  // VBINITCC, VBTERMCC
 
 int main() {
@@ -36,6 +36,9 @@ int main() {
     std::printf("%s\n", host.property(query, "pSelect").c_str());
     show("first rows");
     if (FNEXT(query) == 0) show("after fNext");
+    // Typing into a row locks its record; fUpdate writes the row's changed values to it.
+    host.setProperty(host.control(form, "ITEM(1)"), "Text", "Gizmo XL");
+    if (FUPDATE(query, 1) == 0) show("after fUpdate");
     FENDQUERY(query);
   }
   FLOGOFF(connect);

@@ -8,6 +8,7 @@
 #include "zbdbf01/dbf_error.h"
 #include "zbdbf01/dbf_exports.h"
 #include "zbdbf01/sql/options/dbf_options.h"
+#include "zbdbf01/sql/select/sel_fetch.h"
 #include "zbdbf01/sql/statement/dbf_statement.h"
 #include "zbdbf01/sql/txn/transact.h"
 #include "zbdbf01/sql/statement/stmt_messages.h"
@@ -57,6 +58,9 @@ ZB_EXPORT int16_t DBTRANSACT(DrvConnHandle handle, uint16_t operation) noexcept 
   std::vector<DbfTransactFailure> failures;
   const int16_t result = dbfEntry(connection, nullptr, [&] {
     failures = dbfEndTransaction(connection, operation == kTransCommit);
+    // The records the transaction changed are the file's now, or its old ones again: a statement
+    // standing on one reads it afresh at its next fetch.
+    for (uint16_t i = 0; i < connection->statementCount; ++i) selForgetCurrentRow(connection->statements[i]);
   });
   if (result == kDrvError) return result;
   int16_t worst = result;

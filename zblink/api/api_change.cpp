@@ -51,6 +51,7 @@ void chooseKeys(int16_t handle) {
     if ((col->flags & kSqlColKey) != 0 && col->oldValue == nullptr)
       col->oldValue = static_cast<uint8_t*>(MEMALLOCZ(c->pool, col->width + 4u));
   }
+  if (c->currentRow != 0) apiKeepOldKeys(c);
   c->state |= kSqlStateOldValues;
 }
 

@@ -145,6 +145,7 @@ int16_t fetchRecord(uint16_t slot, int16_t handle, uint16_t mode, int32_t record
         header->columnCounter = 0;
         header->partialOffset = 0;
         if ((h.flags & kApiBound) != 0) copyBound(c);
+        apiKeepOldKeys(c);
       }
     }
   }
@@ -169,6 +170,16 @@ int16_t fetchEntry(int16_t handle, uint16_t mode, int32_t record) {
 }
 
 }  // namespace
+
+void apiKeepOldKeys(SqlCursor* c) {
+  for (uint16_t i = 0; i < c->columnCount; ++i) {
+    SqlColumn* col = c->columns[i];
+    if ((col->flags & (kSqlColKey | kSqlColChanged)) != kSqlColKey || col->oldValue == nullptr) continue;
+    std::memcpy(col->oldValue, &col->length, sizeof col->length);
+    if (col->length > 0)
+      std::memcpy(col->oldValue + 4, col->data, static_cast<size_t>(std::min<int32_t>(col->length, col->width)));
+  }
+}
 
 void apiTraceFetch(uint16_t slot, int16_t handle, uint16_t mode, int32_t record) {
   switch (mode) {

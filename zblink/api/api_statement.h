@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "zmutl01/include/zb_cmg.h"
+#include "zmutl01/include/zb_sql.h"
 
 // The connection runs one result set at a time.
 inline bool apiOneResultSet(const CmgConnection* conn) {
@@ -22,3 +23,6 @@ int16_t apiFlushPendingResults(uint16_t slot, int16_t hdbc);
 uint16_t apiCheckCursor(int16_t handle);
 // The entry line of the fetch function called, for catalog fetches.
 void apiTraceFetch(uint16_t slot, int16_t handle, uint16_t mode, int32_t record);
+// Keeps each unchanged key column's value of the current row as the value a later update or
+// delete finds the record by (without a row log nothing else keeps it).
+void apiKeepOldKeys(SqlCursor* c);

@@ -1,7 +1,7 @@
 // Action functions on the records of a Query's record window: open a new row, insert, update,
 // delete and lock. A change that reaches other than exactly one record is undone wherever the
-// source has transactions, and a record changed by another user since it was fetched is never
-// deleted unasked.
+// source has transactions, except inside the program's own transaction, which is left to the
+// program; a record changed by another user since it was fetched is never deleted unasked.
 #include <algorithm>
 
 #include "zblink/controls/ctl_action.h"
@@ -42,20 +42,31 @@ bool beginOwnTransaction(VbcConnRecord* record) {
 
 uint16_t countResult(int32_t n) { return n == 1 ? 0 : n <= 0 ? kMsgNoRecordMatches : kMsgManyRecordsMatch; }
 
-// Ends the change's transaction by its count n: committed for one record, else rolled back.
+// Ends the change's transaction by its count n: committed for one record, else rolled back. The
+// program's own transaction is only marked written: what to do with a change that reached other
+// than one record is the program's to decide, on the message it gets.
 uint16_t endChange(HCTL control, VbcConnRecord* record, bool own, int32_t n) {
   if (!record) return 0;
   if (own) return (n == 1 ? ZBCOMMIT(record->hdbc) : ZBROLLBACK(record->hdbc)) != 0 ? kMsgDbError : 0;
   if ((record->flags & kConnTranBegun) != 0) {
     record->flags |= kConnTranWritten;
     record->lockControl = 0;
-    return n == 1 ? 0 : vbcRollbackConnection(control);
+    return 0;
   }
   if ((record->flags & kConnLockTran) == 0) return 0;
   if (n == 1) return vbcCommitConnection(control);
   const int16_t r = ZBROLLBACK(record->hdbc);
   vbcClearTransaction(record);
   return r != 0 ? kMsgDbError : 0;
+}
+
+// A change the manager refused (it reached other than the row's record, or failed otherwise) is
+// reported with the manager's text, then ended as one that reached no record: undone with the
+// transaction the controls opened for it, left to the program inside the program's own.
+uint16_t failChange(HCTL control, VbcConnRecord* record, bool own) {
+  const uint16_t id = reportRecord(control, kMsgDbError);
+  endChange(control, record, own, 0);
+  return id;
 }
 
 // Shows the row's record as the database now holds it.
@@ -103,6 +114,10 @@ ZB_EXPORT uint16_t FINSERT(HCTL control, int16_t row) noexcept {
   // A window of new rows only (fNew without a query) starts at record 0: the record goes first.
   const int32_t record = std::max<int32_t>(1, query.recCount() != 0 ? vbcInsertPosition(control, row) : 1);
   const int16_t hstmt = query.hstmt();
+  // A cursor that has not yet read to the end of its rows cannot place a record among them: the
+  // record fetched by the new record's number would be the one the file holds there. Counting
+  // reads them all, and leaves the window's count as the window knows it.
+  if (!query.countKnown() && ZBFETCHNUMRECS(hstmt) < 0) return reportRecord(control, kMsgDbError);
   if (ZBNEW(hstmt, record) != 0) return reportRecord(control, kMsgDbError);
   if (const uint16_t id = vbcPutRowValues(control, query.rows()[row].cells, query.columnCount())) {
     ZBDELETE(hstmt);  // drops the new record: nothing half-written reaches the table
@@ -141,13 +156,9 @@ ZB_EXPORT uint16_t FUPDATE(HCTL control, int16_t row) noexcept {
   const int16_t updated = ZBUPDATE(hstmt);
   vbcSetWaitCursor(false);
   const int32_t n = updated == 0 ? ZBNUMMODRECS(hstmt) : 0;
-  if (updated != 0) {
-    if (own) ZBROLLBACK(conn->hdbc);
-    return reportRecord(control, kMsgDbError);
-  }
-  const bool programRolledBack = conn && n != 1 && (conn->flags & kConnTranBegun) != 0;
+  if (updated != 0) return failChange(control, conn, own);
   if (const uint16_t id = endChange(control, conn, own, n); id != 0 && n == 1) return reportRecord(control, id);
-  if (n > 0 && !programRolledBack) {
+  if (n > 0) {
     if (const uint16_t id = reloadRow(control, row, record)) return reportRecord(control, id);
     vbcQueryData(control).setRowIndex(row);
   }
@@ -180,10 +191,7 @@ ZB_EXPORT uint16_t FDELETE(HCTL control, int16_t row) noexcept {
       return reportRecord(control, id);
     }
     own = beginOwnTransaction(conn);
-    if (ZBFETCHRANDOM(hstmt, record) != 0 || ZBDELETE(hstmt) != 0) {
-      if (own) ZBROLLBACK(conn->hdbc);
-      return reportRecord(control, kMsgDbError);
-    }
+    if (ZBFETCHRANDOM(hstmt, record) != 0 || ZBDELETE(hstmt) != 0) return failChange(control, conn, own);
     n = ZBNUMMODRECS(hstmt);
   }
   if (const uint16_t id = endChange(control, conn, own, n); id != 0 && n == 1) return reportRecord(control, id);

@@ -72,5 +72,11 @@ uint16_t vbcSetConnectSource(HCTL control, const char* text);
 // The connection manager's connection behind an hdbc of the current task's program, or null.
 struct CmgConnection;
 CmgConnection* vbcManagerConnection(int16_t hdbc);
+// The connection manager's cursor behind an hstmt of the current task's program, or null.
+struct SqlCursor;
+SqlCursor* vbcManagerCursor(int16_t hstmt);
+// The manager's last error: its text made the pending error detail; its id, 0 when none.
+struct CmgContext;
+uint16_t vbcCmgErrorToDetail(const CmgContext* manager);
 // The connection manager's Esc polling for the record's connection.
 void vbcSetConnectionEsc(const VbcConnRecord* record, bool on);

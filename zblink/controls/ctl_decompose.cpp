@@ -4,6 +4,7 @@
 #include <string>
 
 #include "zblink/controls/ctl_binding.h"
+#include "zblink/controls/ctl_connection.h"
 #include "zblink/controls/ctl_error.h"
 #include "zblink/controls/ctl_field.h"
 #include "zblink/controls/ctl_library.h"
@@ -102,10 +103,9 @@ uint16_t vbcApplyBuilderSql(HCTL control, CmgConnection* connection, char* sql, 
   CMGCLEARERROR(connection->manager);
   SqlClauses* clauses = nullptr;
   const uint16_t parsed = SQLPARSE(connection, slot->taskPool, &clauses, sql);
-  if (const int16_t id = connection->manager->errorId; id != 0 || parsed != 0) {
-    if (connection->manager->errorText) vbcSetErrorDetail(connection->manager->errorText);
+  if (const uint16_t id = vbcCmgErrorToDetail(connection->manager); id != 0 || parsed != 0) {
     if (clauses) freeClauses(clauses);
-    return id != 0 ? static_cast<uint16_t>(id) : parsed;
+    return id != 0 ? id : parsed;
   }
   const VbHostServices& host = vbcHost();
   host.s4_setControlProperty(control, slots->tables, reinterpret_cast<intptr_t>(clauses->fromText ? clauses->fromText : ""));

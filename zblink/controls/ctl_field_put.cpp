@@ -1,7 +1,9 @@
-// Putting a row's changed values into the Query's statement for an insert or update. A value is
-// written only as the control holds it whole: a control showing the first part of a long value,
-// or a text too long for its column, stops the put before anything of it reaches the database.
+// Putting a row's changed values into the Query's statement for an insert or update. A text too
+// long for its column is cut to it, shown cut and reported, and the put goes on, so that the
+// control shows what the record will hold; a control showing only the first part of a value too
+// long to read stops the put before anything of it reaches the database.
 #include <cstring>
+#include <string>
 
 #include "zblink/controls/ctl_choice_field.h"
 #include "zblink/controls/ctl_error.h"
@@ -18,9 +20,10 @@ namespace {
 
 constexpr uint16_t kPutValueChar = 1, kPutValueChar2 = 2;
 
-uint16_t refuseWithName(HCTL control, uint16_t id) {
+// The control's name as the message's detail, set apart from the message's last sentence.
+uint16_t withName(HCTL control, uint16_t id) {
   char name[kVbcNameBytes] = {};
-  if (vbcControlNameText(control, name)) vbcSetErrorDetail(name);
+  if (vbcControlNameText(control, name)) vbcSetErrorDetail((std::string(" Control: ") + name).c_str());
   return id;
 }
 
@@ -29,27 +32,26 @@ bool isCharacterColumn(const uint8_t* data) {
   return type == kPutValueChar || type == kPutValueChar2;
 }
 
-// The control shows the text cut to its column, so what it holds is what would be written.
-uint16_t cutToColumn(HCTL control, char* text, uint16_t limit) {
+// The text cut to its column, shown cut, and the cut reported on the Query.
+void cutToColumn(HCTL query, HCTL control, char* text, uint16_t limit) {
   text[limit] = '\0';
   static const uint16_t kShownSlot[] = {0, 0, kSlotTextText, kSlotComboText, kSlotListText};
   const uint16_t kind = vbcControlKind(control);
   if (kind == kKindText || (kind == kKindCombo && vbcGet8(vbcInstanceData(control), kOffComboStyle) != 2))
     vbcHost().s4_setControlProperty(control, kShownSlot[kind], reinterpret_cast<intptr_t>(text));
-  return refuseWithName(control, kMsgFieldTruncated);
+  vbcReportControlError(query, withName(control, kMsgFieldTruncated));
 }
 
-uint16_t putControlValue(int16_t hstmt, uint16_t column, HCTL control) {
+uint16_t putControlValue(HCTL query, int16_t hstmt, uint16_t column, HCTL control) {
   const uint8_t* data = vbcInstanceData(control);
-  if (vbcGet16(data, kOffFieldFlags) & FF_PARTIAL) return refuseWithName(control, kMsgDataTooBig);
+  if (vbcGet16(data, kOffFieldFlags) & FF_PARTIAL) return withName(control, kMsgDataTooBig);
   char* text = nullptr;
   if (const uint16_t id = vbcFieldValueText(control, &text)) return id;
   if (!text) return 0;  // a kind whose values this layer does not put
   const uint16_t limit = vbcGet16(data, kOffTextLimit);
-  uint16_t id = 0;
-  if (isCharacterColumn(data) && std::strlen(text) > limit) id = cutToColumn(control, text, limit);
-  else if (ZBPUTCHAR(hstmt, static_cast<int16_t>(column), vbcGetPointerAs<char>(data, kOffFormatText), text) != 0)
-    id = kMsgDbError;
+  if (isCharacterColumn(data) && std::strlen(text) > limit) cutToColumn(query, control, text, limit);
+  const uint16_t id =
+      ZBPUTCHAR(hstmt, static_cast<int16_t>(column), vbcGetPointerAs<char>(data, kOffFormatText), text) != 0 ? kMsgDbError : 0;
   vbcPoolFree(text);
   return id;
 }
@@ -67,7 +69,7 @@ uint16_t vbcPutRowValues(HCTL query, const HCTL* cells, uint16_t columnCount) {
       if (const uint16_t id = vbcPutPictureValue(q.hstmt(), static_cast<uint16_t>(c + 1), control)) return id;
       continue;
     }
-    if (const uint16_t id = putControlValue(q.hstmt(), static_cast<uint16_t>(c + 1), control)) return id;
+    if (const uint16_t id = putControlValue(query, q.hstmt(), static_cast<uint16_t>(c + 1), control)) return id;
   }
   return 0;
 }

@@ -12,6 +12,8 @@
 #include "zblink/controls/ctl_services.h"
 #include "zblink/controls/ctl_window.h"
 #include "zblink/include/zblink.h"
+#include "zmutl01/include/zb_cmg.h"
+#include "zmutl01/include/zb_sql.h"
 
 namespace {
 
@@ -86,9 +88,14 @@ bool vbcIsScrollingFileSource(HCTL query) { return isFileSource(query); }
 
 bool vbcNeedsLockTransaction(HCTL query) { return !isFileSource(query); }
 
-// The re-read belongs to database sources; the controls reach their cursors only through the C
-// API, whose re-fetch after the lock shows the record as it now is.
-uint16_t vbcRereadLockedRecord(int16_t) { return 0; }
+// The cursor takes the record as the database now holds it, so that the row's later change is
+// made to that record and not refused as matching none.
+uint16_t vbcRereadLockedRecord(int16_t hstmt) {
+  SqlCursor* cursor = vbcManagerCursor(hstmt);
+  if (!cursor) return 0;
+  SQLLOCKCHANGE(cursor);
+  return vbcCmgErrorToDetail(cursor->conn->manager);
+}
 
 uint16_t vbcLockWithTransaction(HCTL control, int16_t row) {
   VbcConnRecord* record = vbcOpenConnectionOf(control);

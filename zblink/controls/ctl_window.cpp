@@ -68,10 +68,12 @@ uint16_t moveRow(HCTL control, int16_t destination, int16_t source) {
 }
 
 // Loads record into row, or clears the row when it is past the end: 0, 31002 at the end, an id.
+// A record past the count known is at the end without asking: the last error of the C API then
+// belongs to an earlier call (a NULL value read, say) and says nothing of this record.
 uint16_t loadRecord(HCTL control, int16_t row, int32_t record) {
   VbcQueryData query = vbcQueryData(control);
-  if ((query.countKnown() && record > query.recCount()) || record < 1 || ZBFETCHRANDOM(query.hstmt(), record) != 0)
-    return settleCount(control);
+  if ((query.countKnown() && record > query.recCount()) || record < 1) return kMsgRecordNotFound;
+  if (ZBFETCHRANDOM(query.hstmt(), record) != 0) return settleCount(control);
   if (query.recCount() < record) query.setRecCount(record);
   if (const uint16_t id = vbcQueryFetchRow(control, row)) return id;
   if (VbcRow* r = rowAt(control, row)) r->recordNumber = record;
@@ -138,14 +140,24 @@ int16_t vbcQueryRowLeave(HCTL control, int16_t row) {
 }
 
 uint16_t vbcLeaveAllRows(HCTL control) {
+  uint16_t result = 0;
   for (int16_t r = static_cast<int16_t>(vbcQueryData(control).rowCount() - 1); r >= 0; --r) {
     VbcRow* row = rowAt(control, r);
     const int32_t left = row ? vbcFireRecLeave(control, row->recordNumber, r) : 0;
     if (left == 1) return kMsgAborted;
-    // Gone, or ended by the handler: the rows are left either way.
-    if (left == -1 || vbcQueryData(control).hstmt() == 0) return kVbcQuiet;
+    if (left == -1) return kVbcQuiet;
+    // Ended by the handler: the rows are left all the same.
+    if (vbcQueryData(control).hstmt() == 0) {
+      result = kVbcQuiet;
+      break;
+    }
   }
-  return 0;
+  // A row left holds no record: its controls keep their texts but no longer react to typing.
+  for (int16_t r = 0; r < vbcQueryData(control).rowCount(); ++r) {
+    vbcSetRowState(control, r, kRowStateEmpty);
+    rowAt(control, r)->recordNumber = -1;
+  }
+  return result;
 }
 
 uint16_t vbcQueryFetchRow(HCTL control, int16_t row) {

@@ -22,8 +22,8 @@ void vbcSetAllRowStates(HCTL query, uint16_t state);
 // eRecLeave for a row holding a record: 1 when the handler set AbortFunction, 0, or -1 when the
 // Query is gone or lost its statement (31061 reported).
 int16_t vbcQueryRowLeave(HCTL query, int16_t row);
-// eRecLeave for every row (bottom up): 0, 31001 (abort), or -1 when the Query is gone or a
-// handler ended it.
+// eRecLeave for every row (bottom up), then every row empty (state 0, no record): 0, 31001
+// (abort, the rows kept), or -1 when the Query is gone or a handler ended it.
 uint16_t vbcLeaveAllRows(HCTL query);
 // Loads the statement's current record into the row and fires eFetch: 0, an id, or kVbcQuiet.
 uint16_t vbcQueryFetchRow(HCTL query, int16_t row);

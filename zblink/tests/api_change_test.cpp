@@ -335,3 +335,31 @@ TEST_F(ApiLock, KeysChosenForTheStatement) {
 
 }  // namespace
 }  // namespace apitest
+
+namespace apitest {
+namespace {
+
+// An update on a database source finds its record by the key as fetched: the driver is given the
+// fetched row's key value, with the row log on or off (a scrolling source keeps no log).
+TEST_F(ApiLock, AnUpdateFindsItsRecordByTheKeyAsFetched) {
+  for (const char* caps : {"0x3F", "0x01"}) {
+    SCOPED_TRACE(caps);
+    ini("ZBTST", "Cap9.0", caps);
+    const int16_t h = onRowTwo(true);
+    ini("ZBTST", "ChangeCount", "1");
+    const std::filesystem::path log = std::filesystem::path(windir()) / "ZBTST.log";
+    const size_t from = readFile(log).size();
+    EXPECT_EQ(ZBPUTCHAR(h, 2, nullptr, "zwei"), 0) << errorText();
+    EXPECT_EQ(ZBUPDATE(h), 0) << errorText();
+    const std::string journal = readFile(log).substr(from);
+    EXPECT_NE(journal.find("DBPREPARE UPDATE T SET V = ? WHERE K = ?\nDBSETPARAM 1 t=1 n=1 'zwei    '\nDBSETPARAM 2 t=1 n=1 'b'\n"),
+              std::string::npos)
+        << journal;
+    ZBENDSQL(h);
+    ZBDISCONNECT(hdbc_);
+    ini("ZBTST", "ChangeCount", nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace apitest

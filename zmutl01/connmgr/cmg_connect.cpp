@@ -235,15 +235,18 @@ int16_t cmgReadDriverSettings(CmgConnection* conn, const char* base) {
   char section[kCmgBaseNameSize];
   utlStrCopyN(section, base, sizeof section);
   if (section[0] != '\0' && section[1] != '\0') section[1] = 'B';
+  // A driver whose tables are files is a file source without an Extension line: its tables have
+  // the extension the installation would have written. An empty Extension value says otherwise.
+  const CmgKnownDriver* known = cmgFindKnownDriver(section);
   char extension[80];
-  win::GetPrivateProfileString(section, "Extension", "", extension, sizeof extension,
-                               kCmgIniFile);
+  const char* fallback = known != nullptr && known->extension != nullptr ? known->extension : "";
+  win::GetPrivateProfileString(section, "Extension", fallback, extension, sizeof extension, kCmgIniFile);
   if (extension[0] == '\0') return 0;
   char* copy = cmgCopy(conn->manager, extension);
   if (copy == nullptr) return 1;
   cmgFree(conn->manager, conn->extensionList);
   conn->extensionList = copy;
-  if (const CmgKnownDriver* known = cmgFindKnownDriver(section); known != nullptr) {
+  if (known != nullptr) {
     if ((known->flags & kKnownItem12) == 0) conn->flags |= kConnNoItem12;
     if ((known->flags & kKnownFlag10) != 0) conn->flags |= kConnKnown0x10 | kConnServerLike;
   }

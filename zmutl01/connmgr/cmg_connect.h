@@ -5,8 +5,9 @@
 
 #include "zmutl01/include/zb_cmg.h"
 
-// Reads the driver section of base (its second letter replaced by "B"): an Extension value makes
-// the record a file source kept connected. 0, or 1 when memory runs out.
+// Reads the driver section of base (its second letter replaced by "B"): an Extension value, or a
+// known file driver's own extension when the section has no Extension line, makes the record a
+// file source kept connected. 0, or 1 when memory runs out.
 int16_t cmgReadDriverSettings(CmgConnection* conn, const char* base);
 // Frees the texts that a connect recorded (server, user, database, owners, logical letters).
 void cmgFreeConnectTexts(CmgConnection* conn);

@@ -179,6 +179,13 @@ void selEndResults(DbfStatement* statement) {
   }
 }
 
+void selForgetCurrentRow(DbfStatement* statement) {
+  if (statement->kind != kStmtSelect) return;
+  statement->currentRow = 0;
+  for (DbfStatement* part = statement; part != nullptr; part = part->nextPart)
+    for (DbfTableUse* use = part->tableUses; use != nullptr; use = use->next) use->stateFlags |= kStateBufferStale;
+}
+
 void selResetResults(DbfStatement* statement) {
   selEndResults(statement);
   selForgetKeptResults(statement);

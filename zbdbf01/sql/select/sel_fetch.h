@@ -20,6 +20,9 @@ void selCloseWorkFiles(DbfStatement* statement);
 void selEndResults(DbfStatement* statement);
 // Frees the rows of a column list (DBCOLUMNS).
 void selFreeCatalog(DbfStatement* statement);
+// The next fetch of the row the SELECT stands on reads its records again (a transaction ended
+// and changed them under it).
+void selForgetCurrentRow(DbfStatement* statement);
 // Makes a SELECT run afresh on its next fetch.
 void selResetResults(DbfStatement* statement);
 // DBEXECUTE of a SELECT: runs afresh on the next fetch; FOR UPDATE read-locks every row's record

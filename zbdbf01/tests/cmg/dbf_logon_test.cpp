@@ -68,3 +68,30 @@ TEST_F(DbfLogon, ThePrefixZmReachesTheSameDriver) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dBASE driver's tables are files: without an Extension line its source is a file source with
+// the driver's own extension, as the installation would have written it; an Extension line
+// decides, an empty one making the source a database source.
+TEST_F(DbfLogon, TheDbaseSourceIsAFileSourceWithoutAnExtensionLine) {
+  struct Case {
+    const char* extension;  // null: no line
+    bool fileSource;
+    const char* list;
+  };
+  for (const Case& k : {Case{nullptr, true, "DBF"}, Case{"DBF,DB2", true, "DBF,DB2"}, Case{"", false, ""}}) {
+    SCOPED_TRACE(k.extension ? k.extension : "no line");
+    ini("ZBDBF", "Extension", k.extension);
+    ASSERT_NE(context(), nullptr);
+    CmgConnection* conn = CMGLOGON(ctx_, nullptr, "LOGN=dBASEFile", kLogonDialogs);
+    ASSERT_NE(conn, nullptr) << error(ctx_);
+    EXPECT_EQ((conn->flags & kConnFileSource) != 0, k.fileSource);
+    EXPECT_EQ(std::string(conn->extensionList ? conn->extensionList : ""), k.list);
+    CMGLOGOFF(conn);
+    CMGTERM(ctx_);
+    ctx_ = nullptr;
+  }
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "zmutl01/cursor/sql_batch.h"
 #include "zmutl01/cursor/sql_change.h"
 #include "zbdbf01/tests/cmg/dbf_cmg_fixture.h"
+#include "zbdbf01/tests/cmg/dbf_tables.h"
 #include "zbdbf01/tests/dos_folder.h"
 #include "zmutl01/tests/support/column_text.h"
 #include "zmutl01/tests/support/row_changes.h"
@@ -371,6 +372,40 @@ TEST_F(SqlChangeDbf, DateValuesTravelAsMarkers) {
         "print(';'.join(r['K']+'|'+str(r['D']) for r in t.records))\n";
     EXPECT_EQ(dbftest::commandLine("/usr/bin/python3 -c \"" + script + "\" '" + (data() / "TD.DBF").string() + "' 2>&1"),
               "k1|2024-02-29;k3|1999-12-31");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A memo changed inside a transaction is the row's once the transaction is committed, also for
+// the cursor's statement that still stands on the row: its next fetch of the row reads it again
+// (a memo of 600 bytes takes new blocks of the memo file).
+TEST_F(SqlChangeDbf, AMemoCommittedIsReadOnTheRowTheStatementStandsOn) {
+  for (const uint16_t mode : {kTransAutomatic, kTransDriver}) {
+    SCOPED_TRACE(mode);
+    logon(true);
+    dbftest::writeDbf(data() / "M.DBF", {{{"K", 'C', 4}, {"M", 'M', 10}}, {{"k1", ""}, {"k2", ""}}});
+    SqlCursor* c = SQLOPEN(conn_, 0, "SELECT K, M FROM M", kSqlOpenParse, 24, 12);
+    ASSERT_NE(c, nullptr) << error(ctx_);
+    SQLEXECUTE(c);
+    CMGSTARTTRANSACTION(conn_, mode);
+    fetch(c, 2);
+    const std::string memo(600, 'x');
+    SQLUPDATECOLUMN(c, 1, memo.data(), static_cast<int32_t>(memo.size()));
+    SQLUPDATERECORD(c);
+    ASSERT_EQ(ctx_->errorId, 0) << error(ctx_);
+    CMGCOMMIT(conn_);
+    ASSERT_EQ(ctx_->errorId, 0) << error(ctx_);
+    fetch(c, 2);
+    char* block = nullptr;
+    uint16_t length = 0;
+    SQLGETMEMO(c, 2, &block, &length);
+    ASSERT_NE(block, nullptr) << error(ctx_);
+    EXPECT_EQ(std::string(block, length), memo);
+    MEMFREE(nullptr, block);
+    logoff();
   }
 }
 

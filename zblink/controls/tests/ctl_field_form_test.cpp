@@ -57,16 +57,17 @@ TEST_F(CtlFieldForm, TypingInOneRowUpdatesOnlyItsRecord) {
   EXPECT_EQ(FUPDATE(query, 1), 0);
   ASSERT_TRUE(host_->savePng(form, ScreenshotPath("ctl_field_array_updated").c_str()));
 
-  // NAME holds 20 characters: 21 are refused, shown cut, and the record keeps its value.
+  // NAME holds 20 characters: 21 are cut, reported, shown cut and written cut.
   const HCTL name2 = control(form, "Name(2)");
   win::SetFocus(host_->services()->s11_getControlHwnd(name2));
   ASSERT_EQ(host_->setProperty(name2, "Text", "abcdefghijklmnopqrstu"), 0);
-  EXPECT_EQ(FUPDATE(query, 2), kMsgFieldTruncated);
+  EXPECT_EQ(FUPDATE(query, 2), 0);
+  EXPECT_EQ(host_->property(query, "pError"), std::to_string(kMsgFieldTruncated));
   EXPECT_EQ(host_->property(name2, "Text"), "abcdefghijklmnopqrst");
 
   EXPECT_EQ(FENDQUERY(query), 0);
   EXPECT_EQ(FLOGOFF(control(form, "Connect1")), 0);
-  EXPECT_EQ(namesInFile(), (std::vector<std::string>{"name1", "changed", "name3", "name4"}));
+  EXPECT_EQ(namesInFile(), (std::vector<std::string>{"name1", "changed", "abcdefghijklmnopqrst", "name4"}));
   host_->unloadForm(form);
 }
 

@@ -6,6 +6,7 @@
 #include "ctl_form_fixture.h"
 #include "platform/user/input.h"
 #include "platform/user/queue.h"
+#include "zblink/controls/ctl_error.h"
 #include "zblink/controls/ctl_field.h"
 #include "zblink/controls/ctl_instance_ptr.h"
 #include "zblink/controls/ctl_library.h"
@@ -211,14 +212,14 @@ TEST_F(CtlField, CompareAfterALock) {
   }
 }
 
-// A put of a text as long as the column goes through; one character more is shown cut, refused
-// with 31221, and nothing of the row is written.
-TEST_F(CtlField, PutStopsAtATextTooLongForItsColumn) {
+// A put of a text as long as the column goes through; one character more is shown cut, reported
+// on the Query with 31221, and put cut.
+TEST_F(CtlField, PutCutsATextTooLongForItsColumn) {
   const HCTL text = control(form_, "Text1");
   const HCTL cells[] = {text, 0};
   const struct {
     const char* typed;
-    uint16_t id;
+    uint16_t reported;
     const char* shown;
   } cases[] = {
       {"0123456789", 0, "0123456789"},
@@ -227,13 +228,13 @@ TEST_F(CtlField, PutStopsAtATextTooLongForItsColumn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     open(1);
+    vbcClearControlError(query_);
     host_->setProperty(text, "Text", c.typed);
     setState("Text1", 3, 1);
-    EXPECT_EQ(vbcPutRowValues(query_, cells, 2), c.id);
+    EXPECT_EQ(vbcPutRowValues(query_, cells, 2), 0);
+    EXPECT_EQ(host_->property(query_, "pError"), std::to_string(c.reported));
     EXPECT_EQ(host_->property(text, "Text"), c.shown);
-    if (c.id == 0) {
-      EXPECT_EQ(ZBUPDATE(hstmt_), 0);
-    }
+    EXPECT_EQ(ZBUPDATE(hstmt_), 0);
   }
   // Unchanged controls are not put.
   setState("Text1", 2, 0);
@@ -243,7 +244,7 @@ TEST_F(CtlField, PutStopsAtATextTooLongForItsColumn) {
   hstmt_ = 0;
   ZBDISCONNECT(hdbc_);
   hdbc_ = 0;
-  EXPECT_EQ(namesInFile(), (std::vector<std::string>{"0123456789", "", "Smith", "abc"}));
+  EXPECT_EQ(namesInFile(), (std::vector<std::string>{"ABCDEFGHIJ", "", "Smith", "abc"}));
 }
 
 // A row copy carries value, saved value, states and the partial mark; a list selects the copied

@@ -33,6 +33,23 @@ namespace ctltest {
 
 constexpr uint16_t kHostVersion = 0x0200;
 
+// The form text of a DB_Text control array of `count` elements bound to `query` by `expression`;
+// `more` holds further property lines for each element. With a left edge (twips) the elements
+// stand one below the other, `width` wide, from below the form's top row of controls.
+inline std::string textArray(const char* name, const char* query, const char* expression, int count,
+                             const std::string& more = "", int left = -1, int width = 2400) {
+  std::string s;
+  for (int i = 0; i < count; ++i) {
+    s += std::string("   Begin DB_Text ") + name + "\n      Index = " + std::to_string(i) + "\n      pQueryName = \"" +
+         query + "\"\n      pQueryExpr = \"" + expression + "\"\n" + more;
+    if (left >= 0)
+      s += "      Left = " + std::to_string(left) + "\n      Top = " + std::to_string(900 + 420 * i) + "\n      Width = " +
+           std::to_string(width) + "\n      Height = 360\n";
+    s += "   End\n";
+  }
+  return s;
+}
+
 class FormTest : public UserTest, protected zbtest::TempWindir {
  protected:
   FormTest() : TempWindir("ctl", "win") {}
@@ -121,6 +138,13 @@ class FormTest : public UserTest, protected zbtest::TempWindir {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+  }
+
+  // How many times the host handed Basic the error id since the last clearRecords.
+  size_t reported(uint16_t id) const {
+    size_t n = 0;
+    for (const vbhost::BasicError& e : host_->basicErrors()) n += e.id == id;
+    return n;
   }
 
   // The eError events fired since the last clearRecords.

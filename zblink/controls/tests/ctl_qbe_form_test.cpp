@@ -6,6 +6,7 @@
 #include <string>
 
 #include "zblink/controls/ctl_action.h"
+#include "zblink/controls/ctl_messages.h"
 #include "zblink/controls/ctl_qbe_query.h"
 #include "zblink/controls/ctl_query.h"
 #include "platform/vbhost/host_internal.h"

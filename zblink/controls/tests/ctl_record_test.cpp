@@ -1,6 +1,7 @@
 // Records changed through a Query's record window on the real dBASE driver, checked in the file
-// with python3-dbfread: update, insert and delete of single records, a record another connection
-// changed between fetch and edit, and transactions with two Queries on one connection.
+// with python3-dbfread: update, insert and delete of single records, a value cut to its column, a
+// record another connection changed between fetch and edit, and transactions with two Queries on
+// one connection.
 #include <string>
 #include <vector>
 
@@ -15,14 +16,6 @@
 
 namespace ctltest {
 namespace ctl_record_test {
-
-std::string textArray(const char* name, const char* query, const char* expression, int count) {
-  std::string s;
-  for (int i = 0; i < count; ++i)
-    s += std::string("   Begin DB_Text ") + name + "\n      Index = " + std::to_string(i) + "\n      pQueryName = \"" +
-         query + "\"\n      pQueryExpr = \"" + expression + "\"\n   End\n";
-  return s;
-}
 
 std::string recordForm(bool second) {
   std::string text =
@@ -69,11 +62,6 @@ class CtlRecord : public FormTest {
     if (hstmt) ZBENDSQL(hstmt);
     ZBDISCONNECT(hdbc);
   }
-  size_t reported(uint16_t id) {
-    size_t n = 0;
-    for (const auto& e : host_->basicErrors()) n += e.id == id;
-    return n;
-  }
 
   vbhost::FormRec* form_ = nullptr;
   HCTL query_ = 0;
@@ -110,13 +98,14 @@ TEST_F(CtlRecord, UpdateInsertDeleteReachOnlyTheirRecord) {
   EXPECT_EQ(shown("NAME", 0), "Clark");
 }
 
-// A value longer than its column is never written cut: the update is refused and the file keeps
-// the record as it was.
-TEST_F(CtlRecord, TooLongValueIsRefused) {
+// A value longer than its column is cut to it: the control shows what the update writes.
+TEST_F(CtlRecord, TooLongValueIsWrittenCut) {
   open();
   type("NAME", 0, "A name far longer than twenty");
-  EXPECT_EQ(FUPDATE(query_, 0), kMsgFieldTruncated);
-  EXPECT_EQ(file()[0], "Adams/Oslo");
+  EXPECT_EQ(FUPDATE(query_, 0), 0);
+  EXPECT_EQ(host_->property(query_, "pError"), std::to_string(kMsgFieldTruncated));
+  EXPECT_EQ(shown("NAME", 0), "A name far longer th");
+  EXPECT_EQ(file()[0], "A name far longer th/Oslo");
 }
 
 TEST_F(CtlRecord, RecordChangedByAnotherUser) {
