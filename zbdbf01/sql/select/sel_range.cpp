@@ -428,6 +428,13 @@ bool selRangeRead(DbfTableUse* use, uint32_t record) {
   return range != nullptr && range->mode == RangeMode::kHash && range->hash->visit(use, record);
 }
 
+uint32_t selRangeUnmatchedRun(DbfStatement* statement, DbfTableUse* use, const uint8_t* records, uint32_t first,
+                              uint32_t count) {
+  const DbfTableUse* next = use->next;
+  if (next == nullptr || next->range == nullptr || next->range->mode != RangeMode::kHash) return 0;
+  return next->range->hash->unmatchedRun(statement, next, use, records, first, count);
+}
+
 void selRangeUnlock(DbfStatement* statement) {
   for (DbfTableUse* use = statement->tableUses; use != nullptr; use = use->next) {
     if (use->range != nullptr) unlockReader(*use->range);
