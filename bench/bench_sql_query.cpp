@@ -1,12 +1,13 @@
 // Speed of the SELECT executor's harder work, through the driver's entries as a client runs it:
 // joins of the 1,000,000-record table with a 1,000-record table on ID in both FROM orders, with
-// and without a tag on the big table's ID; ORDER BY of every row fetched, and of the first rows
+// and without a tag on the big table's ID, and of three tables (the big one, 10,000 and 1,000
+// records); ORDER BY of every row fetched, and of the first rows
 // beside the filtered scan it sorts; the filter and count and a 1% filter; a correlated subquery
 // holding an uncorrelated EXISTS over two tables of 190 records. tools/bench-sql.sh runs each
 // beside sqlite3 and DuckDB on the same rows.
 //
 // The big table is ZB_BENCH_PEOPLE when set (bench_1m.sh's people.dbf), else one generated in
-// $TMPDIR/zbbench_sql; the small tables (SMALL, SUB1, SUB2) and a copy of the big one with a tag
+// $TMPDIR/zbbench_sql; the small tables (SMALL, MID, SUB1, SUB2) and a copy of the big one with a tag
 // on ID (PEOPLEX) are made beside it once.
 #include <benchmark/benchmark.h>
 
@@ -60,6 +61,11 @@ void makeTables(const std::filesystem::path& folder) {
     peopleTable(c, "SMALL.DBF", 1000);
     runSql(c, "UPDATE SMALL SET ID = ID * 1000");
   }
+  // MID: every 100th ID (100, 200, ... 1000000), for the join of three tables.
+  if (!exists(folder, "MID.DBF")) {
+    peopleTable(c, "MID.DBF", 10000);
+    runSql(c, "UPDATE MID SET ID = ID * 100");
+  }
   if (!exists(folder, "SUB1.DBF")) peopleTable(c, "SUB1.DBF", 190);
   if (!exists(folder, "SUB2.DBF")) peopleTable(c, "SUB2.DBF", 190);
   if (!exists(folder, "PEOPLEX.DBF")) {
@@ -80,6 +86,8 @@ ZB_QUERY_BENCH(BM_JoinBigThenSmall, "SELECT P.ID, P.NAME, S.CITY FROM people P, 
 ZB_QUERY_BENCH(BM_JoinSmallThenBig, "SELECT P.ID, P.NAME, S.CITY FROM SMALL S, people P WHERE P.ID = S.ID");
 ZB_QUERY_BENCH(BM_JoinTaggedBigThenSmall, "SELECT P.ID, P.NAME, S.CITY FROM PEOPLEX P, SMALL S WHERE S.ID = P.ID");
 ZB_QUERY_BENCH(BM_JoinSmallThenTaggedBig, "SELECT P.ID, P.NAME, S.CITY FROM SMALL S, PEOPLEX P WHERE P.ID = S.ID");
+ZB_QUERY_BENCH(BM_JoinThreeTables,
+               "SELECT P.ID, P.NAME, M.CITY, S.CITY FROM people P, MID M, SMALL S WHERE M.ID = P.ID AND S.ID = M.ID");
 ZB_QUERY_BENCH(BM_OrderByNameEveryRow, "SELECT * FROM people ORDER BY NAME");
 ZB_QUERY_BENCH(BM_OrderByFirstFive, "SELECT ID, NAME, AMOUNT FROM people WHERE FLAG = 'T' ORDER BY AMOUNT DESC, ID", 5);
 ZB_QUERY_BENCH(BM_FilteredScanOfTheSort, "SELECT COUNT(*) FROM people WHERE FLAG = 'T'");

@@ -72,24 +72,26 @@ echo "(ogrinfo/us and sqlite/us: how many times faster ours is; us/cat: ours ove
 echo " under 64 MB for every query)"
 
 # ---- the executor's targets beside sqlite3 and DuckDB --------------------------------------------
-# The peers get the same tables: SMALL the rows of every 1000th ID, SUB1 and SUB2 the first 190
-# rows, PEOPLEX people with an index on ID.
+# The peers get the same tables: SMALL the rows of every 1000th ID, MID of every 100th, SUB1 and
+# SUB2 the first 190 rows, PEOPLEX people with an index on ID.
 sqlite3 "$work/ref.sqlite" "CREATE TABLE IF NOT EXISTS small AS SELECT * FROM people WHERE ID % 1000 = 0;
+  CREATE TABLE IF NOT EXISTS mid AS SELECT * FROM people WHERE ID % 100 = 0;
   CREATE TABLE IF NOT EXISTS sub1 AS SELECT * FROM people WHERE ID <= 190;
   CREATE TABLE IF NOT EXISTS sub2 AS SELECT * FROM people WHERE ID <= 190;
   CREATE TABLE IF NOT EXISTS peoplex AS SELECT * FROM people;
   CREATE INDEX IF NOT EXISTS peoplex_id ON peoplex (ID);"
 
-names=(join_big_small join_small_big join_tagged_big_small join_small_tagged_big order_every_row
-  order_first_five filtered_scan filter_count filter_one_percent group_by subquery)
+names=(join_big_small join_small_big join_tagged_big_small join_small_tagged_big join_three
+  order_every_row order_first_five filtered_scan filter_count filter_one_percent group_by subquery)
 benches=(BM_JoinBigThenSmall BM_JoinSmallThenBig BM_JoinTaggedBigThenSmall BM_JoinSmallThenTaggedBig
-  BM_OrderByNameEveryRow BM_OrderByFirstFive BM_FilteredScanOfTheSort BM_FilterCount
+  BM_JoinThreeTables BM_OrderByNameEveryRow BM_OrderByFirstFive BM_FilteredScanOfTheSort BM_FilterCount
   BM_FilterOnePercent BM_GroupBy BM_SubqueryExistsInCorrelated)
 queries=(
   "SELECT P.ID, P.NAME, S.CITY FROM people P, small S WHERE S.ID = P.ID"
   "SELECT P.ID, P.NAME, S.CITY FROM small S, people P WHERE P.ID = S.ID"
   "SELECT P.ID, P.NAME, S.CITY FROM peoplex P, small S WHERE S.ID = P.ID"
   "SELECT P.ID, P.NAME, S.CITY FROM small S, peoplex P WHERE P.ID = S.ID"
+  "SELECT P.ID, P.NAME, M.CITY, S.CITY FROM people P, mid M, small S WHERE M.ID = P.ID AND S.ID = M.ID"
   "SELECT * FROM people ORDER BY NAME"
   "SELECT ID, NAME, AMOUNT FROM people WHERE FLAG = 'T' ORDER BY AMOUNT DESC, ID LIMIT 5"
   "SELECT COUNT(*) FROM people WHERE FLAG = 'T'"
@@ -125,6 +127,7 @@ const db = await instance.connect();
 const columns = "{'ID': 'INTEGER', 'NAME': 'VARCHAR', 'CITY': 'VARCHAR', 'AMOUNT': 'DOUBLE', 'BDATE': 'DATE', 'FLAG': 'VARCHAR'}";
 await db.run(`CREATE TABLE people AS SELECT * FROM read_csv('${csv}', header = true, columns = ${columns})`);
 await db.run('CREATE TABLE small AS SELECT * FROM people WHERE ID % 1000 = 0');
+await db.run('CREATE TABLE mid AS SELECT * FROM people WHERE ID % 100 = 0');
 await db.run('CREATE TABLE sub1 AS SELECT * FROM people WHERE ID <= 190');
 await db.run('CREATE TABLE sub2 AS SELECT * FROM people WHERE ID <= 190');
 await db.run('CREATE TABLE peoplex AS SELECT * FROM people');
@@ -169,12 +172,12 @@ min_bound() {  # the smaller of sqlite3's figure and 3x DuckDB's (sqlite3 alone 
   local a=${sqlite_s[$1]} b; b=$(duck_bound "$1")
   if [ -n "$b" ] && [ "$(echo "$b < $a" | bc)" = 1 ]; then echo "$b"; else echo "$a"; fi
 }
-target join_big_small 0.2 "< 0.2 s"
-target join_small_big 0.2 "< 0.2 s"
-target join_tagged_big_small 0.2 "< 0.2 s"
-target join_small_tagged_big 0.2 "< 0.2 s"
+sqlite_times() { echo "scale=4; $1 * ${sqlite_s[$2]}" | bc; }
+for name in join_big_small join_small_big join_tagged_big_small join_small_tagged_big join_three; do
+  target "$name" "$(sqlite_times 1.2 "$name")" "< 1.2x sqlite3"
+done
 target order_every_row "${sqlite_s[order_every_row]}" "< sqlite3"
-target order_first_five "$(echo "scale=4; 2 * ${ours_s[filtered_scan]}" | bc)" "< 2x filtered_scan (ours)"
+target order_first_five "$(sqlite_times 1 order_first_five)" "< sqlite3"
 target filtered_scan "" "(the scan the sort above sorts)"
 target filter_count "$(min_bound filter_count)" "< sqlite3 and < 3x duckdb"
 target filter_one_percent "$(min_bound filter_one_percent)" "< sqlite3 and < 3x duckdb"

@@ -76,6 +76,7 @@ constexpr ExprOpInfo kExprOps[kExprOpcodeCount] = {
     {EXOP_OUTERREF, "OUTERREF", O::kOuterRef, AP},
     {EXOP_SUBQUERYVALUE, "SUBQUERYVALUE", O::kNone, 0},
     {EXOP_CURRENTOF, "CURRENTOF", O::kCounted, 0},
+    {EXOP_ROUND15, "ROUND15", O::kNone, 0},
 };
 
 namespace {

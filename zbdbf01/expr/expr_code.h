@@ -121,8 +121,9 @@ enum ExprOpcode : uint8_t {
   EXOP_OUTERREF = 58,
   EXOP_SUBQUERYVALUE = 59,
   EXOP_CURRENTOF = 60,
+  EXOP_ROUND15 = 61,  // the number on top rounded to 15 significant digits (a key that compares values)
 };
-constexpr uint8_t kExprOpcodeCount = 61;
+constexpr uint8_t kExprOpcodeCount = 62;
 
 // How an instruction's operands are laid out (what exprNextOp steps over).
 enum class ExprOperands : uint8_t {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -320,6 +322,29 @@ void exprJulianToDateText(double julian, uint16_t format, char separator, char* 
     p = putField(p, parts[i].value, parts[i].width, blank);
   }
   *p = '\0';
+}
+
+double exprRound15(double value) {
+  if (value == 0 || !std::isfinite(value)) return value;
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr int kExact = 22;  // the powers of ten a double holds exactly
+  const double magnitude = std::fabs(value);
+  int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
+  // log10 may miss by one next to a power of ten: the power itself decides.
+  if (exponent >= 0 && exponent < kExact) {
+    if (magnitude >= kPowers[exponent + 1]) ++exponent;
+    if (magnitude < kPowers[exponent]) --exponent;
+  }
+  const int shift = 14 - exponent;
+  // An integer of 15 digits scaled by an exact power: one rounding, to the nearest double.
+  if (shift >= 0 && shift <= kExact && exponent >= -kExact) {
+    return std::nearbyint(value * kPowers[shift]) / kPowers[shift];
+  }
+  if (shift < 0 && -shift <= kExact) return std::nearbyint(value / kPowers[-shift]) * kPowers[-shift];
+  char text[32];
+  std::snprintf(text, sizeof text, "%.14e", value);
+  return std::strtod(text, nullptr);
 }
 
 void exprKeyToDouble(uint8_t* key) {

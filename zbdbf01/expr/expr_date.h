@@ -83,3 +83,7 @@ inline void exprDoubleToKey(uint8_t* value) {
   std::memcpy(value, &bits, 8);
 }
 void exprKeyToDouble(uint8_t* key);
+
+// The double nearest to the number rounded to 15 significant digits: computed numbers that print
+// alike (a dBASE number is decimal) become one value where values are compared as keys.
+double exprRound15(double value);

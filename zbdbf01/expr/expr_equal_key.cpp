@@ -54,16 +54,23 @@ ExprEqualKey Evaluator::equalityKeyOfTop(uint16_t fieldWidth) const {
 
 }  // namespace expr
 
+bool exprNumberFieldEqualityKey(const char* text, uint8_t width, uint8_t decimals, ExprEqualKey* key) {
+  double value = 0;
+  if (exprQuickNumberField(text, width, decimals, &value) != 1) return false;
+  *key = expr::numberKey(value);
+  return true;
+}
+
 ExprEqualKey exprEqualityKey(const ExprContext& context, DbfTableUse* use, uint16_t field) {
   // A number field in its common form is read as the evaluator reads it, without one: a hash
   // join's probe asks this of every outer row.
   if (use->currentRecord > 0 && field < use->table->fieldCount) {
     const DbfField& f = use->table->fields[field];
-    double value = 0;
+    ExprEqualKey key{};
     if ((f.type == 'N' || f.type == 'F') &&
-        exprQuickNumberField(reinterpret_cast<const char*>(use->recordBuffer) + f.offset, f.width, f.decimals,
-                             &value) == 1) {
-      return expr::numberKey(value);
+        exprNumberFieldEqualityKey(reinterpret_cast<const char*>(use->recordBuffer) + f.offset, f.width, f.decimals,
+                                   &key)) {
+      return key;
     }
   }
   expr::Evaluator evaluator(context, 0);

@@ -368,6 +368,10 @@ int16_t Evaluator::run(const uint8_t* code, uint8_t* out, std::span<const ExprSk
       case EXOP_MONTH:
       case EXOP_DAY:
       case EXOP_YEAR: datePart(opcode); break;
+      case EXOP_ROUND15:
+        if (count_ < 1) badCode();
+        if (top().kind == EXK_NUMBER) top().number = exprRound15(top().number);
+        break;
       case EXOP_DTOC: dtoc(p[1]); p += 2; continue;
       case EXOP_CTOD: ctod(p[1]); p += 2; continue;
       case EXOP_KEYSEG: keySegment(exprWord(p + 1)); p += 3; continue;

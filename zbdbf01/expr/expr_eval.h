@@ -77,6 +77,9 @@ struct ExprEqualKey {
   uint64_t hash;
 };
 ExprEqualKey exprEqualityKey(const ExprContext& context, DbfTableUse* use, uint16_t field);
+// The same of a number field's text as it lies in a record (width characters, the field's
+// decimals), when it has the common form; false when exprEqualityKey must read it.
+bool exprNumberFieldEqualityKey(const char* text, uint8_t width, uint8_t decimals, ExprEqualKey* key);
 
 // Whether a comparison (EXOP_GT .. EXOP_NE) holds for the sign c of (left - right).
 bool exprComparisonHolds(uint8_t opcode, int c);

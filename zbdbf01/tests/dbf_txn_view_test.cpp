@@ -12,6 +12,8 @@
 #include "dbf_sql_support.h"
 #include "zbdbf01/index/idx_check.h"
 #include "zbdbf01/index/idx_file.h"
+#include "zbdbf01/sql/statement/dbf_connection.h"
+#include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/include/zb_driver.h"
 
 namespace dbf_txn_view_test {
@@ -277,6 +279,54 @@ TEST_F(DbfTxnView, AnInsertedRowsLongMemoReadsInPieces) {
   EXPECT_EQ(rows(c, "SELECT COUNT(*) FROM V A, V B WHERE A.M = B.M AND A.ID = 20"), rows(c, "SELECT 1 FROM V WHERE ID = 1"));
   ASSERT_EQ(DBTRANSACT(handle(c), kCommit), 0);
   EXPECT_EQ(rows(c, "SELECT M FROM V WHERE ID = 20"), memo + "\n");
+}
+
+// Inside a transaction the tags find rows through the index of its pending changes: a condition a
+// tag serves gives the rows a scan of the same condition gives, in the same order, after inserts,
+// updates that move keys (of old rows and of inserted ones, twice) and deletes, and it reads a few
+// records where the scan reads them all.
+TEST_F(DbfTxnView, ATagFindsTheTransactionsRowsAsAScanDoes) {
+  DbfConnection* setup = connect();
+  for (int id = 4; id <= 60; ++id) {
+    script(setup, {{"INSERT INTO V VALUES (" + std::to_string(id) + ", 'K" + std::to_string(id % 7) + "', " +
+                        std::to_string(id) + ", NULL)",
+                    1}});
+  }
+  close(setup);
+  const std::vector<std::vector<std::string>> steps = {
+      {"INSERT INTO V VALUES (70, 'K3', 1, NULL)", "INSERT INTO V VALUES (5, 'AAA', 2, 'five again')"},
+      {"UPDATE V SET ID = 33 WHERE ID = 10", "UPDATE V SET K = 'ZZ' WHERE ID = 20"},
+      {"UPDATE V SET ID = 6, K = 'K1' WHERE ID = 70", "DELETE FROM V WHERE ID = 30"},
+      {"UPDATE V SET ID = 71 WHERE ID = 33", "UPDATE V SET ID = ID + 100 WHERE ID >= 50 AND ID <= 52"},
+      {"DELETE FROM V WHERE K = 'K2'", "INSERT INTO V VALUES (6, 'K1', 3, NULL)", "UPDATE V SET K = 'K0' WHERE ID = 6"},
+  };
+  // Each condition a tag serves, and the same read by a scan.
+  const std::pair<const char*, const char*> views[] = {
+      {"SELECT ID, K FROM V WHERE ID = 6", "SELECT ID, K FROM V WHERE ID + 0 = 6"},
+      {"SELECT ID, K FROM V WHERE ID = 33", "SELECT ID, K FROM V WHERE ID + 0 = 33"},
+      {"SELECT ID, K FROM V WHERE ID >= 3 AND ID <= 40", "SELECT ID, K FROM V WHERE ID + 0 >= 3 AND ID + 0 <= 40"},
+      {"SELECT ID, K FROM V WHERE ID > 45", "SELECT ID, K FROM V WHERE ID + 0 > 45"},
+      {"SELECT ID, K FROM V WHERE K = 'K1'", "SELECT ID, K FROM V WHERE K + '' = 'K1'"},
+      {"SELECT ID, K FROM V WHERE K >= 'K2'", "SELECT ID, K FROM V WHERE K + '' >= 'K2'"},
+      {"SELECT ID, K FROM V WHERE K LIKE 'A%'", "SELECT ID, K FROM V WHERE K + '' LIKE 'A%'"},
+  };
+  DbfConnection* c = transactional();
+  for (size_t step = 0; step < steps.size(); ++step) {
+    for (const std::string& sql : steps[step]) EXPECT_EQ(run(c, sql).executed, 0) << sql;
+    for (const auto& [tagged, scanned] : views) {
+      SCOPED_TRACE(std::to_string(step) + ": " + tagged);
+      EXPECT_EQ(rows(c, tagged), rows(c, scanned));
+    }
+  }
+  const DbfTable* table = c->tables;
+  while (table != nullptr && !std::string(table->fileName).ends_with("V.DBF")) table = table->next;
+  ASSERT_NE(table, nullptr);
+  const uint32_t before = table->recordReads;
+  EXPECT_EQ(rows(c, "SELECT K FROM V WHERE ID = 6"), "K0    \nK0    \nK0    \n");
+  EXPECT_LE(table->recordReads - before, 6u);
+  ASSERT_EQ(DBTRANSACT(handle(c), kCommit), 0);
+  close(c);
+  expectTagsEqualARebuild();
 }
 
 }  // namespace dbf_txn_view_test

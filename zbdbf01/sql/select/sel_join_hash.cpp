@@ -40,6 +40,14 @@ bool joinHashable(const DbfStatement* statement, const DbfField& inner, const Db
 
 uint64_t joinCombine(uint64_t h, uint64_t k) { return (h ^ k) * 0x9E3779B97F4A7C15ULL + (h >> 29); }
 
+// A bitmap of the top 16 bits of hashes' top halves: most hashes that meet none are told by one
+// bit in a few kilobytes.
+constexpr size_t kTopBitWords = size_t{1} << 10;
+void markTop(std::vector<uint64_t>& bits, uint32_t top) { bits[top >> 22] |= uint64_t{1} << ((top >> 16) & 63); }
+bool topMarked(const std::vector<uint64_t>& bits, uint32_t top) {
+  return (bits[top >> 22] & (uint64_t{1} << ((top >> 16) & 63))) != 0;
+}
+
 }  // namespace
 
 SelJoinSettings& selJoinSettings() {
@@ -90,6 +98,70 @@ void SelJoinHash::spill(std::vector<uint64_t>& chunk) {
   chunk.clear();
 }
 
+// Hashes of the outer table are taken when it has this many times fewer records than the use's.
+constexpr uint32_t kFilterRatio = 8;
+
+bool SelJoinHash::makeOuterFilter(DbfStatement* statement, uint32_t count) {
+  filtered_ = false;
+  const uint16_t position = columns_.front().outerUse;
+  for (const Column& c : columns_) {
+    if (c.outerUse != position) return false;
+  }
+  DbfTableUse* outer = dbfUseAt(statement, position);
+  if (outer == nullptr || outer->table->pending != nullptr || outer->currentRecord <= 0) return false;
+  uint32_t outerCount = dbfReadCount(outer);
+  if (outer->recordLimit != 0) outerCount = std::min(outerCount, outer->recordLimit);
+  if (uint64_t{outerCount} * kFilterRatio > count) return false;
+  // The outer use stands on its row: the filter reads the records through it and puts the row back.
+  const uint16_t length = outer->table->recordLength;
+  const std::vector<uint8_t> row(outer->recordBuffer, outer->recordBuffer + length);
+  const int32_t record = outer->currentRecord;
+  const uint8_t state = outer->stateFlags;
+  const ExprContext context = selContext(statement);
+  std::vector<uint32_t> hashes;
+  bool decided = true;
+  const bool failed = utlCatch([&] {
+    for (uint32_t r = 1; r <= outerCount && decided; ++r) {
+      dbfReadRecord(outer, static_cast<int32_t>(r));
+      uint64_t h = 0;
+      bool none = false;
+      for (const Column& c : columns_) {
+        const ExprEqualKey key = exprEqualityKey(context, outer, c.outerField);
+        decided = decided && key.kind != ExprEqualKind::kAnything;
+        none = none || key.kind == ExprEqualKind::kNothing;
+        h = joinCombine(h, key.hash);
+      }
+      if (!none) hashes.push_back(static_cast<uint32_t>(h >> 32));
+    }
+  });
+  if (failed) utlClearPendingError();
+  std::memcpy(outer->recordBuffer, row.data(), length);
+  outer->currentRecord = record;
+  outer->stateFlags = state;
+  if (failed || !decided) return false;
+  std::sort(hashes.begin(), hashes.end());
+  hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+  filterBits_.assign(kTopBitWords, 0);
+  for (const uint32_t top : hashes) markTop(filterBits_, top);
+  filterHashes_ = std::move(hashes);
+  filterUse_ = position;
+  filterCount_ = outerCount;
+  filtered_ = true;
+  return true;
+}
+
+bool SelJoinHash::passesFilter(uint64_t h) const {
+  const auto top = static_cast<uint32_t>(h >> 32);
+  if (!topMarked(filterBits_, top)) return false;
+  return std::binary_search(filterHashes_.begin(), filterHashes_.end(), top);
+}
+
+bool SelJoinHash::filterSaw(const DbfStatement* statement) const {
+  if (!filtered_) return true;
+  const DbfTableUse* outer = dbfUseAt(statement, filterUse_);
+  return outer != nullptr && outer->currentRecord > 0 && static_cast<uint32_t>(outer->currentRecord) <= filterCount_;
+}
+
 // Reads every record once: its hash, and the record itself when the table is small. False when
 // some record has a value no hash decides, or reading raised (the nested loops then meet it).
 bool SelJoinHash::build(DbfStatement* statement, DbfTableUse* use) {
@@ -103,12 +175,14 @@ bool SelJoinHash::build(DbfStatement* statement, DbfTableUse* use) {
   samples_.clear();
   kept_.clear();
   keptCount_ = 0;
+  filtered_ = false;
   const SelJoinSettings& settings = selJoinSettings();
   const bool failed = utlCatch([&] {
     uint32_t count = dbfReadCount(use);
     if (use->recordLimit != 0) count = std::min(count, use->recordLimit);
     recordLength_ = use->table->recordLength;
-    const bool keep = uint64_t{count} * recordLength_ <= settings.keptBytes;
+    const bool filter = makeOuterFilter(statement, count);
+    const bool keep = !filter && uint64_t{count} * recordLength_ <= settings.keptBytes;
     if (keep) kept_.resize(size_t{count} * recordLength_);
     const ExprContext context = selContext(statement);
     const uint32_t chunk = std::max<uint32_t>(settings.chunkEntries, kJoinStride);
@@ -125,6 +199,7 @@ bool SelJoinHash::build(DbfStatement* statement, DbfTableUse* use) {
         h = joinCombine(h, key.hash);
       }
       if (!matches) continue;  // NULL: equal to no outer value
+      if (filter && !passesFilter(h)) continue;  // equal to no outer value either
       if (entries_.size() == chunk) spill(entries_);
       entries_.push_back((h >> 32) << 32 | r);
     }
@@ -156,6 +231,8 @@ void SelJoinHash::makeDirectory() {
   slots_ = std::make_unique_for_overwrite<uint64_t[]>(entries_.size());
   std::vector<uint32_t> next(directory_.begin(), directory_.end() - 1);
   for (const uint64_t e : entries_) slots_[next[slotOf(e)]++] = e;
+  slotBits_.assign(kTopBitWords, 0);
+  for (const uint64_t e : entries_) markTop(slotBits_, static_cast<uint32_t>(e >> 32));
   entries_ = {};
 }
 
@@ -181,7 +258,7 @@ bool SelJoinHash::probe(DbfStatement* statement, DbfTableUse* use, std::vector<u
   records.clear();
   if (use->table->pending != nullptr) return false;
   if (!built_) build(statement, use);
-  if (!usable_) return false;
+  if (!usable_ || !filterSaw(statement)) return false;
   const ExprContext context = selContext(statement);
   uint64_t h = 0;
   for (const Column& c : columns_) {
@@ -201,6 +278,56 @@ bool SelJoinHash::probe(DbfStatement* statement, DbfTableUse* use, std::vector<u
   }
   for (size_t chunk = 0; chunk < chunkSizes_.size(); ++chunk) searchChunk(chunk, low, high, records);
   return true;
+}
+
+bool SelJoinHash::anyInSlot(uint64_t h) const {
+  if (!topMarked(slotBits_, static_cast<uint32_t>(h >> 32))) return false;
+  const uint64_t low = (h >> 32) << 32;
+  const uint64_t high = low | 0xFFFFFFFFULL;
+  const size_t slot = static_cast<size_t>(h >> 32 >> (32 - directoryBits_));
+  for (uint32_t i = directory_[slot]; i < directory_[slot + 1]; ++i) {
+    if (slots_[i] >= low && slots_[i] <= high) return true;
+  }
+  return false;
+}
+
+uint32_t SelJoinHash::unmatchedRun(DbfStatement* statement, const DbfTableUse* use, DbfTableUse* outer,
+                                   const uint8_t* records, uint32_t first, uint32_t count) const {
+  if (!built_ || !usable_ || filtered_ || file_ != nullptr || use->table->pending != nullptr) return 0;
+  const uint16_t position = dbfUsePosition(statement, outer);
+  for (const Column& c : columns_) {
+    if (c.outerUse != position) return 0;
+  }
+  const ExprContext context = selContext(statement);
+  const DbfTable* table = outer->table;
+  const uint16_t length = table->recordLength;
+  for (uint32_t n = 0; n < count; ++n) {
+    const uint8_t* record = records + size_t{n} * length;
+    bool inBuffer = false;
+    uint64_t h = 0;
+    bool none = false;
+    for (const Column& c : columns_) {
+      // A number field is read where it lies; anything else from the use's buffer.
+      const DbfField& f = table->fields[c.outerField];
+      ExprEqualKey key{};
+      const bool number = (f.type == 'N' || f.type == 'F') &&
+                          exprNumberFieldEqualityKey(reinterpret_cast<const char*>(record) + f.offset, f.width,
+                                                     f.decimals, &key);
+      if (!number) {
+        if (!inBuffer) {
+          std::memcpy(outer->recordBuffer, record, length);
+          outer->currentRecord = static_cast<int32_t>(first + n);
+          inBuffer = true;
+        }
+        key = exprEqualityKey(context, outer, c.outerField);
+      }
+      if (key.kind == ExprEqualKind::kAnything) return n;
+      none = none || key.kind == ExprEqualKind::kNothing;
+      h = joinCombine(h, key.hash);
+    }
+    if (!none && anyInSlot(h)) return n;
+  }
+  return count;
 }
 
 bool SelJoinHash::visit(DbfTableUse* use, uint32_t record) const {

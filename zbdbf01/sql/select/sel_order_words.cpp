@@ -31,7 +31,15 @@ SelOrderWords::SelOrderWords(const SelKeyBlock& keys) {
     for (size_t b = 1; inARow && b < 8; ++b) {
       inARow = bytes_[start + b].mode == first.mode && bytes_[start + b].offset == first.offset + b;
     }
-    words_.push_back({first.offset, inARow, first.mode == kComplement});
+    // The word loads eight of the key's bytes: the key has an eighth one after the seven it uses.
+    bool ansiDescending = first.mode == kNullFlag && start + 9 <= bytes_.size();
+    for (size_t b = 1; ansiDescending && b < 9; ++b) {
+      const Byte& byte = bytes_[start + b];
+      ansiDescending = byte.mode == kAnsiDescending && byte.keyStart == first.keyStart &&
+                       byte.offset == first.keyStart + b - 1;
+    }
+    words_.push_back({ansiDescending ? first.keyStart : first.offset, inARow, first.mode == kComplement,
+                      ansiDescending});
   }
 }
 

@@ -26,11 +26,13 @@ class SelOrderWords {
   uint64_t word(const uint8_t* record, size_t start) const {
     if (start < bytes_.size()) {
       const Word& w = words_[start / 8];
-      if (w.inARow) {
+      if (w.inARow || w.ansiDescending) {
         uint64_t v;
         std::memcpy(&v, record + w.offset, 8);
         if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-        return w.complement ? ~v : v;
+        if (w.inARow) return w.complement ? ~v : v;
+        // A descending ANSI key's first seven bytes after its NULL flag.
+        return (v >> 56) == 0 ? v >> 8 : uint64_t{1} << 56 | (~v >> 8);
       }
     }
     return byteByByte(record, start);
@@ -42,11 +44,13 @@ class SelOrderWords {
     uint16_t keyStart;  // ANSI descending: the key's first byte, which tells a NULL
     uint8_t mode;
   };
-  // A word whose eight bytes lie in a row and are read alike is one load.
+  // A word whose eight bytes lie in a row and are read alike is one load; so is one that begins
+  // a descending ANSI key (its NULL flag, then seven bytes of the key in a row).
   struct Word {
     uint16_t offset;
     bool inARow;
     bool complement;
+    bool ansiDescending;
   };
 
   uint64_t byteByByte(const uint8_t* record, size_t start) const;

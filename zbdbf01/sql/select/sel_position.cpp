@@ -75,7 +75,8 @@ uint32_t passedOver(DbfStatement* statement, DbfTableUse* use, uint32_t record) 
   if (bytes == nullptr) return 0;
   following = std::min(following, lastCandidate(use) - record + 1);
   if (use->table->recordLockCount != 0) following = lockEntryFind(use->table, record) == nullptr ? 1 : 0;
-  const uint32_t n = selQuickRejectedRun(statement, use, bytes, following);
+  const uint32_t n = statement->tableCount == 1 ? selQuickRejectedRun(statement, use, bytes, following)
+                                                : selRangeUnmatchedRun(statement, use, bytes, record, following);
   if (n == 0) return 0;
   use->currentRecord = static_cast<int32_t>(record + n - 1);
   use->stateFlags = static_cast<uint8_t>((use->stateFlags | kStateBufferStale) & ~kStateReadUnderLock);
@@ -115,10 +116,12 @@ void startUse(DbfStatement* statement, DbfTableUse* use, ScanTarget& scan) {
 }
 
 // Whether a scan of the use may pass over records on their bytes in its read block: the only use
-// of a statement filtered by its WHERE, read straight from the file in file order (no index range,
-// no change of its transaction laid over the records, not the optional side of an outer join).
+// of a statement filtered by its WHERE, or the first of a join whose next use a hash joins to it,
+// read straight from the file in file order (no index range, no change of its transaction laid
+// over the records, not the optional side of an outer join).
 bool mayPassOver(const DbfStatement* statement, const DbfTableUse* use) {
-  return statement->tableCount == 1 && statement->whereCode != nullptr && !selFiltersGroups(statement) &&
+  const bool single = statement->tableCount == 1 || (use == statement->tableUses && use->next != nullptr);
+  return single && statement->whereCode != nullptr && !selFiltersGroups(statement) &&
          selRangeInFileOrder(use) &&
          use->table->pending == nullptr && !(use->selectFlags & kUseOuterOptional);
 }

@@ -18,6 +18,7 @@
 #include "zbdbf01/sql/select/sel_eval.h"
 #include "zbdbf01/sql/select/sel_join_hash.h"
 #include "zbdbf01/sql/select/sel_range_where.h"
+#include "zbdbf01/sql/txn/txn_pending_keys.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/storage/dbf_use.h"
 #include "zmutl01/foundation/utl_collate.h"
@@ -208,9 +209,6 @@ void analyse(const DbfStatement* statement, DbfTableUse* use, IdxRange& range) {
       return;
     }
   }
-  // Changes pending in this connection's transaction are seen by reads while the tags still hold
-  // the old keys: only a scan selects the rows the condition names.
-  if (use->table->pending != nullptr) return;
   chooseTag(statement, use, where, range);
   if (range.mode == RangeMode::kAll && range.parts.empty()) {
     range.hash = SelJoinHash::plan(statement, use);
@@ -319,7 +317,16 @@ void collect(DbfStatement* statement, DbfTableUse* use, IdxRange& range) {
   if (last) bounds.stop = *last;
   range.records.clear();
   range.next = 0;
-  idxCollectRange(use, bounds, range.records);
+  if (use->table->pending == nullptr) {
+    idxCollectRange(use, bounds, range.records);
+    return;
+  }
+  // Inside a transaction the tags hold the old keys of the rows it changed: its pending index
+  // gives their new ones. Where it cannot, every record is a candidate, in file order.
+  if (dbfLogCollectRange(use, bounds, range.records)) return;
+  range.records.clear();
+  const uint32_t count = dbfReadCount(use);
+  for (uint32_t r = 1; r <= count; ++r) range.records.push_back(r);
 }
 
 // A row-number range: the scan starts after the record before the lower bound and ends at the
@@ -419,6 +426,13 @@ uint32_t selRangeRowLimit(const DbfTableUse* use) {
 bool selRangeRead(DbfTableUse* use, uint32_t record) {
   const IdxRange* range = use->range;
   return range != nullptr && range->mode == RangeMode::kHash && range->hash->visit(use, record);
+}
+
+uint32_t selRangeUnmatchedRun(DbfStatement* statement, DbfTableUse* use, const uint8_t* records, uint32_t first,
+                              uint32_t count) {
+  const DbfTableUse* next = use->next;
+  if (next == nullptr || next->range == nullptr || next->range->mode != RangeMode::kHash) return 0;
+  return next->range->hash->unmatchedRun(statement, next, use, records, first, count);
 }
 
 void selRangeUnlock(DbfStatement* statement) {

@@ -31,6 +31,11 @@ uint32_t selRangeRowLimit(const DbfTableUse* use);
 // Reads a record of the use's scan from what its hash join kept; false when it must come from the
 // file.
 bool selRangeRead(DbfTableUse* use, uint32_t record);
+// How many of `count` records of the use laid end to end from `records` (numbered from first),
+// from the first on, the hash join of the next use rejects: no record of it can meet them. 0
+// when the next use is not joined by a hash (built already) to this use alone.
+uint32_t selRangeUnmatchedRun(DbfStatement* statement, DbfTableUse* use, const uint8_t* records, uint32_t first,
+                              uint32_t count);
 // Releases the index reader locks the ranges of the statement's uses took.
 void selRangeUnlock(DbfStatement* statement);
 // Frees the use's range (the statement lets the use go).

@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr size_t kFieldCodeSize = 5;  // EXOP_FIELD, use, field
+
 // Code beyond this leaves too little room for another key (a key item may need 512 bytes).
 constexpr size_t kKeyCodeLimit = 1528;
 
@@ -73,6 +75,12 @@ uint16_t SelSortPlan::segment(DbfStatement* part, const char** text, uint16_t fl
   exprCompile(selContext(part), text, code_, type, length, kExprSqlDialect, flags);
   code_.truncate(code_.size() - 1);  // the end byte gives way to the key segment
   lastKeyCode_ = {codeStart, code_.size()};
+  // Where keys decide which values are one (DISTINCT, UNION, groups), a computed number is one
+  // value with every number that prints alike: its key holds it at 15 significant digits. A field
+  // keeps its own digits.
+  const bool valuesMeet = grouping_ || union_ || (statement_->flags & kStmtDistinct);
+  const bool field = code_.size() - codeStart == kFieldCodeSize && code_.data()[codeStart] == EXOP_FIELD;
+  if (valuesMeet && (*type == 'N' || *type == 'F') && !field) code_.op(EXOP_ROUND15);
   const uint16_t start = width_;
   uint32_t end = width_ + segmentWidth(*type, *length);
   if (forced_) {

@@ -152,6 +152,29 @@ TEST_F(SelJoin, AHashedInnerTableIsReadOnce) {
   EXPECT_GE(select("SELECT A.ID, C.NAME FROM A, C WHERE C.ID = A.ID").innerReads, 59u * 12u);
 }
 
+// A much smaller outer table is hashed first (only the inner records its values meet enter the
+// hash) and a first table's rows that meet no inner record are passed over on their bytes: the
+// rows and their order stay those of the nested loops.
+TEST_F(SelJoin, ASmallOuterTableIsHashedFirst) {
+  DbfTableUse* b = use(c_, "B.DBF");
+  for (int i = 46; i <= 1400; ++i) {
+    append(b, {std::to_string(i), std::string(1, static_cast<char>('A' + i % 7)), std::to_string(i % 13)});
+  }
+  dbfEndStatement(dbftest::statementOf(b));
+  const char* const queries[] = {
+      "SELECT C.NAME, B.ID FROM C{}, B WHERE B.ID = C.ID",
+      "SELECT A.ID, B.ID FROM A{}, B WHERE B.M = A.N",
+      "SELECT A.ID, B.ID FROM A{}, B WHERE A.K = B.K AND A.N = B.M",
+      "SELECT C.NAME, B.ID, A.ID FROM C{}, B, A WHERE B.ID = C.ID AND A.K = B.K",
+      "SELECT B.ID, C.NAME FROM B{}, C WHERE C.ID = B.ID",
+  };
+  for (const char* q : queries) {
+    same(withOptions(q, ""));
+    same(withOptions(q, " (COMPATIBILITY=DBASE)"));
+    same(withOptions(q, " (RECORDS=ALL)"));
+  }
+}
+
 TEST_F(SelJoin, AnInnerTableBeyondTheMemoryGoesThroughAWorkFile) {
   // B grows past one chunk of the hash; its records are not kept, so each visit reads the file.
   DbfTableUse* b = use(c_, "B.DBF");

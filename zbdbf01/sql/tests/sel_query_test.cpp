@@ -245,4 +245,42 @@ TEST_F(SelQuery, NumbersAndComparisonsKeepTheirValues) {
   EXPECT_EQ(allRows(first), (std::vector<Row>{{"0.00"}}));
 }
 
+// Computed numbers that agree in 15 significant digits print alike and are one value for
+// DISTINCT, UNION and GROUP BY, though their doubles differ in the last bits (0.1 * 3 is
+// 0.30000000000000004); a field's value keeps every digit it has.
+TEST_F(SelQuery, ComputedNumbersAreOneValueAtFifteenDigits) {
+  const DbfNewField fields[] = {newField("ID", 'N', 3), newField("V", 'N', 8, 2), newField("X", 'N', 8, 2),
+                                newField("W", 'N', 3), newField("F", 'N', 17, 15)};
+  ASSERT_EQ(raisedId([&] { dbfCreateTable(c_->newFileFormat, dos("DIG.DBF").c_str(), false, fields); }), 0);
+  DbfTableUse* u = use(c_, "DIG.DBF");
+  append(u, {"1", "2.10", "0.10", "3", "1.000000000000001"});
+  append(u, {"2", "3.35", "0.30", "1", "1.000000000000002"});
+  dbfEndStatement(dbftest::statementOf(u));
+  const std::vector<std::string> dig = {dos("DIG.DBF")};
+  struct Case {
+    const char* name;
+    seltest::Query q;
+    size_t rows;
+  };
+  const Case cases[] = {
+      {"distinct MOD", {.tables = dig, .items = {"MOD(V, 1.25)"}, .distinct = true}, 1},
+      {"distinct product", {.tables = dig, .items = {"X * W"}, .distinct = true}, 1},
+      {"distinct ordered", {.tables = dig, .items = {"X * W"}, .orderBy = "1", .distinct = true}, 1},
+      {"group by product", {.tables = dig, .items = {"X * W", "COUNT(*)"}, .groupBy = "X * W"}, 1},
+      {"distinct field", {.tables = dig, .items = {"F"}, .distinct = true}, 2},
+      {"distinct computed from the field", {.tables = dig, .items = {"F + 0"}, .distinct = true}, 1},
+      {"order without distinct", {.tables = dig, .items = {"X * W"}, .orderBy = "1"}, 2},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(run(k.q).size(), k.rows);
+  }
+  for (const char* item : {"MOD(V, 1.25)", "X * W"}) {
+    SCOPED_TRACE(item);
+    DbfStatement* first = seltest::build(c_, {.tables = dig, .items = {item}, .where = "ID = 1"});
+    seltest::unite(first, seltest::build(c_, {.tables = dig, .items = {item}, .where = "ID = 2"}), false);
+    EXPECT_EQ(allRows(first).size(), 1u);
+  }
+}
+
 }  // namespace

@@ -321,6 +321,39 @@ TEST_F(SelSorterTest, DeferredSortingSortsOnlyWhenAskedPastTheFirstRecords) {
   EXPECT_EQ(tempFiles(), 0);
 }
 
+// A descending ANSI key of eight bytes (a number's key) orders its NULLs first and the rest
+// descending, in the first records a deferred sort keeps aside as in the rest.
+TEST_F(SelSorterTest, ADescendingAnsiNumberKeyKeepsItsNullsFirst) {
+  SelKeyBlock keys;
+  keys.recordSize = 12;
+  keys.add(kSelKeyDescending | kSelKeyAnsiNull, 0, 8, utlMemCompare);
+  keys.add(kSelKeyDescending, 8, 4, utlMemCompare);
+  keys.seal();
+  std::mt19937 random(5);
+  std::vector<Record> rows;
+  for (uint32_t r = 1; r <= 3000; ++r) {
+    Record row(12, 0);
+    if (random() % 5 != 0) {  // else an ANSI NULL: eight zero bytes
+      for (int b = 0; b < 8; ++b) row[b] = static_cast<uint8_t>(b == 0 ? 1 + random() % 3 : random() % 4);
+    }
+    putBe32(&row[8], r);
+    rows.push_back(row);
+  }
+  std::vector<Record> expected = rows;
+  std::sort(expected.begin(), expected.end(), [](const Record& a, const Record& b) {
+    const bool aNull = a[0] == 0, bNull = b[0] == 0;
+    if (aNull != bNull) return aNull;
+    const int c = std::memcmp(a.data(), b.data(), 12);
+    return aNull ? std::memcmp(a.data() + 8, b.data() + 8, 4) > 0 : c > 0;
+  });
+  for (const uint32_t first : {8u, 0u}) {
+    SCOPED_TRACE(first);
+    SelSorter sorter(keys, 0xFFFFFFFF, {64 * 12, 24});
+    sorter.deferSorting(first);
+    EXPECT_EQ(sortThrough(sorter, rows), expected);
+  }
+}
+
 TEST_F(SelSorterTest, EmptyAndSingleInputs) {
   const SelKeyBlock keys = keyBlock({0, 0});
   SelSorter none(keys, 0);

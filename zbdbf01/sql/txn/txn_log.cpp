@@ -14,6 +14,7 @@
 
 #include "zbdbf01/index/idx_table_keys.h"
 #include "zbdbf01/sql/statement/dbf_connection.h"
+#include "zbdbf01/sql/txn/txn_pending_keys.h"
 #include "zbdbf01/storage/dbf_bytes.h"
 #include "zbdbf01/storage/dbf_io.h"
 #include "zbdbf01/storage/dbf_lock.h"
@@ -76,6 +77,7 @@ class PendingView final : public DbfPendingChanges {
   const AppendedRow& appended(uint32_t k) const { return appended_[k - 1]; }
   void noteField(uint32_t record, uint16_t field, const uint8_t* bytes, uint32_t length) {
     records_[record].fields[field].assign(bytes, bytes + length);
+    changed_.push_back(record);
   }
   void noteDeleted(uint32_t record, bool deleted) { records_[record].deleted = deleted ? 1 : 0; }
   void noteMemo(uint32_t record, uint16_t field, const void* text, uint32_t length) {
@@ -89,10 +91,12 @@ class PendingView final : public DbfPendingChanges {
     if (appended_.empty()) base_ = base;
     appended_.push_back({std::vector<uint8_t>(record, record + length), std::move(building_)});
     building_.clear();
+    changed_.push_back(base_ + appendedCount());
   }
   // Changes of appended row k change the row itself.
   void changeAppendedField(uint32_t k, uint16_t offset, const uint8_t* bytes, uint32_t length) {
     std::memcpy(appended_[k - 1].image.data() + offset, bytes, length);
+    changed_.push_back(base_ + k);
   }
   void changeAppendedMemo(uint32_t k, uint16_t field, const void* text, uint32_t length) {
     appended_[k - 1].memos[field] = keepText(text, length);
@@ -101,6 +105,13 @@ class PendingView final : public DbfPendingChanges {
     appended_[k - 1].image[0] = deleted ? dbf::kDeletedFlag : dbf::kLiveFlag;
   }
   std::string_view text(uint32_t number) const { return texts_[number]; }
+  std::span<const uint32_t> changed() const { return changed_; }
+  PendingTagKeys* tagKeys(DbfTableUse* use) {
+    for (const PendingTagKeysPtr& keys : tagKeys_) {
+      if (dbfPendingTagKeysServe(*keys, use)) return keys.get();
+    }
+    return tagKeys_.emplace_back(dbfNewPendingTagKeys(use)).get();
+  }
 
  private:
   uint32_t keepText(const void* text, uint32_t length) {
@@ -131,6 +142,8 @@ class PendingView final : public DbfPendingChanges {
   uint32_t base_ = 0;
   std::map<uint16_t, uint32_t> building_;
   std::vector<std::string> texts_;  // memo texts by number, as given (ANSI)
+  std::vector<uint32_t> changed_;   // see dbfLogChangedRecords
+  std::vector<PendingTagKeysPtr> tagKeys_;
 };
 
 PendingView* viewOf(DbfTable* table) {
@@ -222,6 +235,16 @@ uint32_t dbfLogWrite(DbfTableUse* use, uint32_t record, uint16_t field, uint32_t
   ++table->logEntries;
   table->logLength += static_cast<uint32_t>(entry.size());
   return table->logLength;
+}
+
+std::span<const uint32_t> dbfLogChangedRecords(const DbfTable* table) {
+  if (table->pending == nullptr) return {};
+  return static_cast<const PendingView*>(table->pending)->changed();
+}
+
+PendingTagKeys* dbfLogTagKeys(DbfTableUse* use) {
+  if (use->table->pending == nullptr || use->index == nullptr) return nullptr;
+  return viewOf(use->table)->tagKeys(use);
 }
 
 void dbfLogClose(DbfTable* table) {

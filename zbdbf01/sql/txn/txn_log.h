@@ -25,7 +25,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
+class PendingTagKeys;
 struct DbfConnection;
 struct DbfTable;
 struct DbfTableUse;
@@ -45,5 +47,11 @@ void dbfLogBeginRow(DbfTableUse* use);
 // Replays the table's log into its files, entry by entry, under the locks each entry was written
 // with. Raises the first failure: the entries replayed before it stay in the files.
 void dbfLogCommit(DbfConnection* connection, DbfTable* table);
+// The records whose fields the transaction changed and the rows it appended (by their numbers),
+// in the order of the changes, a record as often as it changed; empty without pending changes.
+std::span<const uint32_t> dbfLogChangedRecords(const DbfTable* table);
+// The index of the pending changes beside the use's controlling tag (txn_pending_keys.h), made
+// at the first ask and kept with the pending view; none without pending changes.
+PendingTagKeys* dbfLogTagKeys(DbfTableUse* use);
 // Drops the table's log and its pending view and ends the hold of the table.
 void dbfLogClose(DbfTable* table);
