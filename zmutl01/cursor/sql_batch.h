@@ -67,5 +67,14 @@ class CmgPendingRow {
 };
 
 void cmgFreeBatch(CmgConnection* conn);
+// Frees the first count entries; the others move up to the front in their order.
+void cmgDropLeadingEntries(CmgConnection* conn, uint32_t count);
 // Replays the batch in mode 4 (raises; the batch is kept for the caller to decide).
 void cmgReplayBatch(CmgConnection* conn);
+// Replays the first count entries in mode 4, in their order, counting in *done those that reached
+// the driver; raises at the first that fails, which is not counted. The entries stay in the batch.
+void cmgReplayLeadingEntries(CmgConnection* conn, uint32_t count, uint32_t* done);
+// Inside a driver transaction, sends the batch's leading entries whose cursors wait only for the
+// transaction's end to close, and closes the cursors the batch then no longer refers to. A
+// failure keeps its entry and those after it for the commit, which meets it again and reports it.
+void cmgReplayClosedCursors(CmgConnection* conn);
