@@ -307,6 +307,30 @@ TEST_F(ApiChange, ThirtyCursorChangesOnOneTableInOneTransaction) {
   }
 }
 
+// Changes queued through a cursor that stays open keep their place: those queued after them by
+// cursors ended meanwhile wait, and are written in their order, each cursor's before the next
+// one's (ten cursors change the same record one after another).
+TEST_F(ApiChange, AnOpenCursorsChangesKeepTheirPlaceInTheTransaction) {
+  ASSERT_EQ(ZBBEGINTRAN(hdbc_), 0) << errorText();
+  const int16_t kept = open();
+  ASSERT_EQ(ZBFETCHRANDOM(kept, 1), 0);
+  ASSERT_EQ(ZBPUTCHAR(kept, 2, "", "first"), 0);
+  ASSERT_EQ(ZBUPDATE(kept), 0) << errorText();
+  for (int i = 0; i < 10; ++i) {
+    const int16_t h = open();
+    ASSERT_EQ(ZBFETCHRANDOM(h, 2), 0) << i << ": " << errorText();
+    ASSERT_EQ(ZBPUTCHAR(h, 2, "", ("n" + std::to_string(i)).c_str()), 0);
+    ASSERT_EQ(ZBUPDATE(h), 0) << i << ": " << errorText();
+    EXPECT_EQ(ZBENDSQL(h), 0);
+  }
+  ASSERT_EQ(ZBFETCHRANDOM(kept, 3), 0);
+  ASSERT_EQ(ZBPUTCHAR(kept, 2, "", "last"), 0);
+  ASSERT_EQ(ZBUPDATE(kept), 0) << errorText();
+  EXPECT_EQ(ZBENDSQL(kept), 0);
+  EXPECT_EQ(ZBCOMMIT(hdbc_), 0) << errorText();
+  EXPECT_EQ(peopleAfterDisconnect(), (std::vector<std::string>{"1|first|1.0", "2|n9|2.0", "3|last|3.0", "4|Di|4.0"}));
+}
+
 }  // namespace
 }  // namespace apitest
 

@@ -306,20 +306,21 @@ void cmgDropLeadingEntries(CmgConnection* conn, uint32_t count) {
 
 void cmgReplayBatch(CmgConnection* conn) {
   if (conn->transactionMode == kTransDriver) return;
-  uint32_t done = 0;
-  cmgReplayLeadingEntries(conn, conn->batchCount, &done);
+  uint32_t next = 0;
+  cmgReplayEntries(conn, conn->batchCount, &next);
 }
 
-void cmgReplayLeadingEntries(CmgConnection* conn, uint32_t count, uint32_t* done) {
+void cmgReplayEntries(CmgConnection* conn, uint32_t end, uint32_t* next) {
   conn->transactionMode = kTransReplay;
   struct Mode {
     CmgConnection* conn;
-    uint32_t count;
+    uint32_t from;
+    uint32_t end;
     ~Mode() {
       conn->transactionMode = kTransDeferred;
       // The buffers hold the last replayed values: the next fetch reads each cursor's row afresh.
-      for (uint32_t n = 0; n < count; ++n) cmgBatchEntry(conn, n)->cursor->currentRow = 0;
+      for (uint32_t n = from; n < end; ++n) cmgBatchEntry(conn, n)->cursor->currentRow = 0;
     }
-  } mode{conn, count};
-  for (*done = 0; *done < count; ++*done) replayEntry(conn, cmgBatchEntry(conn, *done));
+  } mode{conn, *next, end};
+  for (; *next < end; ++*next) replayEntry(conn, cmgBatchEntry(conn, *next));
 }

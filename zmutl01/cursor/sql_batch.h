@@ -71,10 +71,10 @@ void cmgFreeBatch(CmgConnection* conn);
 void cmgDropLeadingEntries(CmgConnection* conn, uint32_t count);
 // Replays the batch in mode 4 (raises; the batch is kept for the caller to decide).
 void cmgReplayBatch(CmgConnection* conn);
-// Replays the first count entries in mode 4, in their order, counting in *done those that reached
-// the driver; raises at the first that fails, which is not counted. The entries stay in the batch.
-void cmgReplayLeadingEntries(CmgConnection* conn, uint32_t count, uint32_t* done);
+// Replays the entries from *next up to end in mode 4, in their order, *next following them: it
+// stops on the first that fails, which raises. The entries stay in the batch.
+void cmgReplayEntries(CmgConnection* conn, uint32_t end, uint32_t* next);
 // Inside a driver transaction, sends the batch's leading entries whose cursors wait only for the
-// transaction's end to close, and closes the cursors the batch then no longer refers to. A
-// failure keeps its entry and those after it for the commit, which meets it again and reports it.
+// transaction's end to close, closing each cursor after its last entry. A failure keeps its entry
+// and those after it for the commit, which meets it again and reports it.
 void cmgReplayClosedCursors(CmgConnection* conn);

@@ -4,6 +4,8 @@
 // rollback path and reports the failure, and no cursor goes on showing changes that were lost.
 // When a driver transaction was begun beside the batch, the changes of closed cursors go into it
 // before the commit, so that a closed cursor need not keep its driver statement until then.
+#include <unordered_map>
+
 #include "zmutl01/connmgr/cmg_context.h"
 #include "zmutl01/cursor/sql_batch.h"
 #include "zmutl01/cursor/sql_internal.h"
@@ -89,16 +91,22 @@ void cmgReplayClosedCursors(CmgConnection* conn) {
   uint32_t count = 0;
   while (count < conn->batchCount && (cmgBatchEntry(conn, count)->cursor->state & kSqlStateClosePending) != 0) ++count;
   if (count == 0) return;
-  uint32_t done = 0;
-  if (!sqlGuard(conn->manager, [&] { cmgReplayLeadingEntries(conn, count, &done); })) {
-    CMGCLEARERROR(conn->manager);
-  }
-  cmgDropLeadingEntries(conn, done);
-  for (SqlCursor* c = conn->cursors; c != nullptr;) {
-    SqlCursor* next = c->nextCursor;
-    if (!cmgBatchRefersTo(conn, c)) closePending(conn, c);
-    c = next;
-  }
+  std::unordered_map<const SqlCursor*, uint32_t> last;
+  for (uint32_t n = 0; n < conn->batchCount; ++n) last[cmgBatchEntry(conn, n)->cursor] = n;
+  uint32_t next = 0;
+  const bool sent = sqlGuard(conn->manager, [&] {
+    for (uint32_t n = 0; n < count; ++n) {
+      SqlCursor* c = cmgBatchEntry(conn, n)->cursor;
+      if (last[c] != n) continue;
+      cmgReplayEntries(conn, n + 1, &next);
+      // Its statement ends at once, and with it the write locks it took for its changes: a later
+      // entry of another cursor may change the same records.
+      closePending(conn, c);
+    }
+  });
+  if (!sent) CMGCLEARERROR(conn->manager);
+  // The entries sent refer to cursors that are closed now; nothing reads them before they go.
+  cmgDropLeadingEntries(conn, next);
 }
 
 ZB_EXPORT void CMGCOMMIT(CmgConnection* conn) noexcept {
