@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -390,6 +391,34 @@ TEST_F(DbfChange, RowOptionsChangeTheFetchedRow) {
   char name[] = "R";
   EXPECT_EQ(DBSETOPTION(handle(c), 0, 0x402A, reinterpret_cast<DrvOptionValue>(name)), 0);
   EXPECT_FALSE(std::filesystem::exists(onT("R.DBF")));
+}
+
+// A field set through the row options inside a transaction waits in the table's log: the
+// rollback leaves the file byte for byte, its last-update date too.
+TEST_F(DbfChange, ARolledBackRowOptionChangeLeavesTheFileAsItWas) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE R (ID NUMERIC(4), NAME CHAR(8))", 0}, {"INSERT INTO R VALUES (1, 'ONE')", 1}});
+  close(c);
+  {
+    // A last-update date that is not today's, so that a new one shows.
+    std::fstream file(onT("R.DBF"), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(1);
+    file.write("\x5A\x01\x02", 3);
+  }
+  const std::string before = readFile("R.DBF");
+  c = connect();
+  ASSERT_EQ(DBCONTEXT(handle(c), nullptr, -1, 0, 1), 0);
+  DrvStmtHandle s = 0;
+  ASSERT_EQ(DBPREPARE(handle(c), "SELECT * FROM R", -1, &s), 0);
+  int32_t count = 0;
+  ASSERT_EQ(DBFETCH(s, kFetchAbsolute, 1, 1, &count), 0);
+  DrvColumnValueRecord r{2, 3, "UNO"};
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x400A, reinterpret_cast<DrvOptionValue>(&r)), 0);
+  EXPECT_EQ(DBSETOPTION(handle(c), s, 0x400B, 1), 0);
+  DBENDSTMT(s, 4);
+  EXPECT_EQ(DBTRANSACT(handle(c), 2), 0);
+  close(c);
+  EXPECT_EQ(readFile("R.DBF"), before);
 }
 
 // A seeded random sequence of INSERT, UPDATE, DELETE and PACK on a table with memos and two index

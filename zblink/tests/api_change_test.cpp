@@ -274,6 +274,63 @@ TEST_F(ApiChange, AThousandStatementsInOneTransaction) {
   }
 }
 
+// Changes made through a cursor stay in the transaction's batch until the commit, and the
+// cursors they came through are ended meanwhile: 30 statements on one table, each changing a
+// row and ended before the next (more than the driver's uses of one table), are all written by
+// the commit, in their order, and all undone by the rollback.
+TEST_F(ApiChange, ThirtyCursorChangesOnOneTableInOneTransaction) {
+  for (bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "commit" : "rollback");
+    TearDown();
+    SetUp();
+    const std::string before = readFile(folder_ / "PEOPLE.DBF");
+    ASSERT_EQ(ZBBEGINTRAN(hdbc_), 0) << errorText();
+    for (int i = 0; i < 30; ++i) {
+      const int16_t h = open();
+      ASSERT_NE(h, 0);
+      ASSERT_EQ(ZBFETCHRANDOM(h, i % 4 + 1), 0) << i << ": " << errorText();
+      // Rows 1 and 2 change often; the last change of each is the one the file keeps.
+      ASSERT_EQ(ZBPUTCHAR(h, 2, "", ("n" + std::to_string(i)).c_str()), 0) << i << ": " << errorText();
+      ASSERT_EQ(ZBPUTLONG(h, 3, i), 0);
+      ASSERT_EQ(ZBUPDATE(h), 0) << i << ": " << ZBERR() << " " << errorText();
+      EXPECT_EQ(ZBENDSQL(h), 0) << i;
+    }
+    EXPECT_EQ(commit ? ZBCOMMIT(hdbc_) : ZBROLLBACK(hdbc_), 0) << errorText();
+    if (commit) {
+      EXPECT_EQ(peopleAfterDisconnect(),
+                (std::vector<std::string>{"1|n28|28.0", "2|n29|29.0", "3|n26|26.0", "4|n27|27.0"}));
+    } else {
+      EXPECT_EQ(ZBDISCONNECT(hdbc_), 0) << errorText();
+      hdbc_ = 0;
+      EXPECT_EQ(readFile(folder_ / "PEOPLE.DBF"), before);
+    }
+  }
+}
+
+// Changes queued through a cursor that stays open keep their place: those queued after them by
+// cursors ended meanwhile wait, and are written in their order, each cursor's before the next
+// one's (ten cursors change the same record one after another).
+TEST_F(ApiChange, AnOpenCursorsChangesKeepTheirPlaceInTheTransaction) {
+  ASSERT_EQ(ZBBEGINTRAN(hdbc_), 0) << errorText();
+  const int16_t kept = open();
+  ASSERT_EQ(ZBFETCHRANDOM(kept, 1), 0);
+  ASSERT_EQ(ZBPUTCHAR(kept, 2, "", "first"), 0);
+  ASSERT_EQ(ZBUPDATE(kept), 0) << errorText();
+  for (int i = 0; i < 10; ++i) {
+    const int16_t h = open();
+    ASSERT_EQ(ZBFETCHRANDOM(h, 2), 0) << i << ": " << errorText();
+    ASSERT_EQ(ZBPUTCHAR(h, 2, "", ("n" + std::to_string(i)).c_str()), 0);
+    ASSERT_EQ(ZBUPDATE(h), 0) << i << ": " << errorText();
+    EXPECT_EQ(ZBENDSQL(h), 0);
+  }
+  ASSERT_EQ(ZBFETCHRANDOM(kept, 3), 0);
+  ASSERT_EQ(ZBPUTCHAR(kept, 2, "", "last"), 0);
+  ASSERT_EQ(ZBUPDATE(kept), 0) << errorText();
+  EXPECT_EQ(ZBENDSQL(kept), 0);
+  EXPECT_EQ(ZBCOMMIT(hdbc_), 0) << errorText();
+  EXPECT_EQ(peopleAfterDisconnect(), (std::vector<std::string>{"1|first|1.0", "2|n9|2.0", "3|last|3.0", "4|Di|4.0"}));
+}
+
 }  // namespace
 }  // namespace apitest
 

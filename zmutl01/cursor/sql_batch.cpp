@@ -284,23 +284,43 @@ void CmgPendingRow::fill() const {
 }
 
 void cmgFreeBatch(CmgConnection* conn) {
+  cmgDropLeadingEntries(conn, conn->batchCount);
+}
+
+void cmgDropLeadingEntries(CmgConnection* conn, uint32_t count) {
   MemPool pool = poolOf(conn);
-  for (uint32_t n = 0; n < conn->batchCount; ++n) freeEntry(pool, cmgBatchEntry(conn, n));
+  for (uint32_t n = 0; n < count; ++n) freeEntry(pool, cmgBatchEntry(conn, n));
+  // The rest move to the front in place, so that nothing is allocated and nothing can fail; the
+  // chunks they no longer reach are freed, and makeRoom grows the batch from there again.
+  const uint32_t rest = conn->batchCount - count;
+  for (uint32_t n = 0; n < rest; ++n) *cmgBatchEntry(conn, n) = *cmgBatchEntry(conn, count + n);
   const uint32_t chunkCount = (conn->batchCount + kBatchChunkEntries - 1) / kBatchChunkEntries;
-  for (uint32_t k = 0; k < chunkCount; ++k) MEMFREE(pool, chunks(conn)[k]);
-  if (conn->batchChunks != nullptr) MEMFREE(pool, conn->batchChunks);
-  conn->batchChunks = nullptr;
-  conn->batchCount = 0;
+  const uint32_t kept = (rest + kBatchChunkEntries - 1) / kBatchChunkEntries;
+  for (uint32_t k = kept; k < chunkCount; ++k) MEMFREE(pool, chunks(conn)[k]);
+  if (kept == 0 && conn->batchChunks != nullptr) {
+    MEMFREE(pool, conn->batchChunks);
+    conn->batchChunks = nullptr;
+  }
+  conn->batchCount = rest;
 }
 
 void cmgReplayBatch(CmgConnection* conn) {
   if (conn->transactionMode == kTransDriver) return;
+  uint32_t next = 0;
+  cmgReplayEntries(conn, conn->batchCount, &next);
+}
+
+void cmgReplayEntries(CmgConnection* conn, uint32_t end, uint32_t* next) {
   conn->transactionMode = kTransReplay;
   struct Mode {
     CmgConnection* conn;
-    ~Mode() { conn->transactionMode = kTransDeferred; }
-  } mode{conn};
-  for (uint32_t n = 0; n < conn->batchCount; ++n) replayEntry(conn, cmgBatchEntry(conn, n));
-  // The buffers hold the last replayed values: the next fetch reads each cursor's row afresh.
-  for (uint32_t n = 0; n < conn->batchCount; ++n) cmgBatchEntry(conn, n)->cursor->currentRow = 0;
+    uint32_t from;
+    uint32_t end;
+    ~Mode() {
+      conn->transactionMode = kTransDeferred;
+      // The buffers hold the last replayed values: the next fetch reads each cursor's row afresh.
+      for (uint32_t n = from; n < end; ++n) cmgBatchEntry(conn, n)->cursor->currentRow = 0;
+    }
+  } mode{conn, *next, end};
+  for (; *next < end; ++*next) replayEntry(conn, cmgBatchEntry(conn, *next));
 }

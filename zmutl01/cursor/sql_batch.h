@@ -67,5 +67,14 @@ class CmgPendingRow {
 };
 
 void cmgFreeBatch(CmgConnection* conn);
+// Frees the first count entries; the others move up to the front in their order.
+void cmgDropLeadingEntries(CmgConnection* conn, uint32_t count);
 // Replays the batch in mode 4 (raises; the batch is kept for the caller to decide).
 void cmgReplayBatch(CmgConnection* conn);
+// Replays the entries from *next up to end in mode 4, in their order, *next following them: it
+// stops on the first that fails, which raises. The entries stay in the batch.
+void cmgReplayEntries(CmgConnection* conn, uint32_t end, uint32_t* next);
+// Inside a driver transaction, sends the batch's leading entries whose cursors wait only for the
+// transaction's end to close, closing each cursor after its last entry. A failure keeps its entry
+// and those after it for the commit, which meets it again and reports it.
+void cmgReplayClosedCursors(CmgConnection* conn);

@@ -1,6 +1,7 @@
 // Ending a cursor, and bringing open cursors back into step with the database when a
 // transaction ends. While the deferred batch collects changes a close only marks a cursor the
-// batch refers to; the transaction's end closes it for real.
+// batch refers to; the transaction's end closes it for real, or, inside a driver transaction,
+// the moment its changes have gone to the driver.
 #include "zmutl01/cursor/row_index.h"
 #include "zmutl01/cursor/row_log.h"
 #include "zmutl01/cursor/sql_agg.h"
@@ -82,6 +83,9 @@ void sqlCloseCursor(SqlCursor* cursor) {
   // the tables it uses, until the transaction ends.
   if (mode == kModeDeferred && cmgBatchRefersTo(cursor->conn, cursor)) {
     cursor->state |= kSqlStateClosePending;
+    // Waiting cursors would hold their tables' uses until the commit, so that only so many
+    // could change one table: inside a driver transaction their changes go to it now.
+    cmgReplayClosedCursors(cursor->conn);
     return;
   }
   endStatement(cursor->stmt);

@@ -2,6 +2,10 @@
 // engine replays at commit. The replay runs inside a driver transaction when the driver has them,
 // so a failure part way rolls back what was already replayed; a failed commit then takes the
 // rollback path and reports the failure, and no cursor goes on showing changes that were lost.
+// When a driver transaction was begun beside the batch, the changes of closed cursors go into it
+// before the commit, so that a closed cursor need not keep its driver statement until then.
+#include <unordered_map>
+
 #include "zmutl01/connmgr/cmg_context.h"
 #include "zmutl01/cursor/sql_batch.h"
 #include "zmutl01/cursor/sql_internal.h"
@@ -48,6 +52,7 @@ void rollback(CmgConnection* conn) {
   resetAfterRollback(conn);
   cmgFreeBatch(conn);
   conn->transactionMode = kTransNone;
+  conn->driverTransaction = 0;
   const int16_t rc = DBTRANSACT(conn->driver, kTransRollback);
   if (conn->manager->errorId == 0) storeTransactResult(conn, rc);
 }
@@ -60,6 +65,7 @@ void finishCommit(CmgConnection* conn) {
   }
   cmgFreeBatch(conn);
   conn->transactionMode = kTransNone;
+  conn->driverTransaction = 0;
 }
 
 }  // namespace
@@ -69,11 +75,38 @@ ZB_EXPORT void CMGSTARTTRANSACTION(CmgConnection* conn, uint16_t mode) noexcept 
   CMGCLEARERROR(conn->manager);
   if (mode == kTransAutomatic) mode = conn->dialect == kDialectDbase ? kTransDeferred : kTransDriver;
   conn->transactionMode = mode;
+  conn->driverTransaction = 0;
   if (mode != kTransDriver) return;
   const int16_t rc = DBCONTEXT(conn->driver, nullptr, -1, 0, kCtxBeginTransaction);
-  if (rc == 0) return;
+  if (rc == 0) {
+    conn->driverTransaction = 1;
+    return;
+  }
   storeTransactResult(conn, rc);
   conn->transactionMode = kTransNone;
+}
+
+void cmgReplayClosedCursors(CmgConnection* conn) {
+  if (conn->transactionMode != kTransDeferred || conn->driverTransaction == 0) return;
+  uint32_t count = 0;
+  while (count < conn->batchCount && (cmgBatchEntry(conn, count)->cursor->state & kSqlStateClosePending) != 0) ++count;
+  if (count == 0) return;
+  std::unordered_map<const SqlCursor*, uint32_t> last;
+  for (uint32_t n = 0; n < conn->batchCount; ++n) last[cmgBatchEntry(conn, n)->cursor] = n;
+  uint32_t next = 0;
+  const bool sent = sqlGuard(conn->manager, [&] {
+    for (uint32_t n = 0; n < count; ++n) {
+      SqlCursor* c = cmgBatchEntry(conn, n)->cursor;
+      if (last[c] != n) continue;
+      cmgReplayEntries(conn, n + 1, &next);
+      // Its statement ends at once, and with it the write locks it took for its changes: a later
+      // entry of another cursor may change the same records.
+      closePending(conn, c);
+    }
+  });
+  if (!sent) CMGCLEARERROR(conn->manager);
+  // The entries sent refer to cursors that are closed now; nothing reads them before they go.
+  cmgDropLeadingEntries(conn, next);
 }
 
 ZB_EXPORT void CMGCOMMIT(CmgConnection* conn) noexcept {

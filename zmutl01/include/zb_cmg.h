@@ -82,6 +82,9 @@ struct CmgConnection {
   void* batchChunks;
   SqlCursor* cursors;
   uint32_t rowOptions;         // kRowOpt...
+  // Non-zero while a driver transaction, begun through the manager, is open: a deferred batch
+  // beside it may send its changes early, as the rollback still undoes them.
+  uint16_t driverTransaction;
 };
 
 // Connection flag bits (byte.bit).

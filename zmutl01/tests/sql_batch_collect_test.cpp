@@ -68,4 +68,42 @@ TEST(SqlBatchCollect, PendingValuesFollowTheRowThroughTheBatch) {
   }
 }
 
+// Entries sent early leave the batch; the rest keep their order, in chunks that grow again.
+TEST(SqlBatchCollect, DroppingLeadingEntriesKeepsTheRestInOrder) {
+  zbtest::LogCursor c;
+  c.setColumns({8});
+  c.context().pool = MEMINIT(0);
+  c.conn().transactionMode = kTransDeferred;
+  CmgConnection* conn = &c.conn();
+  auto add = [&](uint32_t from, uint32_t to) {
+    for (uint32_t n = from; n < to; ++n) CMGADDBATCHENTRY(conn, c.get(), kBatchDelete, n);
+  };
+  auto rows = [&] {
+    std::vector<uint32_t> out;
+    for (uint32_t n = 0; n < conn->batchCount; ++n) out.push_back(cmgBatchEntry(conn, n)->row);
+    return out;
+  };
+  auto range = [](uint32_t from, uint32_t to) {
+    std::vector<uint32_t> out;
+    for (uint32_t n = from; n < to; ++n) out.push_back(n);
+    return out;
+  };
+  add(0, 4150);
+  cmgDropLeadingEntries(conn, 50);
+  EXPECT_EQ(rows(), range(50, 4150));
+  cmgDropLeadingEntries(conn, 4000);  // the second chunk is given up
+  EXPECT_EQ(rows(), range(4050, 4150));
+  add(4150, 8200);
+  EXPECT_EQ(rows(), range(4050, 8200));
+  cmgDropLeadingEntries(conn, 0);
+  EXPECT_EQ(conn->batchCount, 4150u);
+  cmgDropLeadingEntries(conn, 4150);
+  EXPECT_EQ(conn->batchCount, 0u);
+  EXPECT_EQ(conn->batchChunks, nullptr);
+  add(7, 8);
+  EXPECT_EQ(rows(), std::vector<uint32_t>{7});
+  cmgFreeBatch(conn);
+  MEMTERM(c.context().pool);
+}
+
 }  // namespace

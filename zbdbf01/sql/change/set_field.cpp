@@ -31,7 +31,15 @@ void dbfSetField(DbfStatement* statement, uint16_t column, int32_t length, const
   // change; inside one the log replay keeps them. A record being appended has no keys yet: the
   // append inserts them once its fields are set.
   const bool appending = use->currentRecord <= 0 || static_cast<uint32_t>(use->currentRecord) > use->table->recordCount;
-  if (inTransaction || statement->currentRow == 0 || appending) {
+  if (inTransaction) {
+    // Nothing reaches the file before the commit, whose replay marks the table as written: a
+    // rollback must not leave even a new last-update date behind.
+    const uint8_t modified = use->table->flags & kTableModified;
+    dbfPutField(use, c.fieldIndex, text);
+    use->table->flags = static_cast<uint8_t>((use->table->flags & ~kTableModified) | modified);
+    return;
+  }
+  if (statement->currentRow == 0 || appending) {
     dbfPutField(use, c.fieldIndex, text);
     return;
   }

@@ -322,6 +322,71 @@ TEST_F(SqlTransact, CloseWaitsForTheEndOfADeferredTransaction) {
   EXPECT_EQ(conn_->cursors, nullptr);
 }
 
+// Inside a driver transaction (as the C API runs one beside the batch) a closed cursor's changes
+// go to the driver when nothing queued before them belongs to a cursor still open, and the
+// cursor closes for good, so that it holds no driver statement until the commit. The queue's
+// order is kept; a failure leaves its change queued for the commit, which meets it again.
+TEST_F(SqlTransact, ClosedCursorsChangesGoIntoTheDriverTransactionInQueueOrder) {
+  const std::vector<std::string> replayed = {"DBPREPARE UPDATE T SET V = 'A2' WHERE K = 'k2'",
+                                             "DBPREPARE UPDATE T SET V = 'B1' WHERE K = 'k1'"};
+  const struct {
+    const char* failPrepareOf;  // at the close of the cursor that was opened first
+    bool commit;
+    std::vector<std::string> atClose;  // what reaches the driver when that cursor closes
+    std::vector<std::string> atEnd;    // what the commit or the rollback sends
+    uint32_t waiting;                  // entries still queued after the close
+  } cases[] = {
+      {"", true, replayed, {"DBTRANSACT op=1"}, 0},
+      {"", false, replayed, {"DBTRANSACT op=2"}, 0},
+      // The second change fails at the close and again at the commit: all is rolled back.
+      {"'B1'", true, replayed, {"DBCONTEXT op=1 text=(null)", replayed[1], "DBTRANSACT op=2"}, 1},
+      // The first fails at the close: both wait, and the commit sends them in their order.
+      {"'A2'", true, {replayed[0]}, {"DBCONTEXT op=1 text=(null)", replayed[0], replayed[1], "DBTRANSACT op=1"}, 2},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.failPrepareOf) + (k.commit ? " commit" : " rollback"));
+    SqlCursor* a = open("Ingres");
+    ASSERT_NE(a, nullptr) << error(ctx_);
+    SqlCursor* b = run("SELECT K, V FROM T", kSqlLogOn);
+    ASSERT_NE(b, nullptr) << error(ctx_);
+    uint8_t oldB[259] = {};
+    b->columns[0]->flags |= kSqlColKey;
+    b->columns[0]->oldValue = oldB;
+    CMGSTARTTRANSACTION(conn_, kTransDriver);
+    ASSERT_EQ(ctx_->errorId, 0) << error(ctx_);
+    conn_->transactionMode = kTransDeferred;
+    SQLFETCH(a, 2);
+    SQLUPDATECOLUMN(a, 1, "A2", 2);
+    EXPECT_EQ(SQLUPDATERECORD(a), 1u);
+    SQLFETCH(b, 1);
+    SQLUPDATECOLUMN(b, 1, "B1", 2);
+    EXPECT_EQ(SQLUPDATERECORD(b), 1u);
+    // b's change is queued after a's, and a is still open: b waits.
+    size_t from = journalLines();
+    SQLCLOSE(b);
+    EXPECT_TRUE(driverCalls(from).empty());
+    EXPECT_EQ(conn_->batchCount, 2u);
+    EXPECT_NE(b->state & kSqlStateClosePending, 0);
+    ini("ZBTST", "FailPrepareOf", k.failPrepareOf);
+    from = journalLines();
+    SQLCLOSE(a);
+    EXPECT_EQ(ctx_->errorId, 0) << "a close reports nothing";
+    EXPECT_EQ(driverCalls(from), k.atClose);
+    EXPECT_EQ(conn_->batchCount, k.waiting);
+    EXPECT_EQ(conn_->cursors == nullptr, k.waiting == 0);
+    if (k.failPrepareOf == std::string("'A2'")) ini("ZBTST", "FailPrepareOf", "");
+    from = journalLines();
+    k.commit ? CMGCOMMIT(conn_) : CMGROLLBACK(conn_);
+    EXPECT_EQ(ctx_->errorId != 0, k.failPrepareOf == std::string("'B1'")) << error(ctx_);
+    EXPECT_EQ(driverCalls(from), k.atEnd);
+    EXPECT_EQ(conn_->transactionMode, kTransNone);
+    EXPECT_EQ(conn_->batchCount, 0u);
+    EXPECT_EQ(conn_->cursors, nullptr);
+    ini("ZBTST", "FailPrepareOf", "");
+    logoff();
+  }
+}
+
 TEST_F(SqlTransact, BatchChunksGrowPastFourThousandEntries) {
   SqlCursor* c = open("Ingres");
   ASSERT_NE(c, nullptr);
