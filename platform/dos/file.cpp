@@ -204,6 +204,19 @@ uint16_t CreateNew(const char* path, uint8_t attributes, Handle* handle) {
                   handle);
 }
 
+uint16_t CreateUnnamed(const char* folder, Handle* handle) {
+  if (handle == nullptr) return kErrInvalidFunction;
+  if (uint16_t error = detail::injectedFailure(FailPoint::kOpen)) return error;
+  std::optional<Handle> slot = freeHandle();
+  if (!slot) return kErrTooManyOpenFiles;
+  uint16_t error = 0;
+  const int fd = detail::openUnnamed(folder, error);
+  if (fd < 0) return error;
+  gHandles[*slot] = detail::OpenFile{fd, true, true, std::make_shared<detail::OpenDescription>()};
+  *handle = *slot;
+  return 0;
+}
+
 namespace {
 
 // Closes a descriptor, an interrupted close counting as done (the descriptor is gone then).

@@ -33,6 +33,11 @@ uint16_t mapForFileCall(const char* dosPath, std::string& linuxPath, bool* known
 // hold the name is missing, else "file not found".
 uint16_t errorForPath(int error, const std::string& linuxPath);
 
+// A descriptor, read-write, of a new file without a name in the folder (a DOS path): the kernel's
+// unnamed file where the file system has one, else a file whose name was removed at once inside
+// the process's own folder (own_folder.cpp). -1 with `error` set when none could be made.
+int openUnnamed(const char* folder, uint16_t& error);
+
 // The locked regions of an open file: [offset, offset + length) by offset, length never 0. Ordered,
 // so that finding an overlap or the region to unlock costs a logarithmic search, however many
 // records a program has locked.
