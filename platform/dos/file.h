@@ -77,9 +77,8 @@ void ReleaseOwnFolder(const char* folder);
 void SweepOwnFolders(const char* folder);
 // Test seam: false makes CreateUnnamed act as on a file system without unnamed files.
 void SetUnnamedFilesForTesting(bool kernelUnnamed);
-// Closes a file whose contents are thrown away (one with no name left): the handle is free at once,
-// and the kernel's release of a large file's pages (from 1 MB) happens on a thread of its own.
-// Nothing is written to disk for it.
+// Closes a file whose contents are thrown away (one with no name left): the handle and its
+// descriptor are free when the call returns, and nothing is written to disk for it.
 uint16_t CloseDiscarded(Handle handle);
 uint16_t Read(Handle handle, void* buffer, uint32_t count, uint32_t* done);
 // A count of 0 truncates the file at the current position, as DOS does.

@@ -37,7 +37,6 @@ uint16_t utlOpenUnnamedFile(char* name, uint16_t flags, dos::Handle* handle);
 // A work file: utlOpenUnnamedFile in the folder of temporary names. Never delete it by name: the
 // name may belong to another program's file.
 uint16_t utlOpenWorkFile(char* name, dos::Handle* handle);
-// Closes such a work file, its contents thrown away: the handle is free at once and the file's
-// pages are released in the background. 0 for handle 0 or a good close, else the mapped DOS error.
+// Closes such a work file, its contents thrown away, without writing anything of it to disk. 0 for handle 0 or a good close, else the mapped DOS error.
 uint16_t utlCloseWorkFile(dos::Handle handle);
 uint16_t utlDosErrorToMessage(uint16_t dosError);
