@@ -14,7 +14,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dos/internal.h"
@@ -101,19 +103,69 @@ bool exists(const std::string& path) {
   return fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// Folders found by listing their parent (a name that differs only in case from the one written,
+// as DOS paths are upper case), remembered while they exist: a parent that other programs change
+// all the time (a temporary folder) is never trusted for long, and listing it again for every
+// file opened below it would make each open cost what those programs do there. A name that
+// exists as written still wins, and a folder gone is looked for again.
+class RememberedFolders {
+ public:
+  std::optional<std::string> find(const std::string& folder, const std::string& component) {
+    std::string name;
+    {
+      std::lock_guard lock(mutex_);
+      const auto found = names_.find(key(folder, component));
+      if (found == names_.end()) return std::nullopt;
+      name = found->second;
+    }
+    struct stat st;
+    if (stat(joinLinux(folder, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return name;
+    std::lock_guard lock(mutex_);
+    names_.erase(key(folder, component));
+    return std::nullopt;
+  }
+  void remember(const std::string& folder, const std::string& component, const std::string& name) {
+    struct stat st;
+    if (stat(joinLinux(folder, name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    std::lock_guard lock(mutex_);
+    if (names_.size() >= kRemembered) names_.clear();
+    names_[key(folder, component)] = name;
+  }
+  static RememberedFolders& instance() {
+    static RememberedFolders folders;
+    return folders;
+  }
+
+ private:
+  static constexpr size_t kRemembered = 256;
+  static std::string key(const std::string& folder, const std::string& component) {
+    std::string text = folder + '\0';
+    for (char c : component) text.push_back(detail::upperAscii(c));
+    return text;
+  }
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::string> names_;
+};
+
 // A kept listing answers for one look at the folder, also for a missing name (as a table's absent
 // production index is); a folder changed just now is read only when the name is not there as
-// written. `absent` tells a name the folder's listing lacks from one in a folder that cannot be read.
+// written, nor a folder remembered. `absent` tells a name the folder's listing lacks from one in
+// a folder that cannot be read.
 std::optional<std::string> findEntry(const std::string& folder, const std::string& component,
                                      bool* absent = nullptr) {
   std::shared_ptr<const detail::FolderListing> listing = detail::keptFolderListing(folder);
   if (listing == nullptr) {
     if (exists(joinLinux(folder, component))) return component;
+    if (auto remembered = RememberedFolders::instance().find(folder, component)) return remembered;
     listing = detail::folderListing(folder);
     if (listing == nullptr) return std::nullopt;
   }
   std::optional<std::string> entry = detail::findListed(*listing, component);
   if (absent != nullptr) *absent = !entry.has_value();
+  // An alias is not remembered: it follows the other long names of its folder.
+  if (entry.has_value() && !listing->kept && *entry != component && detail::sameNameIgnoringCase(*entry, component)) {
+    RememberedFolders::instance().remember(folder, component, *entry);
+  }
   return entry;
 }
 
@@ -124,7 +176,8 @@ std::string resolve(const std::string& root, const std::vector<std::string>& com
   std::string path = root;
   bool scanning = true;
   bool absent = false;
-  for (const std::string& component : components) {
+  for (size_t i = 0; i < components.size(); ++i) {
+    const std::string& component = components[i];
     std::string name = component;
     absent = false;
     if (scanning) {

@@ -82,6 +82,20 @@ TEST_F(DosPath, KeptListingsSeeEveryChangeOfTheFolder) {
 // Inside a FolderLook a kept folder is checked once: the process's own creations, deletions and
 // renames are seen at once, another program's change only by the next look, and a name the kept
 // listing lacks is missing without a look of its own (with the error a look would give).
+// A folder found by listing its parent (DOS paths are upper case) is remembered while it is
+// there: whatever the parent's changes, a file below it maps the same; a name that exists as
+// written still wins, and a remembered folder that is gone is looked for again.
+TEST_F(DosPath, AFolderFoundInItsParentIsRememberedWhileItIsThere) {
+  writeFile("parent/zbperf/t.dbf", "t");
+  EXPECT_EQ(mapped("D:\\PARENT\\ZBPERF\\T.DBF"), at("parent/zbperf/t.dbf"));
+  writeFile("parent/busy.tmp", "b");  // the parent changes
+  EXPECT_EQ(mapped("D:\\PARENT\\ZBPERF\\T.DBF"), at("parent/zbperf/t.dbf"));
+  std::filesystem::rename(at("parent/zbperf"), at("parent/ZbPerf"));
+  EXPECT_EQ(mapped("D:\\PARENT\\ZBPERF\\T.DBF"), at("parent/ZbPerf/t.dbf"));
+  writeFile("parent/ZBPERF/t.dbf", "u");
+  EXPECT_EQ(mapped("D:\\PARENT\\ZBPERF\\T.DBF"), at("parent/ZBPERF/t.dbf"));
+}
+
 TEST_F(DosPath, AFolderLookSeesItsOwnChangesAndOthersByTheNextLook) {
   writeFile("old.txt", "x");
   std::this_thread::sleep_for(std::chrono::milliseconds(60));  // old enough to be kept
