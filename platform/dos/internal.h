@@ -126,6 +126,12 @@ struct FolderEditOnExit {
 std::vector<Alias> folderAliases(const std::string& linuxFolder);
 // The entry of the listed folder whose alias is `alias` (compared case-blind), if any.
 std::optional<std::string> findByAlias(const FolderListing& listing, std::string_view alias);
+// The Linux name of a new file named by an alias base and an extension of its own: the long name
+// whose alias has that base, with the extension given (in the long name's case), so that a file
+// made from an aliased table's DOS name ("CUSTOM~1.MDX") carries the table's long base
+// ("customers_2024.mdx") and stays with it when other long names move the aliases. None when no
+// long name of the listed folder has an alias of that base.
+std::optional<std::string> longCompanion(const FolderListing& listing, std::string_view name);
 // The name DOS shows for an entry: a short name in upper case, else its alias from `aliases`.
 std::string shownName(std::string_view name, const std::vector<Alias>& aliases);
 

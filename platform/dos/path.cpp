@@ -185,6 +185,10 @@ std::string resolve(const std::string& root, const std::vector<std::string>& com
         name = *entry;
       } else {
         scanning = false;  // nothing below a missing name can exist
+        // A new file named after an aliased one takes its long base.
+        const bool aliasForm = absent && i + 1 == components.size() && component.find('~') != std::string::npos;
+        const auto listing = aliasForm ? detail::folderListing(path) : nullptr;
+        if (listing != nullptr) name = detail::longCompanion(*listing, component).value_or(component);
       }
     }
     path = joinLinux(path, name);
