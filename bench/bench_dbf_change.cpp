@@ -166,9 +166,11 @@ void BM_InsertsInOneTransactionBelowAFolder(benchmark::State& state) {
   const std::filesystem::path data = given != nullptr ? std::filesystem::path(given) : benchFolder() / "below" / "zbperf";
   std::filesystem::create_directories(data);
   std::filesystem::remove(data / "INS.DBF");
-  const DrvConnHandle c = connectDriver();
+  benchFolder();
+  // The connection's data folder is the current directory of C: when it is made.
   dos::SetCurrentDrive('C' - 'A');
   if (dos::ChangeDirectory(data.c_str()) != 0) state.SkipWithError("no such folder");
+  const DrvConnHandle c = connectDriver();
   DBSETOPTION(c, 0, 0x4032, 1);
   freshTable(c, "INS");
   int64_t rows = 0;

@@ -169,6 +169,60 @@ std::optional<std::string> findEntry(const std::string& folder, const std::strin
   return entry;
 }
 
+// The folders that paths named, remembered whole while they are there: a program names the files
+// of its data folder by the same DOS path statement after statement, and finding each component of
+// it again (a look at every folder above, whatever other programs do there) would cost each
+// statement as much again. The data folder itself is looked at by its own change time when a name
+// in it is resolved. A folder gone, or moved, is found again from its components.
+struct RememberedPath {
+  std::string linux;                // the folder's Linux path
+  std::vector<std::string> onDisk;  // its components' names on disk
+  std::vector<std::string> shown;   // as DOS shows them (aliases for long names), once asked
+};
+
+class RememberedPaths {
+ public:
+  // The folder of all components but the last, when remembered and still a folder.
+  std::optional<RememberedPath> find(const std::string& root, const std::vector<std::string>& components) {
+    if (components.size() < 2) return std::nullopt;
+    std::optional<RememberedPath> found;
+    {
+      std::lock_guard lock(mutex_);
+      const auto at = paths_.find(key(root, components));
+      if (at == paths_.end()) return std::nullopt;
+      found = at->second;
+    }
+    struct stat st;
+    if (stat(found->linux.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return found;
+    std::lock_guard lock(mutex_);
+    paths_.erase(key(root, components));
+    return std::nullopt;
+  }
+  void remember(const std::string& root, const std::vector<std::string>& components, const RememberedPath& path) {
+    if (components.size() < 2) return;
+    std::lock_guard lock(mutex_);
+    if (paths_.size() >= kRemembered) paths_.clear();
+    paths_[key(root, components)] = path;
+  }
+  static RememberedPaths& instance() {
+    static RememberedPaths paths;
+    return paths;
+  }
+
+ private:
+  static constexpr size_t kRemembered = 256;
+  static std::string key(const std::string& root, const std::vector<std::string>& components) {
+    std::string text = root;
+    for (size_t i = 0; i + 1 < components.size(); ++i) {
+      text.push_back('\0');
+      for (char c : components[i]) text.push_back(detail::upperAscii(c));
+    }
+    return text;
+  }
+  std::mutex mutex_;
+  std::unordered_map<std::string, RememberedPath> paths_;
+};
+
 // The Linux path of components under a root, resolving the case of those that exist; `lastAbsent`
 // tells whether the last name is known missing from its folder, which was found.
 std::string resolve(const std::string& root, const std::vector<std::string>& components,
@@ -176,7 +230,14 @@ std::string resolve(const std::string& root, const std::vector<std::string>& com
   std::string path = root;
   bool scanning = true;
   bool absent = false;
-  for (size_t i = 0; i < components.size(); ++i) {
+  size_t first = 0;
+  if (auto remembered = RememberedPaths::instance().find(root, components)) {
+    path = remembered->linux;
+    if (onDisk) *onDisk = remembered->onDisk;
+    first = components.size() - 1;
+  }
+  std::vector<std::string> names;
+  for (size_t i = first; i < components.size(); ++i) {
     const std::string& component = components[i];
     std::string name = component;
     absent = false;
@@ -190,6 +251,12 @@ std::string resolve(const std::string& root, const std::vector<std::string>& com
         const auto listing = aliasForm ? detail::folderListing(path) : nullptr;
         if (listing != nullptr) name = detail::longCompanion(*listing, component).value_or(component);
       }
+    }
+    if (first == 0 && scanning && i + 2 == components.size()) {
+      names.push_back(name);
+      RememberedPaths::instance().remember(root, components, RememberedPath{joinLinux(path, name), names, {}});
+    } else if (first == 0) {
+      names.push_back(name);
     }
     path = joinLinux(path, name);
     if (onDisk) onDisk->push_back(name);
@@ -205,7 +272,15 @@ std::vector<std::string> shortComponents(const std::string& root,
   std::vector<std::string> shown;
   std::string path = root;
   bool scanning = true;
-  for (const std::string& component : components) {
+  size_t first = 0;
+  if (auto remembered = RememberedPaths::instance().find(root, components); remembered && !remembered->shown.empty()) {
+    path = remembered->linux;
+    shown = remembered->shown;
+    first = components.size() - 1;
+  }
+  std::vector<std::string> onDisk;
+  for (size_t i = first; i < components.size(); ++i) {
+    const std::string& component = components[i];
     std::optional<std::string> entry;
     if (scanning) entry = findEntry(path, component);
     scanning = entry.has_value();
@@ -217,6 +292,10 @@ std::vector<std::string> shortComponents(const std::string& root,
                         ? detail::shownName(*entry, {})
                         : detail::shownName(*entry, detail::folderAliases(path)));
     path = joinLinux(path, *entry);
+    onDisk.push_back(*entry);
+    if (first == 0 && i + 2 == components.size()) {
+      RememberedPaths::instance().remember(root, components, RememberedPath{path, onDisk, shown});
+    }
   }
   return shown;
 }
