@@ -98,9 +98,53 @@ std::string joinLinux(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
+bool isDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool exists(const std::string& path) {
   struct stat st;
   return fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Values kept by key while the folder they lead to is there; one gone is forgotten when asked for.
+template <typename Value>
+class Remembered {
+ public:
+  std::optional<Value> find(const std::string& key) {
+    std::optional<std::pair<std::string, Value>> found;
+    {
+      std::lock_guard lock(mutex_);
+      const auto at = values_.find(key);
+      if (at == values_.end()) return std::nullopt;
+      found = at->second;
+    }
+    if (isDirectory(found->first)) return found->second;
+    std::lock_guard lock(mutex_);
+    values_.erase(key);
+    return std::nullopt;
+  }
+  void remember(const std::string& key, const std::string& folder, const Value& value) {
+    std::lock_guard lock(mutex_);
+    if (values_.size() >= kRemembered) values_.clear();
+    values_[key] = {folder, value};
+  }
+
+ private:
+  static constexpr size_t kRemembered = 256;
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::pair<std::string, Value>> values_;  // key -> folder, value
+};
+
+// The key of names under a root (or in a folder), whatever their case.
+std::string rememberedKey(const std::string& root, const std::vector<std::string>& names) {
+  std::string text = root;
+  for (const std::string& name : names) {
+    text.push_back('\0');
+    for (char c : name) text.push_back(detail::upperAscii(c));
+  }
+  return text;
 }
 
 // Folders found by listing their parent (a name that differs only in case from the one written,
@@ -108,44 +152,10 @@ bool exists(const std::string& path) {
 // all the time (a temporary folder) is never trusted for long, and listing it again for every
 // file opened below it would make each open cost what those programs do there. A name that
 // exists as written still wins, and a folder gone is looked for again.
-class RememberedFolders {
- public:
-  std::optional<std::string> find(const std::string& folder, const std::string& component) {
-    std::string name;
-    {
-      std::lock_guard lock(mutex_);
-      const auto found = names_.find(key(folder, component));
-      if (found == names_.end()) return std::nullopt;
-      name = found->second;
-    }
-    struct stat st;
-    if (stat(joinLinux(folder, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return name;
-    std::lock_guard lock(mutex_);
-    names_.erase(key(folder, component));
-    return std::nullopt;
-  }
-  void remember(const std::string& folder, const std::string& component, const std::string& name) {
-    struct stat st;
-    if (stat(joinLinux(folder, name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-    std::lock_guard lock(mutex_);
-    if (names_.size() >= kRemembered) names_.clear();
-    names_[key(folder, component)] = name;
-  }
-  static RememberedFolders& instance() {
-    static RememberedFolders folders;
-    return folders;
-  }
-
- private:
-  static constexpr size_t kRemembered = 256;
-  static std::string key(const std::string& folder, const std::string& component) {
-    std::string text = folder + '\0';
-    for (char c : component) text.push_back(detail::upperAscii(c));
-    return text;
-  }
-  std::mutex mutex_;
-  std::unordered_map<std::string, std::string> names_;
-};
+Remembered<std::string>& rememberedFolders() {
+  static Remembered<std::string> folders;
+  return folders;
+}
 
 // A kept listing answers for one look at the folder, also for a missing name (as a table's absent
 // production index is); a folder changed just now is read only when the name is not there as
@@ -156,7 +166,7 @@ std::optional<std::string> findEntry(const std::string& folder, const std::strin
   std::shared_ptr<const detail::FolderListing> listing = detail::keptFolderListing(folder);
   if (listing == nullptr) {
     if (exists(joinLinux(folder, component))) return component;
-    if (auto remembered = RememberedFolders::instance().find(folder, component)) return remembered;
+    if (auto remembered = rememberedFolders().find(rememberedKey(folder, {component}))) return remembered;
     listing = detail::folderListing(folder);
     if (listing == nullptr) return std::nullopt;
   }
@@ -164,7 +174,8 @@ std::optional<std::string> findEntry(const std::string& folder, const std::strin
   if (absent != nullptr) *absent = !entry.has_value();
   // An alias is not remembered: it follows the other long names of its folder.
   if (entry.has_value() && !listing->kept && *entry != component && detail::sameNameIgnoringCase(*entry, component)) {
-    RememberedFolders::instance().remember(folder, component, *entry);
+    const std::string found = joinLinux(folder, *entry);
+    if (isDirectory(found)) rememberedFolders().remember(rememberedKey(folder, {component}), found, *entry);
   }
   return entry;
 }
@@ -175,53 +186,20 @@ std::optional<std::string> findEntry(const std::string& folder, const std::strin
 // statement as much again. The data folder itself is looked at by its own change time when a name
 // in it is resolved. A folder gone, or moved, is found again from its components.
 struct RememberedPath {
-  std::string linux;                // the folder's Linux path
+  std::string folder;               // its Linux path
   std::vector<std::string> onDisk;  // its components' names on disk
   std::vector<std::string> shown;   // as DOS shows them (aliases for long names), once asked
 };
 
-class RememberedPaths {
- public:
-  // The folder of all components but the last, when remembered and still a folder.
-  std::optional<RememberedPath> find(const std::string& root, const std::vector<std::string>& components) {
-    if (components.size() < 2) return std::nullopt;
-    std::optional<RememberedPath> found;
-    {
-      std::lock_guard lock(mutex_);
-      const auto at = paths_.find(key(root, components));
-      if (at == paths_.end()) return std::nullopt;
-      found = at->second;
-    }
-    struct stat st;
-    if (stat(found->linux.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return found;
-    std::lock_guard lock(mutex_);
-    paths_.erase(key(root, components));
-    return std::nullopt;
-  }
-  void remember(const std::string& root, const std::vector<std::string>& components, const RememberedPath& path) {
-    if (components.size() < 2) return;
-    std::lock_guard lock(mutex_);
-    if (paths_.size() >= kRemembered) paths_.clear();
-    paths_[key(root, components)] = path;
-  }
-  static RememberedPaths& instance() {
-    static RememberedPaths paths;
-    return paths;
-  }
+// The key of the folder of all components but the last.
+std::string folderKey(const std::string& root, const std::vector<std::string>& components) {
+  return rememberedKey(root, std::vector<std::string>(components.begin(), components.end() - 1));
+}
 
- private:
-  static constexpr size_t kRemembered = 256;
-  static std::string key(const std::string& root, const std::vector<std::string>& components) {
-    std::string text = root;
-    for (size_t i = 0; i + 1 < components.size(); ++i) {
-      text.push_back('\0');
-      for (char c : components[i]) text.push_back(detail::upperAscii(c));
-    }
-    return text;
-  }
-  std::mutex mutex_;
-  std::unordered_map<std::string, RememberedPath> paths_;
-};
+Remembered<RememberedPath>& rememberedPaths() {
+  static Remembered<RememberedPath> paths;
+  return paths;
+}
 
 // The Linux path of components under a root, resolving the case of those that exist; `lastAbsent`
 // tells whether the last name is known missing from its folder, which was found.
@@ -231,8 +209,10 @@ std::string resolve(const std::string& root, const std::vector<std::string>& com
   bool scanning = true;
   bool absent = false;
   size_t first = 0;
-  if (auto remembered = RememberedPaths::instance().find(root, components)) {
-    path = remembered->linux;
+  std::optional<RememberedPath> remembered;
+  if (components.size() >= 2) remembered = rememberedPaths().find(folderKey(root, components));
+  if (remembered) {
+    path = remembered->folder;
     if (onDisk) *onDisk = remembered->onDisk;
     first = components.size() - 1;
   }
@@ -254,7 +234,7 @@ std::string resolve(const std::string& root, const std::vector<std::string>& com
     }
     if (first == 0 && scanning && i + 2 == components.size()) {
       names.push_back(name);
-      RememberedPaths::instance().remember(root, components, RememberedPath{joinLinux(path, name), names, {}});
+      rememberedPaths().remember(folderKey(root, components), joinLinux(path, name), RememberedPath{joinLinux(path, name), names, {}});
     } else if (first == 0) {
       names.push_back(name);
     }
@@ -273,8 +253,10 @@ std::vector<std::string> shortComponents(const std::string& root,
   std::string path = root;
   bool scanning = true;
   size_t first = 0;
-  if (auto remembered = RememberedPaths::instance().find(root, components); remembered && !remembered->shown.empty()) {
-    path = remembered->linux;
+  std::optional<RememberedPath> remembered;
+  if (components.size() >= 2) remembered = rememberedPaths().find(folderKey(root, components));
+  if (remembered && !remembered->shown.empty()) {
+    path = remembered->folder;
     shown = remembered->shown;
     first = components.size() - 1;
   }
@@ -294,7 +276,7 @@ std::vector<std::string> shortComponents(const std::string& root,
     path = joinLinux(path, *entry);
     onDisk.push_back(*entry);
     if (first == 0 && i + 2 == components.size()) {
-      RememberedPaths::instance().remember(root, components, RememberedPath{path, onDisk, shown});
+      rememberedPaths().remember(folderKey(root, components), path, RememberedPath{path, onDisk, shown});
     }
   }
   return shown;
@@ -338,11 +320,6 @@ bool copyOut(const std::string& text, char* buffer, size_t size) {
   if (buffer == nullptr || text.size() + 1 > size) return false;
   std::memcpy(buffer, text.c_str(), text.size() + 1);
   return true;
-}
-
-bool isDirectory(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The drive whose root holds a Linux absolute path (the longest root wins) and the rest of the
