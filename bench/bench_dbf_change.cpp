@@ -157,6 +157,37 @@ void BM_Pack(benchmark::State& state) {
 }
 BENCHMARK(BM_Pack)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// 100,000 literal INSERTs in one transaction into a table of a folder reached through the C:
+// drive, so that every statement names it by its DOS path (upper case: ZBPERF for zbperf): the
+// folder is $ZB_BENCH_DATA_DIR when set (tools/bench-busy-folder.sh puts it below a folder that
+// another process keeps changing), else one in the benchmark's folder.
+void BM_InsertsInOneTransactionBelowAFolder(benchmark::State& state) {
+  const char* given = std::getenv("ZB_BENCH_DATA_DIR");
+  const std::filesystem::path data = given != nullptr ? std::filesystem::path(given) : benchFolder() / "below" / "zbperf";
+  std::filesystem::create_directories(data);
+  std::filesystem::remove(data / "INS.DBF");
+  benchFolder();
+  // The connection's data folder is the current directory of C: when it is made.
+  dos::SetCurrentDrive('C' - 'A');
+  if (dos::ChangeDirectory(data.c_str()) != 0) state.SkipWithError("no such folder");
+  const DrvConnHandle c = connectDriver();
+  DBSETOPTION(c, 0, 0x4032, 1);
+  freshTable(c, "INS");
+  int64_t rows = 0;
+  for (auto _ : state) {
+    DBCONTEXT(c, nullptr, -1, 0, 1);
+    for (int64_t i = 1; i <= state.range(0); ++i) {
+      if (exec(c, insertOf("INS", i)) != 1) state.SkipWithError("INSERT failed");
+    }
+    if (DBTRANSACT(c, 1) != 0) state.SkipWithError("commit failed");
+    rows += state.range(0);
+  }
+  state.SetItemsProcessed(rows);
+  DBCLOSE(c);
+  std::filesystem::remove(data / "INS.DBF");
+}
+BENCHMARK(BM_InsertsInOneTransactionBelowAFolder)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 
 BENCHMARK_MAIN();

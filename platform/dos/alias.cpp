@@ -149,6 +149,23 @@ std::optional<std::string> findByAlias(const FolderListing& listing, std::string
   return std::nullopt;
 }
 
+std::optional<std::string> longCompanion(const FolderListing& listing, std::string_view name) {
+  const auto [base, extension] = splitName(name);
+  if (base.find('~') == std::string_view::npos) return std::nullopt;
+  for (const Alias& a : aliasesOf(listing)) {
+    if (!sameNameIgnoringCase(splitName(a.alias).first, base)) continue;
+    const auto [longBase, longExtension] = splitName(a.name);
+    // The extension in the case of the long name's own.
+    const std::string_view model = longExtension.empty() ? longBase : longExtension;
+    const bool lower = std::any_of(model.begin(), model.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    std::string companion(longBase);
+    if (!extension.empty()) companion.push_back('.');
+    for (char c : extension) companion.push_back(lower && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : upperAscii(c));
+    return companion;
+  }
+  return std::nullopt;
+}
+
 std::string shownName(std::string_view name, const std::vector<Alias>& aliases) {
   if (isShortName(name)) return upper(name);
   for (const Alias& a : aliases) {

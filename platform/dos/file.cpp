@@ -25,8 +25,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "platform/dos/internal.h"
 
@@ -204,6 +202,19 @@ uint16_t CreateNew(const char* path, uint8_t attributes, Handle* handle) {
                   handle);
 }
 
+uint16_t CreateUnnamed(const char* folder, Handle* handle) {
+  if (handle == nullptr) return kErrInvalidFunction;
+  if (uint16_t error = detail::injectedFailure(FailPoint::kOpen)) return error;
+  std::optional<Handle> slot = freeHandle();
+  if (!slot) return kErrTooManyOpenFiles;
+  uint16_t error = 0;
+  const int fd = detail::openUnnamed(folder, error);
+  if (fd < 0) return error;
+  gHandles[*slot] = detail::OpenFile{fd, true, true, std::make_shared<detail::OpenDescription>()};
+  *handle = *slot;
+  return 0;
+}
+
 namespace {
 
 // Closes a descriptor, an interrupted close counting as done (the descriptor is gone then).
@@ -229,18 +240,10 @@ uint16_t CloseDiscarded(Handle handle) {
   detail::OpenFile* file = detail::findHandle(handle);
   if (file == nullptr) return kErrInvalidHandle;
   const int fd = file->fd;
-  const bool last = file->description.use_count() == 1;
   gHandles[static_cast<size_t>(handle)].reset();
-  // A small file is released as quickly as a thread is started: closed here.
-  constexpr off_t kReleasedAside = 1 << 20;
-  struct stat st;
-  if (!last || fstat(fd, &st) != 0 || st.st_size < kReleasedAside) return closeDescriptor(fd);
-  try {
-    std::thread([fd] { close(fd); }).detach();
-  } catch (const std::system_error&) {
-    close(fd);  // no thread to be had: released here
-  }
-  return 0;
+  // Released here, never on a thread: a thread still releasing a large file when the process
+  // ends holds up its exit by as long, which the caller's own time never shows.
+  return closeDescriptor(fd);
 }
 
 namespace {

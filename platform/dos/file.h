@@ -62,9 +62,23 @@ uint16_t Create(const char* path, uint8_t attributes, Handle* handle);
 // Creates only when no such file exists (kErrFileExists otherwise).
 uint16_t CreateNew(const char* path, uint8_t attributes, Handle* handle);
 uint16_t Close(Handle handle);
-// Closes a file whose contents are thrown away (one with no name left): the handle is free at once,
-// and the kernel's release of a large file's pages (from 1 MB) happens on a thread of its own.
-// Nothing is written to disk for it.
+// Temporary files of this process. A file nobody opens by name again has no name from the start,
+// read-write and readable by its owner only, in the folder (a DOS path): whatever ends the
+// process, nothing of it stays on disk.
+uint16_t CreateUnnamed(const char* folder, Handle* handle);
+// The process's own folder inside `folder` (DOS paths; the result is `folder`, a separator and
+// "~ZB" with five base-36 digits), for files that need a name: 0700, made at the first hold and
+// locked by this process as long as it lives. It is deleted with its contents when it has been
+// released as often as held, or at the process's end. kErrInvalidFunction when it does not fit.
+uint16_t HoldOwnFolder(const char* folder, char* buffer, size_t size);
+void ReleaseOwnFolder(const char* folder);
+// Deletes the own folders in `folder` whose owners are gone: real folders (never a symbolic link)
+// of this user that no process holds locked, with their entries (never followed).
+void SweepOwnFolders(const char* folder);
+// Test seam: false makes CreateUnnamed act as on a file system without unnamed files.
+void SetUnnamedFilesForTesting(bool kernelUnnamed);
+// Closes a file whose contents are thrown away (one with no name left): the handle and its
+// descriptor are free when the call returns, and nothing is written to disk for it.
 uint16_t CloseDiscarded(Handle handle);
 uint16_t Read(Handle handle, void* buffer, uint32_t count, uint32_t* done);
 // A count of 0 truncates the file at the current position, as DOS does.

@@ -33,6 +33,11 @@ uint16_t mapForFileCall(const char* dosPath, std::string& linuxPath, bool* known
 // hold the name is missing, else "file not found".
 uint16_t errorForPath(int error, const std::string& linuxPath);
 
+// A descriptor, read-write, of a new file without a name in the folder (a DOS path): the kernel's
+// unnamed file where the file system has one, else a file whose name was removed at once inside
+// the process's own folder (own_folder.cpp). -1 with `error` set when none could be made.
+int openUnnamed(const char* folder, uint16_t& error);
+
 // The locked regions of an open file: [offset, offset + length) by offset, length never 0. Ordered,
 // so that finding an overlap or the region to unlock costs a logarithmic search, however many
 // records a program has locked.
@@ -121,6 +126,12 @@ struct FolderEditOnExit {
 std::vector<Alias> folderAliases(const std::string& linuxFolder);
 // The entry of the listed folder whose alias is `alias` (compared case-blind), if any.
 std::optional<std::string> findByAlias(const FolderListing& listing, std::string_view alias);
+// The Linux name of a new file named by an alias base and an extension of its own: the long name
+// whose alias has that base, with the extension given (in the long name's case), so that a file
+// made from an aliased table's DOS name ("CUSTOM~1.MDX") carries the table's long base
+// ("customers_2024.mdx") and stays with it when other long names move the aliases. None when no
+// long name of the listed folder has an alias of that base.
+std::optional<std::string> longCompanion(const FolderListing& listing, std::string_view name);
 // The name DOS shows for an entry: a short name in upper case, else its alias from `aliases`.
 std::string shownName(std::string_view name, const std::vector<Alias>& aliases);
 

@@ -14,7 +14,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dos/internal.h"
@@ -96,25 +98,107 @@ std::string joinLinux(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
+bool isDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool exists(const std::string& path) {
   struct stat st;
   return fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// Values kept by key while the folder they lead to is there; one gone is forgotten when asked for.
+template <typename Value>
+class Remembered {
+ public:
+  std::optional<Value> find(const std::string& key) {
+    std::optional<std::pair<std::string, Value>> found;
+    {
+      std::lock_guard lock(mutex_);
+      const auto at = values_.find(key);
+      if (at == values_.end()) return std::nullopt;
+      found = at->second;
+    }
+    if (isDirectory(found->first)) return found->second;
+    std::lock_guard lock(mutex_);
+    values_.erase(key);
+    return std::nullopt;
+  }
+  void remember(const std::string& key, const std::string& folder, const Value& value) {
+    std::lock_guard lock(mutex_);
+    if (values_.size() >= kRemembered) values_.clear();
+    values_[key] = {folder, value};
+  }
+
+ private:
+  static constexpr size_t kRemembered = 256;
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::pair<std::string, Value>> values_;  // key -> folder, value
+};
+
+// The key of names under a root (or in a folder), whatever their case.
+std::string rememberedKey(const std::string& root, const std::vector<std::string>& names) {
+  std::string text = root;
+  for (const std::string& name : names) {
+    text.push_back('\0');
+    for (char c : name) text.push_back(detail::upperAscii(c));
+  }
+  return text;
+}
+
+// Folders found by listing their parent (a name that differs only in case from the one written,
+// as DOS paths are upper case), remembered while they exist: a parent that other programs change
+// all the time (a temporary folder) is never trusted for long, and listing it again for every
+// file opened below it would make each open cost what those programs do there. A name that
+// exists as written still wins, and a folder gone is looked for again.
+Remembered<std::string>& rememberedFolders() {
+  static Remembered<std::string> folders;
+  return folders;
+}
+
 // A kept listing answers for one look at the folder, also for a missing name (as a table's absent
 // production index is); a folder changed just now is read only when the name is not there as
-// written. `absent` tells a name the folder's listing lacks from one in a folder that cannot be read.
+// written, nor a folder remembered. `absent` tells a name the folder's listing lacks from one in
+// a folder that cannot be read.
 std::optional<std::string> findEntry(const std::string& folder, const std::string& component,
                                      bool* absent = nullptr) {
   std::shared_ptr<const detail::FolderListing> listing = detail::keptFolderListing(folder);
   if (listing == nullptr) {
     if (exists(joinLinux(folder, component))) return component;
+    if (auto remembered = rememberedFolders().find(rememberedKey(folder, {component}))) return remembered;
     listing = detail::folderListing(folder);
     if (listing == nullptr) return std::nullopt;
   }
   std::optional<std::string> entry = detail::findListed(*listing, component);
   if (absent != nullptr) *absent = !entry.has_value();
+  // An alias is not remembered: it follows the other long names of its folder.
+  if (entry.has_value() && !listing->kept && *entry != component && detail::sameNameIgnoringCase(*entry, component)) {
+    const std::string found = joinLinux(folder, *entry);
+    if (isDirectory(found)) rememberedFolders().remember(rememberedKey(folder, {component}), found, *entry);
+  }
   return entry;
+}
+
+// The folders that paths named, remembered whole while they are there: a program names the files
+// of its data folder by the same DOS path statement after statement, and finding each component of
+// it again (a look at every folder above, whatever other programs do there) would cost each
+// statement as much again. The data folder itself is looked at by its own change time when a name
+// in it is resolved. A folder gone, or moved, is found again from its components.
+struct RememberedPath {
+  std::string folder;               // its Linux path
+  std::vector<std::string> onDisk;  // its components' names on disk
+  std::vector<std::string> shown;   // as DOS shows them (aliases for long names), once asked
+};
+
+// The key of the folder of all components but the last.
+std::string folderKey(const std::string& root, const std::vector<std::string>& components) {
+  return rememberedKey(root, std::vector<std::string>(components.begin(), components.end() - 1));
+}
+
+Remembered<RememberedPath>& rememberedPaths() {
+  static Remembered<RememberedPath> paths;
+  return paths;
 }
 
 // The Linux path of components under a root, resolving the case of those that exist; `lastAbsent`
@@ -124,7 +208,17 @@ std::string resolve(const std::string& root, const std::vector<std::string>& com
   std::string path = root;
   bool scanning = true;
   bool absent = false;
-  for (const std::string& component : components) {
+  size_t first = 0;
+  std::optional<RememberedPath> remembered;
+  if (components.size() >= 2) remembered = rememberedPaths().find(folderKey(root, components));
+  if (remembered) {
+    path = remembered->folder;
+    if (onDisk) *onDisk = remembered->onDisk;
+    first = components.size() - 1;
+  }
+  std::vector<std::string> names;
+  for (size_t i = first; i < components.size(); ++i) {
+    const std::string& component = components[i];
     std::string name = component;
     absent = false;
     if (scanning) {
@@ -132,7 +226,17 @@ std::string resolve(const std::string& root, const std::vector<std::string>& com
         name = *entry;
       } else {
         scanning = false;  // nothing below a missing name can exist
+        // A new file named after an aliased one takes its long base.
+        const bool aliasForm = absent && i + 1 == components.size() && component.find('~') != std::string::npos;
+        const auto listing = aliasForm ? detail::folderListing(path) : nullptr;
+        if (listing != nullptr) name = detail::longCompanion(*listing, component).value_or(component);
       }
+    }
+    if (first == 0 && scanning && i + 2 == components.size()) {
+      names.push_back(name);
+      rememberedPaths().remember(folderKey(root, components), joinLinux(path, name), RememberedPath{joinLinux(path, name), names, {}});
+    } else if (first == 0) {
+      names.push_back(name);
     }
     path = joinLinux(path, name);
     if (onDisk) onDisk->push_back(name);
@@ -148,7 +252,17 @@ std::vector<std::string> shortComponents(const std::string& root,
   std::vector<std::string> shown;
   std::string path = root;
   bool scanning = true;
-  for (const std::string& component : components) {
+  size_t first = 0;
+  std::optional<RememberedPath> remembered;
+  if (components.size() >= 2) remembered = rememberedPaths().find(folderKey(root, components));
+  if (remembered && !remembered->shown.empty()) {
+    path = remembered->folder;
+    shown = remembered->shown;
+    first = components.size() - 1;
+  }
+  std::vector<std::string> onDisk;
+  for (size_t i = first; i < components.size(); ++i) {
+    const std::string& component = components[i];
     std::optional<std::string> entry;
     if (scanning) entry = findEntry(path, component);
     scanning = entry.has_value();
@@ -160,6 +274,10 @@ std::vector<std::string> shortComponents(const std::string& root,
                         ? detail::shownName(*entry, {})
                         : detail::shownName(*entry, detail::folderAliases(path)));
     path = joinLinux(path, *entry);
+    onDisk.push_back(*entry);
+    if (first == 0 && i + 2 == components.size()) {
+      rememberedPaths().remember(folderKey(root, components), path, RememberedPath{path, onDisk, shown});
+    }
   }
   return shown;
 }
@@ -202,11 +320,6 @@ bool copyOut(const std::string& text, char* buffer, size_t size) {
   if (buffer == nullptr || text.size() + 1 > size) return false;
   std::memcpy(buffer, text.c_str(), text.size() + 1);
   return true;
-}
-
-bool isDirectory(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The drive whose root holds a Linux absolute path (the longest root wins) and the rest of the

@@ -1,5 +1,6 @@
 // Long Linux names seen from DOS: find-first lists their aliases, opening takes the alias or the
 // long name, companions of a table share its number, and short paths are formed from either.
+#include <filesystem>
 #include <string>
 
 #include "platform/tests/dos_test_folder.h"
@@ -94,6 +95,35 @@ TEST_F(DosAlias, ShortNamesBesideAnAliasDoNotMoveIt) {
   }
   EXPECT_EQ(list("D:\\CUSTOM~2.*"), "CUSTOM~2.D$F CUSTOM~2.DBF CUSTOM~2.DBT CUSTOM~2.MDX");
   EXPECT_EQ(shortPath("D:\\customers_2024.dbf"), "D:\\CUSTOM~2.DBF");
+}
+
+// A new file named from a long-named table's alias (its index, its work copy) carries the table's
+// long base, in the case of the table's extension: another program looks for it there, and it
+// stays with its table when a newcomer moves the aliases. A base that is no alias stays as written.
+TEST_F(DosAlias, NewFilesNamedByAnAliasBaseTakeItsLongBase) {
+  struct Case {
+    const char* created;
+    const char* onDisk;
+  };
+  constexpr Case kCases[] = {{"D:\\CUSTOM~2.MDX", "customers_2024.mdx"},
+                             {"D:\\CUSTOM~1.D$F", "customers_2023.d$f"},
+                             {"D:\\DATAFO~1\\INNER_~1.NDX", "Data Folder/inner_table.ndx"},
+                             {"D:\\CUSTOM~7.MDX", "CUSTOM~7.MDX"},
+                             {"D:\\NEW.MDX", "NEW.MDX"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.created);
+    dos::Handle h = 0;
+    ASSERT_EQ(dos::CreateNew(c.created, dos::kAttrNormal, &h), 0);
+    uint32_t done = 0;
+    ASSERT_EQ(dos::Write(h, c.onDisk, static_cast<uint32_t>(std::string(c.onDisk).size()), &done), 0);
+    dos::Close(h);
+    EXPECT_TRUE(std::filesystem::exists(at(c.onDisk)));
+    EXPECT_EQ(opened(c.created), c.onDisk);
+  }
+  // A newcomer sorting first moves the aliases; each table's index moves with it.
+  writeFile("customers_2020.dbf", "customers_2020.dbf");
+  EXPECT_EQ(opened("D:\\CUSTOM~3.MDX"), "customers_2024.mdx");
+  EXPECT_EQ(opened("D:\\CUSTOM~1.MDX"), "<not opened>");
 }
 
 TEST_F(DosAlias, ShortPathsAreAbsoluteWithDotsAppliedAndAliasesForLongNames) {

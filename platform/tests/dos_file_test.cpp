@@ -81,13 +81,20 @@ size_t openDescriptors() {
   return n;
 }
 
-// A discarded file's handle is free at once; its descriptor goes soon after, on a thread of its
-// own. A duplicate keeps the file open and usable.
-TEST_F(DosFile, CloseDiscardedFreesTheHandleAndReleasesTheFileInTheBackground) {
+// A discarded file's handle and descriptor are free when the call returns, with no thread left to
+// finish the release (a thread still releasing a large file holds up the process's exit). A
+// duplicate keeps the file open and usable.
+TEST_F(DosFile, CloseDiscardedReleasesTheFileAtOnceWithoutAThread) {
   const size_t before = openDescriptors();
+  const auto threads = [] {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+  };
+  const size_t threadsBefore = threads();
   dos::Handle h = 0, copy = 0;
   ASSERT_EQ(dos::Create("D:\\W.DAT", dos::kAttrNormal, &h), 0);
-  const std::string block(2 << 20, 'w');  // large enough to be released aside
+  const std::string block(2 << 20, 'w');  // a large file
   uint32_t done = 0;
   ASSERT_EQ(dos::Write(h, block.data(), static_cast<uint32_t>(block.size()), &done), 0);
   ASSERT_EQ(dos::Delete("D:\\W.DAT"), 0);
@@ -100,10 +107,8 @@ TEST_F(DosFile, CloseDiscardedFreesTheHandleAndReleasesTheFileInTheBackground) {
   ASSERT_EQ(dos::Read(copy, &c, 1, &done), 0);
   EXPECT_EQ(c, 'w');
   EXPECT_EQ(dos::CloseDiscarded(copy), 0);
+  EXPECT_EQ(threads(), threadsBefore);
   EXPECT_EQ(dos::CloseDiscarded(copy), dos::kErrInvalidHandle);
-  for (int wait = 0; wait < 500 && openDescriptors() > before; ++wait) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
   EXPECT_EQ(openDescriptors(), before);
 }
 

@@ -82,6 +82,27 @@ TEST_F(DosPath, KeptListingsSeeEveryChangeOfTheFolder) {
 // Inside a FolderLook a kept folder is checked once: the process's own creations, deletions and
 // renames are seen at once, another program's change only by the next look, and a name the kept
 // listing lacks is missing without a look of its own (with the error a look would give).
+// The folder a path names is remembered while it is there: whatever its parent's changes, a
+// file below it maps the same, and the folder's own changes are still seen; a folder gone (moved,
+// renamed) is looked for again.
+TEST_F(DosPath, AFolderAPathNamesIsRememberedWhileItIsThere) {
+  writeFile("parent/zbperf/t.dbf", "t");
+  EXPECT_EQ(mapped("D:\\PARENT\\ZBPERF\\T.DBF"), at("parent/zbperf/t.dbf"));
+  writeFile("parent/busy.tmp", "b");  // the parent changes
+  EXPECT_EQ(mapped("D:\\PARENT\\ZBPERF\\T.DBF"), at("parent/zbperf/t.dbf"));
+  writeFile("parent/zbperf/u.dbf", "u");  // the folder itself changes
+  EXPECT_EQ(mapped("D:\\PARENT\\ZBPERF\\U.DBF"), at("parent/zbperf/u.dbf"));
+  EXPECT_EQ(mapped("D:\\PARENT\\ZBPERF\\T.DBF"), at("parent/zbperf/t.dbf"));
+  std::filesystem::rename(at("parent/zbperf"), at("parent/ZbPerf"));
+  EXPECT_EQ(mapped("D:\\PARENT\\ZBPERF\\T.DBF"), at("parent/ZbPerf/t.dbf"));
+  char shortPath[128];
+  ASSERT_EQ(dos::GetShortPathName("D:\\parent\\zbperf\\t.dbf", shortPath, sizeof shortPath), 0);
+  EXPECT_STREQ(shortPath, "D:\\PARENT\\ZBPERF\\T.DBF");
+  std::filesystem::remove_all(at("parent/ZbPerf"));
+  writeFile("parent/ZBPERF/t.dbf", "v");
+  EXPECT_EQ(mapped("D:\\PARENT\\ZBPERF\\T.DBF"), at("parent/ZBPERF/t.dbf"));
+}
+
 TEST_F(DosPath, AFolderLookSeesItsOwnChangesAndOthersByTheNextLook) {
   writeFile("old.txt", "x");
   std::this_thread::sleep_for(std::chrono::milliseconds(60));  // old enough to be kept

@@ -110,7 +110,7 @@ uint32_t addMdxTag(const IdxBuildFile& file, DbfTableUse* build, bool existed, c
   } else {
     DateTimeParts now{};
     utlGetDateTime(&now);
-    idx::encodeNewMdxHeader(head, idxToFileForm(build, idxBaseName(build->table->fileName)),
+    idx::encodeNewMdxHeader(head, idxToFileForm(build, idxMdxOwnerName(build->table)),
                             static_cast<uint8_t>(now.year - 1900), static_cast<uint8_t>(now.month),
                             static_cast<uint8_t>(now.day));
     dbf::writeAt(file.handle(), 0, head);

@@ -3,7 +3,9 @@
 
 #include <cstring>
 #include <sstream>
+#include <string_view>
 
+#include "platform/dos/file.h"
 #include "platform/keyboard/keyboard.h"
 #include "zbdbf01/index/idx_build.h"
 #include "zbdbf01/index/idx_build_file.h"
@@ -100,6 +102,25 @@ std::string idxBaseName(const char* path) {
   return s;
 }
 
+std::string idxMdxOwnerName(const DbfTable* table) {
+  // A long-named table's file is reached by an alias that other long names may move: the header
+  // names the table by its own long base, as other programs write it, when that fits.
+  std::string dos = table->fileName;
+  win::AnsiToOem(dos.c_str(), dos.data());
+  char linuxPath[4096];
+  if (dos::MapPath(dos.c_str(), linuxPath, sizeof linuxPath)) {
+    const std::string_view name = std::string_view(linuxPath).substr(std::string_view(linuxPath).find_last_of('/') + 1);
+    std::string base(name.substr(0, name.find_last_of('.')));
+    win::OemToAnsi(base.c_str(), base.data());
+    if (!idxSameName(base, idxBaseName(table->fileName)) && base.size() <= kMdxOwnerNameSize) return base;
+  }
+  return idxBaseName(table->fileName);
+}
+
+bool idxOwnsMdx(const DbfTable* table, const std::string& owner) {
+  return idxSameName(owner, idxBaseName(table->fileName)) || idxSameName(owner, idxMdxOwnerName(table));
+}
+
 bool idxIsMdxName(const std::string& name) {
   const std::string ext = extensionOf(name);
   return !ext.empty() && win::AnsiUpperChar(ext[0]) == 'M';
@@ -153,7 +174,7 @@ std::string idxFromFileForm(const DbfTableUse* use, std::string text) {
 void idxCheckMdxOwner(const DbfTableUse* use, std::span<const uint8_t> head, const std::string& fileName) {
   if (head.size() < idx::kMdxHeaderRead) utlRaiseError(kMsgIdxInvalidDbase3, fileName.c_str());
   const std::string owner = idxFromFileForm(use, idx::textAt(head, 4, 16));
-  if (!idxSameName(owner, idxBaseName(use->table->fileName))) utlRaiseError(kMsgIdxOtherTable, owner.c_str());
+  if (!idxOwnsMdx(use->table, owner)) utlRaiseError(kMsgIdxOtherTable, owner.c_str());
 }
 
 void idxLoadInto(IdxBuildHold& hold, const IdxBuildFile& file, const std::vector<uint16_t>& tags) {

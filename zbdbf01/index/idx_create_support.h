@@ -39,6 +39,11 @@ class IdxBuildHold {
 std::string idxFirstWord(const char* text);
 // The base name of a path, without directory and extension.
 std::string idxBaseName(const char* path);
+// The table's name in an MDX header: its long base for a long-named table (up to 16 bytes), else
+// the base of its DOS name. A header holding either names the table.
+constexpr size_t kMdxOwnerNameSize = 16;
+std::string idxMdxOwnerName(const DbfTable* table);
+bool idxOwnsMdx(const DbfTable* table, const std::string& owner);
 bool idxIsMdxName(const std::string& name);
 idx::Kind idxKindOfName(const DbfTable* table, const char* name);
 // An index file name made upper case, given the extension MDX (with a tag) or NDX when it has

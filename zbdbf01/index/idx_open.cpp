@@ -95,7 +95,7 @@ std::vector<std::string> loadMdxTags(IdxFile* f, DbfTableUse* use) {
   const auto h = idx::MdxFileHeader::decode(head);
   if (!h) idxRaiseInvalid(f);
   const std::string dbfName = idxFromFileForm(use, h->dbfName);
-  if (!idxSameName(dbfName, idxBaseName(table->fileName))) utlRaiseError(kMsgIdxOtherTable, dbfName.c_str());
+  if (!idxOwnsMdx(table, dbfName)) utlRaiseError(kMsgIdxOtherTable, dbfName.c_str());
   f->nextFreePage = h->nextFreeBlock;
   tagArray(table, f, static_cast<uint8_t>(h->tagsInUse));
   std::vector<std::string> expressions;

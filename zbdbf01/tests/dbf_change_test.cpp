@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <numeric>
@@ -586,6 +587,76 @@ TEST_F(DbfChange, PackAndCreateIndexKeepALongNamedTableUnderItsAlias) {
   EXPECT_EQ(run(c, "SELECT * FROM CUSTOM~1 WHERE ID = 3").executed, 0);
   script(c, {{"UPDATE CUSTOM~1 SET NOTE = 'THREE' WHERE ID = 3", 1}});
   EXPECT_EQ(peerRows(tables[0]), "1|one\n3|THREE\n4|four\n");
+}
+
+// The index of a long-named table carries the table's long name, so that a newcomer whose long
+// name sorts before it (and so takes its alias) neither takes its index nor lends it its own.
+TEST_F(DbfChange, ALongNamedTablesIndexStaysWithItWhenANewcomerTakesItsAlias) {
+  // The first column of a query's rows (text), in order.
+  const auto ids = [&](DbfConnection* c, const char* sql) {
+    std::string text;
+    DrvStmtHandle s = 0;
+    if (DBPREPARE(handle(c), sql, -1, &s) > 1) {
+      DBENDSTMT(s, 4);
+      return std::string("<not prepared>");
+    }
+    int32_t fetched = 0;
+    int16_t r = 0;
+    for (r = DBFETCH(s, kFetchFirst, 1, 0, &fetched); r == 0; r = DBFETCH(s, kFetchNext, 1, 0, &fetched)) {
+      char buffer[32] = {};
+      int32_t length = sizeof buffer - 1;
+      if (const int16_t g = DBGETDATA(s, 1, buffer, &length); g != 0) {
+        text += "<get " + std::to_string(g) + " " + std::to_string(firstError(c, s)) + ">";
+        break;
+      }
+      std::string value(buffer);
+      value.erase(value.find_last_not_of(' ') + 1);
+      text += (text.empty() ? "" : " ") + value;
+    }
+    if (r > 1) text += "<error " + std::to_string(firstError(c, s)) + ">";
+    DBENDSTMT(s, 4);
+    return text;
+  };
+  // A table of 20 rows whose NOTE is "<note> <ID mod 10>" and CODE "r<ID>", made under a short
+  // name and renamed.
+  const auto makeTable = [&](const char* longName, const char* note) {
+    DbfConnection* c = connect();
+    script(c, {{"CREATE TABLE L (CODE CHAR(4), NOTE CHAR(10))", 0}});
+    for (int id = 1; id <= 20; ++id) {
+      script(c, {{"INSERT INTO L VALUES ('r" + std::to_string(id) + "', '" + note + " " + std::to_string(id % 10) + "')", 1}});
+    }
+    close(c);
+    std::filesystem::rename(onT("L.DBF"), onT(longName));
+  };
+  makeTable("customers_2024.dbf", "mine");
+  DbfConnection* c = connect();
+  script(c, {{"CREATE INDEX /NOTE ON customers_2024 (NOTE)", 0}});
+  close(c);
+  EXPECT_TRUE(std::filesystem::exists(onT("customers_2024.mdx")));
+  EXPECT_FALSE(std::filesystem::exists(onT("CUSTOM~1.MDX")));
+  // Its header names the table by its long base, as other programs write it.
+  std::ifstream mdx(onT("customers_2024.mdx"), std::ios::binary);
+  char head[20] = {};
+  mdx.read(head, sizeof head);
+  EXPECT_EQ(std::string(head + 4, 14), "customers_2024");
+  c = connect();
+  EXPECT_EQ(ids(c, "SELECT CODE FROM customers_2024 WHERE NOTE = 'mine 1'"), "r1 r11");
+  close(c);
+  // customers_2023 sorts first: it is CUSTOM~1 now, without an index of its own.
+  makeTable("customers_2023.dbf", "other");
+  c = connect();
+  EXPECT_EQ(ids(c, "SELECT CODE FROM customers_2023 WHERE NOTE = 'other 1'"), "r1 r11");
+  EXPECT_EQ(ids(c, "SELECT CODE FROM customers_2024 WHERE NOTE = 'mine 1'"), "r1 r11");
+  script(c, {{"CREATE INDEX /NOTE ON customers_2023 (NOTE)", 0}});
+  EXPECT_TRUE(std::filesystem::exists(onT("customers_2023.mdx")));
+  EXPECT_EQ(ids(c, "SELECT CODE FROM customers_2023 WHERE NOTE = 'other 1'"), "r1 r11");
+  EXPECT_EQ(ids(c, "SELECT CODE FROM customers_2024 WHERE NOTE = 'mine 1'"), "r1 r11");
+  // A change through each index reaches its own table's rows only.
+  script(c, {{"UPDATE customers_2023 SET NOTE = 'moved' WHERE NOTE = 'other 2'", 2},
+             {"UPDATE customers_2024 SET NOTE = 'moved' WHERE NOTE = 'mine 3'", 2}});
+  EXPECT_EQ(ids(c, "SELECT CODE FROM customers_2023 WHERE NOTE = 'moved'"), "r2 r12");
+  EXPECT_EQ(ids(c, "SELECT CODE FROM customers_2024 WHERE NOTE = 'moved'"), "r3 r13");
+  close(c);
 }
 
 // A memo longer than 64 KB read in pieces of 4,096 bytes comes whole and ends.

@@ -14,19 +14,18 @@ namespace {
 // The last page offset a DOS file position reaches (offsets are signed 32-bit, -1 is "here").
 constexpr uint64_t kLastPageOffset = 0x7FFFFFFFu - kTmpPageSize + 1;
 
-// Opens the file of a name slot: created with a temporary name at the first need (and the name
-// removed at once, see tmp_names.cpp), else reopened by name when its handle was closed.
+// Opens the file of a name slot: created without a name at the first need (its buffer keeps a
+// temporary name, marked, see tmp_names.cpp), else reopened by name when its handle was closed.
 uint16_t ensureOpen(MemPool pool, char*& name, dos::Handle& handle, uint16_t createFlags) {
   if (handle != 0) return 0;
   if (!name) {
     char* buffer = static_cast<char*>(MEMALLOCZ(pool, kTmpNameSize));
     if (!buffer) return kUtlMsgNotEnoughMemory;
-    if (const uint16_t rc = utlOpenFile(buffer, createFlags, &handle); rc != 0) {
+    if (const uint16_t rc = utlOpenUnnamedFile(buffer, createFlags, &handle); rc != 0) {
       MEMFREE(pool, buffer);
-      handle = 0;
       return rc;
     }
-    tmpDropName(buffer);
+    tmpMarkUnnamed(buffer);
     name = buffer;
     return 0;
   }

@@ -20,14 +20,13 @@ uint16_t tmpPagePointer(TmpFile* file, uint32_t offset, uint8_t** pointer, uint1
 uint16_t tmpWritePage(TmpFile* file, const uint8_t* page, uint32_t pageNumber);
 uint16_t tmpReadPage(TmpFile* file, uint8_t* page, uint32_t pageNumber);
 
-// The disk files' names (tmp_names.cpp). A file made for a TmpFile loses its name at once; its
-// buffer (kTmpNameSize bytes) keeps the name, marked in its last byte.
+// The disk files' names (tmp_names.cpp). A file made for a TmpFile has no name on disk; its
+// buffer (kTmpNameSize bytes) keeps a temporary name, marked in its last byte.
 constexpr uint16_t kTmpNameSize = 80;
 bool tmpUnnamed(const char* name);
-// Deletes the name of a file just made and marks the buffer.
-void tmpDropName(char* name);
-// Moves the bytes of an open file without a name to a named file in the process's folder beside
-// its old name and closes the handle; name gets the new name. 0 or a message id (the handle then
+void tmpMarkUnnamed(char* name);
+// Moves the bytes of an open file without a name to a named file (0600) in the process's own
+// folder beside its temporary name and closes the handle; name gets the new name. 0 or a message id (the handle then
 // stays open).
 uint16_t tmpGiveName(char* name, dos::Handle& handle);
 // The named file was deleted by its owner: the process's end need not.

@@ -79,15 +79,21 @@ NameCheck checkName(std::string_view name) {
   return NameCheck::kGood;
 }
 
-// Writes a new temporary name with the prefix "zb" (the file is made empty) into name, absolute.
-// False when the platform made no name or it does not fit a DOS path.
-bool makeTempName(char driveLetter, char* name) {
+// Writes a new temporary name with the prefix "zb" into name, absolute. With claim, the platform
+// makes the file empty to claim the name; without, the name is this process's next number (for a
+// file that never has it on disk). False when the platform made no name or it does not fit a DOS
+// path.
+bool makeTempName(char driveLetter, char* name, bool claim = true) {
+  static win::UINT sequence = 0;
   char made[260] = {};
-  if (win::GetTempFileName(driveLetter, "zb", 0, made) == 0) return false;
+  const win::UINT unique = claim ? 0 : static_cast<win::UINT>(sequence++ % 0xFFFF + 1);
+  if (win::GetTempFileName(driveLetter, "zb", unique, made) == 0) return false;
   if (utlStrLen(made) > kUtlFullPathMax) {
-    std::string oem(made);
-    win::AnsiToOem(oem.c_str(), oem.data());
-    dos::Delete(oem.c_str());
+    if (claim) {
+      std::string oem(made);
+      win::AnsiToOem(oem.c_str(), oem.data());
+      dos::Delete(oem.c_str());
+    }
     return false;
   }
   utlStrCpy(name, made);
@@ -96,12 +102,12 @@ bool makeTempName(char driveLetter, char* name) {
 }
 
 // Moves the temporary name to the first other fixed drive among C to H, when there is one.
-bool moveTempNameToOtherFixedDrive(char* name) {
+bool moveTempNameToOtherFixedDrive(char* name, bool claim = true) {
   const char current = win::AnsiUpperChar(name[0]);
   for (char letter = 'C'; letter <= 'H'; ++letter) {
     if (letter == current || win::GetDriveType(letter - 'A') != 3) continue;
-    utlDeleteFile(name);
-    return makeTempName(static_cast<char>(letter | win::TF_FORCEDRIVE), name);
+    if (claim) utlDeleteFile(name);
+    return makeTempName(static_cast<char>(letter | win::TF_FORCEDRIVE), name, claim);
   }
   return true;
 }
@@ -201,14 +207,22 @@ uint16_t utlCloseFile(dos::Handle handle) {
   return error == 0 ? 0 : utlDosErrorToMessage(error);
 }
 
-uint16_t utlOpenWorkFile(char* name, dos::Handle* handle) {
+uint16_t utlOpenUnnamedFile(char* name, uint16_t flags, dos::Handle* handle) {
+  *handle = 0;
   name[0] = '\0';
-  const uint16_t id = utlOpenFile(name, kUtlOpenCreate | kUtlOpenReadWrite | kUtlOpenTempName, handle);
-  // The temporary name may have claimed an empty file even when the open failed.
-  if (name[0] != '\0') utlDeleteFile(name);
-  if (id != 0) *handle = 0;
-  return id;
+  if (!makeTempName(0, name, false)) return kUtlMsgCannotCreateFile;
+  if ((flags & kUtlOpenTempOtherDrive) != 0 && !moveTempNameToOtherFixedDrive(name, false)) return kUtlMsgCannotCreateFile;
+  std::string folder(name, std::string_view(name).find_last_of('\\') + 1);
+  win::AnsiToOem(folder.c_str(), folder.data());
+  CriticalErrorsOff quiet;
+  if (dos::CreateUnnamed(folder.c_str(), handle) != 0) {
+    *handle = 0;
+    return kUtlMsgCannotCreateFile;
+  }
+  return 0;
 }
+
+uint16_t utlOpenWorkFile(char* name, dos::Handle* handle) { return utlOpenUnnamedFile(name, kUtlOpenTempName, handle); }
 
 uint16_t utlCloseWorkFile(dos::Handle handle) {
   if (handle == 0) return 0;

@@ -28,12 +28,15 @@ uint16_t utlReadAt(dos::Handle handle, int32_t offset, void* buffer, uint16_t co
 uint16_t utlCloseFile(dos::Handle handle);
 // 0, also when the file does not exist; 1502 for any other failure.
 uint16_t utlDeleteFile(const char* name);
-// Creates a read/write work file under a temporary name (written into name, 80 bytes, kept for
-// messages) and removes the name at once: nobody opens the file by name again, and it goes when
-// its handle is closed or its process ends, however that ends. Never delete it by name: the name
-// may belong to another program's file by then. 0 or utlOpenFile's message id.
+// Creates a read/write file that never has a name on disk (readable by its owner only), in the
+// folder of temporary names, or on another fixed drive with kUtlOpenTempOtherDrive. Name (80
+// bytes) gets a temporary name that no file takes (this process's next number in that folder),
+// for messages and for a name the file may be given later. Whatever ends the process, nothing of
+// the file stays. 0 or 1501.
+uint16_t utlOpenUnnamedFile(char* name, uint16_t flags, dos::Handle* handle);
+// A work file: utlOpenUnnamedFile in the folder of temporary names. Never delete it by name: the
+// name may belong to another program's file.
 uint16_t utlOpenWorkFile(char* name, dos::Handle* handle);
-// Closes such a work file, its contents thrown away: the handle is free at once and the file's
-// pages are released in the background. 0 for handle 0 or a good close, else the mapped DOS error.
+// Closes such a work file, its contents thrown away, without writing anything of it to disk. 0 for handle 0 or a good close, else the mapped DOS error.
 uint16_t utlCloseWorkFile(dos::Handle handle);
 uint16_t utlDosErrorToMessage(uint16_t dosError);

@@ -3,7 +3,10 @@
 // page numbers beyond 16 bits, losing focus, truncating and reservations.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +23,7 @@
 #include "platform/tests/test_environment.h"
 #include "platform/kernel/memory.h"
 #include "zmutl01/foundation/tmp_file.h"
+#include "zmutl01/foundation/utl_file.h"
 #include "zmutl01/foundation/utl_messages.h"
 #include "zmutl01/include/zb_tmp.h"
 
@@ -409,6 +413,181 @@ TEST_F(TmpFileTest, Reservations) {
   // A reservation never wraps past the last offset.
   EXPECT_EQ(tmpReserve(file_, 0xFFFFFF00u), 800u);
   EXPECT_EQ(file_->endMark, kTmpOpenEnded);
+}
+
+// The temporary folder is shared with other users and programs: what they leave there is never
+// followed, a folder whose owner lives (whatever its number) is kept, and what a process makes there
+// is its own and goes with it however it ends.
+class TmpFolderTest : public TmpFileTest {
+ protected:
+  void TearDown() override {
+    dos::SetUnnamedFilesForTesting(true);
+    TmpFileTest::TearDown();
+  }
+  // Runs the body in a child process that exits with its result, as a program ends (its exit
+  // handlers run); the child's status.
+  template <typename Body>
+  static int inChild(Body body) {
+    const pid_t child = fork();
+    if (child == 0) std::exit(body());
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+  }
+  // A later process: its first temporary paged file sweeps the temporary folder.
+  void sweepFromAnotherProcess() {
+    const int status = inChild([&] {
+      TmpFile* other = nullptr;
+      return TMPOPEN(pool_, &other) == 0 && TMPCLOSE(other) == 0 ? 0 : 1;
+    });
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+};
+
+TEST_F(TmpFolderTest, TheSweepFollowsNoLinkPlantedInTheTemporaryFolder) {
+  const fs::path victim = folder_ / "victim";
+  fs::create_directories(victim);
+  { std::FILE* f = std::fopen((victim / "decoy.txt").c_str(), "w"); std::fputs("keep", f); std::fclose(f); }
+  fs::create_directory_symlink(victim, folder_ / "t" / "~ZBZZZZZ");
+  sweepFromAnotherProcess();
+  EXPECT_TRUE(fs::exists(victim / "decoy.txt"));
+  EXPECT_TRUE(fs::is_symlink(folder_ / "t" / "~ZBZZZZZ"));
+  fs::remove(folder_ / "t" / "~ZBZZZZZ");
+}
+
+// A process of another pid namespace has a number this one cannot see: its lock keeps its folder.
+// Once the lock is gone, so is the folder.
+TEST_F(TmpFolderTest, AFolderIsKeptWhileItsOwnerHoldsItsLockWhateverItsNumber) {
+  const fs::path held = folder_ / "t" / "~ZBZZZZY";  // no process has this number (60 million)
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t owner = fork();
+  ASSERT_GE(owner, 0);
+  if (owner == 0) {
+    mkdir(held.c_str(), 0700);
+    const int fd = open(held.c_str(), O_RDONLY | O_DIRECTORY);
+    std::FILE* f = std::fopen((held / "~ZB0001.TMP").c_str(), "w");
+    if (fd < 0 || flock(fd, LOCK_EX) != 0 || f == nullptr) _exit(1);
+    std::fclose(f);
+    char c = 1;
+    if (write(ready[1], &c, 1) != 1 || read(release[0], &c, 1) != 1) _exit(2);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  sweepFromAnotherProcess();
+  EXPECT_TRUE(fs::exists(held / "~ZB0001.TMP"));
+  ASSERT_EQ(write(release[1], &c, 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(owner, &status, 0), owner);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  sweepFromAnotherProcess();
+  EXPECT_FALSE(fs::exists(held));
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+}
+
+// The process's folder and the files named in it are its owner's alone, whatever the umask; the
+// files without a name are too.
+TEST_F(TmpFolderTest, TheProcessFolderAndItsFilesAreTheOwnersAlone) {
+  for (const bool kernelUnnamed : {true, false}) {
+    SCOPED_TRACE(kernelUnnamed);
+    const int status = inChild([&] {
+      umask(0);
+      dos::SetUnnamedFilesForTesting(kernelUnnamed);
+      char name[kTmpNameSize] = {};
+      dos::Handle work = 0;
+      if (utlOpenWorkFile(name, &work) != 0) return 1;
+      TmpFile* f = nullptr;
+      if (TMPOPEN(pool_, &f) != 0) return 2;
+      const auto v = pattern(1, kTmpPageSize);
+      for (uint32_t page = 0; page < 24; ++page) {
+        if (TMPWRITE(f, page * kTmpPageSize, v.data(), kTmpPageSize) != 0) return 3;
+      }
+      if (tempFiles() != 0) return 4;  // nothing named yet
+      if (TMPLOSEFOCUS(f) != 0) return 5;
+      size_t checked = 0;
+      for (const auto& e : fs::recursive_directory_iterator(folder_ / "t")) {
+        const auto perms = fs::symlink_status(e.path()).permissions();
+        const auto expected = e.is_directory() ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write;
+        if (perms != expected) return 6;
+        ++checked;
+      }
+      return checked == 2 ? 0 : 7;  // the folder and the file named in it
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(filesIn(folder_ / "t"), 0u);
+  }
+}
+
+// A process killed at any of the calls that change the disk while it makes and uses a work file
+// and a paged file on disk leaves nothing in the temporary folder (where the file system has no
+// unnamed files, nothing that the next process's sweep leaves).
+TEST_F(TmpFolderTest, AKilledProcessLeavesNoTemporaryFile) {
+  for (const bool kernelUnnamed : {true, false}) {
+    bool finished = false;
+    for (long at = 1; !finished && at < 200; ++at) {
+      SCOPED_TRACE(testing::Message() << "unnamed " << kernelUnnamed << " killed at " << at);
+      const int status = inChild([&] {
+        dos::SetUnnamedFilesForTesting(kernelUnnamed);
+        dos::SetFaultForTesting(dos::Fault::kKill, dos::ChangingCallsForTesting() + at);
+        char name[kTmpNameSize] = {};
+        dos::Handle work = 0;
+        TmpFile* f = nullptr;
+        if (utlOpenWorkFile(name, &work) != 0 || utlWriteAt(work, 0, "row", 3) != 0) return 1;
+        if (TMPOPEN(pool_, &f) != 0) return 2;
+        const auto v = pattern(2, kTmpPageSize);
+        for (uint32_t page = 0; page < 20; ++page) {
+          if (TMPWRITE(f, page * kTmpPageSize, v.data(), kTmpPageSize) != 0) return 3;
+        }
+        dos::SetFaultForTesting(dos::Fault::kNone, 0);
+        return 0;
+      });
+      if (WIFEXITED(status)) {
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        finished = true;
+      } else {
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+      }
+      if (kernelUnnamed) {
+        EXPECT_EQ(filesIn(folder_ / "t"), 0u);
+      }
+      sweepFromAnotherProcess();
+      EXPECT_EQ(filesIn(folder_ / "t"), 0u);
+    }
+    EXPECT_TRUE(finished);
+  }
+}
+
+// A process killed while it holds a work file and a paged file on disk leaves nothing behind.
+TEST_F(TmpFolderTest, AProcessKilledWhileItHoldsTemporaryFilesLeavesNothing) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char name[kTmpNameSize] = {};
+    dos::Handle work = 0;
+    TmpFile* f = nullptr;
+    if (utlOpenWorkFile(name, &work) != 0 || TMPOPEN(pool_, &f) != 0) _exit(1);
+    const auto v = pattern(3, kTmpPageSize);
+    for (uint32_t page = 0; page < 24; ++page) {
+      if (TMPWRITE(f, page * kTmpPageSize, v.data(), kTmpPageSize) != 0) _exit(2);
+    }
+    char c = 1;
+    if (write(ready[1], &c, 1) != 1) _exit(3);
+    pause();
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  EXPECT_EQ(filesIn(folder_ / "t"), 0u);
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(filesIn(folder_ / "t"), 0u);
+  close(ready[0]);
+  close(ready[1]);
 }
 
 TEST(TmpFileOpen, FailingAllocationsLeaveNothingBehind) {
