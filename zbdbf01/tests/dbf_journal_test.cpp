@@ -7,6 +7,7 @@
 // whose PACK was killed wait for the one recovery; a connection whose statement failed on a full
 // disk goes on with the files as they are.
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,8 +21,7 @@
 
 #include "dbf_process_support.h"
 #include "dbf_sql_support.h"
-#include "zbdbf01/index/idx_check.h"
-#include "zbdbf01/index/idx_file.h"
+#include "dbf_tag_order.h"
 #include "zbdbf01/storage/dbf_journal.h"
 
 namespace {
@@ -199,39 +199,17 @@ class DbfJournal : public dbftest::DbfSqlTest {
     };
   }
 
-  // Each tag of K.MDX walks the records in the order of its key, as a build from the rows would,
-  // so the records found through a tag and by a scan agree.
+  // K's tags hold exactly its records, in the order of their keys.
   void checkTags(const std::string& when) {
     DbfConnection* c = connect();
     DbfTableUse* u = use(c, "K.DBF");
     ASSERT_NE(u, nullptr) << when;
-    IdxFile* mdx = nullptr;
-    ASSERT_EQ(dbftest::raisedId([&] { mdx = idxOpen(nullptr, u, dos("K.MDX").c_str(), 0); }), 0) << when;
-    const uint32_t count = dbfReadCount(u);
-    std::vector<std::pair<int, std::string>> rows;
-    for (uint32_t r = 1; r <= count; ++r) {
-      dbfReadRecord(u, static_cast<int32_t>(r));
-      rows.emplace_back(std::stoi(field(u, 0)), field(u, 1));
-    }
-    for (uint16_t t = 0; t < mdx->tagCount; ++t) {
-      const std::string tag = mdx->tags[t].tagName;
-      const IdxCheckResult structure = idxCheckTag(u, mdx, t);
-      EXPECT_TRUE(structure.ok()) << structure.problem << " in " << tag << " " << when;
-      std::vector<int32_t> expected(count);
-      for (uint32_t r = 0; r < count; ++r) expected[r] = static_cast<int32_t>(r + 1);
-      auto keyOf = [&](int32_t r) {
-        const auto& [id, name] = rows[static_cast<size_t>(r - 1)];
-        char number[8];
-        std::snprintf(number, sizeof number, "%4d", id);
-        return tag == "BYID" ? std::string(number) : name;
-      };
-      std::stable_sort(expected.begin(), expected.end(), [&](int32_t a, int32_t b) { return keyOf(a) < keyOf(b); });
-      std::vector<int32_t> walked;
-      idxSetControlling(u, mdx, t);
-      for (int32_t r = idxNextKey(u); r != 0; r = idxNextKey(u)) walked.push_back(r);
-      idxSetControlling(u, nullptr, 0);
-      EXPECT_EQ(walked, expected) << tag << " " << when;
-    }
+    dbftest::expectTagsInKeyOrder(
+        u, dos("K.MDX"),
+        [](const std::string& tag, const std::vector<std::string>& fields) {
+          return tag == "BYID" ? fields[0] : fields[1];  // right-aligned digits sort as numbers
+        },
+        when);
     dbfEndStatement(dbftest::statementOf(u));
     close(c);
   }
@@ -566,6 +544,35 @@ TEST_F(DbfJournal, AConnectionGoesOnAfterAFullDiskWithItsTagsWhole) {
     close(c);
     checkTags("after the full disk");
   }
+}
+
+// The same on a real full disk: a small file system of its own, where the machine lets a test
+// mount one. The connection goes on inserting after its first failure.
+TEST_F(DbfJournal, AConnectionGoesOnAfterARealFullDiskWithItsTagsWhole) {
+  const fs::path small = folder_ / "small";
+  fs::create_directories(small);
+  if (geteuid() != 0 || mount("zbtmp", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "no small tmpfs can be mounted here (needs root and mount rights)";
+  }
+  for (const char* name : {"K.DBF", "K.DBT", "K.MDX"}) fs::copy_file(onT(name), small / name);
+  dos::SetDriveRoot('T', small.c_str());
+  DbfConnection* c = connect();
+  const std::string big(1500, 'x');
+  int failed = 0, after = 0;
+  for (int i = 0; i < 200 && after < 20; ++i) {
+    const bool small_row = failed > 0;  // after the first failure, rows that may still fit
+    const Run r = run(c, "INSERT INTO K VALUES (" + std::to_string(100 + i) + ", 'N" + std::to_string(i) + "', '" +
+                             (small_row ? std::string() : big) + "')");
+    if (!ran(r)) ++failed;
+    if (failed > 0) ++after;
+  }
+  const Run byTag = run(c, "SELECT ID FROM K WHERE ID > 0");
+  close(c);
+  EXPECT_GT(failed, 0) << "the disk never filled";
+  EXPECT_TRUE(ran(byTag)) << byTag.error;
+  checkTags("after the disk filled");
+  dos::SetDriveRoot('T', onT("").c_str());
+  umount(small.c_str());
 }
 
 }  // namespace
