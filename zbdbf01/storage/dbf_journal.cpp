@@ -723,6 +723,16 @@ dos::Handle groupHandleOf(const DbfTable* table, const std::string& path) {
   return 0;
 }
 
+// Whether a file of the group is no longer the one its name holds (another process's recovery
+// put an old file back by rename): the handles are then opened again.
+bool filesReplaced(const DbfTable* table) {
+  auto replaced = [](dos::Handle h, const std::string& name) { return h != 0 && !dos::SameFile(h, linuxPathOf(name).c_str()); };
+  if (replaced(table->dbfHandle, table->fileName) || replaced(table->memoHandle, dbfMemoFileName(table))) return true;
+  if (dbfIndexHooks().filesOf == nullptr) return false;
+  const std::vector<DbfIndexFileRef> files = dbfIndexHooks().filesOf(table);
+  return std::any_of(files.begin(), files.end(), [&](const DbfIndexFileRef& f) { return replaced(f.handle, f.name); });
+}
+
 bool isOwnJournal(const std::string& path) {
   return std::any_of(gJournals.begin(), gJournals.end(), [&](const auto& j) { return j->path == path; });
 }
@@ -1128,7 +1138,7 @@ DbfJournalScope::DbfJournalScope(DbfTable* table) : table_(table) {
   if (!keptHere(fresh->path) && journalExists(fresh->path)) {
     bool renamed = false;
     const Recovery r = recoverPath(fresh->path, [table](const std::string& p) { return groupHandleOf(table, p); }, &renamed);
-    if (r == Recovery::kRolledBack || r == Recovery::kWaited) reloadTable(table, renamed || r == Recovery::kWaited);
+    if (r == Recovery::kRolledBack || r == Recovery::kWaited) reloadTable(table, renamed || (r == Recovery::kWaited && filesReplaced(table)));
   }
   gJournals.push_back(std::move(fresh));
 }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -162,10 +163,13 @@ class DbfJournal : public dbftest::DbfSqlTest {
 
   void expectDecoyUntouched() const { EXPECT_EQ(treeOf(decoy_), decoyTree_) << "a file outside the table changed"; }
 
-  // Runs work in a child whose Nth changing call kills it.
-  static int killedAt(long at, const std::function<void()>& work) {
+  // Runs work in a child whose Nth changing call kills it. A killed child leaves its temporary
+  // files behind: they go into the test's folder, which goes with the test.
+  int killedAt(long at, const std::function<void()>& work) const {
     const pid_t pid = fork();
     if (pid == 0) {
+      fs::create_directories(folder_ / "tmp");
+      setenv("TMPDIR", (folder_ / "tmp").c_str(), 1);
       dos::ResetChangingCallsForTesting();
       dos::SetFaultForTesting(dos::Fault::kKill, at);
       work();
