@@ -82,7 +82,7 @@ constexpr uint32_t kMaxRecordLength = 1 + 6 + kMaxSavedPiece;
 constexpr size_t kMaxNameLength = 255;
 // A kept journal longer than this is cut back when its change is over; past the last whole record
 // a journal then holds at most that and one torn record. Anything longer describes no change.
-constexpr uint32_t kKeptJournalLimit = 64 * 1024;
+constexpr uint32_t kKeptJournalLimit = 4 * 1024 * 1024;
 constexpr uint32_t kTailSlack = kKeptJournalLimit + kMaxRecordLength + 8;
 constexpr uint8_t kRecordFile = 'F';
 constexpr uint8_t kRecordBytes = 'B';
