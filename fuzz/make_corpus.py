@@ -511,6 +511,64 @@ def pic_seeds():
     return seeds
 
 
+def journal_record(kind, body, salt):
+    record = kind + body
+    check = 2166136261 ^ salt
+    for b in record:
+        check = ((check ^ b) * 16777619) & 0xFFFFFFFF
+    return struct.pack("<I", len(record)) + record + struct.pack("<I", check)
+
+
+def journal_image(records, salt=0x5EED1234, mark=b"ZBDBJRN2"):
+    body = b"".join(journal_record(k, b, salt) for k, b in records)
+    return mark + struct.pack("<II", salt, 16 + len(body)) + body
+
+
+def name_text(name):
+    return struct.pack("<H", len(name)) + name
+
+
+def commit_mark(token, names):
+    b = b"ZBDBMST2" + token + struct.pack("<H", len(names)) + b"".join(name_text(n) for n in names)
+    check = 2166136261
+    for x in b:
+        check = ((check ^ x) * 16777619) & 0xFFFFFFFF
+    return b + struct.pack("<I", check)
+
+
+def journal_input(options, journal, mark=b""):
+    return bytes([options]) + struct.pack("<I", len(journal)) + journal + mark
+
+
+def journal_seeds():
+    """Journals and commit marks beside a small table (fuzz_journal): the driver's own forms with
+    plain names, and the same with names outside the folder, through a link, damaged or cut."""
+    token = b"T" * 16
+    own = [(b"F", struct.pack("<HI", 0, 93) + name_text(b"FUZZ.DBF")),
+           (b"B", struct.pack("<HI", 0, 66) + b" ZED     "),
+           (b"W", name_text(b"FUZZ.D$F"))]
+    seeds = {
+        "own_bytes": journal_input(0, journal_image(own)),
+        "own_done": journal_input(0, journal_image(own, mark=b"ZBDBJDN2")),
+        "own_replace": journal_input(0, journal_image([(b"R", name_text(b"FUZZ.DBF") + name_text(b"FUZZ.D~F") +
+                                                        name_text(b"FUZZ.D$F"))])),
+        "own_commit": journal_input(1, journal_image(own + [(b"M", name_text(b"FUZZ.DBM") + token)]),
+                                    commit_mark(token, [b"FUZZ.DBJ"])),
+        "mark_alone": journal_input(1, b"", commit_mark(token, [b"FUZZ.DBJ", b"OTHER.DBJ"])),
+        "outside_dotdot": journal_input(0, journal_image([(b"F", struct.pack("<HI", 0, 22) + name_text(b"../decoy/victim.txt")),
+                                                          (b"B", struct.pack("<HI", 0, 0) + b"overwritten")])),
+        "through_link": journal_input(0, journal_image([(b"F", struct.pack("<HI", 0, 10) + name_text(b"LINK.DBF")),
+                                                        (b"B", struct.pack("<HI", 0, 0) + b"0123456789")])),
+        "journal_link": journal_input(2, b""),
+        "cleared": journal_input(0, journal_image(own, mark=b"ZBDBJCL2")),
+        "cut": journal_input(0, journal_image(own)[:40]),
+    }
+    flipped = bytearray(journal_image(own))
+    flipped[30] ^= 0x10
+    seeds["flipped"] = journal_input(0, bytes(flipped))
+    return seeds
+
+
 TARGETS = {
     "fuzz_token": lambda fixtures: token_seeds(),
     "fuzz_mask": lambda fixtures: mask_seeds(),
@@ -518,6 +576,7 @@ TARGETS = {
     "fuzz_listcache": lambda fixtures: listcache_seeds(),
     "fuzz_dbf": lambda fixtures: table_seeds(fixtures, (0x00, 0x01, 0x0C)),
     "fuzz_pack": lambda fixtures: table_seeds(fixtures, (0x00, 0x09)),
+    "fuzz_journal": lambda fixtures: journal_seeds(),
     "fuzz_prepare": lambda fixtures: prepare_seeds(),
     "fuzz_index": index_seeds,
     "fuzz_pic": lambda fixtures: pic_seeds(),

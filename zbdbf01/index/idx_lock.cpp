@@ -192,13 +192,18 @@ void idxReloadFiles(DbfTable* table, bool reopen) {
   DbfTableUse all{};
   all.table = table;
   for (IdxFile* f = table->indexes; f != nullptr; f = f->next) {
+    // A tag a failed change made read-only is whole again with the files put back: later
+    // changes keep it in step.
+    for (uint16_t t = 0; t < f->tagCount; ++t) {
+      IdxTag& tag = f->tags[t];
+      if (tag.tagFlags & kTagBroken) tag.tagFlags &= static_cast<uint8_t>(~(kTagBroken | kTagReadOnly));
+    }
     if (reopen) {
       utlCatch([&] { idxReopenFile(&all, f); });
       continue;
     }
     for (uint16_t t = 0; t < f->tagCount; ++t) {
       IdxTag& tag = f->tags[t];
-      tag.tagFlags &= static_cast<uint8_t>(~kTagBroken);
       utlCatch([&] {
         if (idxKind(f) == idx::Kind::kMdx) {
           f->nextFreePage = dbf::readLe32(readHeader(f, 0, idx::kMdxHeaderRead), 32);

@@ -1,16 +1,23 @@
 // The rollback journal of a table's files (see dbf_journal.h).
 //
-// The file: 16 bytes of head (a mark of 8 bytes, the writer's process id, the change's salt), then
+// The file: 16 bytes of head (a mark of 8 bytes, the change's salt, the length synced), then
 // records, each [length 4][kind 1][body][check 4] with the check an FNV-1a sum of kind and body
-// started from the salt. A record cut short or with a wrong check ends the journal: it was never
-// synced, so no write of the files followed it; records of an earlier change in the same file
-// (a writer keeps its journal file between its changes, emptied by its cleared mark) fail the
-// check of the new salt. Kinds:
-//   F  a file of the group: id 2, length before the change 4, path length 2, Linux path
-//   B  bytes of a file before the change: id 2, offset 4, the bytes
-//   R  a file replaced by rename: target, aside and replacement paths (length 2 and bytes each)
-//   M  the journal belongs to a commit of several groups: the commit mark's path and its token
-//   W  a work file the change makes (PACK's new table, a rebuilt index): its path
+// started from the salt. The length synced is written with every sync of the journal, before a
+// write of the files that needs it: every record below it must be there whole, or the journal is
+// damaged and refused. Records past it were never synced, so no write of the files followed them:
+// the first one cut short or with a wrong check ends the journal there (a kill's torn tail, or
+// records of an earlier change in the same file: a writer keeps its journal file between its
+// changes, emptied by the cleared mark, and those records fail the check of the new salt). Kinds:
+//   F  a file of the group: id 2, length before the change 4, name length 2, name
+//   B  bytes of a file before the change: id 2, offset 4, the bytes (at most kMaxSavedPiece)
+//   R  a file replaced by rename: target, aside and replacement names (length 2 and bytes each)
+//   M  the journal belongs to a commit of several groups: the commit mark's name and its token
+//   W  a work file the change makes (PACK's new table, a rebuilt index): its name
+// Names are plain file names in the journal's own folder, never a path: a table's files travel
+// with it when its folder is moved, copied or mounted elsewhere, and what a journal found in a
+// folder names lies in that folder. The recovery opens nothing through a symbolic link and
+// refuses (1200 naming the journal, touching nothing) a journal that is not one of ours, that is
+// damaged, that names anything but a plain name, or whose files are not there.
 // The rollback undoes the records last first: B writes its bytes back, F cuts its file to the old
 // length, R puts the aside back under the target's name and deletes the replacement, W deletes
 // the work file. Then the files are synced, the mark is cleared and the journal deleted.
@@ -19,22 +26,31 @@
 // asides: a journal found with the done mark stands, and its recovery only deletes the asides its
 // R records name. So a writer killed at any instant leaves no work file and no aside behind.
 //
-// A commit over several groups (a transaction that changed several tables) is whole as one: each
-// journal gets an M record, synced, and every file is synced; then the commit mark (the first
-// journal's name with the extension DBM: a head of 8, the token of 16, the journals' paths and a
-// check) is written and synced. From that instant the commit stands: a journal whose M names a
-// mark that is there with its token is retired without an undo; without the mark it is rolled
-// back. The journals go, then the mark.
+// A commit over several groups of one folder (a transaction that changed several tables) is whole
+// as one: each journal gets an M record, synced, and every file is synced; then the commit mark
+// (the first journal's name with the extension DBM: a head of 8, the token of 16, the journals'
+// names and a check) is written and synced. From that instant the commit stands: a journal whose
+// M names a mark that is there with its token is retired without an undo; without the mark it is
+// rolled back. The journals go, then the mark. Groups of different folders commit folder by
+// folder: a mark names nothing outside its own folder.
+//
+// A recovery holds the recovery byte of the journal while it runs: another process that finds the
+// journal waits for it, then opens the files as the recovery left them.
 #include "zbdbf01/storage/dbf_journal.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "zbdbf01/storage/dbf_bytes.h"
@@ -50,20 +66,33 @@
 
 namespace {
 
-constexpr uint8_t kJournalMark[8] = {'Z', 'B', 'D', 'B', 'J', 'R', 'N', '1'};
-constexpr uint8_t kJournalDoneMark[8] = {'Z', 'B', 'D', 'B', 'J', 'D', 'N', '1'};
+constexpr uint8_t kJournalMark[8] = {'Z', 'B', 'D', 'B', 'J', 'R', 'N', '2'};
+constexpr uint8_t kJournalDoneMark[8] = {'Z', 'B', 'D', 'B', 'J', 'D', 'N', '2'};
+constexpr uint8_t kJournalClearedMark[8] = {'Z', 'B', 'D', 'B', 'J', 'C', 'L', '2'};
 constexpr uint32_t kJournalHeadSize = 16;
-// The owner's byte: far past any journal's data, within DOS offsets.
+constexpr uint32_t kJournalSyncedAt = 12;
+// The owner's byte: far past any journal's data, within DOS offsets. The recovery's byte beside it.
 constexpr uint32_t kJournalOwnerByte = 0x7FFFFFF0;
-// The unit in which bytes are saved (see saveRange).
+constexpr uint32_t kJournalRecoveryByte = kJournalOwnerByte + 1;
+// The unit in which bytes are saved (see saveRange), and the most one record saves.
 constexpr uint64_t kJournalGranule = 32 * 1024;
+constexpr uint32_t kMaxSavedPiece = 1024 * 1024;
+// The longest record (a B record of a whole piece), and the longest name a record holds.
+constexpr uint32_t kMaxRecordLength = 1 + 6 + kMaxSavedPiece;
+constexpr size_t kMaxNameLength = 255;
+// A kept journal longer than this is cut back when its change is over; past the last whole record
+// a journal then holds at most that and one torn record. Anything longer describes no change.
+constexpr uint32_t kKeptJournalLimit = 4 * 1024 * 1024;
+constexpr uint32_t kTailSlack = kKeptJournalLimit + kMaxRecordLength + 8;
 constexpr uint8_t kRecordFile = 'F';
 constexpr uint8_t kRecordBytes = 'B';
 constexpr uint8_t kRecordReplace = 'R';
 constexpr uint8_t kRecordMaster = 'M';
 constexpr uint8_t kRecordWorkFile = 'W';
-constexpr uint8_t kMasterMark[8] = {'Z', 'B', 'D', 'B', 'M', 'S', 'T', '1'};
+constexpr uint8_t kMasterMark[8] = {'Z', 'B', 'D', 'B', 'M', 'S', 'T', '2'};
 constexpr size_t kMasterTokenSize = 16;
+constexpr uint16_t kMaxMasterJournals = 1024;
+constexpr uint32_t kMaxMasterSize = sizeof kMasterMark + kMasterTokenSize + 2 + kMaxMasterJournals * (2 + kMaxNameLength) + 4;
 
 uint32_t journalCheck(std::span<const uint8_t> bytes, uint32_t salt = 0) {
   uint32_t h = 2166136261u ^ salt;
@@ -178,16 +207,93 @@ void writeJournalAt(Journal& j, uint32_t at, std::span<const uint8_t> bytes) {
   if (error != 0) raiseDos(error, j.dosName);
 }
 
+// ---- Names in the journal's folder ---------------------------------------------------------------
+
+std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+// A name a journal or mark may hold: a plain file name, no folder part, no "." or "..".
+bool plainName(const std::string& name) {
+  if (name.empty() || name.size() > kMaxNameLength || name == "." || name == "..") return false;
+  return std::none_of(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\' || c == ':' || c == '\0'; });
+}
+
+// The name of a Linux path within the folder; empty when the path lies elsewhere.
+std::string nameIn(const std::string& folder, const std::string& path) {
+  if (path.size() <= folder.size() + 1 || path.compare(0, folder.size(), folder) != 0 || path[folder.size()] != '/') {
+    return {};
+  }
+  std::string name = path.substr(folder.size() + 1);
+  return plainName(name) ? name : std::string();
+}
+
+std::string beside(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
+// The DOS form of a Linux path for messages (the path itself when no drive holds it).
+std::string shownName(const std::string& path) {
+  char name[kUtlPathSize];
+  return dos::UnmapPath(path.c_str(), name, sizeof name) ? std::string(name) : path;
+}
+
+// A journal or commit mark that the recovery will not apply nor delete: the open fails, naming it.
+[[noreturn]] void refuse(const std::string& path) { utlRaiseError(kMsgInvalidFormat, shownName(path).c_str()); }
+
+enum class Entry { kMissing, kRegular, kOther };
+
+Entry entryAt(const std::string& path, struct stat* st) {
+  if (lstat(path.c_str(), st) != 0) return errno == ENOENT || errno == ENOTDIR ? Entry::kMissing : Entry::kOther;
+  return S_ISREG(st->st_mode) ? Entry::kRegular : Entry::kOther;
+}
+
+// Opens the regular file of that very name, never through a symbolic link; 0 when there is none.
+// Anything else there is refused as `refused`. A file replaced or deleted between the look and
+// the open (another process's journal coming and going) is looked at again.
+dos::Handle openRegular(const std::string& path, uint16_t access, const std::string& refused) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    struct stat st {};
+    Entry entry = entryAt(path, &st);
+    if (entry == Entry::kMissing) return 0;
+    if (entry != Entry::kRegular) refuse(refused);
+    dos::Handle h = 0;
+    const uint16_t error = dos::Open(path.c_str(), access | dos::kShareDenyNone, &h);
+    if (error == dos::kErrFileNotFound || error == dos::kErrPathNotFound) continue;
+    if (error != 0) raiseDos(error, path);
+    // What was opened is the regular file the name holds now, not one reached through a link
+    // that stood there at the open.
+    entry = entryAt(path, &st);
+    if (entry == Entry::kRegular && dos::SameFile(h, path.c_str())) return h;
+    dos::Close(h);
+    if (entry == Entry::kOther) refuse(refused);
+  }
+  refuse(refused);
+}
+
 bool journalExists(const std::string& path) {
-  uint8_t attributes = 0;
-  return dos::GetAttributes(path.c_str(), &attributes) == 0;
+  struct stat st {};
+  return entryAt(path, &st) != Entry::kMissing;
+}
+
+// A journal or mark takes the permission bits and the group of its table: whoever may write the
+// table may recover it.
+void takeTableMode(dos::Handle h, const std::string& path, const std::string& tablePath) {
+  struct stat table {};
+  if (tablePath.empty() || stat(tablePath.c_str(), &table) != 0) return;
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && dos::SameFile(h, path.c_str())) {
+    if (st.st_gid != table.st_gid && fchown(fd, static_cast<uid_t>(-1), table.st_gid) != 0) {
+      // Not a member of the table's group: the bits below still apply.
+    }
+    fchmod(fd, table.st_mode & 0666);
+  }
+  ::close(fd);
 }
 
 // ---- The rollback -------------------------------------------------------------------------------
 
 struct ParsedRecord {
   uint8_t kind;
-  std::span<const uint8_t> body;
+  std::vector<uint8_t> body;
 };
 
 uint16_t le16(std::span<const uint8_t> b, size_t at) { return dbf::readLe16(b, at); }
@@ -203,48 +309,121 @@ std::string textAt(std::span<const uint8_t> b, size_t& at) {
   return s;
 }
 
+// A name field of a record: a plain name, or empty where `optional` allows; nullopt otherwise.
+std::optional<std::string> nameField(std::span<const uint8_t> b, size_t& at, bool optional) {
+  if (at + 2 > b.size() || at + 2 + le16(b, at) > b.size()) return std::nullopt;
+  std::string name = textAt(b, at);
+  if (name.empty() ? !optional : !plainName(name)) return std::nullopt;
+  return name;
+}
+
 bool hasMark(std::span<const uint8_t> bytes, const uint8_t (&mark)[8]) {
-  return bytes.size() >= kJournalHeadSize && std::equal(std::begin(mark), std::end(mark), bytes.begin());
+  return bytes.size() >= sizeof mark && std::equal(std::begin(mark), std::end(mark), bytes.begin());
 }
 
-// The whole records of a journal's bytes; empty when its head is not a journal's. done tells a
-// journal whose change stands, with only its asides left to delete.
-std::vector<ParsedRecord> parseJournal(std::span<const uint8_t> bytes, bool* done = nullptr) {
+struct ParsedJournal {
+  bool done = false;  // its change stands: only its asides are left to delete
   std::vector<ParsedRecord> records;
-  const bool finished = hasMark(bytes, kJournalDoneMark);
-  if (done != nullptr) *done = finished;
-  if (!finished && !hasMark(bytes, kJournalMark)) return records;
-  const uint32_t salt = le32(bytes, 12);
-  for (size_t at = kJournalHeadSize; at + 4 <= bytes.size();) {
-    const uint32_t length = le32(bytes, at);
-    if (length == 0 || length > bytes.size() - at - 4 || bytes.size() - at - 4 - length < 4) break;
-    const auto record = bytes.subspan(at + 4, length);
-    if (journalCheck(record, salt) != le32(bytes, at + 4 + length)) break;
-    records.push_back({record[0], record.subspan(1)});
-    at += 4 + length + 4;
+};
+
+// Whether the records make sense together: every name plain, every B within the old length of a
+// file an F named before it, ids declared once.
+bool wellFormed(const std::vector<ParsedRecord>& records) {
+  std::map<uint16_t, uint32_t> originals;
+  for (const ParsedRecord& r : records) {
+    const std::span<const uint8_t> b(r.body);
+    size_t at = 0;
+    switch (r.kind) {
+      case kRecordFile: {
+        if (b.size() < 8) return false;
+        at = 6;
+        if (!nameField(b, at, false) || at != b.size() || !originals.emplace(le16(b, 0), le32(b, 2)).second) return false;
+        break;
+      }
+      case kRecordBytes: {
+        if (b.size() < 6) return false;
+        const auto it = originals.find(le16(b, 0));
+        if (it == originals.end() || le32(b, 2) > it->second || b.size() - 6 > it->second - le32(b, 2)) return false;
+        break;
+      }
+      case kRecordReplace:
+        if (!nameField(b, at, false) || !nameField(b, at, true) || !nameField(b, at, true) || at != b.size()) return false;
+        break;
+      case kRecordMaster:
+        if (!nameField(b, at, false) || b.size() != at + kMasterTokenSize) return false;
+        break;
+      case kRecordWorkFile:
+        if (!nameField(b, at, false) || at != b.size()) return false;
+        break;
+      default: return false;
+    }
   }
-  return records;
+  return true;
 }
 
-// Handles of the files a rollback writes: those the caller has open, others opened by path.
+// Reads a journal record by record. Nothing to undo for an empty journal (its writer was killed
+// before its head) or a cleared one; refused when it is not a journal of ours, damaged, or longer
+// than the changes it could describe. Reads no more than it checks.
+ParsedJournal readJournalFile(dos::Handle h, const std::string& path) {
+  ParsedJournal parsed;
+  uint32_t size = 0;
+  if (const uint16_t error = dos::FileSize(h, &size)) raiseDos(error, path);
+  if (size == 0) return parsed;
+  uint8_t head[kJournalHeadSize] = {};
+  if (size < kJournalHeadSize || dbf::readLongAt(h, 0, head) != sizeof head) refuse(path);
+  if (hasMark(head, kJournalClearedMark)) return parsed;
+  parsed.done = hasMark(head, kJournalDoneMark);
+  if (!parsed.done && !hasMark(head, kJournalMark)) refuse(path);
+  const uint32_t salt = le32(head, 8);
+  const uint32_t synced = le32(head, kJournalSyncedAt);
+  if (synced < kJournalHeadSize || synced > size) refuse(path);
+  uint32_t at = kJournalHeadSize;
+  std::vector<uint8_t> record;
+  while (at < size) {
+    uint8_t lengthBytes[4] = {};
+    uint32_t length = 0;
+    bool whole = size - at >= 8 && dbf::readLongAt(h, at, lengthBytes) == 4;
+    if (whole) {
+      length = le32(lengthBytes, 0);
+      whole = length >= 1 && length <= kMaxRecordLength && length <= size - at - 8;
+    }
+    if (whole) {
+      record.resize(length + 4);
+      whole = dbf::readLongAt(h, at + 4, record) == record.size() &&
+              journalCheck(std::span(record).first(length), salt) == le32(record, length);
+    }
+    if (!whole) {
+      if (at < synced) refuse(path);  // a synced record cannot be torn: damage
+      break;
+    }
+    if (at < synced && synced - at < length + 8) refuse(path);
+    record.resize(length);
+    parsed.records.push_back({record[0], std::vector<uint8_t>(record.begin() + 1, record.end())});
+    at += length + 8;
+  }
+  if (size - at > kTailSlack || !wellFormed(parsed.records)) refuse(path);
+  return parsed;
+}
+
+// Handles of the files a rollback writes: those the caller has open, others opened by name.
 class RollbackFiles {
  public:
-  explicit RollbackFiles(std::function<dos::Handle(const std::string&)> own) : own_(std::move(own)) {}
+  RollbackFiles(std::function<dos::Handle(const std::string&)> own, std::string journal)
+      : own_(std::move(own)), journal_(std::move(journal)) {}
   ~RollbackFiles() {
     for (auto& [path, handle] : opened_) dos::Close(handle);
   }
   RollbackFiles(const RollbackFiles&) = delete;
   RollbackFiles& operator=(const RollbackFiles&) = delete;
+  // A file that is not there is refused: the journal stays for when it is back.
   dos::Handle get(const std::string& path) {
     if (own_) {
       if (const dos::Handle h = own_(path)) return touch(h);
     }
     auto it = opened_.find(path);
     if (it != opened_.end()) return touch(it->second);
-    dos::Handle h = 0;
-    const uint16_t error = dos::Open(path.c_str(), dos::kOpenReadWrite | dos::kShareDenyNone, &h);
-    if (error == dos::kErrFileNotFound || error == dos::kErrPathNotFound) return 0;
-    if (error != 0) raiseDos(error, path);
+    const dos::Handle h = openRegular(path, dos::kOpenReadWrite, journal_);
+    if (h == 0) refuse(journal_);
     opened_[path] = h;
     return touch(h);
   }
@@ -258,6 +437,7 @@ class RollbackFiles {
     return h;
   }
   std::function<dos::Handle(const std::string&)> own_;
+  std::string journal_;
   std::map<std::string, dos::Handle> opened_;
   std::vector<dos::Handle> touched_;
 };
@@ -279,27 +459,82 @@ void cutTo(dos::Handle h, uint32_t length, const std::string& path) {
   if (error != 0) raiseDos(error, path);
 }
 
-// Undoes the records last first. Answers whether a file was put back by rename.
-bool undoRecords(const std::vector<ParsedRecord>& records, RollbackFiles& files) {
-  std::map<uint16_t, std::string> paths;
+struct ReplaceNames {
+  std::string target, aside, replacement;
+};
+ReplaceNames replaceNamesOf(const ParsedRecord& r) {
+  size_t at = 0;
+  ReplaceNames n;
+  n.target = textAt(r.body, at);
+  n.aside = textAt(r.body, at);
+  n.replacement = textAt(r.body, at);
+  return n;
+}
+
+std::string fileRecordName(const ParsedRecord& r) {
+  size_t at = 6;
+  return textAt(r.body, at);
+}
+
+// The work files of the change (made by it, to be deleted by its undo): an undo need not put
+// their bytes back, and they need not be there.
+std::set<std::string> workFilesOf(const std::vector<ParsedRecord>& records) {
+  std::set<std::string> names;
   for (const ParsedRecord& r : records) {
-    if (r.kind != kRecordFile || r.body.size() < 8) continue;
-    size_t at = 6;
-    paths[le16(r.body, 0)] = textAt(r.body, at);
+    if (r.kind == kRecordWorkFile) {
+      size_t at = 0;
+      names.insert(textAt(r.body, at));
+    } else if (r.kind == kRecordReplace) {
+      names.insert(replaceNamesOf(r).replacement);
+    }
+  }
+  return names;
+}
+
+// Before anything is written: every file the undo writes is there as a regular file (or comes
+// back by the undo of a rename), and every old file put aside that goes back is one.
+void checkFilesThere(const std::vector<ParsedRecord>& records, const std::string& folder, const std::string& journal) {
+  std::set<std::string> putBack;
+  struct stat st {};
+  for (const ParsedRecord& r : records) {
+    if (r.kind != kRecordReplace) continue;
+    const ReplaceNames n = replaceNamesOf(r);
+    if (entryAt(beside(folder, n.target), &st) == Entry::kOther) refuse(journal);
+    if (n.aside.empty()) continue;
+    const Entry aside = entryAt(beside(folder, n.aside), &st);
+    if (aside == Entry::kOther) refuse(journal);
+    if (aside == Entry::kRegular) putBack.insert(n.target);
+  }
+  const std::set<std::string> work = workFilesOf(records);
+  for (const ParsedRecord& r : records) {
+    if (r.kind != kRecordFile || work.count(fileRecordName(r))) continue;
+    const std::string name = fileRecordName(r);
+    const Entry entry = entryAt(beside(folder, name), &st);
+    if (entry == Entry::kOther || (entry == Entry::kMissing && !putBack.count(name))) refuse(journal);
+  }
+}
+
+// Undoes the records last first. Answers whether a file was put back by rename.
+bool undoRecords(const std::vector<ParsedRecord>& records, const std::string& folder, RollbackFiles& files) {
+  std::map<uint16_t, std::string> paths;  // the files whose bytes go back
+  const std::set<std::string> work = workFilesOf(records);
+  for (const ParsedRecord& r : records) {
+    if (r.kind == kRecordFile && !work.count(fileRecordName(r))) paths[le16(r.body, 0)] = beside(folder, fileRecordName(r));
   }
   bool renamed = false;
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
     const ParsedRecord& r = *it;
-    if (r.kind == kRecordBytes && r.body.size() >= 6) {
-      const std::string& path = paths[le16(r.body, 0)];
-      if (const dos::Handle h = path.empty() ? 0 : files.get(path)) writeBack(h, le32(r.body, 2), r.body.subspan(6), path);
-    } else if (r.kind == kRecordFile && r.body.size() >= 8) {
-      const std::string& path = paths[le16(r.body, 0)];
-      if (const dos::Handle h = path.empty() ? 0 : files.get(path)) cutTo(h, le32(r.body, 2), path);
+    const std::span<const uint8_t> body(r.body);
+    const auto file = paths.find(r.kind == kRecordBytes || r.kind == kRecordFile ? le16(body, 0) : 0);
+    if (r.kind == kRecordBytes) {
+      if (file != paths.end()) writeBack(files.get(file->second), le32(body, 2), body.subspan(6), file->second);
+    } else if (r.kind == kRecordFile) {
+      if (file != paths.end()) cutTo(files.get(file->second), le32(body, 2), file->second);
     } else if (r.kind == kRecordReplace) {
-      size_t at = 0;
-      const std::string target = textAt(r.body, at), aside = textAt(r.body, at), replacement = textAt(r.body, at);
-      if (!aside.empty() && journalExists(aside)) {
+      const ReplaceNames n = replaceNamesOf(r);
+      const std::string target = beside(folder, n.target), aside = n.aside.empty() ? std::string() : beside(folder, n.aside);
+      struct stat st {};
+      if (!aside.empty() && entryAt(aside, &st) == Entry::kRegular) {
         const uint16_t error = dos::ReplaceFile(aside.c_str(), target.c_str(), nullptr);
         if (error != 0) raiseDos(error, target);
         // Killed between the link of the aside and the rename over the target, both names hold
@@ -307,11 +542,10 @@ bool undoRecords(const std::vector<ParsedRecord>& records, RollbackFiles& files)
         if (journalExists(aside)) dos::Delete(aside.c_str());
         renamed = true;
       }
-      if (!replacement.empty()) dos::Delete(replacement.c_str());
+      if (!n.replacement.empty()) dos::Delete(beside(folder, n.replacement).c_str());
     } else if (r.kind == kRecordWorkFile) {
       size_t at = 0;
-      const std::string work = textAt(r.body, at);
-      if (!work.empty()) dos::Delete(work.c_str());
+      dos::Delete(beside(folder, textAt(body, at)).c_str());
     }
   }
   files.syncAll();
@@ -319,32 +553,22 @@ bool undoRecords(const std::vector<ParsedRecord>& records, RollbackFiles& files)
 }
 
 // The asides of a change that stands (a done journal) go.
-void deleteAsides(const std::vector<ParsedRecord>& records) {
+void deleteAsides(const std::vector<ParsedRecord>& records, const std::string& folder) {
   for (const ParsedRecord& r : records) {
     if (r.kind != kRecordReplace) continue;
-    size_t at = 0;
-    textAt(r.body, at);
-    const std::string aside = textAt(r.body, at);
-    if (!aside.empty()) dos::Delete(aside.c_str());
+    const std::string aside = replaceNamesOf(r).aside;
+    if (!aside.empty()) dos::Delete(beside(folder, aside).c_str());
   }
-}
-
-// Reads the journal of an open handle whole.
-std::vector<uint8_t> readJournal(dos::Handle h, const std::string& name) {
-  uint32_t size = 0;
-  if (const uint16_t error = dos::FileSize(h, &size)) raiseDos(error, name);
-  std::vector<uint8_t> bytes(size);
-  const uint32_t got = dbf::readLongAt(h, 0, bytes);
-  bytes.resize(got);
-  return bytes;
 }
 
 // The journal is done with: its mark cleared first, so that one opened by another recovery
 // meanwhile is never undone twice, then deleted.
 void retireJournal(dos::Handle h, const std::string& path) {
-  const uint8_t zeros[kJournalHeadSize] = {};
   uint32_t position = 0, done = 0;
-  if (dos::Seek(h, 0, dos::kSeekSet, &position) == 0 && dos::Write(h, zeros, sizeof zeros, &done) == 0) dos::Commit(h);
+  if (dos::Seek(h, 0, dos::kSeekSet, &position) == 0 &&
+      dos::Write(h, kJournalClearedMark, sizeof kJournalClearedMark, &done) == 0) {
+    dos::Commit(h);
+  }
   dos::Delete(path.c_str());
 }
 
@@ -352,96 +576,124 @@ void retireJournal(dos::Handle h, const std::string& path) {
 
 struct MasterMark {
   std::string token;
-  std::vector<std::string> journals;  // Linux paths
+  std::vector<std::string> journals;  // names in the mark's folder
 };
 
 std::vector<uint8_t> masterBytes(const MasterMark& m) {
   std::vector<uint8_t> b(std::begin(kMasterMark), std::end(kMasterMark));
   b.insert(b.end(), m.token.begin(), m.token.end());
   putU16(b, static_cast<uint16_t>(m.journals.size()));
-  for (const std::string& path : m.journals) putText(b, path);
+  for (const std::string& name : m.journals) putText(b, name);
   putU32(b, journalCheck(b));
   return b;
 }
 
-// The mark at path when it is there whole; no token otherwise.
+// The mark at path; no token when there is none, or when it is empty (its writer was killed
+// before it wrote it). Refused when it is anything else than a whole mark of ours.
 MasterMark readMaster(const std::string& path) {
   MasterMark m;
-  dos::Handle h = 0;
-  if (dos::Open(path.c_str(), dos::kOpenRead | dos::kShareDenyNone, &h) != 0) return m;
+  const dos::Handle h = openRegular(path, dos::kOpenRead, path);
+  if (h == 0) return m;
   dbf::FileHandle owned;
   *owned.out() = h;
   uint32_t size = 0;
-  if (dos::FileSize(h, &size) != 0 || size < sizeof kMasterMark + kMasterTokenSize + 6) return m;
+  if (const uint16_t error = dos::FileSize(h, &size)) raiseDos(error, path);
+  if (size == 0) return m;
+  if (size < sizeof kMasterMark + kMasterTokenSize + 6 || size > kMaxMasterSize) refuse(path);
   std::vector<uint8_t> b(size);
-  if (dbf::readLongAt(h, 0, b) != size) return m;
+  if (dbf::readLongAt(h, 0, b) != size) refuse(path);
   const std::span<const uint8_t> bytes(b);
-  if (!std::equal(std::begin(kMasterMark), std::end(kMasterMark), b.begin()) ||
-      journalCheck(bytes.first(size - 4)) != le32(bytes, size - 4)) {
-    return m;
-  }
+  if (!hasMark(bytes, kMasterMark) || journalCheck(bytes.first(size - 4)) != le32(bytes, size - 4)) refuse(path);
+  const std::span<const uint8_t> body = bytes.first(size - 4);
   size_t at = sizeof kMasterMark + kMasterTokenSize;
-  const uint16_t count = le16(bytes, at);
+  const uint16_t count = le16(body, at);
   at += 2;
-  for (uint16_t i = 0; i < count; ++i) m.journals.push_back(textAt(bytes.first(size - 4), at));
+  for (uint16_t i = 0; i < count; ++i) {
+    const std::optional<std::string> name = nameField(body, at, false);
+    if (!name) refuse(path);
+    m.journals.push_back(*name);
+  }
+  if (at != body.size()) refuse(path);
   m.token.assign(reinterpret_cast<const char*>(b.data()) + sizeof kMasterMark, kMasterTokenSize);
   return m;
 }
 
 // Whether the journal's records belong to a commit over several groups that stands: its M names
 // a mark that is there with the same token.
-bool commitStands(const std::vector<ParsedRecord>& records) {
+bool commitStands(const std::vector<ParsedRecord>& records, const std::string& folder) {
   for (const ParsedRecord& r : records) {
     if (r.kind != kRecordMaster) continue;
     size_t at = 0;
-    const std::string path = textAt(r.body, at);
-    if (path.empty() || r.body.size() != at + kMasterTokenSize) return false;
+    const std::string name = textAt(r.body, at);
     const std::string token(reinterpret_cast<const char*>(r.body.data()) + at, kMasterTokenSize);
-    return readMaster(path).token == token;
+    return readMaster(beside(folder, name)).token == token;
   }
   return false;
 }
 
-bool recoverPath(const std::string& path, std::function<dos::Handle(const std::string&)> own, bool* renamed);
+// What became of a journal found by recoverPath.
+enum class Recovery {
+  kNone,        // there is none (any more), and none was rolled back while we waited
+  kRolledBack,  // rolled back (or retired) here
+  kWaited,      // another process's recovery ran while we waited for it
+  kLiveWriter,  // its writer still runs
+};
+
+Recovery recoverPath(const std::string& path, std::function<dos::Handle(const std::string&)> own, bool* renamed);
 bool isOwnJournal(const std::string& path);
 
 // A mark left by a writer that is gone: each journal it names is settled first (it stands, so
 // they are retired), then the mark goes. Kept while one of them still has a live writer.
 void settleMaster(const std::string& path) {
   if (!journalExists(path)) return;
-  for (const std::string& journal : readMaster(path).journals) {
+  const std::string folder = folderOf(path);
+  for (const std::string& name : readMaster(path).journals) {
+    const std::string journal = beside(folder, name);
     if (isOwnJournal(journal)) continue;  // settled when our change began; ours now
-    if (journalExists(journal) && !recoverPath(journal, nullptr, nullptr)) return;
+    if (journalExists(journal) && recoverPath(journal, nullptr, nullptr) == Recovery::kLiveWriter) return;
   }
   dos::Delete(path.c_str());
 }
 
-// Rolls back the journal at path when its writer is gone. Answers false when its writer still
-// runs; true when there is no journal any more (rolled back now, or none).
-bool recoverPath(const std::string& path, std::function<dos::Handle(const std::string&)> own, bool* renamed) {
-  dos::Handle h = 0;
-  uint16_t error = dos::Open(path.c_str(), dos::kOpenReadWrite | dos::kShareDenyNone, &h);
-  if (error == dos::kErrFileNotFound || error == dos::kErrPathNotFound) return true;
-  if (error != 0) raiseDos(error, path);
+// Rolls back the journal at path when its writer is gone, after the recovery another process may
+// be running on it.
+Recovery recoverPath(const std::string& path, std::function<dos::Handle(const std::string&)> own, bool* renamed) {
+  if (renamed != nullptr) *renamed = false;
+  const dos::Handle h = openRegular(path, dos::kOpenReadWrite, path);
+  if (h == 0) return Recovery::kNone;
   dbf::FileHandle owned;
   *owned.out() = h;
-  error = dos::LockRegion(h, kJournalOwnerByte, 1);
-  if (error == dos::kErrLockViolation) return false;
+  bool waited = false;
+  dbf::BoundedWait wait;
+  for (;;) {
+    const uint16_t error = dos::LockRegion(h, kJournalRecoveryByte, 1);
+    if (error == 0) break;
+    if (error != dos::kErrLockViolation) raiseDos(error, path);
+    waited = true;
+    if (!wait.next()) utlRaiseError(kMsgRegionLocked, shownName(path).c_str());
+  }
+  const uint16_t error = dos::LockRegion(h, kJournalOwnerByte, 1);
+  if (error == dos::kErrLockViolation) return Recovery::kLiveWriter;
   if (error != 0) raiseDos(error, path);
+  const Recovery gone = waited ? Recovery::kWaited : Recovery::kNone;
   // Deleted (by its writer when done, or by another recovery) between our open and our lock:
   // the name may hold another writer's journal by now, which is not ours to touch.
-  if (!dos::SameFile(h, path.c_str())) return true;
-  const std::vector<uint8_t> bytes = readJournal(h, path);
-  bool done = false;
-  const std::vector<ParsedRecord> records = parseJournal(bytes, &done);
-  if (done) deleteAsides(records);
+  if (!dos::SameFile(h, path.c_str())) return gone;
+  const ParsedJournal journal = readJournalFile(h, path);
+  const std::string folder = folderOf(path);
+  if (journal.records.empty()) {
+    retireJournal(h, path);
+    return gone;
+  }
   // The commit this journal is part of went through: the files hold its after state.
-  const bool stands = done || commitStands(records);
-  RollbackFiles files(std::move(own));
-  const bool put = !stands && undoRecords(records, files);
+  const bool stands = journal.done || commitStands(journal.records, folder);
+  if (!stands) checkFilesThere(journal.records, folder, path);
+  if (journal.done) deleteAsides(journal.records, folder);
+  RollbackFiles files(std::move(own), path);
+  const bool put = !stands && undoRecords(journal.records, folder, files);
   if (renamed != nullptr) *renamed = put;
   retireJournal(h, path);
-  return true;
+  return Recovery::kRolledBack;
 }
 
 // ---- The group of a change ---------------------------------------------------------------------
@@ -471,6 +723,16 @@ dos::Handle groupHandleOf(const DbfTable* table, const std::string& path) {
   return 0;
 }
 
+// Whether a file of the group is no longer the one its name holds (another process's recovery
+// put an old file back by rename): the handles are then opened again.
+bool filesReplaced(const DbfTable* table) {
+  auto replaced = [](dos::Handle h, const std::string& name) { return h != 0 && !dos::SameFile(h, linuxPathOf(name).c_str()); };
+  if (replaced(table->dbfHandle, table->fileName) || replaced(table->memoHandle, dbfMemoFileName(table))) return true;
+  if (dbfIndexHooks().filesOf == nullptr) return false;
+  const std::vector<DbfIndexFileRef> files = dbfIndexHooks().filesOf(table);
+  return std::any_of(files.begin(), files.end(), [&](const DbfIndexFileRef& f) { return replaced(f.handle, f.name); });
+}
+
 bool isOwnJournal(const std::string& path) {
   return std::any_of(gJournals.begin(), gJournals.end(), [&](const auto& j) { return j->path == path; });
 }
@@ -486,8 +748,8 @@ Journal* journalOf(const DbfTable* table) {
 void startJournalFile(Journal& j) {
   uint8_t head[kJournalHeadSize] = {};
   std::memcpy(head, kJournalMark, sizeof kJournalMark);
-  dbf::writeLe32(head, 8, static_cast<uint32_t>(getpid()));
-  dbf::writeLe32(head, 12, j.salt);
+  dbf::writeLe32(head, 8, j.salt);
+  dbf::writeLe32(head, kJournalSyncedAt, kJournalHeadSize);
   writeJournalAt(j, 0, head);
   j.size = kJournalHeadSize;
 }
@@ -529,6 +791,7 @@ void openJournalFile(Journal& j) {
         continue;
       }
       j.handle = owned.release();
+      takeTableMode(j.handle, j.path, linuxPathOf(j.table->fileName));
       startJournalFile(j);
       return;
     }
@@ -536,7 +799,10 @@ void openJournalFile(Journal& j) {
     // Another writer's change of the group: its journal goes when it is done, or is rolled back
     // when it is gone.
     const DbfTable* table = j.table;
-    if (recoverPath(j.path, [table](const std::string& p) { return groupHandleOf(table, p); }, nullptr)) continue;
+    if (recoverPath(j.path, [table](const std::string& p) { return groupHandleOf(table, p); }, nullptr) !=
+        Recovery::kLiveWriter) {
+      continue;
+    }
     if (!wait.next()) utlRaiseError(kMsgRegionLocked, j.table->fileName);
   }
 }
@@ -551,6 +817,10 @@ void flushJournal(Journal& j, bool sync) {
     j.pending.clear();
   }
   if (!sync) return;
+  // Every record so far is whole from the sync on: a recovery refuses a journal that lacks one.
+  uint8_t synced[4];
+  dbf::writeLe32(synced, 0, j.size);
+  writeJournalAt(j, kJournalSyncedAt, synced);
   if (const uint16_t error = dos::Commit(j.handle)) raiseDos(error, j.dosName);
   j.unsynced = false;
 }
@@ -568,13 +838,16 @@ JournalFile* fileOf(Journal& j, dos::Handle handle) {
     }
   }
   const std::string path = linuxPathOf(name);
-  if (path.empty()) return nullptr;
+  // A file of another folder than the table's (an index opened from elsewhere) cannot be named
+  // by the journal: its writes go as they come.
+  const std::string inFolder = nameIn(folderOf(j.path), path);
+  if (inFolder.empty()) return nullptr;
   if (j.files.size() >= 0xFFFF) utlRaise(kMsgNotEnoughMemory);
   JournalFile f{name, path, handle, static_cast<uint16_t>(j.files.size()), dbf::fileSize(handle), {}, false, false};
   std::vector<uint8_t> body;
   putU16(body, f.id);
   putU32(body, f.original);
-  putText(body, f.path);
+  putText(body, inFolder);
   putRecord(j, kRecordFile, body);
   j.files.push_back(std::move(f));
   return &j.files.back();
@@ -598,16 +871,19 @@ void saveRange(Journal& j, JournalFile& f, uint64_t offset, uint64_t length, boo
   while (from < to) {
     while (it != f.saved.end() && it->second <= from) ++it;
     const uint32_t gapEnd = it == f.saved.end() ? to : std::min(to, it->first);
-    if (gapEnd > from) {
+    // In pieces of a bounded size: a recovery reads no record longer than that.
+    for (uint32_t piece = from; piece < gapEnd;) {
+      const uint32_t pieceEnd = gapEnd - piece > kMaxSavedPiece ? piece + kMaxSavedPiece : gapEnd;
       body.clear();
       putU16(body, f.id);
-      putU32(body, from);
-      body.resize(body.size() + (gapEnd - from));
-      const uint32_t got = dbf::readLongAt(f.handle, from, std::span(body).subspan(6));
+      putU32(body, piece);
+      body.resize(body.size() + (pieceEnd - piece));
+      const uint32_t got = dbf::readLongAt(f.handle, piece, std::span(body).subspan(6));
       body.resize(6 + got);
       putRecord(j, kRecordBytes, body);
-      f.saved[from] = gapEnd;
+      piece = pieceEnd;
     }
+    if (gapEnd > from) f.saved[from] = gapEnd;
     if (it == f.saved.end() || gapEnd == to) break;
     from = it->second;
   }
@@ -643,14 +919,20 @@ void reloadTable(DbfTable* table, bool renamed) {
 }
 
 void rollBack(Journal& j) {
-  if (j.handle == 0) return;  // nothing reached a file
   DbfTable* table = j.table;
+  if (j.handle == 0) {
+    // Nothing reached a file: what the change did to the table's state in memory (its count, its
+    // tags made read-only by a failed write) goes back to the files.
+    utlCatch([&] { reloadTable(table, false); });
+    utlClearPendingError();
+    return;
+  }
   dbfForgetKnownCount(table);  // the header goes back to what it was
   bool renamed = false;
   const bool failed = utlCatch([&] {
-    const std::vector<uint8_t> bytes = readJournal(j.handle, j.dosName);
-    RollbackFiles files([table](const std::string& p) { return groupHandleOf(table, p); });
-    renamed = undoRecords(parseJournal(bytes), files);
+    const ParsedJournal journal = readJournalFile(j.handle, j.path);
+    RollbackFiles files([table](const std::string& p) { return groupHandleOf(table, p); }, j.path);
+    renamed = undoRecords(journal.records, folderOf(j.path), files);
     retireJournal(j.handle, j.path);
   });
   // A rollback that failed leaves the journal to the next open, which finds its writer gone.
@@ -684,8 +966,14 @@ void retireOwnJournal(Journal& j) {
       for (const std::string& aside : j.asides) dbf::deleteFile(aside.c_str(), j.anyNames);
       j.asides.clear();
     }
-    const uint8_t zeros[sizeof kJournalMark] = {};
-    writeJournalAt(j, 0, zeros);
+    writeJournalAt(j, 0, kJournalClearedMark);
+    // A long journal is cut back: what a kept one holds past its head stays small.
+    if (j.size > kKeptJournalLimit) {
+      uint32_t position = 0, done = 0;
+      uint16_t error = dos::Seek(j.handle, static_cast<int32_t>(kJournalHeadSize), dos::kSeekSet, &position);
+      if (error == 0) error = dos::Write(j.handle, nullptr, 0, &done);
+      if (error != 0) raiseDos(error, j.dosName);
+    }
     if (dos::UnlockRegion(j.handle, kJournalOwnerByte, 1) == 0) {
       if (const dos::Handle old = takeKept(j.path)) dos::Close(old);
       gKeptJournals.push_back({j.path, j.handle});
@@ -720,11 +1008,12 @@ std::string freshToken() {
 }
 
 // Writes the commit mark whole and synced: the commit of the journals it names stands from now.
-void writeMaster(const std::string& dosName, const MasterMark& mark) {
+void writeMaster(const std::string& dosName, const MasterMark& mark, const std::string& tablePath) {
   dos::Handle h = 0;
-  if (const uint16_t error = dos::Create(dosName.c_str(), 0, &h)) raiseDos(error, dosName);
+  if (const uint16_t error = dos::CreateNew(dosName.c_str(), 0, &h)) raiseDos(error, dosName);
   dbf::FileHandle owned;
   *owned.out() = h;
+  takeTableMode(h, linuxPathOf(dosName), tablePath);
   const std::vector<uint8_t> bytes = masterBytes(mark);
   uint32_t done = 0;
   uint16_t error = dos::Write(h, bytes.data(), static_cast<uint32_t>(bytes.size()), &done);
@@ -747,16 +1036,17 @@ void commitJournalsTogether(const std::vector<Journal*>& journals) {
   // A mark of this name was left by a writer that is gone (ours is the only writer of the
   // first group now): its commit is settled before the name is used again.
   settleMaster(masterPath);
+  const std::string folder = folderOf(masterPath);
   for (Journal* j : journals) {
     std::vector<uint8_t> body;
-    putText(body, masterPath);
+    putText(body, nameIn(folder, masterPath));
     body.insert(body.end(), mark.token.begin(), mark.token.end());
     putRecord(*j, kRecordMaster, body);
     flushJournal(*j, true);
     syncFiles(*j);
-    mark.journals.push_back(j->path);
+    mark.journals.push_back(nameIn(folder, j->path));
   }
-  writeMaster(masterDos, mark);
+  writeMaster(masterDos, mark, linuxPathOf(first.table->fileName));
   // The commit stands. A journal that cannot be retired keeps the mark, which says so.
   bool allRetired = true;
   for (Journal* j : journals) {
@@ -816,7 +1106,8 @@ void dbfRecoverJournal(const char* tableFileName) {
   if (name.empty()) return;
   const std::string path = linuxPathOf(name);
   if (path.empty()) return;
-  if (journalExists(path) && !recoverPath(path, nullptr, nullptr)) return;
+  // A recovery another process runs is waited for: the table's files are opened after it.
+  if (journalExists(path) && recoverPath(path, nullptr, nullptr) == Recovery::kLiveWriter) return;
   // A commit mark of this table's name left by a writer that is gone.
   const std::string master = linuxPathOf(masterNameOf(name));
   if (!master.empty() && journalExists(master)) settleMaster(master);
@@ -842,11 +1133,12 @@ DbfJournalScope::DbfJournalScope(DbfTable* table) : table_(table) {
   fresh->salt = freshSalt();
   // A journal left by a writer that is gone is rolled back before this change reads anything
   // (the one this process keeps is empty).
-  if (!keptHere(fresh->path) && journalExists(fresh->dosName)) {
+  // A recovery that another process ran meanwhile may have put files back by rename: the files
+  // are opened again, never written through handles opened before it.
+  if (!keptHere(fresh->path) && journalExists(fresh->path)) {
     bool renamed = false;
-    if (recoverPath(fresh->path, [table](const std::string& p) { return groupHandleOf(table, p); }, &renamed)) {
-      reloadTable(table, renamed);
-    }
+    const Recovery r = recoverPath(fresh->path, [table](const std::string& p) { return groupHandleOf(table, p); }, &renamed);
+    if (r == Recovery::kRolledBack || r == Recovery::kWaited) reloadTable(table, renamed || (r == Recovery::kWaited && filesReplaced(table)));
   }
   gJournals.push_back(std::move(fresh));
 }
@@ -878,11 +1170,12 @@ void DbfJournalScope::commitTogether(const std::vector<DbfJournalScope*>& scopes
     Journal* j = scope->outermost_ ? journalOf(scope->table_) : nullptr;
     if (j != nullptr && j->handle != 0) written.push_back(j);
   }
-  if (written.size() < 2) {
-    for (DbfJournalScope* scope : scopes) scope->commit();
-    return;
+  // One mark per folder: a mark names only journals beside it.
+  std::map<std::string, std::vector<Journal*>> byFolder;
+  for (Journal* j : written) byFolder[folderOf(j->path)].push_back(j);
+  for (const auto& [folder, journals] : byFolder) {
+    if (journals.size() >= 2) commitJournalsTogether(journals);
   }
-  commitJournalsTogether(written);
   for (DbfJournalScope* scope : scopes) {
     if (Journal* j = scope->outermost_ ? journalOf(scope->table_) : nullptr) commitJournal(*j);
     scope->committed_ = true;
@@ -905,10 +1198,15 @@ uint16_t journalReplace(const std::string& target, const std::string& replacemen
   const bool existed = utlFileExists(target.c_str()) != 0;
   Journal* j = gJournals.empty() ? nullptr : gJournals.back().get();
   if (j != nullptr) {
+    const std::string folder = folderOf(j->path);
+    const std::string targetName = nameIn(folder, linuxPathOf(target)), replacementName = nameIn(folder, linuxPathOf(replacement));
+    const std::string asideName = existed ? nameIn(folder, linuxPathOf(aside)) : std::string();
+    // Files of another folder cannot be named by the journal.
+    if (targetName.empty() || replacementName.empty() || (existed && asideName.empty())) return kMsgCannotRename;
     std::vector<uint8_t> body;
-    putText(body, linuxPathOf(target));
-    putText(body, existed ? linuxPathOf(aside) : std::string());
-    putText(body, linuxPathOf(replacement));
+    putText(body, targetName);
+    putText(body, asideName);
+    putText(body, replacementName);
     putRecord(*j, kRecordReplace, body);
     flushJournal(*j, true);
   }
@@ -929,8 +1227,10 @@ bool journalActive() { return !gJournals.empty(); }
 void journalWorkFile(const std::string& name) {
   Journal* j = gJournals.empty() ? nullptr : gJournals.back().get();
   if (j == nullptr) return;
+  const std::string inFolder = nameIn(folderOf(j->path), linuxPathOf(name));
+  if (inFolder.empty()) return;  // made beside the table; nothing else is named
   std::vector<uint8_t> body;
-  putText(body, linuxPathOf(name));
+  putText(body, inFolder);
   putRecord(*j, kRecordWorkFile, body);
   // Written before the file is made, not synced on its own: a killed writer's record is in the
   // journal all the same, and after a stop of the machine a work file left is litter, not damage.

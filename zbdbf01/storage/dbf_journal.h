@@ -13,8 +13,10 @@
 // a journal whose lock is free belongs to a writer that is gone (killed, or its machine stopped)
 // and is rolled back by the next open of the table, or the next change of it, before anything is
 // read. So every file of the group is found as it was before the change or as it is after it.
-// Other programs ignore the journal; the names noted are Linux paths, so the rollback does not
-// depend on a drive mapping.
+// A process that finds a recovery under way waits for it, then opens the files as it left them.
+// Other programs ignore the journal. It names its files by their plain names in its own folder,
+// so a folder moved or copied recovers where it is; a journal or commit mark that names anything
+// else, is not one of ours or is damaged is refused (the open fails naming it) and left as it is.
 #pragma once
 
 #include <cstdint>
@@ -49,7 +51,8 @@ class DbfJournalScope {
 };
 
 // Rolls back the journal of a table whose writer is gone; nothing when there is none, or when its
-// writer still runs. Called by the table's open before its header is read.
+// writer still runs; waits for another process's recovery of it. Raises 1200 naming the journal
+// or mark it refuses. Called by the table's open before its header is read.
 void dbfRecoverJournal(const char* tableFileName);
 
 // The table is closed: the journal file this process kept for its next change goes.

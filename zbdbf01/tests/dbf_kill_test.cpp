@@ -23,8 +23,7 @@
 
 #include "dbf_process_support.h"
 #include "dbf_sql_support.h"
-#include "zbdbf01/index/idx_check.h"
-#include "zbdbf01/index/idx_file.h"
+#include "dbf_tag_order.h"
 #include "zbdbf01/storage/dbf_journal.h"
 
 namespace {
@@ -199,40 +198,19 @@ class DbfKill : public dbftest::DbfSqlTest {
     close(c);
   }
 
-  // Each tag of K.MDX walks the records in the order of its key (ties in record order), as a
-  // build from the rows would.
+  // K's tags hold exactly its records, in the order of their keys.
   void checkTags(const std::string& when) {
     DbfConnection* c = connect();
     DbfTableUse* u = use(c, "K.DBF");
     ASSERT_NE(u, nullptr) << when;
-    IdxFile* mdx = nullptr;
-    ASSERT_EQ(dbftest::raisedId([&] { mdx = idxOpen(nullptr, u, dos("K.MDX").c_str(), 0); }), 0) << when;
-    const uint32_t count = dbfReadCount(u);
-    std::vector<std::pair<int, std::string>> rows;  // ID, NAME of each record
-    for (uint32_t r = 1; r <= count; ++r) {
-      dbfReadRecord(u, static_cast<int32_t>(r));
-      rows.emplace_back(std::stoi(field(u, 0)), field(u, 1));
-    }
-    for (uint16_t t = 0; t < mdx->tagCount; ++t) {
-      const std::string tag = mdx->tags[t].tagName;
-      const IdxCheckResult structure = idxCheckTag(u, mdx, t);
-      EXPECT_TRUE(structure.ok()) << structure.problem << " in " << tag << " " << when;
-      std::vector<int32_t> expected(count);
-      for (uint32_t r = 0; r < count; ++r) expected[r] = static_cast<int32_t>(r + 1);
-      auto keyOf = [&](int32_t r) {
-        const auto& [id, name] = rows[static_cast<size_t>(r - 1)];
-        char number[8];
-        std::snprintf(number, sizeof number, "%4d", id);
-        if (tag == "BYID") return std::string(number);  // right-aligned digits sort as numbers here
-        return tag == "BYNAME" ? name : name + number;
-      };
-      std::stable_sort(expected.begin(), expected.end(), [&](int32_t a, int32_t b) { return keyOf(a) < keyOf(b); });
-      std::vector<int32_t> walked;
-      idxSetControlling(u, mdx, t);
-      for (int32_t r = idxNextKey(u); r != 0; r = idxNextKey(u)) walked.push_back(r);
-      idxSetControlling(u, nullptr, 0);
-      EXPECT_EQ(walked, expected) << tag << " " << when;
-    }
+    dbftest::expectTagsInKeyOrder(
+        u, dos("K.MDX"),
+        [](const std::string& tag, const std::vector<std::string>& fields) {
+          // Right-aligned digits sort as numbers here.
+          if (tag == "BYID") return fields[0];
+          return tag == "BYNAME" ? fields[1] : fields[1] + fields[0];
+        },
+        when);
     dbfEndStatement(dbftest::statementOf(u));
     close(c);
   }
