@@ -16,6 +16,7 @@
 #include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/foundation/utl_path.h"
+#include "zmutl01/foundation/utl_string.h"
 #include "zmutl01/foundation/utl_system.h"
 
 using idx::Kind;
@@ -125,7 +126,8 @@ std::vector<std::string> loadMdxTags(IdxFile* f, DbfTableUse* use) {
 std::string messageText(uint16_t id, const char* detail) {
   char text[kUtlStringBufferSize];
   utlLoadString(text, id);
-  return std::string(text) + (detail != nullptr ? detail : "");
+  const char* tail = detail != nullptr ? detail : "";
+  return std::string(text) + utlDetailSeparator(text, tail) + tail;
 }
 
 void checkCompiledKey(const IdxFile* f, IdxTag& tag, const IdxCompiledKey& key) {
