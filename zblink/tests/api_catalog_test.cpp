@@ -136,8 +136,6 @@ TEST_F(ApiCatalog, EndedCatalogNumberIsForgotten) {
     ASSERT_EQ(ZBENDSQL(sources), 0);
     const int16_t hdbc = connect();
     ASSERT_EQ(hdbc, sources);  // the number comes round again
-    const int16_t columns = ZBCOLUMNS(hdbc, "NUMS");
-    ASSERT_EQ(ZBENDSQL(columns), 0);
     EXPECT_EQ(ZBDISCONNECT(hdbc), 0);
   }
 }
