@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/kernel/task.h"
 #include "zblink/api/api_catalog.h"
 #include "zblink/api/api_error.h"
 #include "zblink/api/api_messages.h"
@@ -109,8 +110,12 @@ void chooseCacheFile(CmgContext* manager) {
 
 // A program that ends without zbDisconnect (or whose zbDisconnect was refused) still has its
 // tables closed, so that no journal or lock of its connections stays behind it: every slot is
-// ended when the process exits, or when the library is unloaded before that.
+// ended when the process exits, or when the library is unloaded before that. A forked child
+// that exits leaves its parent's tables alone: they are the parent's.
+win::DWORD gEndingProcess = 0;
+
 void endAllPrograms() {
+  if (win::GetCurrentProcessId() != gEndingProcess) return;
   for (uint16_t s = 1; s < gApiSlotHighWater; ++s) emptySlot(s);
 }
 
@@ -121,15 +126,16 @@ void apiEndProgramsAtExit(const CmgConnection* conn) {
   // library may just have been loaded (no other open connection uses it), the ending runs while
   // that library's own state (its open tables) still stands.
   const DrvHandle* driver = conn != nullptr ? conn->driver : nullptr;
-  if (driver != nullptr) {
+  // The first time in this process (a forked child registers for its own connections).
+  const bool first = gEndingProcess != win::GetCurrentProcessId();
+  gEndingProcess = win::GetCurrentProcessId();
+  if (!first && driver != nullptr) {
     for (const ApiHandle& h : gApiHandles) {
       if ((h.flags & (kApiValid | kApiConnection)) != (kApiValid | kApiConnection) || h.connection == conn) continue;
       if (h.connection->driver != nullptr && h.connection->driver->library == driver->library) return;
     }
-  } else {
-    static bool registered = false;
-    if (registered) return;
-    registered = true;
+  } else if (!first) {
+    return;
   }
   std::atexit(endAllPrograms);
 }

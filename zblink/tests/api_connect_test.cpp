@@ -174,5 +174,25 @@ TEST_F(ApiConnect, ExitWithoutDisconnectLeavesNoJournal) {
   }
 }
 
+// A forked child that exits leaves its parent's connections alone: the parent's journal stays
+// while the parent is connected, and goes with the parent's zbDisconnect.
+TEST_F(ApiConnect, ChildExitLeavesTheParentsTables) {
+  numbers(2);
+  const int16_t hdbc = connect();
+  ASSERT_NE(ZBEXECSQL(hdbc, "INSERT INTO NUMS (ID, NAME) VALUES (7, 'seven')"), 0) << errorText();
+  ASSERT_TRUE(std::filesystem::exists(folder_ / "NUMS.DBJ"));
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) std::exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "NUMS.DBJ"));
+  ASSERT_NE(ZBEXECSQL(hdbc, "INSERT INTO NUMS (ID, NAME) VALUES (8, 'eight')"), 0) << errorText();
+  EXPECT_EQ(ZBDISCONNECT(hdbc), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "NUMS.DBJ"));
+  EXPECT_EQ(peerRows("NUMS.DBF"), (std::vector<std::string>{"1|name1", "2|name2", "7|seven", "8|eight"}));
+}
+
 }  // namespace
 }  // namespace apitest
