@@ -760,6 +760,23 @@ TEST_F(DbfChange, CatalogsNameTheirTypesAndTable) {
   }
 }
 
+// A bare table name is found in a folder whose name is not an 8.3 name, by the column list as by
+// SELECT.
+TEST_F(DbfChange, ColumnListInALongNamedFolder) {
+  std::filesystem::create_directory(onT("long-folder-name"));
+  std::optional<dbftest::InFolder> inside;
+  ASSERT_EQ(inside.emplace("T:\\long-folder-name").error(), 0);
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE F (X NUMERIC(3))", 0}, {"INSERT INTO F VALUES (1)", 1}});
+  DrvStmtHandle columns = 0;
+  ASSERT_EQ(DBCOLUMNS(handle(c), nullptr, 0, "F", -1, nullptr, 0, nullptr, 0, &columns), 0) << firstError(c, 0);
+  int32_t fetched = 0;
+  EXPECT_EQ(DBFETCH(columns, kFetchNext, 1, 0, &fetched), 0);
+  DBENDSTMT(columns, 4);
+  close(c);
+  EXPECT_TRUE(std::filesystem::exists(onT("long-folder-name") / "F.DBF"));
+}
+
 TEST_F(DbfChange, FromTextAndRowLocks) {
   DbfConnection* c = connect("LOCKING=RECORD");
   script(c, {{"CREATE TABLE F (X NUMERIC(3))", 0}, {"INSERT INTO F VALUES (1)", 1}});
