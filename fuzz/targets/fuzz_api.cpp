@@ -236,10 +236,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                     "[SQLCONNECT]\r\ndBASEFile=ZBDBF\r\n"
                     "[ZBDBF]\r\nCharSet=ANSI\r\nExtension=DBF\r\nLocking=RECORD\r\n");
   std::filesystem::create_directories(dataFolder());
-  // The tables of a dBASE source are those of the current folder when it connects.
-  char dos[1024];
-  if (!dos::UnmapPath(dataFolder().c_str(), dos, sizeof dos) || dos::ChangeDirectory(dos) != 0 ||
-      dos::SetCurrentDrive(static_cast<uint8_t>((dos[0] & ~0x20) - 'A')) != 0)
+  // The tables of a dBASE source are those of the current folder when it connects: the data
+  // folder as a drive of its own, so that its DOS path holds no alias of a long name that other
+  // processes' folders beside it could move.
+  constexpr char kDataDrive = 'T';
+  dos::SetDriveRoot(kDataDrive, dataFolder().c_str());
+  if (dos::SetCurrentDrive(static_cast<uint8_t>(kDataDrive - 'A')) != 0 || dos::ChangeDirectory("T:\\") != 0)
     zbfuzz::fail("cannot work in the data folder", dataFolder());
   zbfuzz::keepLibraryLoaded(ZB_LIB_DIR "/libzbdbf01.so");
   // What the library keeps for the life of the process (the error text of calls made without a
