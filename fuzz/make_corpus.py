@@ -569,6 +569,32 @@ def journal_seeds():
     return seeds
 
 
+def api_call(call, handle=0x00, *args):
+    """fuzz_api: one call: its number, a handle (below 0x80 the latest handles given, else the
+    number (byte & 0x7F) - 2), and its argument bytes."""
+    return bytes([call, handle]) + bytes(args)
+
+
+def api_seeds():
+    connect = api_call(0, 0, 0)
+    select = api_call(2, 0, 0)
+    fetch = api_call(5)
+    program = (connect + select + api_call(3, 0, 1) + api_call(4, 0, 1, 8) + api_call(4, 0, 2, 20) +
+               fetch + fetch + api_call(7, 0, 5) + api_call(6) + api_call(10, 0, 2, 0) +
+               api_call(8) + api_call(9) + api_call(18) + api_call(16, 0, 1, 0) + fetch +
+               api_call(17, 1, 0) + fetch + fetch + api_call(14, 0, 1) + api_call(18) + api_call(1, 1))
+    changes = (connect + api_call(2, 0, 4) + api_call(9) + api_call(2, 1, 5) + api_call(2, 2, 6) +
+               api_call(2, 3, 1) + fetch + api_call(13, 0, 1, 1, 30, 0) + api_call(13, 0, 1, 0, 2, 1, 1) +
+               api_call(11, 0, 1) + api_call(12, 0, 1) + api_call(1, 4))
+    typed = connect + api_call(2, 0, 0xFF) + b"SELECT NAME, ID FROM NUMS WHERE NAME > 'o'\0" + fetch + fetch
+    programs = (connect + api_call(23, 0, 1) + connect + select + api_call(1, 0x83) + api_call(23, 0, 0) +
+                api_call(5, 0x84) + api_call(19) + api_call(15, 0, 4 | 3) + fetch + api_call(20))
+    stale = (connect + select + api_call(1, 1) + fetch + api_call(10, 0, 1, 0) + api_call(18) +
+             api_call(18) + api_call(15, 0, 2) + fetch + api_call(22) + api_call(21, 0, 0))
+    return {"program": program, "changes": changes, "typed": typed, "programs": programs,
+            "stale": stale}
+
+
 TARGETS = {
     "fuzz_token": lambda fixtures: token_seeds(),
     "fuzz_mask": lambda fixtures: mask_seeds(),
@@ -582,6 +608,8 @@ TARGETS = {
     "fuzz_pic": lambda fixtures: pic_seeds(),
     "fuzz_clauses": lambda fixtures: clause_seeds(),
     "fuzz_form": lambda fixtures: form_seeds(),
+
+    "fuzz_api": lambda fixtures: api_seeds(),
 }
 
 

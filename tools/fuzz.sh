@@ -16,8 +16,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build/fuzz
 
 # The dictionary of each target that has one (fuzz/dict/NAME.dict).
-declare -A dictionaries=([fuzz_token]=sql [fuzz_prepare]=sql [fuzz_clauses]=sql [fuzz_mask]=mask [fuzz_logon]=connect
-                       [fuzz_form]=form)
+declare -A dictionaries=([fuzz_token]=sql [fuzz_prepare]=sql [fuzz_clauses]=sql [fuzz_api]=sql [fuzz_mask]=mask
+                       [fuzz_logon]=connect [fuzz_form]=form)
 
 can_link_libfuzzer() {
   local probe

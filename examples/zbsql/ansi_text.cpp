@@ -95,4 +95,28 @@ size_t utf8Width(std::string_view utf8) {
   return n;
 }
 
+std::string escapeControls(std::string_view utf8, bool keepLineBreaks) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto b = static_cast<uint8_t>(utf8[i]);
+    const bool lineBreak = b == '\t' || b == '\r' || b == '\n';
+    if ((b < 0x20 && !(keepLineBreaks && lineBreak)) || b == 0x7F) {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 0x0F];
+    } else if (b == 0xC2 && i + 1 < utf8.size() && static_cast<uint8_t>(utf8[i + 1]) >= 0x80 &&
+               static_cast<uint8_t>(utf8[i + 1]) <= 0x9F) {
+      const auto c = static_cast<uint8_t>(utf8[++i]);  // U+0080 to U+009F
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    } else {
+      out += static_cast<char>(b);
+    }
+  }
+  return out;
+}
+
 }  // namespace zbsql

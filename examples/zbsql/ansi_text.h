@@ -15,5 +15,9 @@ void appendAnsiAsUtf8(std::string& out, std::string_view ansi);
 std::optional<std::string> utf8ToAnsi(std::string_view utf8, std::string* bad);
 // Characters (code points) of a UTF-8 text: its width in a terminal for this code page's letters.
 size_t utf8Width(std::string_view utf8);
+// A UTF-8 text made safe to show on a terminal: every control character (C0, DEL and C1, which
+// could clear the screen, set the title or write the clipboard) is written as \xHH or \u00HH.
+// keepLineBreaks keeps tab, CR and LF (CSV fields hold them).
+std::string escapeControls(std::string_view utf8, bool keepLineBreaks = false);
 
 }  // namespace zbsql

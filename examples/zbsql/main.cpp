@@ -5,6 +5,7 @@
 // worked, 1 when one failed, 2 when the shell could not start.
 #include <editline/readline.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +73,25 @@ bool makeFolder(const std::string& path) {
   return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+// A dBASE source is a file source (its tables are the DBF files of the folder, listed and
+// described as files) only when its driver's section names the extension of its tables. A
+// configuration without that line (as a person writes it) gets the default, and is told so.
+bool defaultExtension(const char* driver) {
+  std::string section = driver;
+  if (section.size() > 1) section[1] = 'B';  // the driver's section: "ZBDBF" for ZBDBF and ZMDBF
+  if (strcasecmp(section.c_str(), "ZBDBF") != 0) return true;
+  char extension[64] = "";
+  win::GetPrivateProfileString(section.c_str(), "Extension", "", extension, sizeof extension, "ZBX.INI");
+  if (extension[0] != '\0') return true;
+  if (win::WritePrivateProfileString(section.c_str(), "Extension", "DBF", "ZBX.INI") == 0) {
+    std::fprintf(stderr, "zbsql: ZBX.INI in %s has no Extension line in [%s], and it cannot be added: add Extension=DBF\n",
+                 std::getenv("ZB_WINDIR"), section.c_str());
+    return false;
+  }
+  std::fprintf(stderr, "zbsql: ZBX.INI had no Extension line in [%s]; added Extension=DBF\n", section.c_str());
+  return true;
+}
+
 // The Windows directory: $ZB_WINDIR, or a private folder of this user's configuration. Its
 // ZBX.INI gets the dBASE data source when it has none.
 bool prepareConfiguration(std::string& privateDir) {
@@ -100,7 +120,7 @@ bool prepareConfiguration(std::string& privateDir) {
     std::fprintf(stderr, "zbsql: cannot write ZBX.INI in %s\n", std::getenv("ZB_WINDIR"));
     return false;
   }
-  return true;
+  return defaultExtension(source[0] != '\0' ? source : "ZBDBF");
 }
 
 bool runAll(zbsql::Shell& shell, const std::vector<zbsql::ShellInput>& inputs) {
@@ -159,12 +179,18 @@ int main(int argc, char** argv) {
   // The library would make a new file under its DOS name (upper case): the file is made here
   // under the name given, for its owner only, and the library then finds it.
   if (!o.traceFile.empty()) {
-    const int fd = open(o.traceFile.c_str(), O_WRONLY | O_CREAT, 0600);
-    if (fd < 0) {
-      std::fprintf(stderr, "zbsql: cannot make the trace file %s: %s\n", o.traceFile.c_str(), std::strerror(errno));
+    // Never through a symbolic link, and only a plain file: the trace must not be written into a
+    // file that a link someone planted points at.
+    const int fd = open(o.traceFile.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat st {};
+    const bool plain = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const int error = fd < 0 ? errno : EINVAL;
+    if (fd >= 0) close(fd);
+    if (!plain) {
+      std::fprintf(stderr, "zbsql: cannot make the trace file %s: %s\n", o.traceFile.c_str(),
+                   error == ELOOP ? "it is a symbolic link" : std::strerror(error));
       return 2;
     }
-    close(fd);
   }
   const std::string traceFile = o.traceFile.empty() ? std::string() : zbsql::dosPathOf(o.traceFile);
   if (!o.traceFile.empty() && traceFile.empty()) {

@@ -2,6 +2,7 @@
 #include "examples/zbsql/result_writer.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "examples/zbsql/ansi_text.h"
@@ -12,15 +13,37 @@ namespace {
 
 constexpr std::string_view kNullText = "NULL";
 
+// What a writer shows of a text: on a terminal, its control characters escaped.
+class Shown {
+ public:
+  Shown(bool terminal, bool keepLineBreaks) : terminal_(terminal), keepLineBreaks_(keepLineBreaks) {}
+  std::string operator()(std::string_view text) const {
+    return terminal_ ? escapeControls(text, keepLineBreaks_) : std::string(text);
+  }
+  bool terminal() const { return terminal_; }
+
+ private:
+  bool terminal_;
+  bool keepLineBreaks_;
+};
+
 class TableWriter final : public ResultWriter {
  public:
-  explicit TableWriter(std::FILE* out) : out_(out) {}
+  TableWriter(std::FILE* out, bool terminal) : out_(out), shown_(terminal, false) {}
 
   void begin(std::vector<ResultColumn> columns) override {
     columns_ = std::move(columns);
+    for (ResultColumn& c : columns_) c.name = shown_(c.name);
     rows_.clear();
   }
-  void row(const ResultRow& values) override { rows_.push_back(values); }
+  void row(const ResultRow& values) override {
+    if (!shown_.terminal()) {
+      rows_.push_back(values);
+      return;
+    }
+    ResultRow& shown = rows_.emplace_back();
+    for (const std::optional<std::string>& v : values) shown.push_back(v ? std::optional(shown_(*v)) : std::nullopt);
+  }
   void end(bool complete) override {
     if (!complete) return;  // a stopped statement shows no half table
     std::vector<size_t> widths;
@@ -69,13 +92,14 @@ class TableWriter final : public ResultWriter {
   }
 
   std::FILE* out_;
+  Shown shown_;
   std::vector<ResultColumn> columns_;
   std::vector<ResultRow> rows_;
 };
 
 class CsvWriter final : public ResultWriter {
  public:
-  explicit CsvWriter(std::FILE* out) : out_(out) {}
+  CsvWriter(std::FILE* out, bool terminal) : out_(out), shown_(terminal, true) {}
 
   void begin(std::vector<ResultColumn> columns) override {
     for (size_t i = 0; i < columns.size(); ++i) field(i, columns[i].name);
@@ -92,7 +116,9 @@ class CsvWriter final : public ResultWriter {
 
  private:
   // A field is quoted only when it must be: it holds a comma, a quote or a line break.
-  void field(size_t i, std::string_view text) {
+  void field(size_t i, std::string_view value) {
+    std::string escaped;
+    const std::string_view text = shown_.terminal() ? std::string_view(escaped = shown_(value)) : value;
     if (i > 0) line_ += ',';
     bool plain = true;
     for (const char c : text) plain = plain && c != ',' && c != '"' && c != '\r' && c != '\n';
@@ -120,12 +146,17 @@ class CsvWriter final : public ResultWriter {
   static constexpr size_t kCsvChunk = 1 << 16;
 
   std::FILE* out_;
+  Shown shown_;
   std::string line_;
 };
 
 }  // namespace
 
-std::unique_ptr<ResultWriter> makeTableWriter(std::FILE* out) { return std::make_unique<TableWriter>(out); }
-std::unique_ptr<ResultWriter> makeCsvWriter(std::FILE* out) { return std::make_unique<CsvWriter>(out); }
+std::unique_ptr<ResultWriter> makeTableWriter(std::FILE* out, bool terminal) {
+  return std::make_unique<TableWriter>(out, terminal);
+}
+std::unique_ptr<ResultWriter> makeCsvWriter(std::FILE* out, bool terminal) {
+  return std::make_unique<CsvWriter>(out, terminal);
+}
 
 }  // namespace zbsql

@@ -26,7 +26,9 @@ class ResultWriter {
   virtual void end(bool complete) = 0;
 };
 
-std::unique_ptr<ResultWriter> makeTableWriter(std::FILE* out);
-std::unique_ptr<ResultWriter> makeCsvWriter(std::FILE* out);
+// terminal: out is a terminal, where the names and values a table holds are shown with their
+// control characters escaped (a value must not command the terminal).
+std::unique_ptr<ResultWriter> makeTableWriter(std::FILE* out, bool terminal);
+std::unique_ptr<ResultWriter> makeCsvWriter(std::FILE* out, bool terminal);
 
 }  // namespace zbsql

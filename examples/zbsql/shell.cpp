@@ -1,6 +1,8 @@
 // The shell's work on the C API. Texts cross to the library in ANSI and come back converted.
 #include "examples/zbsql/shell.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
 #include <string_view>
@@ -56,11 +58,13 @@ std::string typeText(int16_t type, int32_t width, int16_t attr1, int16_t attr2) 
 
 }  // namespace
 
-void reportApiError(const char* what) {
+void reportApiError(const char* what, const char* kind) {
   StatementRun::hideProgress();
   const int16_t code = zbErr();
   const char* text = zbErrMsg();
   std::string message = text != nullptr ? ansiToUtf8(text) : std::string();
+  // A message may quote a value or a name from a table.
+  if (isatty(STDERR_FILENO) != 0) message = escapeControls(message);
   if (message.empty()) {
     switch (code) {
       case ZB_NO_MEMORY: message = "out of memory"; break;
@@ -70,14 +74,15 @@ void reportApiError(const char* what) {
     }
   }
   if (code == ZB_DATABASE_ERROR) {
-    std::fprintf(stderr, "error %d [%ld]: %s\n", code, static_cast<long>(zbDBErr()), message.c_str());
+    std::fprintf(stderr, "%s %d [%ld]: %s\n", kind, code, static_cast<long>(zbDBErr()), message.c_str());
   } else {
-    std::fprintf(stderr, "error %d: %s%s%s\n", code, what, *what != '\0' ? ": " : "", message.c_str());
+    std::fprintf(stderr, "%s %d: %s%s%s\n", kind, code, what, *what != '\0' ? ": " : "", message.c_str());
   }
 }
 
 Shell::Shell(bool csv, bool progress)
-    : writer_(csv ? makeCsvWriter(stdout) : makeTableWriter(stdout)), progress_(progress) {}
+    : writer_(csv ? makeCsvWriter(stdout, isatty(STDOUT_FILENO) != 0) : makeTableWriter(stdout, isatty(STDOUT_FILENO) != 0)),
+      progress_(progress) {}
 
 Shell::~Shell() {
   if (connection_ != 0) zbDisconnect(connection_);
@@ -112,6 +117,8 @@ bool Shell::runSql(const std::string& utf8) {
     StatementRun run(progress_);
     const int16_t statement = zbExecSQL(connection_, ansi->c_str());
     if (statement != 0) {
+      // The statement runs, with what the driver warned of (an index the table names is missing).
+      if (zbErr() != 0) reportApiError("", "warning");
       const int16_t columns = zbNumCols(statement);
       if (columns > 0) {
         outcome = fetchRows(statement, columns);

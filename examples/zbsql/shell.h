@@ -41,6 +41,7 @@ class Shell {
 };
 
 // Writes the library's last error ("error ID: text") on standard error, after what.
-void reportApiError(const char* what);
+// kind: "error", or "warning" for what a call that went on reported.
+void reportApiError(const char* what, const char* kind = "error");
 
 }  // namespace zbsql

@@ -33,6 +33,17 @@ size_t openDescriptors() {
   return n;
 }
 
+// What each open descriptor refers to, for the report of a leak.
+std::string openDescriptorNames() {
+  std::string names;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ignored)) {
+    names += " " + entry.path().filename().string() + "=" +
+             std::filesystem::read_symlink(entry.path(), ignored).string();
+  }
+  return names;
+}
+
 // A fresh folder, removed when the process ends normally (a crash leaves it for a post-mortem).
 class TempFolder {
  public:
@@ -81,7 +92,8 @@ LeakCheck::~LeakCheck() {
   const size_t descriptors = openDescriptors();
   const size_t blocks = win::GlobalBlockCountForTesting();
   if (descriptors != descriptors_) {
-    fail("descriptor leak", std::to_string(descriptors_) + " open before, " + std::to_string(descriptors) + " after");
+    fail("descriptor leak", std::to_string(descriptors_) + " open before, " + std::to_string(descriptors) +
+                                " after:" + openDescriptorNames());
   }
   if (blocks != blocks_) {
     fail("global block leak", std::to_string(blocks_) + " live before, " + std::to_string(blocks) + " after");

@@ -6,7 +6,7 @@
 // (dos_alias.cpp). ".." never climbs above a drive's root.
 // Invariants: a mapped root is an absolute Linux folder without a trailing slash (except "/"); a
 // current directory is kept in DOS form ("DATA\SUB", no drive, no leading backslash) with the
-// names as they exist on disk.
+// names as they exist on disk, and shown to programs with their aliases.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -446,7 +446,12 @@ uint16_t GetCurrentDirectory(uint8_t drive, char* buffer, size_t size) {
   DriveTable& t = table();
   int index = drive == 0 ? t.current : drive - 1;
   if (index >= kDrives || t.drives[index].root.empty()) return kErrInvalidDrive;
-  return copyOut(t.drives[index].directory, buffer, size) ? 0 : kErrInvalidFunction;
+  // A program sees the directory as DOS shows it, long names by their aliases, so that a path it
+  // builds from it keeps the 8.3 rules and reaches the same folder.
+  std::vector<std::string> components;
+  applyComponents(splitComponents(t.drives[index].directory), components);
+  const std::string shown = joinDos(shortComponents(t.drives[index].root, components));
+  return copyOut(shown, buffer, size) ? 0 : kErrInvalidFunction;
 }
 
 uint16_t ChangeDirectory(const char* path) {

@@ -31,6 +31,8 @@ HTASK GetCurrentTask() {
 
 void SetCurrentTaskForTesting(HTASK task) { testTask = task; }
 
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
+
 DWORD GetTickCount() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);

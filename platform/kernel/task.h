@@ -9,6 +9,9 @@ namespace win {
 HTASK GetCurrentTask();
 // Acts as another task from now on; 0 returns to the process's own task.
 void SetCurrentTaskForTesting(HTASK task);
+// The process's own id, whatever task a test acts as: what a process set up, a child it forks
+// must not end for it.
+DWORD GetCurrentProcessId();
 // Milliseconds since the system started, as a 32-bit count that wraps after 49.7 days.
 DWORD GetTickCount();
 

@@ -129,6 +129,10 @@ TEST_F(DosAlias, NewFilesNamedByAnAliasBaseTakeItsLongBase) {
 TEST_F(DosAlias, ShortPathsAreAbsoluteWithDotsAppliedAndAliasesForLongNames) {
   ASSERT_EQ(dos::SetCurrentDrive(3), 0);
   ASSERT_EQ(dos::ChangeDirectory("D:\\Data Folder"), 0);
+  // A program sees the current directory by its alias, so a path it builds from it is an 8.3 path.
+  char directory[64];
+  ASSERT_EQ(dos::GetCurrentDirectory(0, directory, sizeof directory), 0);
+  EXPECT_STREQ(directory, "DATAFO~1");
   struct Case {
     const char* path;
     const char* expected;

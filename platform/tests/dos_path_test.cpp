@@ -154,7 +154,7 @@ TEST_F(DosPath, RelativePathsUseEachDrivesCurrentDirectory) {
   ASSERT_EQ(dos::ChangeDirectory("D:\\data\\SUB"), 0);
   char directory[256];
   ASSERT_EQ(dos::GetCurrentDirectory(4, directory, sizeof directory), 0);
-  EXPECT_STREQ(directory, "Data\\Sub");
+  EXPECT_STREQ(directory, "DATA\\SUB");  // as DOS shows it
 
   // The current drive is still C:; "D:" without a backslash is relative to D:'s directory.
   EXPECT_EQ(mapped("D:EMP.DBF"), at("Data/Sub/emp.dbf"));
@@ -168,7 +168,7 @@ TEST_F(DosPath, RelativePathsUseEachDrivesCurrentDirectory) {
   EXPECT_EQ(mapped("..\\..\\..\\..\\X"), at("X"));
   ASSERT_EQ(dos::ChangeDirectory(".."), 0);
   ASSERT_EQ(dos::GetCurrentDirectory(0, directory, sizeof directory), 0);
-  EXPECT_STREQ(directory, "Data");
+  EXPECT_STREQ(directory, "DATA");
   EXPECT_EQ(dos::ChangeDirectory("NOSUCH"), dos::kErrPathNotFound);
   EXPECT_EQ(dos::ChangeDirectory("TOP.DBF"), dos::kErrPathNotFound);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "zbdbf01/index/idx_messages.h"
+#include "zbdbf01/index/idx_strings.h"
 #include "zbdbf01/index/idx_page.h"
 #include "zbdbf01/index/idx_writes.h"
 #include "zbdbf01/storage/dbf_use.h"
@@ -107,12 +108,6 @@ void idxPagesWritten(DbfTableUse* use, const IdxPageWrites& writes) {
 
 namespace {
 
-std::string messageText(uint16_t id) {
-  char text[kUtlStringBufferSize];
-  utlLoadString(text, id);
-  return text;
-}
-
 // Runs one change of a tag; a failure makes the tag read-only here, drops its cached pages and
 // raises 1214 with the tag's name and the cause.
 template <class Work>
@@ -122,7 +117,7 @@ void maintain(DbfTableUse* use, IdxFile* file, uint16_t tagNumber, Work&& work) 
   if (!utlCatch([&] { idxWithControlling(use, file, tagNumber, [&] { work(tag); }); })) return;
   const uint16_t id = utlPendingErrorId();
   const char* detail = utlPendingErrorText();
-  const std::string text = std::string(tag.tagName) + ".\r\n\r\n" + messageText(id) + (detail != nullptr ? detail : "");
+  const std::string text = std::string(tag.tagName) + ".\r\n\r\n" + idxMessageText(id, detail);
   tag.tagFlags |= kTagReadOnly | kTagBroken;
   idxForgetPages(tag);
   utlRaiseError(kMsgIdxProcessing, text.c_str());

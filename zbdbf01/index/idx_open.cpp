@@ -9,6 +9,7 @@
 #include "zbdbf01/index/idx_key_engine.h"
 #include "zbdbf01/index/idx_messages.h"
 #include "zbdbf01/index/idx_names.h"
+#include "zbdbf01/index/idx_strings.h"
 #include "zbdbf01/storage/dbf_use.h"
 #include "zbdbf01/storage/dbf_bytes.h"
 #include "zbdbf01/storage/dbf_io.h"
@@ -121,13 +122,6 @@ std::vector<std::string> loadMdxTags(IdxFile* f, DbfTableUse* use) {
   return expressions;
 }
 
-// The text of a message and its detail.
-std::string messageText(uint16_t id, const char* detail) {
-  char text[kUtlStringBufferSize];
-  utlLoadString(text, id);
-  return std::string(text) + (detail != nullptr ? detail : "");
-}
-
 void checkCompiledKey(const IdxFile* f, IdxTag& tag, const IdxCompiledKey& key) {
   char type = key.type;
   uint16_t length = key.length;
@@ -164,8 +158,8 @@ void compileTagKey(IdxWarnings* warnings, DbfTableUse* use, IdxFile* f, IdxTag& 
   const uint16_t id = utlPendingErrorId();
   if (id == kIdxMsgFieldNotFound) utlReRaise();
   tag.tagFlags |= kTagReadOnly;
-  std::string detail = "\"" + text + "\"" + messageText(kMsgIdxIn, nullptr) + tag.tagName + ".\r\n\r\n" +
-                       messageText(id, utlPendingErrorText());
+  std::string detail = "\"" + text + "\"" + idxMessageText(kMsgIdxIn, nullptr) + tag.tagName + ".\r\n\r\n" +
+                       idxMessageText(id, utlPendingErrorText());
   utlClearPendingError();
   if (warnings != nullptr) warnings->push_back({kMsgIdxParseReadOnly, detail});
 }

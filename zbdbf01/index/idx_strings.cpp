@@ -3,6 +3,8 @@
 
 #include "platform/kernel/resource.h"
 #include "zbdbf01/index/idx_messages.h"
+#include "zmutl01/foundation/utl_string.h"
+#include "zmutl01/foundation/utl_system.h"
 
 namespace {
 
@@ -46,3 +48,10 @@ constexpr win::StringResource kIdxStrings[] = {
 std::span<const win::StringResource> idxStringTable() { return kIdxStrings; }
 
 void idxRegisterStrings(win::HINSTANCE instance) { win::RegisterStrings(instance, kIdxStrings); }
+
+std::string idxMessageText(uint16_t id, const char* detail) {
+  char text[kUtlStringBufferSize];
+  utlLoadString(text, id);
+  const char* tail = detail != nullptr ? detail : "";
+  return std::string(text) + utlDetailSeparator(text, tail) + tail;
+}

@@ -26,6 +26,13 @@ constexpr uint16_t kMsgOutOfMemory = 30043;
 
 // Texts that are settings rather than messages.
 constexpr uint16_t kStrLogicalLetters = 20103;  // "FTNY"
+// The local names of the field types in the type list.
+constexpr uint16_t kStrTypeCharacter = 20104;
+constexpr uint16_t kStrTypeDate = 20105;
+constexpr uint16_t kStrTypeNumeric = 20106;
+constexpr uint16_t kStrTypeMemo = 20107;
+constexpr uint16_t kStrTypeLogical = 20108;
+constexpr uint16_t kStrTypeFloat = 20109;
 constexpr uint16_t kStrSectionName = 20110;     // "ZBDBF"
 constexpr uint16_t kStrInfoLetters = 20111;     // "FTNY"
 constexpr uint16_t kStrHelpFile = 20112;        // "ZBLINK.HLP"

@@ -827,6 +827,56 @@ TEST_F(DbfChange, RefreshSeesWhatOtherProgramsWrote) {
   DBENDSTMT(s, 4);
 }
 
+// The type list names each type in the local words of the driver's string table, and a column
+// list's FROM text is its table's file with the character set and locking, as CREATE TABLE's is.
+TEST_F(DbfChange, CatalogsNameTheirTypesAndTable) {
+  for (const char* charSet : {"ANSI", "IBMPC"}) {
+    SCOPED_TRACE(charSet);
+    DbfConnection* c = connect((std::string("CHARSET=") + charSet).c_str());
+    script(c, {{"CREATE TABLE F (X NUMERIC(3))", 0}});
+    DrvStmtHandle types = 0;
+    ASSERT_EQ(DBGETTYPEINFO(handle(c), 0, &types), 0);
+    std::vector<std::string> names;
+    int32_t fetched = 0;
+    while (DBFETCH(types, kFetchNext, 1, 0, &fetched) == 0) {
+      char text[64] = {};
+      int32_t length = sizeof text - 1;
+      ASSERT_EQ(DBGETDATA(types, 11, text, &length), 0);
+      names.emplace_back(text, static_cast<size_t>(length));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Character", "Memo", "Numeric", "Logical", "Date", "Float"}));
+    DBENDSTMT(types, 4);
+    DrvStmtHandle columns = 0;
+    ASSERT_EQ(DBCOLUMNS(handle(c), nullptr, 0, "F", -1, nullptr, 0, nullptr, 0, &columns), 0);
+    char* text = nullptr;
+    DrvFromClauseRecord r{0, &text};
+    ASSERT_EQ(DBSETOPTION(handle(c), columns, 0x4009, reinterpret_cast<DrvOptionValue>(&r)), 0);
+    ASSERT_NE(text, nullptr);
+    const std::string from = text;
+    utlFreeLockedGlobal(text);
+    EXPECT_NE(from.find("\\F.DBF (CharSet=" + std::string(charSet) + ", Locking=NONE)"), std::string::npos) << from;
+    DBENDSTMT(columns, 4);
+    script(c, {{"DROP TABLE F", 0}});
+  }
+}
+
+// A bare table name is found in a folder whose name is not an 8.3 name, by the column list as by
+// SELECT.
+TEST_F(DbfChange, ColumnListInALongNamedFolder) {
+  std::filesystem::create_directory(onT("long-folder-name"));
+  std::optional<dbftest::InFolder> inside;
+  ASSERT_EQ(inside.emplace("T:\\long-folder-name").error(), 0);
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE F (X NUMERIC(3))", 0}, {"INSERT INTO F VALUES (1)", 1}});
+  DrvStmtHandle columns = 0;
+  ASSERT_EQ(DBCOLUMNS(handle(c), nullptr, 0, "F", -1, nullptr, 0, nullptr, 0, &columns), 0) << firstError(c, 0);
+  int32_t fetched = 0;
+  EXPECT_EQ(DBFETCH(columns, kFetchNext, 1, 0, &fetched), 0);
+  DBENDSTMT(columns, 4);
+  close(c);
+  EXPECT_TRUE(std::filesystem::exists(onT("long-folder-name") / "F.DBF"));
+}
+
 TEST_F(DbfChange, FromTextAndRowLocks) {
   DbfConnection* c = connect("LOCKING=RECORD");
   script(c, {{"CREATE TABLE F (X NUMERIC(3))", 0}, {"INSERT INTO F VALUES (1)", 1}});

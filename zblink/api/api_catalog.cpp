@@ -95,7 +95,7 @@ int16_t makeCatalog(uint16_t slot, uint16_t kind, uint16_t argument, CmgConnecti
   }
   ApiCatalog* c = allocCatalog(gApiPrograms[slot].pool, kind, argument, specs);
   if (c == nullptr) {
-    gApiHandles[handle] = ApiHandle{};
+    apiFreeHandle(handle);
     apiSetError(slot, kApiNoMemory);
     return 0;
   }
@@ -285,7 +285,7 @@ ZB_EXPORT int16_t ZBCOLUMNS(int16_t hdbc, const char* table) noexcept {
   c->tableName = MEMALLOCSTR(gApiPrograms[slot].pool, table != nullptr ? table : "");
   if (c->tableName == nullptr) {
     apiCatalogFree(slot, c);
-    gApiHandles[handle] = ApiHandle{};
+    apiFreeHandle(handle);
     apiSetError(slot, kApiNoMemory);
     return 0;
   }

@@ -47,14 +47,15 @@ int16_t connectOn(uint16_t slot, const char* text) {
   CmgConnection* conn = CMGLOGON(ctx, nullptr, text, flags);
   if (apiTakeCmgError(slot) || conn == nullptr) {
     if (gApiPrograms[slot].errorCode == 0) apiSetError(slot, kApiNoMemory);
-    gApiHandles[handle] = ApiHandle{};
+    apiFreeHandle(handle);
     return 0;
   }
   gApiHandles[handle].connection = conn;
   if (!setTransactionMode(slot, conn)) {
-    gApiHandles[handle] = ApiHandle{};
+    apiFreeHandle(handle);
     return 0;
   }
+  apiEndProgramsAtExit(conn);
   return handle;
 }
 
@@ -128,7 +129,7 @@ ZB_EXPORT int16_t ZBDISCONNECT(int16_t hdbc) noexcept {
     apiEndCatalogListings(slot, conn);
     CMGLOGOFF(conn);
     if (!apiTakeCmgError(slot)) {
-      gApiHandles[hdbc] = ApiHandle{};
+      apiFreeHandle(hdbc);
       apiTraceReturn(slot, "zbDisconnect");
       const int16_t code = gApiPrograms[slot].errorCode;
       apiEndUse(slot);

@@ -179,7 +179,7 @@ ZB_EXPORT double ZBDATETODOUBLE(const char* dateTime) noexcept {
 }
 
 ZB_EXPORT char* ZBDATETOCHAR(const char* dateTime, const char* format) noexcept {
-  return toScratch(dateTime, kValueDateTime, kWholeDateTime, format);
+  return toScratch(dateTime, kValueDateTime, 0, format);
 }
 ZB_EXPORT char* ZBINTTOCHAR(int16_t value, const char* format) noexcept {
   return toScratch(&value, kValueShort, 0, format);
@@ -199,7 +199,7 @@ ZB_EXPORT char* ZBDECIMALTOCHAR(const void* decimal, int16_t precision, int16_t 
 }
 
 ZB_EXPORT int16_t ZBDATETOCHARBUF(char* buffer, const char* dateTime, const char* format) noexcept {
-  return toBuffer(buffer, dateTime, kValueDateTime, kWholeDateTime, format);
+  return toBuffer(buffer, dateTime, kValueDateTime, 0, format);
 }
 ZB_EXPORT int16_t ZBINTTOCHARBUF(char* buffer, int16_t value, const char* format) noexcept {
   return toBuffer(buffer, &value, kValueShort, 0, format);

@@ -89,6 +89,11 @@ bool apiTakeCmgError(uint16_t slot) {
   return true;
 }
 
+bool apiTakeCmgFailure(uint16_t slot) {
+  const CmgContext* ctx = gApiPrograms[slot].manager;
+  return apiTakeCmgError(slot) && (ctx->flags & kCtxWarning) == 0;
+}
+
 int16_t apiTakeDriverErrors(uint16_t slot, int16_t code, DrvHandle* driver, DrvStatement* stmt) {
   ApiProgram& p = gApiPrograms[slot];
   ageSlots(slot);

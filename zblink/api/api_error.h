@@ -20,6 +20,9 @@ void apiClearError(uint16_t slot);
 void apiSetError(uint16_t slot, int16_t code, const char* text = nullptr);
 // The manager context's error, when it has one: false when there is none.
 bool apiTakeCmgError(uint16_t slot);
+// As apiTakeCmgError, but a warning (a driver call that succeeded with one: the call went on) is
+// recorded for zbErr and zbErrMsg and gives false; only a failure gives true.
+bool apiTakeCmgFailure(uint16_t slot);
 // The driver's pending messages, joined, with code `code`; the result of the last DBERROR that
 // did not end the list (0 when the list ended).
 int16_t apiTakeDriverErrors(uint16_t slot, int16_t code, DrvHandle* driver, DrvStatement* stmt);

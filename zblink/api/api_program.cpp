@@ -2,8 +2,10 @@
 // shared by every task of the process; the task identity alone separates programs.
 #include "zblink/api/api_program.h"
 
+#include <cstdlib>
 #include <cstring>
 
+#include "platform/kernel/task.h"
 #include "zblink/api/api_catalog.h"
 #include "zblink/api/api_error.h"
 #include "zblink/api/api_messages.h"
@@ -44,9 +46,11 @@ uint16_t chooseFreeSlot() {
   return oldestUnused(true);
 }
 
+int16_t handleNumber(const ApiHandle& h) { return static_cast<int16_t>(&h - gApiHandles); }
+
 void closeCursor(ApiHandle& h) {
   if (h.cursor != nullptr) SQLCLOSE(static_cast<SqlCursor*>(h.cursor));
-  h = ApiHandle{};
+  apiFreeHandle(handleNumber(h));
 }
 
 // Forgets every handle of the slot. Cursors are closed while their connections still stand;
@@ -55,7 +59,7 @@ void dropHandles(uint16_t slot) {
   for (ApiHandle& h : gApiHandles) {
     if ((h.flags & kApiValid) == 0 || h.program != slot) continue;
     if ((h.flags & kApiCatalog) == 0 && (h.flags & kApiStatement) != 0) closeCursor(h);
-    else h = ApiHandle{};
+    else apiFreeHandle(handleNumber(h));
   }
 }
 
@@ -74,7 +78,7 @@ void endManager(uint16_t slot) {
   for (ApiHandle& h : gApiHandles) {
     if ((h.flags & kApiValid) == 0 || h.program != slot || (h.flags & kApiCatalog) != 0) continue;
     if ((h.flags & kApiStatement) != 0) closeCursor(h);
-    else if ((h.flags & kApiConnection) != 0) h = ApiHandle{};
+    else if ((h.flags & kApiConnection) != 0) apiFreeHandle(handleNumber(h));
   }
   apiEndCatalogListings(slot, nullptr);
   char name[256] = {};
@@ -104,7 +108,42 @@ void chooseCacheFile(CmgContext* manager) {
   CMGSETGLOBALINFO(manager, kCacheNameItem, name);
 }
 
+// A program that ends without zbDisconnect (or whose zbDisconnect was refused) still has its
+// tables closed, so that no journal or lock of its connections stays behind it: every slot is
+// ended when the process exits, or when the library is unloaded before that. A forked child
+// that exits leaves its parent's tables alone: they are the parent's.
+win::DWORD gEndingProcess = 0;
+
+void endAllPrograms() {
+  if (win::GetCurrentProcessId() != gEndingProcess) return;
+  for (uint16_t s = 1; s < gApiSlotHighWater; ++s) emptySlot(s);
+}
+
+}  // namespace
+
+void apiEndProgramsAtExit(const CmgConnection* conn) {
+  // Exit handlers run last registered first. Registered again whenever the connection's driver
+  // library may just have been loaded (no other open connection uses it), the ending runs while
+  // that library's own state (its open tables) still stands.
+  const DrvHandle* driver = conn != nullptr ? conn->driver : nullptr;
+  // The first time in this process (a forked child registers for its own connections).
+  const bool first = gEndingProcess != win::GetCurrentProcessId();
+  gEndingProcess = win::GetCurrentProcessId();
+  if (!first && driver != nullptr) {
+    for (const ApiHandle& h : gApiHandles) {
+      if ((h.flags & (kApiValid | kApiConnection)) != (kApiValid | kApiConnection) || h.connection == conn) continue;
+      if (h.connection->driver != nullptr && h.connection->driver->library == driver->library) return;
+    }
+  } else if (!first) {
+    return;
+  }
+  std::atexit(endAllPrograms);
+}
+
+namespace {
+
 bool makeManager(uint16_t slot) {
+  apiEndProgramsAtExit(nullptr);
   ApiProgram& p = gApiPrograms[slot];
   const char prefix[3] = {gApiSettings.dllPrefix[0], gApiSettings.dllPrefix[1], '\0'};
   p.manager = CMGINIT2(kManagerFlags, prefix, gApiSettings.autoRegister, gApiSettings.section,
@@ -195,6 +234,13 @@ int16_t apiAllocHandle(uint16_t slot, uint8_t kind) {
   return 0;
 }
 
+void apiFreeHandle(int16_t handle) {
+  ApiHandle& h = gApiHandles[handle];
+  if (h.program < kApiSlotCount && gApiPrograms[h.program].listOwner == handle)
+    gApiPrograms[h.program].listOwner = 0;
+  h = ApiHandle{};
+}
+
 uint16_t apiCheckHandle(int16_t handle, uint8_t kindMask) {
   const uint16_t slot = apiGetProgram(false);
   if (slot == 0) {
@@ -271,7 +317,7 @@ void apiEndCatalogListings(uint16_t slot, const CmgConnection* conn) {
   }
   // The manager's walk may hold the connection: nobody continues it.
   ApiProgram& p = gApiPrograms[slot];
-  if (p.listOwner != 0 && (gApiHandles[p.listOwner].flags & kApiValid) != 0 &&
+  if (p.listOwner != 0 && apiIsCatalog(p.listOwner) &&
       static_cast<ApiCatalog*>(gApiHandles[p.listOwner].cursor)->ended) {
     if (p.manager != nullptr) p.manager->iteration = nullptr;
     p.listOwner = 0;

@@ -115,6 +115,9 @@ void apiEndUse(uint16_t slot);
 void apiReleaseProgram(uint16_t slot, bool full);
 // The lowest free handle with `kind` and the valid bit, owned by the slot; 0 when all are in use.
 int16_t apiAllocHandle(uint16_t slot, uint8_t kind);
+// Empties a handle's entry; its number is forgotten wherever the slot keeps one (the list owner),
+// so that a later handle of the same number is never taken for this one.
+void apiFreeHandle(int16_t handle);
 // The current task's slot when the handle is one of its valid handles of a kind in the mask; the
 // error is cleared. 0 with 4105 in slot 0 (no slot) or 4101 in the slot.
 uint16_t apiCheckHandle(int16_t handle, uint8_t kindMask);
@@ -128,6 +131,9 @@ int16_t apiCopyToScratch(uint16_t slot, const void* source, uint32_t n);
 uint16_t apiBeginConversion();
 // The number of result columns of a statement or catalog handle.
 uint16_t apiColumnCount(int16_t handle);
+// Ends every program when the process exits (or the library is unloaded), before the driver
+// library of the connection (just made; null: none yet) lets go of its open tables.
+void apiEndProgramsAtExit(const CmgConnection* conn);
 // Closes the cursor of every statement of the slot on the connection handle (zbDisconnect).
 void apiCloseStatements(uint16_t slot, int16_t hdbc);
 // Ends the listing of the slot's catalogs that depend on the connection, or on the manager

@@ -55,16 +55,18 @@ int16_t execute(uint16_t slot, int16_t hdbc, const char* sql) {
   const char* text = literals.text();
   if ((conn->flags & kConnDrainBeforeStmt) != 0 && apiFlushPendingResults(slot, hdbc) != 0) return 0;
   if (apiOneResultSet(conn) && !isSelect(text) && apiFlushPendingResults(slot, hdbc) != 0) return 0;
+  // A driver's warning (an index the table names that is not there) lets the statement run: the
+  // program reads it with zbErr after the handle is given.
   SqlCursor* cursor = SQLOPEN(conn, 0, text, kSqlOpenParse, sizeof(ApiStmtHeader),
                               sizeof(ApiColumnHeader));
-  if (apiTakeCmgError(slot) || cursor == nullptr || !literals.bind(cursor)) {
+  if (apiTakeCmgFailure(slot) || cursor == nullptr || !literals.bind(cursor)) {
     if (gApiPrograms[slot].errorCode == 0) apiSetError(slot, kApiNoMemory);
     if (cursor != nullptr) SQLCLOSE(cursor);
     return 0;
   }
   SQLLOGOPTIONS(cursor, kSqlLogOff);
   const int32_t count = SQLEXECUTE(cursor);
-  if (apiTakeCmgError(slot)) {
+  if (apiTakeCmgFailure(slot)) {
     SQLCLOSE(cursor);
     return 0;
   }
@@ -305,8 +307,9 @@ ZB_EXPORT int32_t ZBFETCHNUMRECS(int16_t hstmt) noexcept {
   SqlCursor* c = apiCursor(hstmt);
   ApiStmtHeader* header = apiHeader(c);
   int32_t count = -1;
-  // Counting reads to the end, so it needs the row log of random fetching to come back.
-  if (const int16_t rc = fetchChecks(h, c, header, kApiFetchRandom); rc != 0) {
+  // The fetch options are not asked: a forwards-only statement is counted too, and its next
+  // fetch asks the cursor for the record after the current one as always.
+  if (const int16_t rc = fetchChecks(h, c, header, kApiFetchNext); rc != 0) {
     apiSetError(slot, rc);
   } else {
     SQLFETCH(c, kSqlRowUnknown);
@@ -367,7 +370,7 @@ ZB_EXPORT int16_t ZBENDSQL(int16_t hstmt) noexcept {
     SQLCLOSE(apiCursor(hstmt));
     apiTakeCmgError(slot);
   }
-  h = ApiHandle{};
+  apiFreeHandle(hstmt);
   apiTraceReturn(slot, "zbEndSQL");
   return gApiPrograms[slot].errorCode;
 }

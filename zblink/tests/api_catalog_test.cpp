@@ -124,5 +124,44 @@ TEST_F(ApiCatalog, OutlivesItsConnection) {
   EXPECT_EQ(ZBDISCONNECT(keep), 0);
 }
 
+// An ended catalog's handle number is forgotten: the next handle of that number, a connection
+// here, is never taken for the catalog whose list the manager walked (a crash once).
+TEST_F(ApiCatalog, EndedCatalogNumberIsForgotten) {
+  numbers(2);
+  for (int16_t kind : {0, 1, 2, 3, 4 | 3}) {
+    SCOPED_TRACE(kind);
+    const int16_t sources = ZBSOURCES(kind);
+    ASSERT_NE(sources, 0);
+    ZBFETCHNEXT(sources);
+    ASSERT_EQ(ZBENDSQL(sources), 0);
+    const int16_t hdbc = connect();
+    ASSERT_EQ(hdbc, sources);  // the number comes round again
+    EXPECT_EQ(ZBDISCONNECT(hdbc), 0);
+  }
+}
+
+// A folder whose name is not a DOS 8.3 name: the catalogs reach its tables as SELECT does.
+TEST_F(ApiCatalog, LongFolderName) {
+  const std::filesystem::path folder = folder_ / "long-folder-name";
+  std::filesystem::create_directory(folder);
+  dbftest::writeDbf(folder / "ORDERS.DBF", {{{"ID", 'N', 5}, {"ITEM", 'C', 10}}, {{"1", "pen"}}});
+  inFolder_.reset();
+  ASSERT_EQ(inFolder_.emplace(folder.c_str()).error(), 0);
+  const int16_t hdbc = connect();
+  const int16_t select = ZBEXECSQL(hdbc, "SELECT ITEM FROM ORDERS");
+  ASSERT_NE(select, 0) << errorText();
+  ASSERT_EQ(ZBFETCHNEXT(select), 0);
+  const int16_t columns = ZBCOLUMNS(hdbc, "ORDERS");
+  ASSERT_NE(columns, 0) << errorText();
+  ASSERT_EQ(ZBFETCHNEXT(columns), 0) << errorText();
+  EXPECT_STREQ(ZBVALCHAR(columns, 1, "", 0), "ID");
+  ASSERT_EQ(ZBFETCHNEXT(columns), 0) << errorText();
+  EXPECT_STREQ(ZBVALCHAR(columns, 1, "", 0), "ITEM");
+  EXPECT_EQ(ZBFETCHNEXT(columns), -5);
+  const int16_t tables = ZBTABLES(hdbc, nullptr, "*.DBF", 0);
+  ASSERT_EQ(ZBFETCHNEXT(tables), 0) << errorText();
+  EXPECT_STREQ(ZBVALCHAR(tables, 2, "", 0), "orders.dbf");
+}
+
 }  // namespace
 }  // namespace apitest

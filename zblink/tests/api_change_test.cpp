@@ -383,6 +383,46 @@ TEST_F(ApiLock, LockCodes) {
   EXPECT_EQ(lastLock(), "DBLOCK T (K,V) K = ?");
 }
 
+// Which columns become keys, by native type, declared length and dialect: column X of each case
+// is a key when its name is in the lock's condition beside K (always a key).
+TEST_F(ApiLock, KeyChoiceByTypeAndDialect) {
+  struct Case {
+    uint16_t native;
+    int32_t precision;
+    const char* dialect;  // the source's DBMS name
+    bool key;
+  };
+  constexpr Case kCases[] = {
+      {1, 255, "Ingres", true},       {1, 256, "Ingres", false},      {2, 255, "Ingres", true},
+      {2, 256, "Ingres", false},      {3, 100, "Ingres", true},       {3, 15, "Progress", true},
+      {3, 16, "Progress", false},     {4, 10, "Ingres", true},        {5, 10, "Progress", true},
+      {6, 10, "Ingres", true},        {6, 10, "SQLBase", false},      {7, 10, "SQLBase", false},
+      {7, 10, "Tandem", true},        {8, 10, "Ingres", true},        {8, 10, "Tandem", false},
+      {8, 10, "SQLBase", true},       {107, 10, "Tandem", true},      {110, 10, "Ingres", true},
+      {112, 10, "SQLBase", true},     {115, 10, "Ingres", true},      {116, 10, "Ingres", true},
+      {116, 10, "SQL Server", false}, {0, 10, "Ingres", false},       {9, 10, "Ingres", false},
+      {106, 10, "Ingres", false},     {113, 10, "Ingres", false},     {114, 10, "Ingres", false},
+      {117, 10, "Ingres", false},     {1000, 10, "Ingres", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.native) + " " + std::to_string(c.precision) + " " + c.dialect);
+    ini("ZBTST", "Info1", c.dialect);
+    ini("ZBTST", "Result", ("K:4:4:5,X:" + std::to_string(c.native) + ":1:8:1:" + std::to_string(c.precision)).c_str());
+    ini("ZBTST", "Rows", "1|one;2|two");
+    ini("ZBTST", "LockRows", "1|one");
+    const int16_t hdbc = connect("LOGN=Test");
+    const int16_t h = ZBEXECSQL(hdbc, "SELECT K, X FROM T");
+    ASSERT_NE(h, 0) << errorText();
+    ASSERT_EQ(ZBFETCHNEXT(h), 0);
+    EXPECT_EQ(ZBLOCKREC(h), 0) << errorText();
+    const std::string lock = lastLock();
+    EXPECT_NE(lock.find("K = ?"), std::string::npos) << lock;
+    EXPECT_EQ(lock.find("X = ?") != std::string::npos, c.key) << lock;
+    EXPECT_EQ(ZBENDSQL(h), 0);
+    EXPECT_EQ(ZBDISCONNECT(hdbc), 0);
+  }
+}
+
 TEST_F(ApiLock, KeysChosenForTheStatement) {
   const int16_t h = onRowTwo(false);
   ini("ZBTST", "LockRows", "b|two");

@@ -1,5 +1,9 @@
 // Connections and library setup: the section the sources are listed in, the current database
 // and owner of a file source, names made valid, and statements ended with their connection.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 
 #include "zblink/tests/api_fixture.h"
@@ -119,6 +123,75 @@ TEST_F(ApiConnect, DisconnectEndsItsStatements) {
   // The program's slot went with its last connection; its next call makes a new one.
   EXPECT_EQ(ZBFETCHNEXT(c), 4105);
   EXPECT_NE(connect(), 0);
+}
+
+// A program that ends without zbDisconnect, or whose zbDisconnect was refused because its
+// transaction is open, leaves no journal beside its table: the library closes what it opened when
+// the process exits. The child exits with exit(), as a program that returns from main does.
+TEST_F(ApiConnect, ExitWithoutDisconnectLeavesNoJournal) {
+  struct Case {
+    const char* name;
+    bool transaction;
+    bool disconnect;
+    // The table afterwards, as the peer reader sees it; empty: not asked (whether SQL run inside
+    // the program's transaction reaches the files is the transaction's business).
+    std::vector<std::string> rows;
+  };
+  const Case kCases[] = {
+      {"disconnected", false, true, {"1|name1", "2|name2", "7|seven"}},
+      {"changes of the connection", false, false, {"1|name1", "2|name2", "7|seven"}},
+      {"a transaction still open", true, false, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    numbers(2);
+    std::filesystem::remove(folder_ / "NUMS.DBJ");
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int16_t hdbc = ZBCONNECT("LOGN=dBASEFile");
+      if (hdbc == 0) _exit(10);
+      if (c.transaction && ZBBEGINTRAN(hdbc) != 0) _exit(11);
+      const int16_t h = ZBEXECSQL(hdbc, "INSERT INTO NUMS (ID, NAME) VALUES (7, 'seven')");
+      if (h == 0) _exit(12);
+      if (c.transaction && ZBDISCONNECT(hdbc) != 4118) _exit(13);
+      if (c.disconnect && ZBDISCONNECT(hdbc) != 0) _exit(14);
+      std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+      std::string name = entry.path().filename().string();
+      for (char& ch : name) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+      EXPECT_EQ(name.find(".DBJ"), std::string::npos) << name;
+    }
+    if (!c.rows.empty()) {
+      EXPECT_EQ(peerRows("NUMS.DBF"), c.rows);
+    }
+  }
+}
+
+// A forked child that exits leaves its parent's connections alone: the parent's journal stays
+// while the parent is connected, and goes with the parent's zbDisconnect.
+TEST_F(ApiConnect, ChildExitLeavesTheParentsTables) {
+  numbers(2);
+  const int16_t hdbc = connect();
+  ASSERT_NE(ZBEXECSQL(hdbc, "INSERT INTO NUMS (ID, NAME) VALUES (7, 'seven')"), 0) << errorText();
+  ASSERT_TRUE(std::filesystem::exists(folder_ / "NUMS.DBJ"));
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) std::exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "NUMS.DBJ"));
+  ASSERT_NE(ZBEXECSQL(hdbc, "INSERT INTO NUMS (ID, NAME) VALUES (8, 'eight')"), 0) << errorText();
+  EXPECT_EQ(ZBDISCONNECT(hdbc), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "NUMS.DBJ"));
+  EXPECT_EQ(peerRows("NUMS.DBF"), (std::vector<std::string>{"1|name1", "2|name2", "7|seven", "8|eight"}));
 }
 
 }  // namespace

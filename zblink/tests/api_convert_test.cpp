@@ -68,6 +68,9 @@ TEST_F(ApiConvert, ValuesToText) {
   EXPECT_STREQ(ZBDOUBLETOCHAR(2.5, "0.00"), "2.50");
   EXPECT_STREQ(ZBFLOATTOCHAR(0.25f, "0.0#"), "0.25");
   EXPECT_STREQ(ZBDATETOCHAR("2024-01-31 00:00:00.000000", "YYYY-MM-DD"), "2024-01-31");
+  // The general format of a date-time (an empty format) is the short date; GDT names the time.
+  EXPECT_STREQ(ZBDATETOCHAR("1999-12-31 00:00:00.000000", ""), "12/31/99");
+  EXPECT_STREQ(ZBDATETOCHAR("1999-12-31 00:00:00.000000", "GDT"), "12/31/99 12:00:00 AM");
   char buffer[64];
   EXPECT_EQ(ZBINTTOCHARBUF(buffer, 7, "000"), 0);
   EXPECT_STREQ(buffer, "007");
@@ -79,6 +82,8 @@ TEST_F(ApiConvert, ValuesToText) {
   EXPECT_STREQ(buffer, "2");
   EXPECT_EQ(ZBDATETOCHARBUF(buffer, "2024-02-29 00:00:00.000000", "DD.MM.YYYY"), 0);
   EXPECT_STREQ(buffer, "29.02.2024");
+  EXPECT_EQ(ZBDATETOCHARBUF(buffer, "1999-12-31 13:30:00.000000", "G"), 0);
+  EXPECT_STREQ(buffer, "12/31/99");
   const unsigned char decimal[] = {0x12, 0x34, 0x5C};  // 12.345 at precision 5, scale 3
   EXPECT_EQ(ZBDECIMALTOCHARBUF(buffer, decimal, 5, 3, ""), 0);
   EXPECT_STREQ(buffer, "12.345");

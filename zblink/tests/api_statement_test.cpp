@@ -72,14 +72,12 @@ TEST_F(ApiStatement, EmptyResult) {
   EXPECT_EQ(ZBCURRECNUM(h), 0);
 }
 
-// Without random fetching only zbFetchNext moves; counting needs random fetching as well, since
-// it reads to the end and must come back to the current record.
+// Without random fetching only zbFetchNext moves; counting does not ask the fetch options.
 TEST_F(ApiStatement, ForwardOnlyRefusesTheOthers) {
   const int16_t h = select(5, false);
   EXPECT_EQ(ZBFETCHNEXT(h), 0);
   EXPECT_EQ(ZBFETCHPREV(h), 4125);
   EXPECT_EQ(ZBFETCHRANDOM(h, 2), 4125);
-  EXPECT_EQ(ZBFETCHNUMRECS(h), -1);
   EXPECT_EQ(ZBERR(), 4125);
   EXPECT_EQ(errorText(),
             "You cannot use zbFetchPrev, zbFetchRandom, or zbFetchNumRecs without first calling "
@@ -108,6 +106,44 @@ TEST_F(ApiStatement, CountingKeepsTheCurrentRecord) {
   EXPECT_EQ(ZBVALLONG(h, 1), 4);
   // Counting counts as a fetch: binding is over.
   EXPECT_EQ(ZBBINDCOL(h, 1, nullptr, nullptr), 4111);
+}
+
+// Counting a forwards-only statement reads to the end; the next zbFetchNext still reads the
+// record after the current one.
+TEST_F(ApiStatement, CountingWithoutRandomFetching) {
+  const int16_t h = select(25, false);
+  EXPECT_EQ(ZBFETCHNUMRECS(h), 25);
+  EXPECT_EQ(ZBERR(), 0);
+  EXPECT_EQ(ZBCURRECNUM(h), 0);
+  ASSERT_EQ(ZBFETCHNEXT(h), 0);
+  EXPECT_EQ(ZBVALLONG(h, 1), 1);
+  ASSERT_EQ(ZBFETCHNEXT(h), 0);
+  EXPECT_EQ(ZBFETCHNUMRECS(h), 25);
+  EXPECT_EQ(ZBCURRECNUM(h), 2);
+  ASSERT_EQ(ZBFETCHNEXT(h), 0);
+  EXPECT_EQ(ZBVALLONG(h, 1), 3);
+}
+
+// A table whose header names a production index that is not there: the driver warns and the
+// statement runs without the index; zbExecSQL gives the handle, and zbErr and zbErrMsg the warning.
+TEST_F(ApiStatement, WarningLetsTheStatementRun) {
+  dbftest::TestTable t{{{"ID", 'N', 5}, {"NAME", 'C', 20}}, {{"1", "one"}, {"2", "two"}}};
+  t.productionIndexFlag = true;
+  table("NUMS.DBF", t);
+  hdbc_ = connect();
+  const int16_t h = ZBEXECSQL(hdbc_, "SELECT ID, NAME FROM NUMS WHERE ID > 0 ORDER BY ID");
+  ASSERT_NE(h, 0) << ZBERR() << " " << errorText();
+  EXPECT_EQ(ZBERR(), 4);
+  EXPECT_EQ(ZBDBERR(), 30040);
+  EXPECT_NE(errorText().find("NUMS.MDX"), std::string::npos) << errorText();
+  ASSERT_EQ(ZBFETCHNEXT(h), 0);
+  EXPECT_EQ(ZBVALLONG(h, 1), 1);
+  ASSERT_EQ(ZBFETCHNEXT(h), 0);
+  EXPECT_EQ(ZBVALLONG(h, 1), 2);
+  EXPECT_EQ(ZBFETCHNEXT(h), -5);
+  // A failure is still a failure.
+  EXPECT_EQ(ZBEXECSQL(hdbc_, "SELECT * FROM NOSUCH"), 0);
+  EXPECT_EQ(ZBDBERR(), 30040);
 }
 
 TEST_F(ApiStatement, CallingOrder) {

@@ -44,15 +44,16 @@ bool registerNoLogonSources(CmgContext* ctx, const char* appSection, uint16_t* r
   }
 }
 
-// The context's error text becomes head followed by tail (head may be the old text). Every error
+// The context's error text becomes head, separator and tail (head may be the old text). Every error
 // text passes here, and none keeps the value of a password item, whatever built it: a detail may
 // be a raw piece of a connection string (an unmatched quote runs to its end) or a driver's text.
-void storeText(CmgContext* ctx, const char* head, const char* tail) {
-  const size_t a = std::strlen(head), b = std::strlen(tail);
-  char* text = static_cast<char*>(MEMALLOC(ctx->pool, static_cast<uint32_t>(a + b + 1)));
+void storeText(CmgContext* ctx, const char* head, const char* tail, const char* separator = "") {
+  const size_t a = std::strlen(head), s = std::strlen(separator), b = std::strlen(tail);
+  char* text = static_cast<char*>(MEMALLOC(ctx->pool, static_cast<uint32_t>(a + s + b + 1)));
   if (text == nullptr) return;  // the id stays; the text is lost with the memory
   std::memcpy(text, head, a);
-  std::memcpy(text + a, tail, b + 1);
+  std::memcpy(text + a, separator, s);
+  std::memcpy(text + a + s, tail, b + 1);
   char* masked = cmgMaskSecrets(ctx->pool, text);
   MEMFREE(ctx->pool, text);
   if (masked == nullptr) return;
@@ -75,10 +76,13 @@ void cmgSetError(CmgContext* ctx, int16_t id, const char* detail) {
   if (ctx == nullptr || id == 0) return;
   cmgFree(ctx, ctx->errorText);
   ctx->errorId = id;
+  // A failure after a warning in the same call is a failure.
+  ctx->flags &= static_cast<uint16_t>(~kCtxWarning);
   char message[kUtlStringBufferSize];
   message[0] = '\0';
   if (id > 0) utlLoadString(message, static_cast<uint16_t>(id));
-  storeText(ctx, message, detail != nullptr ? detail : "");
+  const char* tail = detail != nullptr ? detail : "";
+  storeText(ctx, message, tail, utlDetailSeparator(message, tail));
 }
 
 void cmgSetErrorText(CmgContext* ctx, int16_t id, const char* text) {

@@ -144,8 +144,9 @@ uint16_t ClauseParser::fail(uint16_t id, const char* detail) {
 
 uint16_t ClauseParser::addItem(uint32_t start, uint32_t end, uint16_t itemFlags) {
   while (end > start && utlIsBlank(text_[end - 1])) --end;
-  // Items are placed by 16-bit offsets and lengths.
-  if (end == start || end > 0xFFFF) return fail(kSqlMsgBadSelectList, text_);
+  // Items are placed by 16-bit offsets and lengths. An item may end before it starts: a leading
+  // alias with nothing after its "=" ("SELECT A = FROM T", "SELECT == FROM T").
+  if (end <= start || end > 0xFFFF) return fail(kSqlMsgBadSelectList, text_);
   const uint16_t n = rec_->itemCount;
   if (n > 0) {
     if (memResize(pool_, rec_, sqlClausesSize(static_cast<uint16_t>(n + 1))) == 0) {

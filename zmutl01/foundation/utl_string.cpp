@@ -93,3 +93,15 @@ char* utlStrCopyN(char* destination, const char* source, uint16_t size) {
 char* utlStrCopyNHuge(char* destination, const char* source, uint32_t size) {
   return copyBounded(destination, source, size);
 }
+
+const char* utlDetailSeparator(const char* message, const char* detail) {
+  const size_t n = std::strlen(message);
+  if (n == 0 || detail[0] == '\0' || utlIsBlank(message[n - 1])) return "";
+  switch (message[n - 1]) {
+    case ':':
+    case '.':
+    case '!':
+    case '?': return " ";
+    default: return ": ";
+  }
+}

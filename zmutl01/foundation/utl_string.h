@@ -39,3 +39,7 @@ inline char* utlStrStr(char* text, const char* pattern) {
 // Copies at most size - 1 characters and always terminates (size at least 1); returns destination.
 char* utlStrCopyN(char* destination, const char* source, uint16_t size);
 char* utlStrCopyNHuge(char* destination, const char* source, uint32_t size);
+// The separator that sets a detail text (a name, a path, a value) apart from the message before
+// it: none when either is empty or the message ends in a blank, a blank after ":" or a full stop,
+// else ": ". So "...to a file" and a path read "...to a file: C:\T.DBJ", never run together.
+const char* utlDetailSeparator(const char* message, const char* detail);

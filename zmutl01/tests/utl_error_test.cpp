@@ -6,6 +6,9 @@
 
 #include "platform/kernel/memory.h"
 #include "zmutl01/foundation/utl_error.h"
+#include "zmutl01/foundation/utl_messages.h"
+#include "zmutl01/foundation/utl_string.h"
+#include "zmutl01/foundation/utl_system.h"
 
 namespace {
 
@@ -89,6 +92,30 @@ TEST_F(UtlErrorTest, ATextThatCannotBeCopiedTravelsWithoutIt) {
   EXPECT_TRUE(utlCatch([] { utlRaiseError(30043, "token"); }));
   EXPECT_EQ(utlPendingErrorId(), 30043);
   EXPECT_EQ(utlPendingErrorText(), nullptr);
+}
+
+// A detail (here a path) never runs into a message that does not end in a blank: "...to a file"
+// and "...denied." are set apart from it; a message made to be followed ("...file: ") is not.
+TEST(UtlDetail, SetApartFromItsMessage) {
+  struct Case {
+    uint16_t id;
+    const char* detail;
+    const char* joined;
+  };
+  const Case kCases[] = {
+      {kUtlMsgIoError, "C:\\T.DBJ", "Error on input or output to a file: C:\\T.DBJ"},
+      {kUtlMsgAccessDenied, "C:\\T.DBJ", "Access to file denied. C:\\T.DBJ"},
+      {kUtlMsgCannotOpenFile, "C:\\T.DBF", "Cannot open file: C:\\T.DBF"},
+      {kUtlMsgIoError, "", "Error on input or output to a file"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.id);
+    char message[kUtlStringBufferSize];
+    utlLoadString(message, c.id);
+    EXPECT_EQ(std::string(message) + utlDetailSeparator(message, c.detail) + c.detail, c.joined);
+  }
+  EXPECT_STREQ(utlDetailSeparator("Unknown: ", "X"), "");
+  EXPECT_STREQ(utlDetailSeparator("", "X"), "");
 }
 
 }  // namespace

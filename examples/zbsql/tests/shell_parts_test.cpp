@@ -82,7 +82,7 @@ TEST(PackedDecimal, ShowsDigitsPointAndSign) {
 TEST(CsvWriter, QuotesOnlyWhatMustBeQuoted) {
   std::FILE* f = std::tmpfile();
   ASSERT_NE(f, nullptr);
-  auto w = makeCsvWriter(f);
+  auto w = makeCsvWriter(f, false);
   w->begin({{"a", false}, {"b,c", false}});
   w->row({std::string("plain"), std::nullopt});
   w->row({std::string("say \"hi\""), std::string("two\nlines")});
@@ -92,6 +92,50 @@ TEST(CsvWriter, QuotesOnlyWhatMustBeQuoted) {
   const size_t n = std::fread(text, 1, sizeof text - 1, f);
   std::fclose(f);
   EXPECT_EQ(std::string(text, n), "a,\"b,c\"\r\nplain,\r\n\"say \"\"hi\"\"\",\"two\nlines\"\r\n");
+}
+
+// What one writer wrote into a file.
+template <class Write>
+std::string written(Write write) {
+  std::FILE* f = std::tmpfile();
+  write(f);
+  std::rewind(f);
+  std::string text(4096, '\0');
+  text.resize(std::fread(text.data(), 1, text.size(), f));
+  std::fclose(f);
+  return text;
+}
+
+// On a terminal a value cannot command it: no escape sequence (clear the screen, set the title,
+// write the clipboard through OSC 52), no C1 control, no bell reaches it; elsewhere the bytes stay.
+TEST(ResultWriter, EscapesControlsOnATerminal) {
+  const std::string clear = "\x1b[2J", title = "\x1b]0;owned\x07", clipboard = "\x1b]52;c;ZWNobyBoaQ==\x07";
+  const std::string c1 = "a\xc2\x9d" "b\xc2\x9b" "c", tab = "x\ty";
+  auto table = [&](bool terminal) {
+    return written([&](std::FILE* f) {
+      auto w = makeTableWriter(f, terminal);
+      w->begin({{"n\x1b[1m", false}});
+      for (const std::string& v : {clear, title, clipboard, c1, tab}) w->row({v});
+      w->end(true);
+    });
+  };
+  const std::string shown = table(true);
+  EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+  EXPECT_EQ(shown.find('\x07'), std::string::npos);
+  EXPECT_EQ(shown.find("\xc2\x9d"), std::string::npos);
+  EXPECT_EQ(shown.find('\t'), std::string::npos);
+  for (const char* part : {" n\\x1B[1m", "\\x1B[2J", "\\x1B]0;owned\\x07", "\\x1B]52;c;ZWNobyBoaQ==\\x07",
+                           "a\\u009Db\\u009Bc", "x\\x09y", "(5 rows)"}) {
+    EXPECT_NE(shown.find(part), std::string::npos) << part;
+  }
+  EXPECT_NE(table(false).find(clipboard), std::string::npos);
+  const std::string csv = written([&](std::FILE* f) {
+    auto w = makeCsvWriter(f, true);
+    w->begin({{"a", false}});
+    w->row({std::string("two\nlines \x1b[2J")});
+    w->end(true);
+  });
+  EXPECT_EQ(csv, "a\r\n\"two\nlines \\x1B[2J\"\r\n");
 }
 
 }  // namespace

@@ -157,6 +157,51 @@ TEST(Zbsql, WritesItsZbxIniOnlyWhenTheSourceIsMissing) {
   EXPECT_NE(readFile(ini).find("NOSUCHDRV"), std::string::npos);
 }
 
+// The README's ZBX.INI names the source alone: the file source's extension is defaulted (and the
+// person told), so the tables are listed and described as with zbsql's own configuration.
+TEST(Zbsql, DefaultsTheExtensionTheReadmeIniLacks) {
+  SampleFolder own;
+  const ProgramRun expected = zbsql(own, {"-l", "-c", "ORDERS"});
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  SampleFolder folder;
+  const fs::path ini = folder.win() / "ZBX.INI";
+  std::ofstream(ini, std::ios::binary) << "[SQLCONNECT]\ndBASEFile=ZBDBF\n";
+  const ProgramRun r = zbsql(folder, {"-l", "-c", "ORDERS"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, expected.out);
+  EXPECT_NE(r.err.find("added Extension=DBF"), std::string::npos) << r.err;
+  EXPECT_NE(readFile(ini).find("Extension=DBF"), std::string::npos);
+  EXPECT_EQ(zbsql(folder, {"-l"}).err, "");  // told once
+}
+
+// A table whose header names a production index that is not there is read without it, and the
+// driver's warning is shown.
+TEST(Zbsql, ReadsATableWhoseIndexIsMissing) {
+  SampleFolder folder;
+  {
+    std::fstream table(folder.data() / "ORDERS.DBF", std::ios::binary | std::ios::in | std::ios::out);
+    table.seekp(28);
+    table.put('\x01');
+  }
+  const ProgramRun r = zbsql(folder, {"SELECT COUNT(*) FROM ORDERS WHERE QTY > 0"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("(1 row)"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("warning 4 [30040]: Cannot open file: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("ORDERS.MDX"), std::string::npos) << r.err;
+}
+
+// The trace is never written through a symbolic link someone planted in its place.
+TEST(Zbsql, RefusesATraceFileThatIsALink) {
+  SampleFolder folder;
+  const fs::path victim = folder.root() / "victim", trace = folder.root() / "calls.log";
+  std::ofstream(victim, std::ios::binary) << "keep";
+  fs::create_symlink(victim, trace);
+  const ProgramRun r = zbsql(folder, {"-t", trace.string(), "SELECT COUNT(*) FROM ORDERS"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("symbolic link"), std::string::npos) << r.err;
+  EXPECT_EQ(readFile(victim), "keep");
+}
+
 TEST(Zbsql, WritesATraceOfTheCalls) {
   SampleFolder folder;
   const fs::path trace = folder.root() / "calls.log";

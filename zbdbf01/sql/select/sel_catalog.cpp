@@ -46,12 +46,12 @@ struct TypeRow {
 };
 
 constexpr TypeRow kTypes[] = {
-    {"CHAR", 20104, 1, 254, 1, '\'', '\'', "max_length", 1},
-    {"MEMO", 20107, 100, 65535, 2, 0, 0, "", 0},
-    {"NUMERIC", 20106, 3, 19, 3, 0, 0, "precision,scale", 1},
-    {"LOGICAL", 20108, 110, 1, 5, '.', '.', "", 1},
-    {"DATE", 20105, 111, 9, 8, '{', '}', "", 1},
-    {"FLOAT", 20109, 1000, 19, 3, 0, 0, "precision,scale", 1},
+    {"CHAR", kStrTypeCharacter, 1, 254, 1, '\'', '\'', "max_length", 1},
+    {"MEMO", kStrTypeMemo, 100, 65535, 2, 0, 0, "", 0},
+    {"NUMERIC", kStrTypeNumeric, 3, 19, 3, 0, 0, "precision,scale", 1},
+    {"LOGICAL", kStrTypeLogical, 110, 1, 5, '.', '.', "", 1},
+    {"DATE", kStrTypeDate, 111, 9, 8, '{', '}', "", 1},
+    {"FLOAT", kStrTypeFloat, 1000, 19, 3, 0, 0, "precision,scale", 1},
 };
 constexpr uint16_t kTypeListColumns = 11;
 constexpr uint16_t kColumnListColumns = 8;
@@ -169,6 +169,11 @@ void makeColumnList(DbfConnection* connection, DbfStatement* statement, const ch
 
 // Ends a catalog's own data with its statement.
 void selFreeCatalog(DbfStatement* statement) { freeCatalog(statement); }
+
+const char* selColumnListFileName(const DbfStatement* statement) {
+  if (statement->kind != kStmtColumnList || statement->catalog == nullptr) return nullptr;
+  return statement->catalog->fileName.c_str();
+}
 
 void selGetData(DbfStatement* statement, uint16_t column, void* buffer, int32_t* length) {
   switch (statement->kind) {

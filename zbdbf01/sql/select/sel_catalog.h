@@ -17,3 +17,5 @@ DbfStatement* selMakeTypeList(DbfConnection* connection);
 // The column list of a table. Raises the table's open errors; nothing is left on failure.
 DbfStatement* selMakeColumnList(DbfConnection* connection, const char* owner, int16_t ownerLength,
                                 const char* table, int16_t tableLength);
+// The file name of the table a column list describes; null for other statements.
+const char* selColumnListFileName(const DbfStatement* statement);

@@ -2,9 +2,11 @@
 #include "zbdbf01/sql/statement/dbf_error_list.h"
 
 #include <cstring>
+#include <string>
 
 #include "zbdbf01/sql/statement/dbf_statement.h"
 #include "zmutl01/foundation/utl_error.h"
+#include "zmutl01/foundation/utl_string.h"
 #include "zmutl01/foundation/utl_system.h"
 
 DbfError*& dbfErrorList(DbfConnection* connection, DbfStatement* statement) {
@@ -79,10 +81,14 @@ int16_t dbfTakeError(DbfConnection* connection, DbfStatement* statement, int16_t
     size_t textLength = std::strlen(text);
     if (textLength > size - 1u) textLength = size - 1u;
     std::memcpy(buffer, text, textLength);
+    text[textLength] = '\0';
+    // The separator and the detail are cut to the room left, in that order.
+    std::string tail = utlDetailSeparator(text, node->detail);
+    tail += node->detail;
     size_t room = size - 1u - textLength;
-    size_t detailLength = std::strlen(node->detail);
+    size_t detailLength = tail.size();
     if (detailLength > room) detailLength = room;
-    std::memcpy(buffer + textLength, node->detail, detailLength);
+    std::memcpy(buffer + textLength, tail.data(), detailLength);
     used = static_cast<uint16_t>(textLength + detailLength);
     buffer[used] = '\0';
   }

@@ -10,6 +10,7 @@
 
 #include "zbdbf01/sql/statement/dbf_statement.h"
 #include "zbdbf01/sql/change/change_statements.h"
+#include "zbdbf01/sql/select/sel_catalog.h"
 #include "zbdbf01/storage/dbf_global_block.h"
 #include "zbdbf01/storage/dbf_library_state.h"
 #include "zbdbf01/storage/dbf_table.h"
@@ -87,13 +88,16 @@ std::string useOptions(const DbfStatement* s, const DbfTableUse* use, bool first
   return options;
 }
 
+// A table named by its file alone: a table being created, or one whose columns are listed.
+std::string fileText(const char* fileName, bool oem) {
+  return std::string(fileName) + " (CharSet=" + (oem ? "IBMPC" : "ANSI") + ", Locking=NONE)";
+}
+
 }  // namespace
 
 std::string dbfFromText(const DbfStatement* s, bool allOptions) {
-  if (s->kind == kStmtCreateTable && s->change != nullptr) {
-    return std::string(s->change->tableName) + " (CharSet=" + (s->change->oem ? "IBMPC" : "ANSI") +
-           ", Locking=NONE)";
-  }
+  if (s->kind == kStmtCreateTable && s->change != nullptr) return fileText(s->change->tableName, s->change->oem);
+  if (const char* listed = selColumnListFileName(s)) return fileText(listed, (s->flags & kStmtLogicalCodes) != 0);
   std::string text;
   bool first = true;
   for (const DbfTableUse* use = s->tableUses; use != nullptr; use = use->next) {

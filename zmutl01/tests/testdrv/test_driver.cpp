@@ -14,7 +14,8 @@
 //   Columns          DBCOLUMNS rows: name:native:length:decimals:nullable,...
 //   Tables           DBTABLES rows: owner:name:type,...
 //   Databases        DBDATABASES rows: name,...
-//   Result           columns of a prepared statement: name:native:valuetype[:display[:nullable]],...
+//   Result           columns of a prepared statement:
+//                    name:native:valuetype[:display[:nullable[:precision]]],...
 //   ResultRows n     n generated rows, cell "R<row>C<column>"
 //   Rows             scripted rows, ";" between rows and "|" between cells: "~" is NULL, "*<n>" a
 //                    generated value of n bytes (served in pieces like any long value), a cell of
@@ -115,6 +116,7 @@ struct Column {
   uint16_t valueType;
   int32_t display = 12;
   int16_t nullable = 1;
+  int32_t precision = 10;  // the declared length DBDESCRIBECOL gives
 };
 
 struct Binding {
@@ -222,6 +224,7 @@ Statement* newStatement(Connection* c, std::string sql) {
                static_cast<uint16_t>(f.size() > 2 ? std::stoi(f[2]) : 1)};
     if (f.size() > 3) col.display = static_cast<int32_t>(std::stol(f[3], nullptr, 0));
     if (f.size() > 4) col.nullable = static_cast<int16_t>(std::stoi(f[4]));
+    if (f.size() > 5) col.precision = static_cast<int32_t>(std::stol(f[5], nullptr, 0));
     s->columns.push_back(col);
   }
   s->served.assign(s->columns.size(), 0);
@@ -391,7 +394,7 @@ EXPORT int16_t DBDESCRIBECOL(DrvStmtHandle h, uint16_t column, char* name, uint1
   std::memcpy(name, c.name.data(), n);
   *nameLength = static_cast<uint16_t>(n);
   *native = c.native;
-  *precision = 10;
+  *precision = c.precision;
   *valueType = c.valueType;
   *display = c.display;
   *nullable = c.nullable;
