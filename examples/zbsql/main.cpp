@@ -5,7 +5,6 @@
 // worked, 1 when one failed, 2 when the shell could not start.
 #include <editline/readline.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,25 +72,6 @@ bool makeFolder(const std::string& path) {
   return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-// A dBASE source is a file source (its tables are the DBF files of the folder, listed and
-// described as files) only when its driver's section names the extension of its tables. A
-// configuration without that line (as a person writes it) gets the default, and is told so.
-bool defaultExtension(const char* driver) {
-  std::string section = driver;
-  if (section.size() > 1) section[1] = 'B';  // the driver's section: "ZBDBF" for ZBDBF and ZMDBF
-  if (strcasecmp(section.c_str(), "ZBDBF") != 0) return true;
-  char extension[64] = "";
-  win::GetPrivateProfileString(section.c_str(), "Extension", "", extension, sizeof extension, "ZBX.INI");
-  if (extension[0] != '\0') return true;
-  if (win::WritePrivateProfileString(section.c_str(), "Extension", "DBF", "ZBX.INI") == 0) {
-    std::fprintf(stderr, "zbsql: ZBX.INI in %s has no Extension line in [%s], and it cannot be added: add Extension=DBF\n",
-                 std::getenv("ZB_WINDIR"), section.c_str());
-    return false;
-  }
-  std::fprintf(stderr, "zbsql: ZBX.INI had no Extension line in [%s]; added Extension=DBF\n", section.c_str());
-  return true;
-}
-
 // The Windows directory: $ZB_WINDIR, or a private folder of this user's configuration. Its
 // ZBX.INI gets the dBASE data source when it has none.
 bool prepareConfiguration(std::string& privateDir) {
@@ -120,7 +100,7 @@ bool prepareConfiguration(std::string& privateDir) {
     std::fprintf(stderr, "zbsql: cannot write ZBX.INI in %s\n", std::getenv("ZB_WINDIR"));
     return false;
   }
-  return defaultExtension(source[0] != '\0' ? source : "ZBDBF");
+  return true;
 }
 
 bool runAll(zbsql::Shell& shell, const std::vector<zbsql::ShellInput>& inputs) {

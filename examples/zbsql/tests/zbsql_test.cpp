@@ -157,8 +157,9 @@ TEST(Zbsql, WritesItsZbxIniOnlyWhenTheSourceIsMissing) {
   EXPECT_NE(readFile(ini).find("NOSUCHDRV"), std::string::npos);
 }
 
-// The README's ZBX.INI names the source alone: the file source's extension is defaulted (and the
-// person told), so the tables are listed and described as with zbsql's own configuration.
+// The README's ZBX.INI names the source alone: the dBASE source is a file source all the same, so
+// the tables are listed and described as with zbsql's own configuration, and the file is left as
+// the person wrote it.
 TEST(Zbsql, DefaultsTheExtensionTheReadmeIniLacks) {
   SampleFolder own;
   const ProgramRun expected = zbsql(own, {"-l", "-c", "ORDERS"});
@@ -169,9 +170,8 @@ TEST(Zbsql, DefaultsTheExtensionTheReadmeIniLacks) {
   const ProgramRun r = zbsql(folder, {"-l", "-c", "ORDERS"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, expected.out);
-  EXPECT_NE(r.err.find("added Extension=DBF"), std::string::npos) << r.err;
-  EXPECT_NE(readFile(ini).find("Extension=DBF"), std::string::npos);
-  EXPECT_EQ(zbsql(folder, {"-l"}).err, "");  // told once
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(readFile(ini), "[SQLCONNECT]\ndBASEFile=ZBDBF\n");
 }
 
 // A table whose header names a production index that is not there is read without it, and the
