@@ -1,27 +1,28 @@
 #!/usr/bin/env bash
 # Compiles every source file of the libraries and programs alone (syntax only), as a build without
 # unity batches would: the tests' builds put sixteen files in one translation unit, where a file
-# that lacks an include still compiles because an earlier file of its batch had it. The standard
-# headers come from one precompiled header, which changes nothing about the project's own includes.
-# Tests, benchmarks and fuzz targets are not checked (they are only ever built by tools/test.sh).
+# that lacks an include still compiles because an earlier file of its batch had it. clang compiles
+# them, the standard headers coming from one precompiled header (clang reads only what a file
+# uses of it), which changes nothing about the project's own includes. Tests, benchmarks and fuzz
+# targets are not checked (they are only ever built by tools/test.sh).
 # usage: tools/check-alone.sh        (JOBS=N limits the parallel compilers)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=tools/build-lib.sh
+source "$top/tools/build-lib.sh"
 dir=$top/build/alone
-mkdir -p "$dir"
-cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DCMAKE_UNITY_BUILD=OFF \
-  -DZB_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug > "$dir.configure.log" 2>&1 ||
-  { cat "$dir.configure.log"; exit 1; }
+CC=clang CXX=clang++ zb_configure "$dir" -DZB_WERROR=OFF -DCMAKE_UNITY_BUILD=OFF \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DZB_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 
 # The precompiled standard headers (never the project's: those are what is checked).
 pch=$dir/std_headers.h
 printf '#include <%s>\n' algorithm array atomic bit charconv chrono cmath cstddef cstdint cstdio \
   cstdlib cstring deque filesystem fstream functional map memory optional random set span sstream \
   string string_view unordered_map utility vector > "$pch"
-c++ -std=c++20 -x c++-header "$pch" -o "$pch.gch"
+clang++ -std=c++20 -x c++-header "$pch" -o "$pch.pch"
 
-# One line per source: the folder to compile in, then the command, made syntax-only and position
-# independent of the target (the precompiled header is made without -fPIC/-fPIE).
+# One line per source: the folder to compile in, then the command, made syntax-only, with the
+# precompiled header (made without the targets' own definitions, which it does not depend on).
 /usr/bin/python3 - "$dir/compile_commands.json" "$top" "$pch" > "$dir/commands.txt" <<'PY'
 import json, shlex, sys
 entries, top, pch = json.load(open(sys.argv[1])), sys.argv[2], sys.argv[3]
@@ -36,7 +37,8 @@ for e in entries:
         if w == '-o': drop = True; continue
         if w in ('-c', '-g', '-fPIC', '-fPIE') or w.startswith('-O'): continue
         out.append(w)
-    extra = ['-fsyntax-only'] + (['-Winvalid-pch', '-include', pch] if f.endswith('.cpp') else [])
+    extra = ['-fsyntax-only'] + (['-include-pch', pch + '.pch', '-Xclang', '-fno-validate-pch']
+                                 if f.endswith('.cpp') else [])
     out[1:1] = extra
     print(e['directory'] + '\t' + shlex.join(out))
 PY
