@@ -212,6 +212,7 @@ bool JoinSplitter::reduceOne() {
       return true;
     }
     case kOpOr: {
+      if (terms_.empty()) return true;  // "OR" with no term on either side
       const size_t from = op.base < terms_.size() ? op.base : terms_.size() - 1;
       Term merged{terms_[from].start, terms_.back().end, kTagNone};
       for (size_t i = from; i < terms_.size(); ++i)

@@ -155,6 +155,71 @@ TEST_F(SqlParse, InformixOuterTablesKeepTheirMark) {
   }
 }
 
+// A bracketed group after OUTER is one reference, however it is spaced or nested.
+TEST_F(SqlParse, InformixNestedOuterGroupsAreOneReference) {
+  ini("ZBTST", "Info1", "Informix");
+  ASSERT_NE(logon(), nullptr);
+  const char* const cases[][3] = {
+      {"SELECT e.a FROM EMP E, OUTER (DEPT D, LOC L) WHERE e.k = d.k", "EMP E, OUTER (DEPT D, LOC L)", "e.k = d.k"},
+      {"SELECT e.a FROM EMP E, OUTER(DEPT D)", "EMP E, OUTER(DEPT D)", "-"},
+      {"SELECT a FROM OUTER (d, OUTER (l, m)), t ORDER BY a", "OUTER (d, OUTER (l, m)), t", "-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[0]);
+    MemPool pool = MEMINIT(0);
+    std::string text = c[0];
+    SqlClauses* rec = nullptr;
+    EXPECT_EQ(SQLPARSE(conn_, pool, &rec, text.data()), 0) << str(rec != nullptr ? rec->restText : nullptr);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(str(rec->fromText), c[1]);
+    EXPECT_EQ(str(rec->whereText), c[2]);
+    MEMTERM(pool);
+  }
+}
+
+// What an aliased select list leaves behind it is found where the rewrite put it, and an item
+// that has only its alias has no text, in every dialect.
+TEST_F(SqlParse, TheRewriteKeepsClausesAndRefusesItemsWithoutText) {
+  ASSERT_NE(logon(), nullptr);
+  // Behind the empty item lies enough text for a 64 KB copy to fit in the statement.
+  const std::string longWhere = "SELECT x =, a FROM t WHERE b = '" + std::string(70000, 'w') + "'";
+  for (uint16_t dialect = 0; dialect <= 18; ++dialect) {
+    SCOPED_TRACE(dialect);
+    conn_->dialect = dialect;
+    for (const std::string& sql : {std::string("SELECT == FROM T"), std::string("SELECT== "),
+                                   std::string("SELECT a, b = FROM t"), longWhere}) {
+      SCOPED_TRACE(sql.substr(0, 40));
+      MemPool pool = MEMINIT(0);
+      std::string text = sql;
+      SqlClauses* rec = nullptr;
+      EXPECT_EQ(SQLPARSE(conn_, pool, &rec, text.data()), 4504);
+      MEMTERM(pool);
+    }
+    struct Case {
+      const char* sql;
+      const char* sent;
+      const char* where;
+      const char* orderBy;
+    } const cases[] = {
+        {"SELECT A B WHERE X = 1", "SELECT A WHERE X = 1", "X = 1", "-"},
+        {"SELECT N = A ORDER BY A", "SELECT A ORDER BY A", "-", "A"},
+        {"SELECT A B, C D FROM T WHERE X = 1", "SELECT A,C FROM T WHERE X = 1", "X = 1", "-"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.sql);
+      MemPool pool = MEMINIT(0);
+      std::string text = c.sql;
+      SqlClauses* rec = nullptr;
+      EXPECT_EQ(SQLPARSE(conn_, pool, &rec, text.data()), 0);
+      ASSERT_NE(rec, nullptr);
+      EXPECT_EQ(std::string(text.c_str()), c.sent);
+      EXPECT_EQ(str(rec->whereText), c.where);
+      EXPECT_EQ(str(rec->orderByText), c.orderBy);
+      MEMTERM(pool);
+    }
+  }
+}
+
 TEST_F(SqlParse, BlockCommentsNestWhereTheSourceSaysSo) {
   ini("ZBTST", "Cap12.9", "4");
   ASSERT_NE(logon(), nullptr);
@@ -201,6 +266,10 @@ TEST_F(SqlParse, WhereTextsSplitIntoJoinsAndRestriction) {
       {"a.n = '\xFF\xFF' AND a.k = b.k", "a.k = b.k", "a.n = '\xFF\xFF'"},
       // Joins that would not fit the caller's buffer (as long as the WHERE text) stay where they are.
       {"a.x=b.x AND(a.k=b.k)AND(a.n=b.w)", "", "a.x=b.x AND(a.k=b.k)AND(a.n=b.w)"},
+      // Connectors without terms: nothing to join, nothing read outside the terms.
+      {"OR", "", "OR"},
+      {"OR OR", "", "OR OR"},
+      {"( OR )", "", "( OR )"},
   };
   for (const JoinCase& c : cases) {
     SCOPED_TRACE(c.where);
