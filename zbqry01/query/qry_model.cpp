@@ -288,7 +288,20 @@ int TableList::AddTable(const char* nameText, const char* aliasText, bool fromPa
   std::string alias = aliasText != nullptr ? aliasText : "";
   std::string prefix, suffix, optionText;
   bool hasOptions = false;
+  // A parenthesised group after the name keeps its case: options wherever the dialect has them
+  // (a delimiter or a date format is data), else part of the name as written ("T (NOLOCK)").
+  std::string group;
+  if (const size_t open = name.find('('); open != std::string::npos) {
+    if (fileSource || fileOptionsEnabled(dialect)) {
+      optionText = name.substr(open);
+      hasOptions = true;
+    } else {
+      group = " " + name.substr(open);
+    }
+    name = std::string(qryTrimRight(name.substr(0, open)));
+  }
   if (dialect != kDialectSqlServer) name = qryUpper(name);
+  name += group;
   if (dialect == kDialectInformix && name == "OUTER") {
     prefix = "OUTER";
     const std::string entry = alias;
@@ -304,14 +317,7 @@ int TableList::AddTable(const char* nameText, const char* aliasText, bool fromPa
       alias = std::string(qryTrimRight(alias.substr(0, alias.size() - word.size())));
     }
   }
-  if (fileSource) {
-    if (const size_t open = name.find('('); open != std::string::npos) {
-      optionText = name.substr(open);
-      hasOptions = true;
-      name = std::string(qryTrimRight(name.substr(0, open)));
-    }
-    name = qryUpper(name);
-  }
+  if (fileSource) name = qryUpper(name);
   const bool aliasGiven = !alias.empty();
   StrBuf aliasBuf((aliasGiven ? alias : defaultAlias(name, fileSource)).c_str());
   int result = 1;

@@ -15,10 +15,6 @@ namespace {
 
 constexpr size_t kJoinMessageMax = 512;
 
-bool isFileOptionsDialect(uint16_t d) {
-  return d == kDialectText || d == kDialectDbase || d == kDialectXls || d == kDialectBtrieve;
-}
-
 struct ClausesDeleter {
   void operator()(SqlClauses* c) const { qryFreeClauses(c); }
 };
@@ -93,13 +89,15 @@ bool Parser::fromClause(const char* from) {
   const char* pos = from;
   std::string entry;
   size_t optionsEnd = 0;
+  size_t wordEnd = std::string::npos;  // where the word before t ended (npos: t follows no word)
   QryToken t, next;
   if (qryNextToken(from, &pos, flags, t) != 0) return fail(kMsgUnmatchedQuote);
   while (!t.Empty()) {
     if (t.text[0] == '?') return fail(kMsgMarkerPlace);
     const std::string_view raw = t.Raw(from);
-    if (isFileOptionsDialect(dialect) && raw == "(") {
-      // Options: the characters up to the matching ")" as they are.
+    if (raw == "(") {
+      // Options (or, in a dialect without them, a group that belongs to the table as the clause
+      // analysis reads it): the characters up to the matching ")" as they are.
       int depth = 0;
       size_t at = t.start;
       for (; from[at] != '\0'; ++at) {
@@ -110,12 +108,20 @@ bool Parser::fromClause(const char* from) {
       entry.append(from + t.start, at + 1 - t.start).append(" ");
       optionsEnd = entry.size();
       pos = from + at + 1;
-    } else if (!raw.empty() && (raw.back() == '.' || raw.back() == '@')) {
-      if (!fileNames) entry = std::string(qryTrimRight(entry));
-      entry.append(raw);
     } else {
-      entry.append(raw).append(" ");
+      // A part of a qualified or linked name joins the name before it, whatever blanks stand
+      // between ("scott . emp", "t @ remote"), as the clause analysis reads the name; tokens
+      // that touch in the text are one word ("T\x85X" is one name).
+      const auto joiner = [](char c) { return c == '.' || c == '@'; };
+      if (joiner(raw.front()) || joiner(raw.back()))
+        entry = std::string(qryTrimRight(entry));
+      else if (t.start == wordEnd && !entry.empty() && entry.back() == ' ')
+        entry.pop_back();
+      entry.append(raw);
+      if (!joiner(raw.back())) entry.append(" ");
+      wordEnd = t.end;
     }
+    if (wordEnd != t.end) wordEnd = std::string::npos;
     if (qryNextToken(from, &pos, flags, next) != 0) return fail(kMsgUnmatchedQuote);
     if (next.Empty() || next.Is(",")) {
       if (!endEntry(entry, optionsEnd)) return false;
@@ -156,6 +162,12 @@ bool Parser::selectList(const SqlClauses& c, const std::string& text) {
   for (uint16_t i = 0; i < c.itemCount; ++i) {
     const SqlSelectItem& item = c.items[i];
     const std::string itemText = text.substr(item.offset, item.length);
+    // Aliases are taken in item order, a wildcard's too, so that each later item keeps its own.
+    const char* itemAlias = nullptr;
+    if ((item.flags & kSqlItemAliased) != 0 && alias != nullptr && *alias != '\0') {
+      itemAlias = alias;
+      alias += std::strlen(alias) + 1;
+    }
     if ((item.flags & kSqlItemWildcard) != 0) {
       std::vector<std::string> fields;
       if (itemText == "*") {
@@ -166,16 +178,15 @@ bool Parser::selectList(const SqlClauses& c, const std::string& text) {
         if (model_.tables.FindByName(table.c_str(), true) == nullptr) return fail(kMsgBadWildcard);
         fields = qryFieldNames(model_, table.c_str(), true);
       }
+      // No column to name (no table, or none read): the wildcard stays as written.
+      if (fields.empty()) fields.push_back(itemText);
       for (const std::string& f : fields)
         if (!model_.select.AppendText(f.c_str())) return fail(kMsgParserNoMemory);
       continue;
     }
     if (!itemText.empty() && itemText[0] == '?') return fail(kMsgMarkerPlace);
     std::string kept = itemText;
-    if ((item.flags & kSqlItemAliased) != 0 && alias != nullptr && *alias != '\0') {
-      kept.append(" ").append(alias);
-      alias += std::strlen(alias) + 1;
-    }
+    if (itemAlias != nullptr) kept.append(" ").append(itemAlias);
     if (!model_.select.AppendText(kept.c_str())) return fail(kMsgParserNoMemory);
   }
   return true;

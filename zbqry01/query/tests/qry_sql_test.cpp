@@ -84,6 +84,10 @@ TEST_F(QuerySql, CanonicalSqlIsWrittenBackAsItWasInBothLayouts) {
       {"*=", 5, 1, "SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.A *= D.A", nullptr},
       {"^= is one operator", 8, 0, "SELECT A FROM EMP WHERE A ^= 1", nullptr},
       {"^< and ^> are operators", 10, 0, "SELECT A FROM EMP WHERE  A ^< 1 OR B ^> 2", nullptr},
+      {"SQL Server: an alias and WHERE without FROM", 5, 0, "SELECT A B WHERE X = 1", nullptr},
+      {"SQL Server: a star without a table", 5, 0, "SELECT *", nullptr},
+      {"spreadsheet options keep their case", 7, 0, "SELECT A FROM EMP (Sheet='b') E", nullptr},
+      {"a name with bytes above 0x7F is one name", 4, 0, "SELECT A FROM T\x85X, \xA7U V", nullptr},
       {"text file options", 3, 0,
        "SELECT A FROM C:\\DATA\\EMP.TXT(HEADERLINE=1, CHARSET=ANSI, DELIMITER=';', CHAR(10), NUMBER(8,2), "
        "DATE(\"MM/DD/YY\")) X",
@@ -284,7 +288,99 @@ TEST_F(QuerySql, StatementsTheModelCannotHold) {
     EXPECT_TRUE(parse(sql).notSelect);
   }
   use(16);
-  EXPECT_TRUE(parse("SELECT A FROM C, OUTER (O, P)").notRepresentable);
+  for (const char* sql : {"SELECT A FROM C, OUTER (O, P)", "SELECT E.A FROM EMP E, OUTER (DEPT D, LOC L) WHERE E.A = D.A",
+                          "SELECT E.A FROM EMP E, OUTER(DEPT D)"}) {
+    SCOPED_TRACE(sql);
+    const ParseResult r = parse(sql);
+    EXPECT_TRUE(r.notRepresentable) << r.error;
+    EXPECT_EQ(r.error, 0);
+  }
+}
+
+// Options are written once however often a text goes through the builder, on a file source and
+// on a database source of a dialect with options.
+TEST_F(QuerySql, TableOptionsAreWrittenOnceEachRound) {
+  static char kExtensions[] = "TXT";
+  struct Case {
+    uint16_t dialect;
+    bool fileSource;
+    const char* sql;
+  } const cases[] = {
+      {7, false, "SELECT A FROM EMP (options)"},
+      {7, true, "SELECT A FROM EMP (options)"},
+      {4, false, "SELECT A FROM EMP (options) E"},
+      {3, false, "SELECT A FROM EMP(HEADERLINE=0, DELIMITER='x')"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dialect) + " " + c.sql);
+    use(c.dialect);
+    conn_->extensionList = c.fileSource ? kExtensions : nullptr;
+    if (c.dialect == 3) ini("ZBTST", "FromText", "EMP(HEADERLINE=0, DELIMITER='x')");
+    ASSERT_TRUE(parse(c.sql).parsed);
+    const std::string once = generate(*model_, SqlLayout::kOneLine);
+    EXPECT_EQ(once, c.sql);
+    for (int round = 0; round < 2; ++round) {
+      QueryModel* live = model_.release();
+      EXPECT_EQ(qryApplySqlText(live, generate(*live, SqlLayout::kOneLine).c_str(), false), ApplyResult::kApplied);
+      model_.reset(live);
+      EXPECT_EQ(generate(*model_, SqlLayout::kOneLine), once) << round;
+    }
+  }
+}
+
+// An aliased wildcard takes its alias with it: every later item keeps its own.
+TEST_F(QuerySql, AliasesStayWithTheirItemsAfterAnAliasedWildcard) {
+  use(4);
+  ASSERT_TRUE(parse("SELECT E.* X, D.B DN, D.C FROM EMP E, DEPT D").parsed);
+  ASSERT_EQ(model_->select.Count(), 5);
+  EXPECT_STREQ(model_->select.TextAt(2), "E.C");
+  EXPECT_STREQ(model_->select.TextAt(3), "D.B DN");
+  EXPECT_STREQ(model_->select.TextAt(4), "D.C");
+}
+
+// An OR NOT at the top of the WHERE conditions is an OR: joined to a join condition the
+// conditions are bracketed, or the query would mean something else. Without joins, and with the
+// OR NOT inside brackets of its own, nothing is added.
+TEST_F(QuerySql, AnOrNotAtTheTopIsBracketedBehindJoins) {
+  use(4);
+  ASSERT_EQ(model_->tables.AddTable("EMP", "E", false, 0), 1);
+  ASSERT_EQ(model_->tables.AddTable("DEPT", "D", false, 0), 1);
+  model_->select.AppendText("E.A");
+  struct Case {
+    const char* name;
+    bool joins;
+    uint8_t firstOpen, lastClose;
+    const char* oneLine;
+    const char* formatted;
+  } const cases[] = {
+      {"joins", true, 0, 0, "SELECT E.A FROM EMP E, DEPT D WHERE  E.A = D.A AND (E.B = 1 OR NOT E.C = 2)",
+       "SELECT\r\n\tE.A\r\nFROM\r\n\tEMP E,\r\n\tDEPT D\r\nWHERE\r\n\t\tE.A = D.A\r\n\tAND\t(E.B = 1\r\n\t"
+       "OR NOT\tE.C = 2)"},
+      {"no joins", false, 0, 0, "SELECT E.A FROM EMP E, DEPT D WHERE  E.B = 1 OR NOT E.C = 2",
+       "SELECT\r\n\tE.A\r\nFROM\r\n\tEMP E,\r\n\tDEPT D\r\nWHERE\r\n\t\tE.B = 1\r\n\tOR NOT\tE.C = 2"},
+      {"bracketed already", true, 1, 1, "SELECT E.A FROM EMP E, DEPT D WHERE  E.A = D.A AND (E.B = 1 OR NOT E.C = 2)",
+       "SELECT\r\n\tE.A\r\nFROM\r\n\tEMP E,\r\n\tDEPT D\r\nWHERE\r\n\t\tE.A = D.A\r\n\tAND\t(E.B = 1\r\n\t"
+       "OR NOT\tE.C = 2)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model_->joins.Clear();
+    model_->where.Clear();
+    if (c.joins) model_->joins.AppendBlock(ConditionItem::Make(0, 0, 0, 3, 6, "E.A = D.A", 9));
+    model_->where.AppendBlock(ConditionItem::Make(0, c.firstOpen, 0, 3, 6, "E.B = 1", 7));
+    model_->where.AppendBlock(ConditionItem::Make(kConnOrNot, 0, c.lastClose, 3, 6, "E.C = 2", 7));
+    EXPECT_EQ(generate(*model_, SqlLayout::kOneLine), c.oneLine);
+    EXPECT_EQ(generate(*model_, SqlLayout::kFormatted), c.formatted);
+    // Read back, the OR NOT is still the second condition's and the join stays a join.
+    for (const SqlLayout layout : {SqlLayout::kOneLine, SqlLayout::kFormatted}) {
+      QueryModel back(&env_);
+      back.CopyTablesAndParams(*model_);
+      ASSERT_TRUE(qryParseSql(back, generate(*model_, layout).c_str(), false).parsed);
+      EXPECT_EQ(back.joins.Count(), c.joins ? 1 : 0);
+      ASSERT_EQ(back.where.Count(), 2);
+      EXPECT_EQ(back.where.ConditionAt(1)->connector, kConnOrNot);
+    }
+  }
 }
 
 TEST_F(QuerySql, AFailedEditLeavesTheLiveModelAlone) {
