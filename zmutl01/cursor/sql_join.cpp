@@ -251,8 +251,8 @@ void JoinSplitter::binary(OpKind kind, uint32_t start) {
     if (ops_.back().kind == kOpBetween) {
       ops_.pop_back();
       // BETWEEN takes this AND as its own: the bounds join the term before it.
-      const Term right = terms_.back();
       if (terms_.size() >= 2) {
+        const Term right = terms_.back();
         terms_.pop_back();
         terms_.back().end = right.end;
         terms_.back().tag = mergeTags(terms_.back().tag, right.tag);

@@ -270,6 +270,7 @@ TEST_F(SqlParse, WhereTextsSplitIntoJoinsAndRestriction) {
       {"OR", "", "OR"},
       {"OR OR", "", "OR OR"},
       {"( OR )", "", "( OR )"},
+      {"BETWEEN AND x", "", "BETWEEN AND x"},
   };
   for (const JoinCase& c : cases) {
     SCOPED_TRACE(c.where);
