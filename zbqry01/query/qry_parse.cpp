@@ -450,6 +450,9 @@ uint16_t ConditionSplitter::endCondition(size_t end) {
     if (!cut) body += text_[i];
   }
   body = std::string(qryTrimRight(body));
+  // The right side starts at its first character, also where a cut ")" stood before it.
+  while (rightOffset < body.size() && (body[rightOffset] == ' ' || (body[rightOffset] >= '\t' && body[rightOffset] <= '\r')))
+    ++rightOffset;
   if (body.empty() && c_.open == 0 && c_.close == 0) return 0;
   if (!c_.opSeen) return store(body, static_cast<uint16_t>(body.size()), static_cast<uint16_t>(body.size()));
   const std::string left(qryTrimRight(std::string_view(body).substr(0, opOffset)));

@@ -132,11 +132,16 @@ TEST_F(QuerySql, ConditionsAreCutWithConnectorsParenthesesAndSides) {
     uint8_t connector, open, close;
     const char* text;
     uint16_t left, right;
-  } const want[] = {{0, 1, 0, "A = 1", 1, 4}, {2, 0, 1, "B IS NOT NULL", 1, 9}, {8, 0, 0, "C BETWEEN 1 AND 5", 1, 10}};
+  } const want[] = {{0, 1, 0, "A = 1", 1, 4}, {2, 0, 1, "B IS NOT NULL", 1, 9}, {8, 0, 0, "C BETWEEN 1 AND 5", 1, 10},
+                    // A bracket closed right after the operator: the right side still starts at its value.
+                    {0, 1, 1, "B >   7", 1, 6}};
   ASSERT_EQ(model_->where.Count(), 3);
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
-    const ConditionItem* c = model_->where.ConditionAt(i);
+    if (i == 3) {
+      ASSERT_TRUE(parse("SELECT A FROM EMP WHERE (B >)   7").parsed);
+    }
+    const ConditionItem* c = model_->where.ConditionAt(i == 3 ? 0 : i);
     EXPECT_EQ(c->connector, want[i].connector);
     EXPECT_EQ(c->open, want[i].open);
     EXPECT_EQ(c->close, want[i].close);
