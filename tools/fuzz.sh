@@ -16,7 +16,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build/fuzz
 
 # The dictionary of each target that has one (fuzz/dict/NAME.dict).
-declare -A dictionaries=([fuzz_token]=sql [fuzz_prepare]=sql [fuzz_clauses]=sql [fuzz_mask]=mask [fuzz_logon]=connect)
+declare -A dictionaries=([fuzz_token]=sql [fuzz_prepare]=sql [fuzz_clauses]=sql [fuzz_sqlparse]=sql [fuzz_builder_sql]=sql [fuzz_mask]=mask [fuzz_logon]=connect)
 
 can_link_libfuzzer() {
   local probe
