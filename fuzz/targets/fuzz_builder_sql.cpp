@@ -62,12 +62,14 @@ void forEach(const LinkedList& list, Each each) {
   }
 }
 
-void describeConditions(std::string& out, const char* name, const BlockList& list) {
+// Conditions field by field; a join's brackets are not written (nor counted here).
+void describeConditions(std::string& out, const char* name, const BlockList& list, bool brackets = true) {
   out += name;
   forEach(list, [&](void* item) {
     const auto* c = static_cast<const ConditionItem*>(item);
-    out += "\n  " + std::to_string(c->connector) + " " + std::to_string(c->open) + " " + std::to_string(c->close) +
-           " " + std::to_string(c->leftLength) + " " + std::to_string(c->rightOffset) + " [" + c->text + "]";
+    out += "\n  " + std::to_string(c->connector) + " " + (brackets ? std::to_string(c->open) : "-") + " " +
+           (brackets ? std::to_string(c->close) : "-") + " " + std::to_string(c->leftLength) + " " +
+           std::to_string(c->rightOffset) + " [" + c->text + "]";
   });
   out += "\n";
 }
@@ -89,7 +91,7 @@ std::string describe(const QueryModel& m) {
   out += "\nSELECT";
   forEach(m.select, [&](void* item) { out += std::string("\n  [") + static_cast<const char*>(item) + "]"; });
   out += "\n";
-  describeConditions(out, "JOINS", m.joins);
+  describeConditions(out, "JOINS", m.joins, false);
   describeConditions(out, "WHERE", m.where);
   out += "GROUP BY";
   forEach(m.groupBy, [&](void* item) { out += std::string("\n  [") + static_cast<const char*>(item) + "]"; });

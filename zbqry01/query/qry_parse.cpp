@@ -1,6 +1,7 @@
 // The SQL parser.
 #include "zbqry01/query/qry_parse.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -95,7 +96,7 @@ bool Parser::fromClause(const char* from) {
   while (!t.Empty()) {
     if (t.text[0] == '?') return fail(kMsgMarkerPlace);
     const std::string_view raw = t.Raw(from);
-    if (raw == "(") {
+    if (raw.front() == '(') {
       // Options (or, in a dialect without them, a group that belongs to the table as the clause
       // analysis reads it): the characters up to the matching ")" as they are.
       int depth = 0;
@@ -113,9 +114,14 @@ bool Parser::fromClause(const char* from) {
       // between ("scott . emp", "t @ remote"), as the clause analysis reads the name; tokens
       // that touch in the text are one word ("T\x85X" is one name).
       const auto joiner = [](char c) { return c == '.' || c == '@'; };
+      // Where the clause analysis ends a file-name word, the word ends here too.
+      const auto ends = [](char c) {
+        return static_cast<unsigned char>(c) <= ' ' || c == '(' || c == ')' || c == ',' || c == '/' || c == ';';
+      };
       if (joiner(raw.front()) || joiner(raw.back()))
         entry = std::string(qryTrimRight(entry));
-      else if (t.start == wordEnd && !entry.empty() && entry.back() == ' ')
+      else if (!fileNames && t.start == wordEnd && !entry.empty() && entry.back() == ' ' && !ends(raw.front()) &&
+               !ends(from[t.start - 1]))
         entry.pop_back();
       entry.append(raw);
       if (!joiner(raw.back())) entry.append(" ");
@@ -157,6 +163,15 @@ bool Parser::endEntry(std::string& entry, size_t optionsEnd) {
   return true;
 }
 
+// True when the second token of a select item is "=" (the clause analysis takes the first as the
+// item's alias then).
+bool readsAsLeadingAlias(const std::string& item) {
+  const char* pos = item.c_str();
+  QryToken first, second;
+  return qryNextToken(item.c_str(), &pos, kQryTokSql, first) == 0 && !first.Empty() &&
+         qryNextToken(item.c_str(), &pos, kQryTokSql, second) == 0 && second.Is("=");
+}
+
 bool Parser::selectList(const SqlClauses& c, const std::string& text) {
   const char* alias = c.aliasTexts;
   for (uint16_t i = 0; i < c.itemCount; ++i) {
@@ -186,7 +201,12 @@ bool Parser::selectList(const SqlClauses& c, const std::string& text) {
     }
     if (!itemText.empty() && itemText[0] == '?') return fail(kMsgMarkerPlace);
     std::string kept = itemText;
-    if (itemAlias != nullptr) kept.append(" ").append(itemAlias);
+    // An item that reads as "name = expression" keeps its alias in front, or it would be read as
+    // that name's expression the next time.
+    if (itemAlias != nullptr && readsAsLeadingAlias(itemText))
+      kept = std::string(itemAlias) + " = " + itemText;
+    else if (itemAlias != nullptr)
+      kept.append(" ").append(itemAlias);
     if (!model_.select.AppendText(kept.c_str())) return fail(kMsgParserNoMemory);
   }
   return true;
@@ -440,7 +460,9 @@ uint16_t ConditionSplitter::endCondition(size_t end) {
   if (c_.between > 0) return error(kMsgWhereBetween, kMsgHavingBetween);
   // The condition's text without its condition-level ")" (they are counted instead).
   std::string body;
-  size_t rightOffset = 0;
+  // A right side that starts at or after the end (nothing written after the operator) is empty
+  // at the text's end.
+  size_t rightOffset = std::string::npos;
   size_t opOffset = 0;
   for (size_t i = c_.start; i < end; ++i) {
     if (i == c_.rightStart) rightOffset = body.size();
@@ -450,6 +472,7 @@ uint16_t ConditionSplitter::endCondition(size_t end) {
     if (!cut) body += text_[i];
   }
   body = std::string(qryTrimRight(body));
+  rightOffset = std::min(rightOffset, body.size());
   // The right side starts at its first character, also where a cut ")" stood before it.
   while (rightOffset < body.size() && (body[rightOffset] == ' ' || (body[rightOffset] >= '\t' && body[rightOffset] <= '\r')))
     ++rightOffset;

@@ -86,6 +86,9 @@ TEST_F(QuerySql, CanonicalSqlIsWrittenBackAsItWasInBothLayouts) {
       {"^< and ^> are operators", 10, 0, "SELECT A FROM EMP WHERE  A ^< 1 OR B ^> 2", nullptr},
       {"SQL Server: an alias and WHERE without FROM", 5, 0, "SELECT A B WHERE X = 1", nullptr},
       {"SQL Server: a star without a table", 5, 0, "SELECT *", nullptr},
+      {"SQL Server: an item that reads as name = expression keeps its alias in front", 5, 0,
+       "SELECT Total = t = a + b FROM T", nullptr},
+      {"a bracketed group after a table in a dialect without options", 8, 0, "SELECT A FROM T (NoLock) X", nullptr},
       {"spreadsheet options keep their case", 7, 0, "SELECT A FROM EMP (Sheet='b') E", nullptr},
       {"a name with bytes above 0x7F is one name", 4, 0, "SELECT A FROM T\x85X, \xA7U V", nullptr},
       {"text file options", 3, 0,
@@ -134,14 +137,18 @@ TEST_F(QuerySql, ConditionsAreCutWithConnectorsParenthesesAndSides) {
     uint16_t left, right;
   } const want[] = {{0, 1, 0, "A = 1", 1, 4}, {2, 0, 1, "B IS NOT NULL", 1, 9}, {8, 0, 0, "C BETWEEN 1 AND 5", 1, 10},
                     // A bracket closed right after the operator: the right side still starts at its value.
-                    {0, 1, 1, "B >   7", 1, 6}};
+                    {0, 1, 1, "B >   7", 1, 6},
+                    // Nothing after the operator but a connector: the right side is empty, at the end.
+                    {0, 0, 0, "A =", 1, 3}};
   ASSERT_EQ(model_->where.Count(), 3);
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
     if (i == 3) {
       ASSERT_TRUE(parse("SELECT A FROM EMP WHERE (B >)   7").parsed);
+    } else if (i == 4) {
+      ASSERT_TRUE(parse("SELECT A FROM EMP WHERE A =  NOT B = 1").parsed);
     }
-    const ConditionItem* c = model_->where.ConditionAt(i == 3 ? 0 : i);
+    const ConditionItem* c = model_->where.ConditionAt(i >= 3 ? 0 : i);
     EXPECT_EQ(c->connector, want[i].connector);
     EXPECT_EQ(c->open, want[i].open);
     EXPECT_EQ(c->close, want[i].close);
