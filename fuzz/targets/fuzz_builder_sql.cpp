@@ -120,7 +120,6 @@ void roundTrip(const QueryEnv& env, const std::string& text) {
       std::string sql;
       if (!qryGenerateSql(*first, layout, sql)) continue;
       auto* again = new QueryModel(&env);
-      if (!again->CopyTablesAndParams(*first)) zbfuzz::fail("no copy of the tables");
       const ParseResult back = qryParseSql(*again, zbfuzz::terminated(sql).data(), false);
       if (!back.parsed)
         zbfuzz::fail("the generated text does not parse",

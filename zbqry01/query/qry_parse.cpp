@@ -114,14 +114,16 @@ bool Parser::fromClause(const char* from) {
       // between ("scott . emp", "t @ remote"), as the clause analysis reads the name; tokens
       // that touch in the text are one word ("T\x85X" is one name).
       const auto joiner = [](char c) { return c == '.' || c == '@'; };
-      // Where the clause analysis ends a file-name word, the word ends here too.
+      // A file-name word of the clause analysis goes on up to a character that ends it (a blank,
+      // a control character, a bracket, ",", "/" or ";"); one of those that stands alone ends it.
       const auto ends = [](char c) {
         return static_cast<unsigned char>(c) <= ' ' || c == '(' || c == ')' || c == ',' || c == '/' || c == ';';
       };
+      const auto alone = [](char c) { return c == '(' || c == ')' || c == ',' || c == '/' || c == ';'; };
       if (joiner(raw.front()) || joiner(raw.back()))
         entry = std::string(qryTrimRight(entry));
       else if (!fileNames && t.start == wordEnd && !entry.empty() && entry.back() == ' ' && !ends(raw.front()) &&
-               !ends(from[t.start - 1]))
+               !alone(from[t.start - 1]))
         entry.pop_back();
       entry.append(raw);
       if (!joiner(raw.back())) entry.append(" ");
@@ -452,6 +454,8 @@ uint16_t ConditionSplitter::Run() {
       c_.atStart = false;
     }
   }
+  // A bracket left open inside a side would take the clauses after it into the condition.
+  if (c_.leftParens != 0 || c_.rightParens != 0) return error(kMsgWhereParens, kMsgHavingParens);
   if (uint16_t rc = endCondition(text_.size()); rc != 0) return rc;
   return depth_ == closing_ ? 0 : error(kMsgWhereParens, kMsgHavingParens);
 }
