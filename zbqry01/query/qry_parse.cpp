@@ -256,7 +256,11 @@ bool Parser::joinsAndWhere(char* whereText) {
       return false;
     }
     joins.resize(std::strlen(joins.c_str()));
-    if (!qryTrim(joins).empty()) qrySplitConditions(model_, joins, ConditionKind::kJoins, false);
+    // Joins the model cannot hold are kept as text, not dropped (their errors are not shown).
+    if (!qryTrim(joins).empty() && qrySplitConditions(model_, joins, ConditionKind::kJoins, false) != 0) {
+      result_.notRepresentable = true;
+      return false;
+    }
   }
   return conditions(where, ConditionKind::kWhere);
 }
@@ -486,8 +490,13 @@ uint16_t ConditionSplitter::endCondition(size_t end) {
   std::string right = rightOffset <= body.size() ? body.substr(rightOffset) : std::string();
   qryFlattenWhitespace(env_.connection, right);
   if (kind_ == ConditionKind::kJoins && env_.OuterJoinStyle() == 2) {
-    const size_t inRight = right.find("(+)");
-    const size_t inLeft = left.find("(+)");
+    // The mark ends its side: text after it would be lost, so such a join stays as written.
+    const auto markAtEnd = [](const std::string& side) {
+      const size_t at = side.find("(+)");
+      return at != std::string::npos && qryTrim(std::string_view(side).substr(at + 3)).empty() ? at : std::string::npos;
+    };
+    const size_t inRight = markAtEnd(right);
+    const size_t inLeft = markAtEnd(left);
     if (inRight != std::string::npos || inLeft != std::string::npos) {
       const std::string a(qryTrimRight(inRight != std::string::npos ? left : right));
       const std::string b(qryTrimRight(inRight != std::string::npos ? right.substr(0, inRight) : left.substr(0, inLeft)));

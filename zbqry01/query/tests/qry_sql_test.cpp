@@ -82,6 +82,8 @@ TEST_F(QuerySql, CanonicalSqlIsWrittenBackAsItWasInBothLayouts) {
       {"(+) on the left", 8, 2, "SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.A(+) = D.A",
        "SELECT E.A, D.B FROM EMP E, DEPT D WHERE D.A = E.A(+)"},
       {"*=", 5, 1, "SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.A *= D.A", nullptr},
+      {"(+) with text after it stays as written", 8, 2, "SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.A = D.A(+) || 'x'",
+       "SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.A = D.A (+) || 'x'"},
       {"^= is one operator", 8, 0, "SELECT A FROM EMP WHERE A ^= 1", nullptr},
       {"^< and ^> are operators", 10, 0, "SELECT A FROM EMP WHERE  A ^< 1 OR B ^> 2", nullptr},
       {"SQL Server: an alias and WHERE without FROM", 5, 0, "SELECT A B WHERE X = 1", nullptr},
@@ -301,6 +303,12 @@ TEST_F(QuerySql, StatementsTheModelCannotHold) {
   for (const char* sql : {"EXEC P", "SELECT A INTO B FROM T", "DELETE FROM EMP"}) {
     SCOPED_TRACE(sql);
     EXPECT_TRUE(parse(sql).notSelect);
+  }
+  // A join the model cannot hold is kept as text rather than dropped.
+  {
+    const ParseResult r = parse("SELECT E.A FROM EMP E, DEPT D WHERE E.A = UPPER(D.A");
+    EXPECT_TRUE(r.notRepresentable);
+    EXPECT_FALSE(r.parsed);
   }
   use(16);
   for (const char* sql : {"SELECT A FROM C, OUTER (O, P)", "SELECT E.A FROM EMP E, OUTER (DEPT D, LOC L) WHERE E.A = D.A",
