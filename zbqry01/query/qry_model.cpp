@@ -289,10 +289,11 @@ int TableList::AddTable(const char* nameText, const char* aliasText, bool fromPa
   std::string prefix, suffix, optionText;
   bool hasOptions = false;
   // A parenthesised group after the name keeps its case: options wherever the dialect has them
-  // (a delimiter or a date format is data), else part of the name as written ("T (NOLOCK)").
+  // (a delimiter or a date format is data), else part of the name as written ("T (NOLOCK)"), on
+  // a file source too.
   std::string group;
   if (const size_t open = name.find('('); open != std::string::npos) {
-    if (fileSource || fileOptionsEnabled(dialect)) {
+    if (fileOptionsEnabled(dialect)) {
       optionText = name.substr(open);
       hasOptions = true;
     } else {
@@ -301,7 +302,6 @@ int TableList::AddTable(const char* nameText, const char* aliasText, bool fromPa
     name = std::string(qryTrimRight(name.substr(0, open)));
   }
   if (dialect != kDialectSqlServer) name = qryUpper(name);
-  name += group;
   if (dialect == kDialectInformix && name == "OUTER") {
     prefix = "OUTER";
     const std::string entry = alias;
@@ -318,6 +318,7 @@ int TableList::AddTable(const char* nameText, const char* aliasText, bool fromPa
     }
   }
   if (fileSource) name = qryUpper(name);
+  name += group;
   const bool aliasGiven = !alias.empty();
   StrBuf aliasBuf((aliasGiven ? alias : defaultAlias(name, fileSource)).c_str());
   int result = 1;

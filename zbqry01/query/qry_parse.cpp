@@ -98,10 +98,18 @@ bool Parser::fromClause(const char* from) {
     const std::string_view raw = t.Raw(from);
     if (raw.front() == '(') {
       // Options (or, in a dialect without them, a group that belongs to the table as the clause
-      // analysis reads it): the characters up to the matching ")" as they are.
+      // analysis reads it): the characters up to the matching ")" as they are; brackets inside
+      // quotes are text (a date format, a delimiter), as the clause analysis reads them.
       int depth = 0;
       size_t at = t.start;
       for (; from[at] != '\0'; ++at) {
+        if (from[at] == '\'' || from[at] == '"' || from[at] == '`') {
+          const char quote = from[at];
+          ++at;
+          while (from[at] != '\0' && from[at] != quote) ++at;
+          if (from[at] == '\0') break;
+          continue;
+        }
         depth += from[at] == '(' ? 1 : from[at] == ')' ? -1 : 0;
         if (depth == 0) break;
       }

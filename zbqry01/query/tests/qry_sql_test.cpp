@@ -332,6 +332,9 @@ TEST_F(QuerySql, TableOptionsAreWrittenOnceEachRound) {
       {7, false, "SELECT A FROM EMP (options)"},
       {7, true, "SELECT A FROM EMP (options)"},
       {4, false, "SELECT A FROM EMP (options) E"},
+      {7, false, "SELECT A FROM EMP (Format='(a)', Close=')')"},
+      // A dialect without options on a file source: the group stays with the name.
+      {5, true, "SELECT A FROM EMP (x)"},
       {3, false, "SELECT A FROM EMP(HEADERLINE=0, DELIMITER='x')"},
   };
   for (const Case& c : cases) {

@@ -178,7 +178,7 @@ TEST_F(SqlParse, InformixNestedOuterGroupsAreOneReference) {
 }
 
 // What an aliased select list leaves behind it is found where the rewrite put it, and an item
-// that has only its alias has no text, in every dialect.
+// that has only its alias has no text, in every dialect ("==" has no alias: it is no name).
 TEST_F(SqlParse, TheRewriteKeepsClausesAndRefusesItemsWithoutText) {
   ASSERT_NE(logon(), nullptr);
   // Behind the empty item lies enough text for a 64 KB copy to fit in the statement.
@@ -186,7 +186,7 @@ TEST_F(SqlParse, TheRewriteKeepsClausesAndRefusesItemsWithoutText) {
   for (uint16_t dialect = 0; dialect <= 18; ++dialect) {
     SCOPED_TRACE(dialect);
     conn_->dialect = dialect;
-    for (const std::string& sql : {std::string("SELECT == FROM T"), std::string("SELECT== "),
+    for (const std::string& sql : {std::string("SELECT x = FROM T"), std::string("SELECT x= "),
                                    std::string("SELECT a, b = FROM t"), longWhere}) {
       SCOPED_TRACE(sql.substr(0, 40));
       MemPool pool = MEMINIT(0);
@@ -203,6 +203,9 @@ TEST_F(SqlParse, TheRewriteKeepsClausesAndRefusesItemsWithoutText) {
     } const cases[] = {
         {"SELECT A B WHERE X = 1", "SELECT A WHERE X = 1", "X = 1", "-"},
         {"SELECT N = A ORDER BY A", "SELECT A ORDER BY A", "-", "A"},
+        // Only a name or a quoted text is an alias: a bracket before "=" opens an expression.
+        {"SELECT (= A) WHERE X = 1", "SELECT (= A) WHERE X = 1", "X = 1", "-"},
+        {"SELECT == WHERE X = 1", "SELECT == WHERE X = 1", "X = 1", "-"},
         {"SELECT A B, C D FROM T WHERE X = 1", "SELECT A,C FROM T WHERE X = 1", "X = 1", "-"},
     };
     for (const Case& c : cases) {
