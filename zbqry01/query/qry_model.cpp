@@ -241,6 +241,8 @@ bool TableList::MakeUniqueAlias(const TableItem* skip, StrBuf& alias) {
     alias.AssignText(candidate.c_str());
     if (!taken(candidate.c_str())) break;
   }
+  // A name that is no SQL name with its number ("+1") is read back only when quoted.
+  alias.AssignText(qryQuoteName(env_->connection, textOf(alias)).c_str());
   return true;
 }
 
