@@ -79,6 +79,8 @@ TEST_F(QuerySql, CanonicalSqlIsWrittenBackAsItWasInBothLayouts) {
       {"holdlock", 5, 0, "SELECT A FROM EMP E HOLDLOCK, DEPT HOLDLOCK", nullptr},
       {"outer", 16, 0, "SELECT C.A, O.B FROM CUSTOMER C, OUTER ORDERS O WHERE C.A = O.A", nullptr},
       {"(+) on the right", 8, 2, "SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.A = D.A(+)", nullptr},
+      {"a name that holds the letters of the outer-join mark", 8, 2,
+       "SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.A = D.OUTER_JOINED", nullptr},
       {"(+) on the left", 8, 2, "SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.A(+) = D.A",
        "SELECT E.A, D.B FROM EMP E, DEPT D WHERE D.A = E.A(+)"},
       {"*=", 5, 1, "SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.A *= D.A", nullptr},
