@@ -9,10 +9,10 @@
 //
 // Checked besides crashes and leaks: where the text parses, the SQL generated from it in either
 // layout parses again into the same model.
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "fuzz/support/fuzz_logon.h"
 #include "fuzz/support/fuzz_support.h"
 #include "platform/dos/file.h"
 #include "platform/user/script.h"
@@ -32,27 +32,7 @@ constexpr char kIni[] =
     "[SQLCONNECT]\r\nTest=ZBTST\r\n[ZBTST]\r\nJournal=0\r\nColumns=A:1:10:0:1,B:1:10:0:1,C:3:8:2:1,K:1:4:0:1\r\n"
     "Types=CHARACTER:1:254:1,NUMERIC:3:20:3,DATE:8:26:8\r\nFromText=\r\n";
 
-CmgContext* gContext = nullptr;
-CmgConnection* gConnection = nullptr;
-
-// One logon for the run, ended when the process ends.
-CmgConnection* connection() {
-  static CmgConnection* conn = [] {
-    zbfuzz::writeFile(zbfuzz::windowsDirectory() + "/ZBX.INI", kIni);
-    CmgContext* ctx = CMGINIT2(8, nullptr, 0, nullptr, nullptr);
-    if (ctx == nullptr) zbfuzz::fail("no context");
-    CmgConnection* c = CMGLOGON(ctx, "Test", nullptr, 0);
-    if (c == nullptr) zbfuzz::fail("no logon", ctx->errorText != nullptr ? ctx->errorText : "");
-    gContext = ctx;
-    gConnection = c;
-    std::atexit([] {
-      CMGLOGOFF(gConnection);
-      CMGTERM(gContext);
-    });
-    return c;
-  }();
-  return conn;
-}
+CmgConnection* connection() { return zbfuzz::testDriverLogon(kIni, 8); }
 
 template <class Each>
 void forEach(const LinkedList& list, Each each) {

@@ -10,10 +10,10 @@
 //
 // Checked besides crashes and leaks: every select item of a statement that parses lies inside
 // the text as the analysis left it and has text, and the join buffer holds a terminated text.
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "fuzz/support/fuzz_logon.h"
 #include "fuzz/support/fuzz_support.h"
 #include "platform/dos/file.h"
 #include "zmutl01/include/zb_cmg.h"
@@ -24,27 +24,7 @@ namespace {
 
 constexpr char kIni[] = "[SQLCONNECT]\r\nTest=ZBTST\r\n[ZBTST]\r\nJournal=0\r\nInfo1=Ingres\r\n";
 
-CmgContext* gContext = nullptr;
-CmgConnection* gConnection = nullptr;
-
-// One logon for the run, ended when the process ends.
-CmgConnection* connection() {
-  static CmgConnection* conn = [] {
-    zbfuzz::writeFile(zbfuzz::windowsDirectory() + "/ZBX.INI", kIni);
-    CmgContext* ctx = CMGINIT2(0, nullptr, 0, nullptr, nullptr);
-    if (ctx == nullptr) zbfuzz::fail("no context");
-    CmgConnection* c = CMGLOGON(ctx, "Test", nullptr, 0);
-    if (c == nullptr) zbfuzz::fail("no logon", ctx->errorText != nullptr ? ctx->errorText : "");
-    gContext = ctx;
-    gConnection = c;
-    std::atexit([] {
-      CMGLOGOFF(gConnection);
-      CMGTERM(gContext);
-    });
-    return c;
-  }();
-  return conn;
-}
+CmgConnection* connection() { return zbfuzz::testDriverLogon(kIni, 0); }
 
 // EMP E (A, B, K) and DEPT (A, C, K), as a caller of the join splitter lays them out.
 JoinTableArray* tables(MemPool pool) {

@@ -27,6 +27,19 @@ std::string aliasesOf(const SqlClauses* rec) {
 }
 std::string str(const char* p) { return p != nullptr ? p : "-"; }
 
+// Parses a copy of the text in a pool of its own: the id, then check(text as the parse left it,
+// record) when there is a record.
+template <class Check>
+void parseChecked(CmgConnection* conn, const std::string& sql, uint16_t id, Check check) {
+  MemPool pool = MEMINIT(0);
+  std::string text = sql;
+  SqlClauses* rec = nullptr;
+  EXPECT_EQ(SQLPARSE(conn, pool, &rec, text.data()), id) << str(rec != nullptr ? rec->restText : nullptr);
+  EXPECT_NE(rec, nullptr);
+  if (rec != nullptr) check(text.c_str(), *rec);
+  MEMTERM(pool);
+}
+
 struct ParseCase {
   const char* sql;
   uint16_t id;
@@ -122,15 +135,11 @@ TEST_F(SqlParse, DialectsKeepTheirOwnWords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
-    MemPool pool = MEMINIT(0);
-    std::string text = c.sql;
-    SqlClauses* rec = nullptr;
-    EXPECT_EQ(SQLPARSE(conn_, pool, &rec, text.data()), 0);
-    ASSERT_NE(rec, nullptr);
-    EXPECT_EQ(std::string(text.c_str()), c.sent);
-    EXPECT_EQ(str(rec->fromText), c.from);
-    EXPECT_EQ(str(rec->restText), c.rest);
-    MEMTERM(pool);
+    parseChecked(conn_, c.sql, 0, [&](const char* text, const SqlClauses& rec) {
+      EXPECT_EQ(std::string(text), c.sent);
+      EXPECT_EQ(str(rec.fromText), c.from);
+      EXPECT_EQ(str(rec.restText), c.rest);
+    });
   }
 }
 
@@ -166,14 +175,10 @@ TEST_F(SqlParse, InformixNestedOuterGroupsAreOneReference) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c[0]);
-    MemPool pool = MEMINIT(0);
-    std::string text = c[0];
-    SqlClauses* rec = nullptr;
-    EXPECT_EQ(SQLPARSE(conn_, pool, &rec, text.data()), 0) << str(rec != nullptr ? rec->restText : nullptr);
-    ASSERT_NE(rec, nullptr);
-    EXPECT_EQ(str(rec->fromText), c[1]);
-    EXPECT_EQ(str(rec->whereText), c[2]);
-    MEMTERM(pool);
+    parseChecked(conn_, c[0], 0, [&](const char*, const SqlClauses& rec) {
+      EXPECT_EQ(str(rec.fromText), c[1]);
+      EXPECT_EQ(str(rec.whereText), c[2]);
+    });
   }
 }
 
@@ -189,11 +194,7 @@ TEST_F(SqlParse, TheRewriteKeepsClausesAndRefusesItemsWithoutText) {
     for (const std::string& sql : {std::string("SELECT x = FROM T"), std::string("SELECT x= "),
                                    std::string("SELECT a, b = FROM t"), longWhere}) {
       SCOPED_TRACE(sql.substr(0, 40));
-      MemPool pool = MEMINIT(0);
-      std::string text = sql;
-      SqlClauses* rec = nullptr;
-      EXPECT_EQ(SQLPARSE(conn_, pool, &rec, text.data()), 4504);
-      MEMTERM(pool);
+      parseChecked(conn_, sql, 4504, [](const char*, const SqlClauses&) {});
     }
     struct Case {
       const char* sql;
@@ -210,15 +211,11 @@ TEST_F(SqlParse, TheRewriteKeepsClausesAndRefusesItemsWithoutText) {
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.sql);
-      MemPool pool = MEMINIT(0);
-      std::string text = c.sql;
-      SqlClauses* rec = nullptr;
-      EXPECT_EQ(SQLPARSE(conn_, pool, &rec, text.data()), 0);
-      ASSERT_NE(rec, nullptr);
-      EXPECT_EQ(std::string(text.c_str()), c.sent);
-      EXPECT_EQ(str(rec->whereText), c.where);
-      EXPECT_EQ(str(rec->orderByText), c.orderBy);
-      MEMTERM(pool);
+      parseChecked(conn_, c.sql, 0, [&](const char* text, const SqlClauses& rec) {
+        EXPECT_EQ(std::string(text), c.sent);
+        EXPECT_EQ(str(rec.whereText), c.where);
+        EXPECT_EQ(str(rec.orderByText), c.orderBy);
+      });
     }
   }
 }
