@@ -474,6 +474,15 @@ uint16_t ConditionSplitter::Run() {
 
 uint16_t ConditionSplitter::endCondition(size_t end) {
   if (c_.between > 0) return error(kMsgWhereBetween, kMsgHavingBetween);
+  // The condition's ")" are written after it: one with more of the condition behind it has no
+  // place there ("A IN)T (1)").
+  for (const size_t at : c_.cuts) {
+    for (size_t i = at + 1; i < end; ++i) {
+      const char ch = text_[i];
+      const bool cut = std::find(c_.cuts.begin(), c_.cuts.end(), i) != c_.cuts.end();
+      if (!cut && ch != ' ' && (ch < '\t' || ch > '\r')) return error(kMsgWhereParens, kMsgHavingParens);
+    }
+  }
   // The condition's text without its condition-level ")" (they are counted instead).
   std::string body;
   // A right side that starts at or after the end (nothing written after the operator) is empty
@@ -489,7 +498,7 @@ uint16_t ConditionSplitter::endCondition(size_t end) {
   }
   body = std::string(qryTrimRight(body));
   rightOffset = std::min(rightOffset, body.size());
-  // The right side starts at its first character, also where a cut ")" stood before it.
+  // The right side starts at its first character, also after a tab or a line break.
   while (rightOffset < body.size() && (body[rightOffset] == ' ' || (body[rightOffset] >= '\t' && body[rightOffset] <= '\r')))
     ++rightOffset;
   if (body.empty() && c_.open == 0 && c_.close == 0) return 0;

@@ -140,16 +140,12 @@ TEST_F(QuerySql, ConditionsAreCutWithConnectorsParenthesesAndSides) {
     const char* text;
     uint16_t left, right;
   } const want[] = {{0, 1, 0, "A = 1", 1, 4}, {2, 0, 1, "B IS NOT NULL", 1, 9}, {8, 0, 0, "C BETWEEN 1 AND 5", 1, 10},
-                    // A bracket closed right after the operator: the right side still starts at its value.
-                    {0, 1, 1, "B >   7", 1, 6},
                     // Nothing after the operator but a connector: the right side is empty, at the end.
                     {0, 0, 0, "A =", 1, 3}};
   ASSERT_EQ(model_->where.Count(), 3);
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     if (i == 3) {
-      ASSERT_TRUE(parse("SELECT A FROM EMP WHERE (B >)   7").parsed);
-    } else if (i == 4) {
       ASSERT_TRUE(parse("SELECT A FROM EMP WHERE A =  NOT B = 1").parsed);
     }
     const ConditionItem* c = model_->where.ConditionAt(i >= 3 ? 0 : i);
@@ -267,6 +263,8 @@ TEST_F(QuerySql, ParserErrors) {
       {"SELECT A FROM EMP GROUP BY A HAVING A =", 4, 9026},
       {"SELECT A FROM EMP WHERE (A = 1", 4, 9027},
       {"SELECT A FROM EMP WHERE UPPER(A = 1", 4, 9027},
+      {"SELECT A FROM EMP WHERE (A IN)T (1, 2)", 4, 9027},
+      {"SELECT A FROM EMP WHERE (B >)   7", 4, 9027},
       {"SELECT A FROM EMP WHERE A = UPPER(B", 4, 9027},
       {"SELECT A FROM EMP GROUP BY A HAVING COUNT(A > 1", 4, 9028},
       {"SELECT A FROM EMP GROUP BY A HAVING (A = 1", 4, 9028},
