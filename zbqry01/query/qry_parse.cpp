@@ -589,10 +589,15 @@ std::vector<std::string> qryFieldNames(const QueryModel& model, const char* tabl
     if (wanted) {
       std::string prefix;
       if ((table == nullptr && tables.inUseCount > 1) || (table != nullptr && qualify)) {
+        // Each part of an owner or database before the table is quoted as the table is, so
+        // that a name the source refuses ("*E.T") is not read as something else ("*").
         const std::string display = t->DisplayName();
-        const size_t last = qryLastNamePart(display);
-        const std::string part = display.substr(last);
-        prefix = display.substr(0, last) + qryQuoteName(model.env->connection, part.c_str()) + ".";
+        size_t from = 0;
+        for (size_t dot = display.find('.'); dot != std::string::npos; dot = display.find('.', from)) {
+          prefix += qryQuoteName(model.env->connection, display.substr(from, dot - from).c_str()) + ".";
+          from = dot + 1;
+        }
+        prefix += qryQuoteName(model.env->connection, display.substr(from).c_str()) + ".";
       }
       for (ListNode* c = t->columns.First(); c != nullptr; c = c->next) {
         const auto* column = static_cast<const ColumnItem*>(c->item);
