@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "zbqry01/query/qry_parse.h"
 #include "zbqry01/query/qry_text.h"
 #include "zbqry01/query/tests/qry_fixture.h"
 
@@ -134,6 +135,12 @@ TEST_F(QueryTest, NamesThatAreNoSqlNamesAreQuotedWhole) {
   ASSERT_EQ(tables.AddTable("EMP", nullptr, true, 0), 1);
   tables.SeekIndex(3);
   EXPECT_STREQ(tables.Item()->DisplayName(), "EMP1");
+  // Every part of a qualifier is quoted as the table is.
+  QueryModel model(&env_);
+  ASSERT_EQ(model.tables.AddTable("*E.T", nullptr, true, 0), 1);
+  ASSERT_EQ(model.tables.AddTable("EMP", nullptr, true, 0), 1);
+  model.tables.MarkAmbiguous();
+  EXPECT_EQ(qryFieldNames(model, nullptr, true).front(), "\"*E\".T.A");
 }
 
 TEST_F(QueryTest, JoinArrayAndMissingTables) {
