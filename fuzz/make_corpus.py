@@ -430,6 +430,62 @@ def form_seeds():
     return text_seeds("f", texts, (0x00, 0x01))
 
 
+# Statements of the project's own clause-analysis and query-builder tests, for both targets below.
+BUILDER_TEXTS = [
+    b"SELECT A, B FROM EMP",
+    b"SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.A = D.A",
+    b"SELECT E.A, M.A FROM EMP E, EMP M WHERE E.B = M.A",
+    b"SELECT DISTINCT A FROM EMP",
+    b"SELECT E.A, D.B FROM EMP E, DEPT D WHERE  E.A = D.A AND (E.B > 1000 OR E.C > 0) ORDER BY E.A",
+    b"SELECT A FROM EMP WHERE NOT A = 1 AND NOT B = 2 OR NOT C = 3",
+    b"SELECT A FROM EMP WHERE  ((A = 1 OR B = 2) AND C = 3) OR A IS NULL",
+    b"SELECT A FROM EMP WHERE  A BETWEEN 1 AND 5 AND B NOT BETWEEN 2 AND 3",
+    b"SELECT A FROM EMP WHERE A IN (1, 2, 3) AND EXISTS (SELECT B FROM DEPT WHERE B = 1)",
+    b"SELECT A FROM EMP WHERE A = ?P ORDER BY ?Q",
+    b"SELECT A, COUNT(*) FROM EMP GROUP BY A HAVING  COUNT(*) > 1\r\n\tAND SUM(B) < 10",
+    b"SELECT A FROM EMP ORDER BY A || DESCR DESC, 'ascending'",
+    b"SELECT *, A FROM EMP",
+    b"SELECT A FROM SCOTT.EMP, scott . dept d",
+    b"SELECT A FROM EMP (SOME OPTIONS) E",
+    b"SELECT A FROM EMP E HOLDLOCK, DEPT HOLDLOCK",
+    b"SELECT C.A, O.B FROM CUSTOMER C, OUTER ORDERS O WHERE C.A = O.A",
+    b"SELECT E.A FROM EMP E, OUTER (DEPT D, OUTER LOC L) WHERE E.K = D.K",
+    b"SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.A(+) = D.A AND D.B = E.B(+)",
+    b"SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.A *= D.A",
+    b"SELECT A FROM EMP WHERE  A ^< 1 OR B ^> 2 OR C ^= 3",
+    b"SELECT A FROM C:\\DATA\\EMP.TXT(HEADERLINE=1, CHARSET=ANSI, DELIMITER=';', CHAR(10), NUMBER(8,2), "
+    b"DATE(\"MM/DD/YY\")) X",
+    b"select Total = a + b, c d from T holdlock where x = 1",
+    b"SELECT a FROM t UNION SELECT b FROM u ORDER BY 1",
+    b"SELECT * FROM t -- note\nWHERE a = 1 COMPUTE SUM(a) OPTIONS x",
+    b"SELECT a /* x /* y */ FROM t FOR UPDATE OF a",
+    b"SELECT a INTO x FROM t",
+    b"SELECT E.* X, D.B DN FROM EMP E, DEPT D",
+    b"SELECT A FROM T\x85X, \xa7U V",
+    b"SELECT A B WHERE X = 1",
+    b"SELECT *",
+]
+
+
+def sqlparse_seeds():
+    """fuzz_sqlparse: the dialect code, options, then the SQL text."""
+    seeds = {}
+    for i, text in enumerate(BUILDER_TEXTS + CLAUSE_TEXTS):
+        for dialect in (4, 5, 8, 10, 16, 0):
+            seeds["p%02d_%02d" % (i, dialect)] = bytes([dialect, 0x04 | (i % 4)]) + text
+    return seeds
+
+
+def builder_seeds():
+    """fuzz_builder_sql: the dialect's index, options, then the SQL text."""
+    seeds = {}
+    for i, text in enumerate(BUILDER_TEXTS):
+        # dBASE, text, SQL Server, Oracle with "(+)", Informix, spreadsheets as a file source.
+        for index, options in ((2, 0x00), (1, 0x04), (3, 0x01), (6, 0x02), (14, 0x00), (5, 0x0C)):
+            seeds["b%02d_%02d" % (i, index)] = bytes([index, options]) + text
+    return seeds
+
+
 INDEX_FILES = [  # (file below the fixtures, kind: 0 NDX, 1 MDX, 2 NTX)
     ("peer-generated/tdbf_l3/ID.NDX", 0),
     ("peer-generated/tdbf_l3/NAME.NDX", 0),
@@ -610,6 +666,10 @@ TARGETS = {
     "fuzz_form": lambda fixtures: form_seeds(),
 
     "fuzz_api": lambda fixtures: api_seeds(),
+
+
+    "fuzz_sqlparse": lambda fixtures: sqlparse_seeds(),
+    "fuzz_builder_sql": lambda fixtures: builder_seeds(),
 }
 
 

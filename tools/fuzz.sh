@@ -17,7 +17,7 @@ build=$top/build/fuzz
 
 # The dictionary of each target that has one (fuzz/dict/NAME.dict).
 declare -A dictionaries=([fuzz_token]=sql [fuzz_prepare]=sql [fuzz_clauses]=sql [fuzz_api]=sql [fuzz_mask]=mask
-                       [fuzz_logon]=connect [fuzz_form]=form)
+                       [fuzz_logon]=connect [fuzz_form]=form [fuzz_sqlparse]=sql [fuzz_builder_sql]=sql)
 
 can_link_libfuzzer() {
   local probe

@@ -102,7 +102,9 @@ void listsAddItem(win::HWND combo, const char* text) {
 void QueryBuilder::FillOperatorCombo(win::HWND combo) const {
   for (int32_t i = 0; i < operators_.Count(); ++i) {
     const char* entry = operators_.TextAt(i);
-    if (entry != nullptr && entry[0] == kOperatorOffered) listsAddItem(combo, OperatorList::NameOf(entry));
+    // With a blank on each side, as the condition's text holds it.
+    if (entry != nullptr && entry[0] == kOperatorOffered)
+      listsAddItem(combo, (std::string(" ") + OperatorList::NameOf(entry) + " ").c_str());
   }
 }
 

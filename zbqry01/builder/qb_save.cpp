@@ -60,8 +60,8 @@ int QueryBuilder::SaveAndExit() {
   return 0;
 }
 
-// Either every output is written (SQL text, parameter block, options word) or none is; the
-// result says which, and why not.
+// Either every output is written (SQL text, parameter block, options word) or, when memory ran
+// out, none is; a marker that cannot be read keeps only the parameter block as it was.
 BldSaveResult QueryBuilder::save() {
   BldRunState& run = bldRun();
   if (understood_) {
@@ -70,8 +70,8 @@ BldSaveResult QueryBuilder::save() {
     generate(false);
   }
   const SaveOutcome outcome = qrySaveOutputs(*model_, sqlText_.Data(), run.sqlOut, run.paramsOut, true);
-  if (outcome.error == kMsgUnmatchedQuote || outcome.error == kMsgBadParamName) return BldSaveResult::kBadParameters;
-  if (outcome.error != 0) return BldSaveResult::kNoMemory;
+  // A marker that cannot be read has stopped the parameter block only (its message shown).
+  if (outcome.error == kMsgOutOfMemory) return BldSaveResult::kNoMemory;
   if (run.options != nullptr)
     *run.options = static_cast<uint16_t>((largeIcons_ ? kSqlBldOptLargeIcons : 0) |
                                          (validate_ || validationSuspended_ ? kSqlBldOptValidate : 0) |

@@ -54,9 +54,9 @@ BldCommandDialog bldSetCommandDialog(uint16_t command, BldCommandDialog dialog);
 
 // What a save did.
 enum class BldSaveResult {
-  kSaved,           // SQL text, parameter block and options written
+  kSaved,           // SQL text, parameter block and options written (not the block when a
+                    // marker could not be read: 9050 or 9033 shown)
   kNoSelectList,    // 9013: nothing written
-  kBadParameters,   // 9050 or 9033 while reading the markers: nothing written
   kNoMemory,        // an output could not be made: nothing written
 };
 

@@ -101,9 +101,11 @@ SaveOutcome qrySaveOutputs(QueryModel& model, const char* sqlText, char** sqlOut
     if (report) bldShowError(env.window, id);
     return outcome;
   };
-  if (const uint16_t rc = qryCountParameters(model, sqlText); rc != 0) return refuse(rc);
+  // A marker that cannot be read stops the parameter block only: the SQL is the user's work.
+  const uint16_t markers = qryCountParameters(model, sqlText);
+  if (markers == kMsgOutOfMemory) return refuse(markers);
   const bool writeSql = sqlOut != nullptr && (sqlText != nullptr || *sqlOut != nullptr);
-  const bool writeParams = paramsOut != nullptr && !env.NoParameters() && model.params.Count() > 0;
+  const bool writeParams = markers == 0 && paramsOut != nullptr && !env.NoParameters() && model.params.Count() > 0;
   const std::string sql = sqlText != nullptr ? sqlText : "";
   const MemPool pool = bldCurrentPool();
   // Every block first: a failure leaves both outputs as they were.
@@ -131,5 +133,6 @@ SaveOutcome qrySaveOutputs(QueryModel& model, const char* sqlText, char** sqlOut
     *paramsOut = paramBlock;
     outcome.paramsWritten = true;
   }
+  if (markers != 0) refuse(markers);
   return outcome;
 }

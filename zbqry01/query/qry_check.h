@@ -24,12 +24,14 @@ uint16_t qryCountParameters(QueryModel& model, const char* sqlText);
 struct SaveOutcome {
   bool sqlWritten = false;
   bool paramsWritten = false;
-  uint16_t error = 0;  // 0, 9050, 9033 or 9006: nothing was written
+  uint16_t error = 0;  // 0; 9006: nothing was written; 9050 or 9033: the SQL only
 };
 
 // Hands the SQL text and the parameter block of the used parameters to the caller, in the
 // caller's pool: a block big enough is reused, a null pointer or a small block gets a new one.
-// Both outputs are prepared before either is written, so the SQL and its parameter block never
-// get out of step: on an error neither changes. With builder flag 0x20 the parameter block is
-// never touched; an empty parameter list writes no block. The error is shown when report is set.
+// Both outputs are prepared before either is written, so that memory running out changes
+// neither. A marker without a valid name (9050) or an unmatched quote (9033) stops the parameter
+// block only: the SQL is written and the block left as it was. With builder flag 0x20 the
+// parameter block is never touched; an empty parameter list writes no block. The error is shown
+// when report is set.
 SaveOutcome qrySaveOutputs(QueryModel& model, const char* sqlText, char** sqlOut, void** paramsOut, bool report);

@@ -90,8 +90,10 @@ bool orAtTopLevel(const BlockList& conditions) {
 
 void appendJoin(std::string& out, const ConditionItem& join, char outerJoinStyle) {
   const char* text = join.text;
-  const char* mark = std::strstr(text + join.leftLength, "OUTER_JOIN");
-  if (outerJoinStyle == 2 && mark != nullptr) {
+  // The mark the parser puts between the two sides, not a name that happens to hold its letters.
+  const bool marked = join.rightOffset == join.leftLength + kOuterJoinMarkLength &&
+                      std::strncmp(text + join.leftLength, kOuterJoinMark, kOuterJoinMarkLength) == 0;
+  if (outerJoinStyle == 2 && marked) {
     out.append(text, join.leftLength).append(" = ").append(text + join.rightOffset).append("(+)");
   } else {
     out += text;

@@ -241,6 +241,8 @@ bool TableList::MakeUniqueAlias(const TableItem* skip, StrBuf& alias) {
     alias.AssignText(candidate.c_str());
     if (!taken(candidate.c_str())) break;
   }
+  // A name that is no SQL name with its number ("+1") is read back only when quoted.
+  alias.AssignText(qryQuoteName(env_->connection, textOf(alias)).c_str());
   return true;
 }
 
@@ -288,6 +290,19 @@ int TableList::AddTable(const char* nameText, const char* aliasText, bool fromPa
   std::string alias = aliasText != nullptr ? aliasText : "";
   std::string prefix, suffix, optionText;
   bool hasOptions = false;
+  // A parenthesised group after the name keeps its case: options wherever the dialect has them
+  // (a delimiter or a date format is data), else part of the name as written ("T (NOLOCK)"), on
+  // a file source too.
+  std::string group;
+  if (const size_t open = name.find('('); open != std::string::npos) {
+    if (fileOptionsEnabled(dialect)) {
+      optionText = name.substr(open);
+      hasOptions = true;
+    } else {
+      group = " " + name.substr(open);
+    }
+    name = std::string(qryTrimRight(name.substr(0, open)));
+  }
   if (dialect != kDialectSqlServer) name = qryUpper(name);
   if (dialect == kDialectInformix && name == "OUTER") {
     prefix = "OUTER";
@@ -304,14 +319,8 @@ int TableList::AddTable(const char* nameText, const char* aliasText, bool fromPa
       alias = std::string(qryTrimRight(alias.substr(0, alias.size() - word.size())));
     }
   }
-  if (fileSource) {
-    if (const size_t open = name.find('('); open != std::string::npos) {
-      optionText = name.substr(open);
-      hasOptions = true;
-      name = std::string(qryTrimRight(name.substr(0, open)));
-    }
-    name = qryUpper(name);
-  }
+  if (fileSource) name = qryUpper(name);
+  name += group;
   const bool aliasGiven = !alias.empty();
   StrBuf aliasBuf((aliasGiven ? alias : defaultAlias(name, fileSource)).c_str());
   int result = 1;

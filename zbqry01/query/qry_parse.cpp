@@ -1,6 +1,7 @@
 // The SQL parser.
 #include "zbqry01/query/qry_parse.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -14,10 +15,6 @@
 namespace {
 
 constexpr size_t kJoinMessageMax = 512;
-
-bool isFileOptionsDialect(uint16_t d) {
-  return d == kDialectText || d == kDialectDbase || d == kDialectXls || d == kDialectBtrieve;
-}
 
 struct ClausesDeleter {
   void operator()(SqlClauses* c) const { qryFreeClauses(c); }
@@ -93,16 +90,26 @@ bool Parser::fromClause(const char* from) {
   const char* pos = from;
   std::string entry;
   size_t optionsEnd = 0;
+  size_t wordEnd = std::string::npos;  // where the word before t ended (npos: t follows no word)
   QryToken t, next;
   if (qryNextToken(from, &pos, flags, t) != 0) return fail(kMsgUnmatchedQuote);
   while (!t.Empty()) {
     if (t.text[0] == '?') return fail(kMsgMarkerPlace);
     const std::string_view raw = t.Raw(from);
-    if (isFileOptionsDialect(dialect) && raw == "(") {
-      // Options: the characters up to the matching ")" as they are.
+    if (raw.front() == '(') {
+      // Options (or, in a dialect without them, a group that belongs to the table as the clause
+      // analysis reads it): the characters up to the matching ")" as they are; brackets inside
+      // quotes are text (a date format, a delimiter), as the clause analysis reads them.
       int depth = 0;
       size_t at = t.start;
       for (; from[at] != '\0'; ++at) {
+        if (from[at] == '\'' || from[at] == '"' || from[at] == '`') {
+          const char quote = from[at];
+          ++at;
+          while (from[at] != '\0' && from[at] != quote) ++at;
+          if (from[at] == '\0') break;
+          continue;
+        }
         depth += from[at] == '(' ? 1 : from[at] == ')' ? -1 : 0;
         if (depth == 0) break;
       }
@@ -110,12 +117,27 @@ bool Parser::fromClause(const char* from) {
       entry.append(from + t.start, at + 1 - t.start).append(" ");
       optionsEnd = entry.size();
       pos = from + at + 1;
-    } else if (!raw.empty() && (raw.back() == '.' || raw.back() == '@')) {
-      if (!fileNames) entry = std::string(qryTrimRight(entry));
-      entry.append(raw);
     } else {
-      entry.append(raw).append(" ");
+      // A part of a qualified or linked name joins the name before it, whatever blanks stand
+      // between ("scott . emp", "t @ remote"), as the clause analysis reads the name; tokens
+      // that touch in the text are one word ("T\x85X" is one name).
+      const auto joiner = [](char c) { return c == '.' || c == '@'; };
+      // A file-name word of the clause analysis goes on up to a character that ends it (a blank,
+      // a control character, a bracket, ",", "/" or ";"); one of those that stands alone ends it.
+      const auto ends = [](char c) {
+        return static_cast<unsigned char>(c) <= ' ' || c == '(' || c == ')' || c == ',' || c == '/' || c == ';';
+      };
+      const auto alone = [](char c) { return c == '(' || c == ')' || c == ',' || c == '/' || c == ';'; };
+      if (joiner(raw.front()) || joiner(raw.back()))
+        entry = std::string(qryTrimRight(entry));
+      else if (!fileNames && t.start == wordEnd && !entry.empty() && entry.back() == ' ' && !ends(raw.front()) &&
+               !alone(from[t.start - 1]))
+        entry.pop_back();
+      entry.append(raw);
+      if (!joiner(raw.back())) entry.append(" ");
+      wordEnd = t.end;
     }
+    if (wordEnd != t.end) wordEnd = std::string::npos;
     if (qryNextToken(from, &pos, flags, next) != 0) return fail(kMsgUnmatchedQuote);
     if (next.Empty() || next.Is(",")) {
       if (!endEntry(entry, optionsEnd)) return false;
@@ -151,11 +173,26 @@ bool Parser::endEntry(std::string& entry, size_t optionsEnd) {
   return true;
 }
 
+// True when the second token of a select item is "=" (the clause analysis takes the first as the
+// item's alias then).
+bool readsAsLeadingAlias(const std::string& item) {
+  const char* pos = item.c_str();
+  QryToken first, second;
+  return qryNextToken(item.c_str(), &pos, kQryTokSql, first) == 0 && !first.Empty() &&
+         qryNextToken(item.c_str(), &pos, kQryTokSql, second) == 0 && second.Is("=");
+}
+
 bool Parser::selectList(const SqlClauses& c, const std::string& text) {
   const char* alias = c.aliasTexts;
   for (uint16_t i = 0; i < c.itemCount; ++i) {
     const SqlSelectItem& item = c.items[i];
     const std::string itemText = text.substr(item.offset, item.length);
+    // Aliases are taken in item order, a wildcard's too, so that each later item keeps its own.
+    const char* itemAlias = nullptr;
+    if ((item.flags & kSqlItemAliased) != 0 && alias != nullptr && *alias != '\0') {
+      itemAlias = alias;
+      alias += std::strlen(alias) + 1;
+    }
     if ((item.flags & kSqlItemWildcard) != 0) {
       std::vector<std::string> fields;
       if (itemText == "*") {
@@ -166,16 +203,20 @@ bool Parser::selectList(const SqlClauses& c, const std::string& text) {
         if (model_.tables.FindByName(table.c_str(), true) == nullptr) return fail(kMsgBadWildcard);
         fields = qryFieldNames(model_, table.c_str(), true);
       }
+      // No column to name (no table, or none read): the wildcard stays as written.
+      if (fields.empty()) fields.push_back(itemText);
       for (const std::string& f : fields)
         if (!model_.select.AppendText(f.c_str())) return fail(kMsgParserNoMemory);
       continue;
     }
     if (!itemText.empty() && itemText[0] == '?') return fail(kMsgMarkerPlace);
     std::string kept = itemText;
-    if ((item.flags & kSqlItemAliased) != 0 && alias != nullptr && *alias != '\0') {
-      kept.append(" ").append(alias);
-      alias += std::strlen(alias) + 1;
-    }
+    // An item that reads as "name = expression" keeps its alias in front, or it would be read as
+    // that name's expression the next time.
+    if (itemAlias != nullptr && readsAsLeadingAlias(itemText))
+      kept = std::string(itemAlias) + " = " + itemText;
+    else if (itemAlias != nullptr)
+      kept.append(" ").append(itemAlias);
     if (!model_.select.AppendText(kept.c_str())) return fail(kMsgParserNoMemory);
   }
   return true;
@@ -223,7 +264,11 @@ bool Parser::joinsAndWhere(char* whereText) {
       return false;
     }
     joins.resize(std::strlen(joins.c_str()));
-    if (!qryTrim(joins).empty()) qrySplitConditions(model_, joins, ConditionKind::kJoins, false);
+    // Joins the model cannot hold are kept as text, not dropped (their errors are not shown).
+    if (!qryTrim(joins).empty() && qrySplitConditions(model_, joins, ConditionKind::kJoins, false) != 0) {
+      result_.notRepresentable = true;
+      return false;
+    }
   }
   return conditions(where, ConditionKind::kWhere);
 }
@@ -421,15 +466,28 @@ uint16_t ConditionSplitter::Run() {
       c_.atStart = false;
     }
   }
+  // A bracket left open inside a side would take the clauses after it into the condition.
+  if (c_.leftParens != 0 || c_.rightParens != 0) return error(kMsgWhereParens, kMsgHavingParens);
   if (uint16_t rc = endCondition(text_.size()); rc != 0) return rc;
   return depth_ == closing_ ? 0 : error(kMsgWhereParens, kMsgHavingParens);
 }
 
 uint16_t ConditionSplitter::endCondition(size_t end) {
   if (c_.between > 0) return error(kMsgWhereBetween, kMsgHavingBetween);
+  // The condition's ")" are written after it: one with more of the condition behind it has no
+  // place there ("A IN)T (1)").
+  for (const size_t at : c_.cuts) {
+    for (size_t i = at + 1; i < end; ++i) {
+      const char ch = text_[i];
+      const bool cut = std::find(c_.cuts.begin(), c_.cuts.end(), i) != c_.cuts.end();
+      if (!cut && ch != ' ' && (ch < '\t' || ch > '\r')) return error(kMsgWhereParens, kMsgHavingParens);
+    }
+  }
   // The condition's text without its condition-level ")" (they are counted instead).
   std::string body;
-  size_t rightOffset = 0;
+  // A right side that starts at or after the end (nothing written after the operator) is empty
+  // at the text's end.
+  size_t rightOffset = std::string::npos;
   size_t opOffset = 0;
   for (size_t i = c_.start; i < end; ++i) {
     if (i == c_.rightStart) rightOffset = body.size();
@@ -439,14 +497,23 @@ uint16_t ConditionSplitter::endCondition(size_t end) {
     if (!cut) body += text_[i];
   }
   body = std::string(qryTrimRight(body));
+  rightOffset = std::min(rightOffset, body.size());
+  // The right side starts at its first character, also after a tab or a line break.
+  while (rightOffset < body.size() && (body[rightOffset] == ' ' || (body[rightOffset] >= '\t' && body[rightOffset] <= '\r')))
+    ++rightOffset;
   if (body.empty() && c_.open == 0 && c_.close == 0) return 0;
   if (!c_.opSeen) return store(body, static_cast<uint16_t>(body.size()), static_cast<uint16_t>(body.size()));
   const std::string left(qryTrimRight(std::string_view(body).substr(0, opOffset)));
   std::string right = rightOffset <= body.size() ? body.substr(rightOffset) : std::string();
   qryFlattenWhitespace(env_.connection, right);
   if (kind_ == ConditionKind::kJoins && env_.OuterJoinStyle() == 2) {
-    const size_t inRight = right.find("(+)");
-    const size_t inLeft = left.find("(+)");
+    // The mark ends its side: text after it would be lost, so such a join stays as written.
+    const auto markAtEnd = [](const std::string& side) {
+      const size_t at = side.find("(+)");
+      return at != std::string::npos && qryTrim(std::string_view(side).substr(at + 3)).empty() ? at : std::string::npos;
+    };
+    const size_t inRight = markAtEnd(right);
+    const size_t inLeft = markAtEnd(left);
     if (inRight != std::string::npos || inLeft != std::string::npos) {
       const std::string a(qryTrimRight(inRight != std::string::npos ? left : right));
       const std::string b(qryTrimRight(inRight != std::string::npos ? right.substr(0, inRight) : left.substr(0, inLeft)));
@@ -522,10 +589,15 @@ std::vector<std::string> qryFieldNames(const QueryModel& model, const char* tabl
     if (wanted) {
       std::string prefix;
       if ((table == nullptr && tables.inUseCount > 1) || (table != nullptr && qualify)) {
+        // Each part of an owner or database before the table is quoted as the table is, so
+        // that a name the source refuses ("*E.T") is not read as something else ("*").
         const std::string display = t->DisplayName();
-        const size_t last = qryLastNamePart(display);
-        const std::string part = display.substr(last);
-        prefix = display.substr(0, last) + qryQuoteName(model.env->connection, part.c_str()) + ".";
+        size_t from = 0;
+        for (size_t dot = display.find('.'); dot != std::string::npos; dot = display.find('.', from)) {
+          prefix += qryQuoteName(model.env->connection, display.substr(from, dot - from).c_str()) + ".";
+          from = dot + 1;
+        }
+        prefix += qryQuoteName(model.env->connection, display.substr(from).c_str()) + ".";
       }
       for (ListNode* c = t->columns.First(); c != nullptr; c = c->next) {
         const auto* column = static_cast<const ColumnItem*>(c->item);

@@ -53,7 +53,14 @@ void qryFlattenWhitespace(const CmgConnection* connection, std::string& text) {
 std::string qryQuoteName(CmgConnection* connection, const char* name) {
   if (connection == nullptr || connection->nameQuote == '\0' || CMGISVALIDNAME(connection, name) != 0)
     return name;
-  return std::string(1, connection->nameQuote) + name + connection->nameQuote;
+  // A quote character inside the name is written twice, as the tokenizer reads it back.
+  const char quote = connection->nameQuote;
+  std::string out(1, quote);
+  for (const char* p = name; *p != '\0'; ++p) {
+    out += *p;
+    if (*p == quote) out += quote;
+  }
+  return out + quote;
 }
 
 bool QryToken::Is(const char* word) const { return qryEqualI(text, word); }

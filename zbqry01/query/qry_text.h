@@ -19,7 +19,8 @@ std::string qryLower(std::string_view text);
 bool qryEqualI(std::string_view a, std::string_view b);
 // Tabs and line breaks outside the connection's quotes become blanks.
 void qryFlattenWhitespace(const CmgConnection* connection, std::string& text);
-// "ab" -> "\"ab\"" with the connection's name quote when CMGISVALIDNAME refuses the name.
+// "ab" -> "\"ab\"" with the connection's name quote when CMGISVALIDNAME refuses the name (a quote
+// inside the name doubled).
 std::string qryQuoteName(CmgConnection* connection, const char* name);
 
 // Tokenizer flags of the query logic: SQL names with case kept (clauses), upper-cased (options),

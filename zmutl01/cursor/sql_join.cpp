@@ -3,6 +3,7 @@
 // OR with parentheses, reduced on two stacks by precedence; a term is tagged with the one table
 // it names, or as naming several. Join terms and their ANDs are cut out by recording the removed
 // ranges, so every byte value may appear in the text (a literal's 0xFF included).
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -204,7 +205,7 @@ bool JoinSplitter::reduceOne() {
           terms_.size() - 1 > op.base) {
         const Term right = terms_.back();
         terms_.pop_back();
-        terms_.back().end = right.end;
+        terms_.back().end = std::max(terms_.back().end, right.end);
       } else {
         pushTerm(op.position, op.position + 3);
         terms_.back().tag = kTagAnd;
@@ -212,10 +213,15 @@ bool JoinSplitter::reduceOne() {
       return true;
     }
     case kOpOr: {
+      if (terms_.empty()) return true;  // "OR" with no term on either side
       const size_t from = op.base < terms_.size() ? op.base : terms_.size() - 1;
-      Term merged{terms_[from].start, terms_.back().end, kTagNone};
-      for (size_t i = from; i < terms_.size(); ++i)
-        if (terms_[i].tag != kTagAnd) merged.end = terms_[i].end > merged.end ? terms_[i].end : merged.end;
+      // The operands and the AND marks between them stand in any order: the merged term runs
+      // from the first start to the last end among them.
+      Term merged{terms_[from].start, terms_[from].end, kTagNone};
+      for (size_t i = from; i < terms_.size(); ++i) {
+        merged.start = std::min(merged.start, terms_[i].start);
+        merged.end = std::max(merged.end, terms_[i].end);
+      }
       terms_.resize(from);
       terms_.push_back(merged);
       return true;
@@ -235,9 +241,10 @@ bool JoinSplitter::reduceOne() {
         terms_.pop_back();
         terms_.back().tag = mergeTags(terms_.back().tag, inner.tag);
       } else if (op.kind == kOpParen && terms_.size() > op.base) {
-        terms_.back().start = op.position;
+        // Set back to the "(": a term never starts later, nor ends earlier, than it did.
+        terms_.back().start = std::min(terms_.back().start, op.position);
       }
-      terms_.back().end = closeEnd_;
+      terms_.back().end = std::max(terms_.back().end, closeEnd_);
       return false;
     }
   }
@@ -250,10 +257,10 @@ void JoinSplitter::binary(OpKind kind, uint32_t start) {
     if (ops_.back().kind == kOpBetween) {
       ops_.pop_back();
       // BETWEEN takes this AND as its own: the bounds join the term before it.
-      const Term right = terms_.back();
       if (terms_.size() >= 2) {
+        const Term right = terms_.back();
         terms_.pop_back();
-        terms_.back().end = right.end;
+        terms_.back().end = std::max(terms_.back().end, right.end);
         terms_.back().tag = mergeTags(terms_.back().tag, right.tag);
       }
       open_ = true;

@@ -91,9 +91,10 @@ class ClauseParser {
   uint16_t appendAlias(const Tok& alias);
   uint16_t selectList(Tok& stopper);
   uint16_t oneItem(Tok& stopper, bool& endOfList);
-  uint16_t rewrite(const Tok& stopper);
+  uint16_t rewrite(Tok& stopper);
   uint16_t firstPart(Tok& t);
   uint16_t nameParts(Tok& t, uint32_t& last);
+  uint16_t skipGroup(Tok& t, uint32_t& last);
   uint16_t fromList(Tok& t);
   uint16_t clauses(Tok& t, bool plain);
   uint16_t closeClause(uint32_t end);
@@ -144,8 +145,7 @@ uint16_t ClauseParser::fail(uint16_t id, const char* detail) {
 
 uint16_t ClauseParser::addItem(uint32_t start, uint32_t end, uint16_t itemFlags) {
   while (end > start && utlIsBlank(text_[end - 1])) --end;
-  // Items are placed by 16-bit offsets and lengths. An item may end before it starts: a leading
-  // alias with nothing after its "=" ("SELECT A = FROM T", "SELECT == FROM T").
+  // Items are placed by 16-bit offsets and lengths.
   if (end <= start || end > 0xFFFF) return fail(kSqlMsgBadSelectList, text_);
   const uint16_t n = rec_->itemCount;
   if (n > 0) {
@@ -256,14 +256,20 @@ uint16_t ClauseParser::oneItem(Tok& stopper, bool& endOfList) {
     if (t.empty() || (scan.depth == 0 && (t.is(",") || endsItem(t)))) break;
     if (index == 0) first = t;
     end = t.end;
-    if (index == 1 && t.is("=")) {
+    // Only a name or a quoted text can be an alias: "(= a)" is an expression.
+    const auto c0 = static_cast<unsigned char>(first.text[0]);
+    const bool canAlias = isNameStart(conn_, c0) || isCharOf(first.text[0], conn_->literalQuote) ||
+                          isCharOf(first.text[0], conn_->identifierQuote);
+    if (index == 1 && t.is("=") && canAlias) {
       // The alias first: "alias = expression".
       scan.alias = ItemScan::Alias::kLeading;
       scan.candidate = first;
       scan.operand = false;
       scan.own = -1;
       while (utlIsBlank(*pos_)) ++pos_;
+      // The item proper starts here and has no text yet ("x = FROM t" has none at all).
       start = static_cast<uint32_t>(pos_ - text_);
+      end = start;
     } else if (scan.depth == 0 && conn_->dialect == kDialectDb2 && t.is("CURRENT")) {
       // DB2's CURRENT DATE and the like: one operand of two words.
       Tok more;
@@ -293,8 +299,9 @@ uint16_t ClauseParser::selectList(Tok& stopper) {
   return 0;
 }
 
-// The select list written again without aliases: "SELECT [DISTINCT ]item,item word rest".
-uint16_t ClauseParser::rewrite(const Tok& stopper) {
+// The select list written again without aliases: "SELECT [DISTINCT ]item,item word rest". The
+// stopper moves with its word, so that a clause it opens starts where the word now stands.
+uint16_t ClauseParser::rewrite(Tok& stopper) {
   std::string out = "SELECT ";
   if ((rec_->clauseFlags & kSqlClauseDistinct) != 0) out += "DISTINCT ";
   for (uint16_t i = 0; i < rec_->itemCount; ++i) {
@@ -313,7 +320,14 @@ uint16_t ClauseParser::rewrite(const Tok& stopper) {
   const size_t old = std::strlen(text_);
   if (out.size() > old) return fail(kSqlMsgBadSelectList, text_);
   std::memcpy(text_, out.c_str(), out.size() + 1);
-  pos_ = text_ + (stopper.empty() ? restAt : restAt + 1 + (stopper.end - stopper.start));
+  if (stopper.empty()) {
+    stopper.start = stopper.end = static_cast<uint32_t>(restAt);
+  } else {
+    const uint32_t length = stopper.end - stopper.start;
+    stopper.start = static_cast<uint32_t>(restAt + 1);
+    stopper.end = stopper.start + length;
+  }
+  pos_ = text_ + stopper.end;
   return 0;
 }
 
@@ -343,6 +357,20 @@ uint16_t ClauseParser::nameParts(Tok& t, uint32_t& last) {
   }
 }
 
+// Past the parenthesised group that t opens (nested ones counted; an unclosed group runs to the
+// end of the text). last moves to its end; t receives the token after it.
+uint16_t ClauseParser::skipGroup(Tok& t, uint32_t& last) {
+  int depth = 1;
+  while (depth > 0) {
+    if (uint16_t rc = next(t); rc != 0) return fail(rc, t.text);
+    if (t.empty()) break;
+    depth += t.is("(") ? 1 : t.is(")") ? -1 : 0;
+  }
+  last = t.end;
+  if (uint16_t rc = next(t); rc != 0) return fail(rc, t.text);
+  return 0;
+}
+
 uint16_t ClauseParser::fromList(Tok& t) {
   uint32_t first = 0, last = 0;
   bool any = false;
@@ -350,23 +378,21 @@ uint16_t ClauseParser::fromList(Tok& t) {
     if (uint16_t rc = firstPart(t); rc != 0) return rc;
     // Informix's OUTER belongs to the reference: the FROM text keeps it, the first one too.
     const uint32_t start = t.start;
+    bool group = false;
     if (conn_->dialect == kDialectInformix && t.is("OUTER")) {
       if (uint16_t rc = firstPart(t); rc != 0) return rc;
+      // A nested outer join, "OUTER (dept d, OUTER loc l)", is one reference, brackets and all.
+      group = t.is("(");
     }
     if (t.empty()) break;
     if (!any) first = start;
     any = true;
     last = t.end;
-    if (uint16_t rc = nameParts(t, last); rc != 0) return rc;
-    if (t.is("(")) {
-      int depth = 1;
-      while (depth > 0) {
-        if (uint16_t rc = next(t); rc != 0) return fail(rc, t.text);
-        if (t.empty()) break;
-        depth += t.is("(") ? 1 : t.is(")") ? -1 : 0;
-      }
-      last = t.end;
-      if (uint16_t rc = next(t); rc != 0) return fail(rc, t.text);
+    if (!group) {
+      if (uint16_t rc = nameParts(t, last); rc != 0) return rc;
+    }
+    if (group || t.is("(")) {
+      if (uint16_t rc = skipGroup(t, last); rc != 0) return rc;
     }
     if (!t.empty() && !t.is(",") && !CMGISRESERVEDWORD(conn_, t.text)) {
       last = t.end;

@@ -87,6 +87,10 @@ TEST_F(ConditionDialog, RowsKeepTheirConnectorsAndParentheses) {
     char caption[40] = {};
     win::GetWindowText(dialog, caption, sizeof caption);
     EXPECT_STREQ(caption, "Conditions");
+    // The operators are offered with a blank on each side.
+    char firstOperator[16] = {};
+    win::SendDlgItemMessage(dialog, kCdIdOperator, win::CB_GETLBTEXT, 0, reinterpret_cast<win::LPARAM>(firstOperator));
+    EXPECT_STREQ(firstOperator, " = ");
     EXPECT_EQ(conditionRows(list), (std::vector<std::string>{"4|SAL > 1000", "1|"}));
     EXPECT_EQ(mclGetCurSel(list), 1);
     EXPECT_EQ(controlText(dialog, kCdIdConnector), "AND");

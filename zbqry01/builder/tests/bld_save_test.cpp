@@ -1,6 +1,7 @@
 // What a save hands back and reports: never the SQL text without its parameter block or the other
-// way round, nothing at all when an output cannot be grown or a marker is bad; an edit that does
-// not parse leaves the query as it was; the parameter dialog edits the definitions handed back.
+// way round, nothing at all when an output cannot be grown, the text without a block when a
+// marker is bad; an edit that does not parse leaves the query as it was; the parameter dialog
+// edits the definitions handed back.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -98,17 +99,19 @@ TEST_F(BuilderSave, AnOutputThatCannotBeMadeWritesNothing) {
   EXPECT_EQ(params, nullptr);
 }
 
-TEST_F(BuilderSave, ABadMarkerRefusesTheSave) {
-  // Text kept raw (the parser cannot represent it) with a question mark before a blank.
+TEST_F(BuilderSave, ABadMarkerStopsOnlyTheParameterBlock) {
+  // Text kept raw (the parser cannot represent it) with a question mark before a blank: the save
+  // hands the text back, says once why there is no parameter block, and writes none.
   const char* raw = "SELECT NAME FROM EMP UNION SELECT DNAME FROM DEPT WHERE DNAME = ? x";
   char* sql = block("old", 200);
   void* params = nullptr;
-  EXPECT_EQ(run(raw, &sql, &params), 0);
-  EXPECT_STREQ(sql, "old");
+  EXPECT_EQ(run(raw, &sql, &params), 1);
+  EXPECT_STREQ(sql, raw);
   EXPECT_EQ(params, nullptr);
-  ASSERT_FALSE(boxTexts().empty());
-  EXPECT_EQ(boxTexts().back(),
-            "Parameter name must begin with a letter, be alphanumeric, and have no blanks\r\nQuery Builder error #9050");
+  const std::string bad =
+      "Parameter name must begin with a letter, be alphanumeric, and have no blanks\r\nQuery Builder error #9050";
+  const std::vector<std::string> shown = boxTexts();
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), bad), 1);
 }
 
 TEST_F(BuilderSave, AnEditThatDoesNotParseKeepsTheQuery) {

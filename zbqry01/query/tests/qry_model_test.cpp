@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "zbqry01/query/qry_parse.h"
+#include "zbqry01/query/qry_text.h"
 #include "zbqry01/query/tests/qry_fixture.h"
 
 namespace {
@@ -115,6 +117,30 @@ TEST_F(QueryTest, DialectWordsAroundTableNames) {
     EXPECT_STREQ(t->prefix.Data(), c.wantPrefix);
     EXPECT_STREQ(t->suffix.Data(), c.wantSuffix);
   }
+}
+
+// Names the source refuses are quoted whole, a quote inside doubled, so that they read back as
+// one name; a numbered alias of such a name too.
+TEST_F(QueryTest, NamesThatAreNoSqlNamesAreQuotedWhole) {
+  logonTest(kDialectOracle);
+  conn_->nameQuote = '"';
+  EXPECT_EQ(qryQuoteName(conn_, "A\"B C"), "\"A\"\"B C\"");
+  EXPECT_EQ(qryQuoteName(conn_, "EMP"), "EMP");
+  TableList tables(&env_);
+  ASSERT_EQ(tables.AddTable("+", nullptr, true, 0), 1);
+  ASSERT_EQ(tables.AddTable("+", nullptr, true, 0), 1);
+  tables.SeekIndex(1);
+  EXPECT_STREQ(tables.Item()->DisplayName(), "\"+1\"");
+  ASSERT_EQ(tables.AddTable("EMP", nullptr, true, 0), 1);
+  ASSERT_EQ(tables.AddTable("EMP", nullptr, true, 0), 1);
+  tables.SeekIndex(3);
+  EXPECT_STREQ(tables.Item()->DisplayName(), "EMP1");
+  // Every part of a qualifier is quoted as the table is.
+  QueryModel model(&env_);
+  ASSERT_EQ(model.tables.AddTable("*E.T", nullptr, true, 0), 1);
+  ASSERT_EQ(model.tables.AddTable("EMP", nullptr, true, 0), 1);
+  model.tables.MarkAmbiguous();
+  EXPECT_EQ(qryFieldNames(model, nullptr, true).front(), "\"*E\".T.A");
 }
 
 TEST_F(QueryTest, JoinArrayAndMissingTables) {

@@ -118,13 +118,21 @@ TEST_F(QueryParams, SaveWritesTheSqlAndItsBlockTogether) {
   EXPECT_EQ(params, keptParams);
   EXPECT_EQ(static_cast<uint8_t*>(params)[0], 0);
 
-  // A marker without a name refuses the save: neither output changes.
+  // A marker without a name, or an unmatched quote, stops the parameter block only: the SQL is
+  // written, the block stays as it was.
+  static_cast<uint8_t*>(params)[0] = 0x77;
   o = qrySaveOutputs(*model_, "SELECT A FROM EMP WHERE A = ? ", &sql, &params, true);
   EXPECT_EQ(o.error, 9050);
-  EXPECT_FALSE(o.sqlWritten || o.paramsWritten);
-  EXPECT_STREQ(sql, "SELECT A FROM EMP");
+  EXPECT_TRUE(o.sqlWritten);
+  EXPECT_FALSE(o.paramsWritten);
+  EXPECT_STREQ(sql, "SELECT A FROM EMP WHERE A = ? ");
   o = qrySaveOutputs(*model_, "SELECT A FROM EMP WHERE A = 'open", &sql, &params, true);
   EXPECT_EQ(o.error, 9033);
+  EXPECT_TRUE(o.sqlWritten);
+  EXPECT_FALSE(o.paramsWritten);
+  EXPECT_STREQ(sql, "SELECT A FROM EMP WHERE A = 'open");
+  EXPECT_EQ(params, keptParams);
+  EXPECT_EQ(static_cast<uint8_t*>(params)[0], 0x77);
   EXPECT_EQ(shownIds(), (std::vector<int>{9050, 9033}));
 
   // A longer text than the caller's block: a new block, the old one freed.

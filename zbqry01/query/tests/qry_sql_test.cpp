@@ -79,11 +79,22 @@ TEST_F(QuerySql, CanonicalSqlIsWrittenBackAsItWasInBothLayouts) {
       {"holdlock", 5, 0, "SELECT A FROM EMP E HOLDLOCK, DEPT HOLDLOCK", nullptr},
       {"outer", 16, 0, "SELECT C.A, O.B FROM CUSTOMER C, OUTER ORDERS O WHERE C.A = O.A", nullptr},
       {"(+) on the right", 8, 2, "SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.A = D.A(+)", nullptr},
+      {"a name that holds the letters of the outer-join mark", 8, 2,
+       "SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.A = D.OUTER_JOINED", nullptr},
       {"(+) on the left", 8, 2, "SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.A(+) = D.A",
        "SELECT E.A, D.B FROM EMP E, DEPT D WHERE D.A = E.A(+)"},
       {"*=", 5, 1, "SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.A *= D.A", nullptr},
+      {"(+) with text after it stays as written", 8, 2, "SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.A = D.A(+) || 'x'",
+       "SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.A = D.A (+) || 'x'"},
       {"^= is one operator", 8, 0, "SELECT A FROM EMP WHERE A ^= 1", nullptr},
       {"^< and ^> are operators", 10, 0, "SELECT A FROM EMP WHERE  A ^< 1 OR B ^> 2", nullptr},
+      {"SQL Server: an alias and WHERE without FROM", 5, 0, "SELECT A B WHERE X = 1", nullptr},
+      {"SQL Server: a star without a table", 5, 0, "SELECT *", nullptr},
+      {"SQL Server: an item that reads as name = expression keeps its alias in front", 5, 0,
+       "SELECT Total = t = a + b FROM T", nullptr},
+      {"a bracketed group after a table in a dialect without options", 8, 0, "SELECT A FROM T (NoLock) X", nullptr},
+      {"spreadsheet options keep their case", 7, 0, "SELECT A FROM EMP (Sheet='b') E", nullptr},
+      {"a name with bytes above 0x7F is one name", 4, 0, "SELECT A FROM T\x85X, \xA7U V", nullptr},
       {"text file options", 3, 0,
        "SELECT A FROM C:\\DATA\\EMP.TXT(HEADERLINE=1, CHARSET=ANSI, DELIMITER=';', CHAR(10), NUMBER(8,2), "
        "DATE(\"MM/DD/YY\")) X",
@@ -128,11 +139,16 @@ TEST_F(QuerySql, ConditionsAreCutWithConnectorsParenthesesAndSides) {
     uint8_t connector, open, close;
     const char* text;
     uint16_t left, right;
-  } const want[] = {{0, 1, 0, "A = 1", 1, 4}, {2, 0, 1, "B IS NOT NULL", 1, 9}, {8, 0, 0, "C BETWEEN 1 AND 5", 1, 10}};
+  } const want[] = {{0, 1, 0, "A = 1", 1, 4}, {2, 0, 1, "B IS NOT NULL", 1, 9}, {8, 0, 0, "C BETWEEN 1 AND 5", 1, 10},
+                    // Nothing after the operator but a connector: the right side is empty, at the end.
+                    {0, 0, 0, "A =", 1, 3}};
   ASSERT_EQ(model_->where.Count(), 3);
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
-    const ConditionItem* c = model_->where.ConditionAt(i);
+    if (i == 3) {
+      ASSERT_TRUE(parse("SELECT A FROM EMP WHERE A =  NOT B = 1").parsed);
+    }
+    const ConditionItem* c = model_->where.ConditionAt(i >= 3 ? 0 : i);
     EXPECT_EQ(c->connector, want[i].connector);
     EXPECT_EQ(c->open, want[i].open);
     EXPECT_EQ(c->close, want[i].close);
@@ -246,6 +262,11 @@ TEST_F(QuerySql, ParserErrors) {
       {"SELECT A FROM EMP WHERE A =", 4, 9025},
       {"SELECT A FROM EMP GROUP BY A HAVING A =", 4, 9026},
       {"SELECT A FROM EMP WHERE (A = 1", 4, 9027},
+      {"SELECT A FROM EMP WHERE UPPER(A = 1", 4, 9027},
+      {"SELECT A FROM EMP WHERE (A IN)T (1, 2)", 4, 9027},
+      {"SELECT A FROM EMP WHERE (B >)   7", 4, 9027},
+      {"SELECT A FROM EMP WHERE A = UPPER(B", 4, 9027},
+      {"SELECT A FROM EMP GROUP BY A HAVING COUNT(A > 1", 4, 9028},
       {"SELECT A FROM EMP GROUP BY A HAVING (A = 1", 4, 9028},
       {"SELECT A FROM EMP WHERE A = 'x", 4, 2703},
       {"SELECT A FROM EMP (HEADERLINE=1", 4, 9047},
@@ -283,8 +304,109 @@ TEST_F(QuerySql, StatementsTheModelCannotHold) {
     SCOPED_TRACE(sql);
     EXPECT_TRUE(parse(sql).notSelect);
   }
+  // A join the model cannot hold is kept as text rather than dropped.
+  {
+    const ParseResult r = parse("SELECT E.A FROM EMP E, DEPT D WHERE E.A = UPPER(D.A");
+    EXPECT_TRUE(r.notRepresentable);
+    EXPECT_FALSE(r.parsed);
+  }
   use(16);
-  EXPECT_TRUE(parse("SELECT A FROM C, OUTER (O, P)").notRepresentable);
+  for (const char* sql : {"SELECT A FROM C, OUTER (O, P)", "SELECT E.A FROM EMP E, OUTER (DEPT D, LOC L) WHERE E.A = D.A",
+                          "SELECT E.A FROM EMP E, OUTER(DEPT D)"}) {
+    SCOPED_TRACE(sql);
+    const ParseResult r = parse(sql);
+    EXPECT_TRUE(r.notRepresentable) << r.error;
+    EXPECT_EQ(r.error, 0);
+  }
+}
+
+// Options are written once however often a text goes through the builder, on a file source and
+// on a database source of a dialect with options.
+TEST_F(QuerySql, TableOptionsAreWrittenOnceEachRound) {
+  static char kExtensions[] = "TXT";
+  struct Case {
+    uint16_t dialect;
+    bool fileSource;
+    const char* sql;
+  } const cases[] = {
+      {7, false, "SELECT A FROM EMP (options)"},
+      {7, true, "SELECT A FROM EMP (options)"},
+      {4, false, "SELECT A FROM EMP (options) E"},
+      {7, false, "SELECT A FROM EMP (Format='(a)', Close=')')"},
+      // A dialect without options on a file source: the group stays with the name.
+      {5, true, "SELECT A FROM EMP (x)"},
+      {3, false, "SELECT A FROM EMP(HEADERLINE=0, DELIMITER='x')"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dialect) + " " + c.sql);
+    use(c.dialect);
+    conn_->extensionList = c.fileSource ? kExtensions : nullptr;
+    if (c.dialect == 3) ini("ZBTST", "FromText", "EMP(HEADERLINE=0, DELIMITER='x')");
+    ASSERT_TRUE(parse(c.sql).parsed);
+    const std::string once = generate(*model_, SqlLayout::kOneLine);
+    EXPECT_EQ(once, c.sql);
+    for (int round = 0; round < 2; ++round) {
+      QueryModel* live = model_.release();
+      EXPECT_EQ(qryApplySqlText(live, generate(*live, SqlLayout::kOneLine).c_str(), false), ApplyResult::kApplied);
+      model_.reset(live);
+      EXPECT_EQ(generate(*model_, SqlLayout::kOneLine), once) << round;
+    }
+  }
+}
+
+// An aliased wildcard takes its alias with it: every later item keeps its own.
+TEST_F(QuerySql, AliasesStayWithTheirItemsAfterAnAliasedWildcard) {
+  use(4);
+  ASSERT_TRUE(parse("SELECT E.* X, D.B DN, D.C FROM EMP E, DEPT D").parsed);
+  ASSERT_EQ(model_->select.Count(), 5);
+  EXPECT_STREQ(model_->select.TextAt(2), "E.C");
+  EXPECT_STREQ(model_->select.TextAt(3), "D.B DN");
+  EXPECT_STREQ(model_->select.TextAt(4), "D.C");
+}
+
+// An OR NOT at the top of the WHERE conditions is an OR: joined to a join condition the
+// conditions are bracketed, or the query would mean something else. Without joins, and with the
+// OR NOT inside brackets of its own, nothing is added.
+TEST_F(QuerySql, AnOrNotAtTheTopIsBracketedBehindJoins) {
+  use(4);
+  ASSERT_EQ(model_->tables.AddTable("EMP", "E", false, 0), 1);
+  ASSERT_EQ(model_->tables.AddTable("DEPT", "D", false, 0), 1);
+  model_->select.AppendText("E.A");
+  struct Case {
+    const char* name;
+    bool joins;
+    uint8_t firstOpen, lastClose;
+    const char* oneLine;
+    const char* formatted;
+  } const cases[] = {
+      {"joins", true, 0, 0, "SELECT E.A FROM EMP E, DEPT D WHERE  E.A = D.A AND (E.B = 1 OR NOT E.C = 2)",
+       "SELECT\r\n\tE.A\r\nFROM\r\n\tEMP E,\r\n\tDEPT D\r\nWHERE\r\n\t\tE.A = D.A\r\n\tAND\t(E.B = 1\r\n\t"
+       "OR NOT\tE.C = 2)"},
+      {"no joins", false, 0, 0, "SELECT E.A FROM EMP E, DEPT D WHERE  E.B = 1 OR NOT E.C = 2",
+       "SELECT\r\n\tE.A\r\nFROM\r\n\tEMP E,\r\n\tDEPT D\r\nWHERE\r\n\t\tE.B = 1\r\n\tOR NOT\tE.C = 2"},
+      {"bracketed already", true, 1, 1, "SELECT E.A FROM EMP E, DEPT D WHERE  E.A = D.A AND (E.B = 1 OR NOT E.C = 2)",
+       "SELECT\r\n\tE.A\r\nFROM\r\n\tEMP E,\r\n\tDEPT D\r\nWHERE\r\n\t\tE.A = D.A\r\n\tAND\t(E.B = 1\r\n\t"
+       "OR NOT\tE.C = 2)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model_->joins.Clear();
+    model_->where.Clear();
+    if (c.joins) model_->joins.AppendBlock(ConditionItem::Make(0, 0, 0, 3, 6, "E.A = D.A", 9));
+    model_->where.AppendBlock(ConditionItem::Make(0, c.firstOpen, 0, 3, 6, "E.B = 1", 7));
+    model_->where.AppendBlock(ConditionItem::Make(kConnOrNot, 0, c.lastClose, 3, 6, "E.C = 2", 7));
+    EXPECT_EQ(generate(*model_, SqlLayout::kOneLine), c.oneLine);
+    EXPECT_EQ(generate(*model_, SqlLayout::kFormatted), c.formatted);
+    // Read back, the OR NOT is still the second condition's and the join stays a join.
+    for (const SqlLayout layout : {SqlLayout::kOneLine, SqlLayout::kFormatted}) {
+      QueryModel back(&env_);
+      back.CopyTablesAndParams(*model_);
+      ASSERT_TRUE(qryParseSql(back, generate(*model_, layout).c_str(), false).parsed);
+      EXPECT_EQ(back.joins.Count(), c.joins ? 1 : 0);
+      ASSERT_EQ(back.where.Count(), 2);
+      EXPECT_EQ(back.where.ConditionAt(1)->connector, kConnOrNot);
+    }
+  }
 }
 
 TEST_F(QuerySql, AFailedEditLeavesTheLiveModelAlone) {

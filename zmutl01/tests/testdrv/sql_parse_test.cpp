@@ -27,6 +27,19 @@ std::string aliasesOf(const SqlClauses* rec) {
 }
 std::string str(const char* p) { return p != nullptr ? p : "-"; }
 
+// Parses a copy of the text in a pool of its own: the id, then check(text as the parse left it,
+// record) when there is a record.
+template <class Check>
+void parseChecked(CmgConnection* conn, const std::string& sql, uint16_t id, Check check) {
+  MemPool pool = MEMINIT(0);
+  std::string text = sql;
+  SqlClauses* rec = nullptr;
+  EXPECT_EQ(SQLPARSE(conn, pool, &rec, text.data()), id) << str(rec != nullptr ? rec->restText : nullptr);
+  EXPECT_NE(rec, nullptr);
+  if (rec != nullptr) check(text.c_str(), *rec);
+  MEMTERM(pool);
+}
+
 struct ParseCase {
   const char* sql;
   uint16_t id;
@@ -122,15 +135,11 @@ TEST_F(SqlParse, DialectsKeepTheirOwnWords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
-    MemPool pool = MEMINIT(0);
-    std::string text = c.sql;
-    SqlClauses* rec = nullptr;
-    EXPECT_EQ(SQLPARSE(conn_, pool, &rec, text.data()), 0);
-    ASSERT_NE(rec, nullptr);
-    EXPECT_EQ(std::string(text.c_str()), c.sent);
-    EXPECT_EQ(str(rec->fromText), c.from);
-    EXPECT_EQ(str(rec->restText), c.rest);
-    MEMTERM(pool);
+    parseChecked(conn_, c.sql, 0, [&](const char* text, const SqlClauses& rec) {
+      EXPECT_EQ(std::string(text), c.sent);
+      EXPECT_EQ(str(rec.fromText), c.from);
+      EXPECT_EQ(str(rec.restText), c.rest);
+    });
   }
 }
 
@@ -152,6 +161,62 @@ TEST_F(SqlParse, InformixOuterTablesKeepTheirMark) {
     ASSERT_NE(rec, nullptr);
     EXPECT_EQ(str(rec->fromText), c[1]);
     MEMTERM(pool);
+  }
+}
+
+// A bracketed group after OUTER is one reference, however it is spaced or nested.
+TEST_F(SqlParse, InformixNestedOuterGroupsAreOneReference) {
+  ini("ZBTST", "Info1", "Informix");
+  ASSERT_NE(logon(), nullptr);
+  const char* const cases[][3] = {
+      {"SELECT e.a FROM EMP E, OUTER (DEPT D, LOC L) WHERE e.k = d.k", "EMP E, OUTER (DEPT D, LOC L)", "e.k = d.k"},
+      {"SELECT e.a FROM EMP E, OUTER(DEPT D)", "EMP E, OUTER(DEPT D)", "-"},
+      {"SELECT a FROM OUTER (d, OUTER (l, m)), t ORDER BY a", "OUTER (d, OUTER (l, m)), t", "-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[0]);
+    parseChecked(conn_, c[0], 0, [&](const char*, const SqlClauses& rec) {
+      EXPECT_EQ(str(rec.fromText), c[1]);
+      EXPECT_EQ(str(rec.whereText), c[2]);
+    });
+  }
+}
+
+// What an aliased select list leaves behind it is found where the rewrite put it, and an item
+// that has only its alias has no text, in every dialect ("==" has no alias: it is no name).
+TEST_F(SqlParse, TheRewriteKeepsClausesAndRefusesItemsWithoutText) {
+  ASSERT_NE(logon(), nullptr);
+  // Behind the empty item lies enough text for a 64 KB copy to fit in the statement.
+  const std::string longWhere = "SELECT x =, a FROM t WHERE b = '" + std::string(70000, 'w') + "'";
+  for (uint16_t dialect = 0; dialect <= 18; ++dialect) {
+    SCOPED_TRACE(dialect);
+    conn_->dialect = dialect;
+    for (const std::string& sql : {std::string("SELECT x = FROM T"), std::string("SELECT x= "),
+                                   std::string("SELECT a, b = FROM t"), longWhere}) {
+      SCOPED_TRACE(sql.substr(0, 40));
+      parseChecked(conn_, sql, 4504, [](const char*, const SqlClauses&) {});
+    }
+    struct Case {
+      const char* sql;
+      const char* sent;
+      const char* where;
+      const char* orderBy;
+    } const cases[] = {
+        {"SELECT A B WHERE X = 1", "SELECT A WHERE X = 1", "X = 1", "-"},
+        {"SELECT N = A ORDER BY A", "SELECT A ORDER BY A", "-", "A"},
+        // Only a name or a quoted text is an alias: a bracket before "=" opens an expression.
+        {"SELECT (= A) WHERE X = 1", "SELECT (= A) WHERE X = 1", "X = 1", "-"},
+        {"SELECT == WHERE X = 1", "SELECT == WHERE X = 1", "X = 1", "-"},
+        {"SELECT A B, C D FROM T WHERE X = 1", "SELECT A,C FROM T WHERE X = 1", "X = 1", "-"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.sql);
+      parseChecked(conn_, c.sql, 0, [&](const char* text, const SqlClauses& rec) {
+        EXPECT_EQ(std::string(text), c.sent);
+        EXPECT_EQ(str(rec.whereText), c.where);
+        EXPECT_EQ(str(rec.orderByText), c.orderBy);
+      });
+    }
   }
 }
 
@@ -201,6 +266,11 @@ TEST_F(SqlParse, WhereTextsSplitIntoJoinsAndRestriction) {
       {"a.n = '\xFF\xFF' AND a.k = b.k", "a.k = b.k", "a.n = '\xFF\xFF'"},
       // Joins that would not fit the caller's buffer (as long as the WHERE text) stay where they are.
       {"a.x=b.x AND(a.k=b.k)AND(a.n=b.w)", "", "a.x=b.x AND(a.k=b.k)AND(a.n=b.w)"},
+      // Connectors without terms: nothing to join, nothing read outside the terms.
+      {"OR", "", "OR"},
+      {"OR OR", "", "OR OR"},
+      {"( OR )", "", "( OR )"},
+      {"BETWEEN AND x", "", "BETWEEN AND x"},
   };
   for (const JoinCase& c : cases) {
     SCOPED_TRACE(c.where);
