@@ -664,10 +664,7 @@ TARGETS = {
     "fuzz_pic": lambda fixtures: pic_seeds(),
     "fuzz_clauses": lambda fixtures: clause_seeds(),
     "fuzz_form": lambda fixtures: form_seeds(),
-
     "fuzz_api": lambda fixtures: api_seeds(),
-
-
     "fuzz_sqlparse": lambda fixtures: sqlparse_seeds(),
     "fuzz_builder_sql": lambda fixtures: builder_seeds(),
 }
