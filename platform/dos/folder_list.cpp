@@ -118,8 +118,9 @@ struct FolderCache {
   std::unordered_map<std::string, KeptFolder> folders;
 };
 
+// Never destroyed: exit handlers may still look for files after a function's own statics are gone.
 FolderCache& folderCache() {
-  static FolderCache cache;
+  static FolderCache& cache = *new FolderCache;
   return cache;
 }
 

@@ -51,8 +51,10 @@ struct DriveTable {
   }
 };
 
+// Kept for the life of the process, never destroyed: files may be opened, closed or deleted by
+// exit handlers that run after a function's own statics are gone.
 DriveTable& table() {
-  static DriveTable instance;
+  static DriveTable& instance = *new DriveTable;
   return instance;
 }
 
@@ -153,7 +155,7 @@ std::string rememberedKey(const std::string& root, const std::vector<std::string
 // file opened below it would make each open cost what those programs do there. A name that
 // exists as written still wins, and a folder gone is looked for again.
 Remembered<std::string>& rememberedFolders() {
-  static Remembered<std::string> folders;
+  static Remembered<std::string>& folders = *new Remembered<std::string>;  // never destroyed, as the table
   return folders;
 }
 
@@ -197,7 +199,7 @@ std::string folderKey(const std::string& root, const std::vector<std::string>& c
 }
 
 Remembered<RememberedPath>& rememberedPaths() {
-  static Remembered<RememberedPath> paths;
+  static Remembered<RememberedPath>& paths = *new Remembered<RememberedPath>;  // never destroyed, as the table
   return paths;
 }
 
