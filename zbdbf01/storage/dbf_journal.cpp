@@ -76,6 +76,9 @@ constexpr uint32_t kJournalOwnerByte = 0x7FFFFFF0;
 constexpr uint32_t kJournalRecoveryByte = kJournalOwnerByte + 1;
 // The unit in which bytes are saved (see saveRange), and the most one record saves.
 constexpr uint64_t kJournalGranule = 32 * 1024;
+// The most a write met unannounced saves ahead of itself (see saveRange): the bytes the journal
+// holds unwritten before its sync stay within that.
+constexpr uint64_t kMaxSavedAhead = 4 * 1024 * 1024;
 constexpr uint32_t kMaxSavedPiece = 1024 * 1024;
 // The longest record (a B record of a whole piece), and the longest name a record holds.
 constexpr uint32_t kMaxRecordLength = 1 + 6 + kMaxSavedPiece;
@@ -116,6 +119,8 @@ struct JournalFile {
   std::map<uint32_t, uint32_t> saved;  // ranges saved: start -> end
   bool retired = false;               // replaced by rename: a new file under the same path
   bool written = false;
+  uint32_t aheadEnd = 0;                 // the end of the last range saved ahead
+  uint64_t ahead = kJournalGranule;       // how far the next one reaches
 };
 
 struct Journal {
@@ -853,15 +858,34 @@ JournalFile* fileOf(Journal& j, dos::Handle handle) {
   return &j.files.back();
 }
 
+// Whether [from, to) of the file is saved already.
+bool savedWhole(const JournalFile& f, uint64_t from, uint64_t to) {
+  auto it = f.saved.upper_bound(static_cast<uint32_t>(from));
+  if (it == f.saved.begin()) return false;
+  --it;
+  return it->first <= from && it->second >= to;
+}
+
 // Saves the bytes of [offset, end) of the file not saved yet, within its old length. A write
 // met unannounced is widened to whole granules: the writes that follow near it (the next
 // records, the pages beside) then need no sync of their own. Ranges announced ahead (exact) are
 // saved as they are: their writer knows every byte it will overwrite.
+//
+// A write that needs a save and lands in the stretch after the last such save (a scan changing
+// rows as it goes) saves twice as far ahead as that one did, up to kMaxSavedAhead: a change
+// that walks the file syncs its journal a few times, not once per granule.
 void saveRange(Journal& j, JournalFile& f, uint64_t offset, uint64_t length, bool exact) {
   const uint64_t granule = exact ? 1 : kJournalGranule;
-  const uint64_t end = std::min<uint64_t>((offset + length + granule - 1) / granule * granule, f.original);
+  uint64_t end = std::min<uint64_t>((offset + length + granule - 1) / granule * granule, f.original);
   offset = offset / granule * granule;
   if (offset >= end) return;
+  if (!exact && !savedWhole(f, offset, end)) {
+    // A record across the end of the last save reaches on from there too.
+    const bool onward = end > f.aheadEnd && offset < f.aheadEnd + f.ahead;
+    f.ahead = onward ? std::min(f.ahead * 2, kMaxSavedAhead) : kJournalGranule;
+    end = std::min<uint64_t>(std::max(end, std::max<uint64_t>(offset, onward ? f.aheadEnd : 0) + f.ahead), f.original);
+    f.aheadEnd = static_cast<uint32_t>(end);
+  }
   auto from = static_cast<uint32_t>(offset);
   const auto to = static_cast<uint32_t>(end);
   // The first saved range that could touch [from, to).

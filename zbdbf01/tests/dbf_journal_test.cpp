@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -521,6 +522,35 @@ TEST_F(DbfJournal, ProcessesOpeningAfterAKilledPackWaitForTheRecovery) {
     }
   }
   EXPECT_GT(trials, 0);
+}
+
+// An UPDATE of every tenth row of a table of some 40 granules of the journal syncs the journal a
+// few times, not once per granule the scan reaches: past the allowed syncs a sync fails, and with
+// it the statement. The rows are changed all the same.
+TEST_F(DbfJournal, AnUpdateWalkingTheTableSyncsItsJournalAFewTimes) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE W (ID NUMERIC(6), GRP NUMERIC(1), AMOUNT NUMERIC(8))", 0}});
+  std::string dbf = readFile("W.DBF");
+  const size_t head = static_cast<uint8_t>(dbf[8]) | static_cast<size_t>(static_cast<uint8_t>(dbf[9])) << 8;
+  dbf.resize(head);
+  constexpr int kRows = 80000;  // 16 bytes a record: 1.28 MB
+  for (int id = 1; id <= kRows; ++id) {
+    char record[32];
+    std::snprintf(record, sizeof record, " %6d%1d%8d", id, id % 10, 0);
+    dbf += record;
+  }
+  dbf += '\x1A';
+  for (int b = 0; b < 4; ++b) dbf[4 + b] = static_cast<char>((kRows >> (8 * b)) & 0xFF);
+  writeFile("W.DBF", dbf);
+  // The journal's opening, a handful of syncs as the scan goes on, the table's sync at the end.
+  dos::SetFailureForTesting(dos::FailPoint::kCommit, dos::kErrGeneralFailure, 16);
+  const Run r = run(c, "UPDATE W SET AMOUNT = AMOUNT + 1 WHERE GRP = 0");
+  dos::ClearFailuresForTesting();
+  EXPECT_TRUE(ran(r)) << r.error;
+  EXPECT_EQ(r.count, kRows / 10);
+  const Run changed = run(c, "UPDATE W SET AMOUNT = 0 WHERE AMOUNT = 1");
+  EXPECT_EQ(changed.count, kRows / 10);
+  close(c);
 }
 
 // A full disk fails an INSERT; the same connection goes on inserting, first with the disk still
