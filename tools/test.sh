@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the normal configuration (build/, gcc) and runs every test in it,
-# checks that every source of the libraries and programs compiles on its own (tools/check-alone.sh),
+# with ZB_CHECK_ALONE=1 checks that every source of the libraries and programs compiles on its own
+# (tools/check-alone.sh),
 # then builds the checked configuration (build/sanitize/: clang with AddressSanitizer,
 # UndefinedBehaviorSanitizer and libFuzzer's coverage) and runs every test and every fuzz target
 # (once over its seed corpus and its regression inputs) in it. Exits non-zero on any failure, and
@@ -45,8 +46,9 @@ stage install "$top/tools/install-deps.sh"
 stage "normal: configure" zb_configure_normal
 stage "normal: build" build build
 stage "normal: test" run_tests build
-# Every source of the libraries and programs compiles without the batch it is built in.
-stage "alone: compile check" "$top/tools/check-alone.sh"
+# Every source of the libraries and programs compiles without the batch it is built in: on request,
+# since it costs as much as the normal build (ZB_CHECK_ALONE=1).
+if [ "${ZB_CHECK_ALONE:-0}" = 1 ]; then stage "alone: compile check" "$top/tools/check-alone.sh"; fi
 
 # The checked build: every test under the sanitizers (pool poisoning on), and the fuzz targets over
 # their seeds and regressions (not a timed campaign: tools/fuzz.sh is for those). Line tables are
