@@ -240,6 +240,18 @@ std::string spacedOuterJoins(const QueryEnv& env, const char* where) {
   return out;
 }
 
+// True when each join after the first is joined to the one before by AND, and the first by nothing.
+bool joinedByAndAlone(const BlockList& joins) {
+  bool first = true;
+  for (ListNode* n = joins.First(); n != nullptr; n = n->next) {
+    const uint8_t connector = static_cast<const ConditionItem*>(n->item)->connector;
+    if (connector != (first ? kConnNone : kConnAnd)) return false;
+    first = false;
+    if (n == joins.Last()) break;
+  }
+  return true;
+}
+
 bool Parser::joinsAndWhere(char* whereText) {
   if (whereText == nullptr) return true;
   std::string spaced = spacedOuterJoins(env_, whereText);
@@ -265,7 +277,9 @@ bool Parser::joinsAndWhere(char* whereText) {
     }
     joins.resize(std::strlen(joins.c_str()));
     // Joins the model cannot hold are kept as text, not dropped (their errors are not shown).
-    if (!qryTrim(joins).empty() && qrySplitConditions(model_, joins, ConditionKind::kJoins, false) != 0) {
+    // The model joins its joins by AND alone: a NOT between or before them would be lost.
+    if (!qryTrim(joins).empty() && (qrySplitConditions(model_, joins, ConditionKind::kJoins, false) != 0 ||
+                                    !joinedByAndAlone(model_.joins))) {
       result_.notRepresentable = true;
       return false;
     }

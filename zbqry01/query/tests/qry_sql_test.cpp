@@ -310,6 +310,13 @@ TEST_F(QuerySql, StatementsTheModelCannotHold) {
     EXPECT_TRUE(r.notRepresentable);
     EXPECT_FALSE(r.parsed);
   }
+  // Joins are joined by AND alone: one behind a NOT keeps the statement as text.
+  for (const uint16_t dialect : {8, 16}) {
+    use(dialect);
+    const ParseResult r = parse("SELECT B FROM EE, D WHERE A = D.A I.NOT.Y");
+    EXPECT_TRUE(r.notRepresentable) << dialect;
+    EXPECT_FALSE(r.parsed) << dialect;
+  }
   use(16);
   for (const char* sql : {"SELECT A FROM C, OUTER (O, P)", "SELECT E.A FROM EMP E, OUTER (DEPT D, LOC L) WHERE E.A = D.A",
                           "SELECT E.A FROM EMP E, OUTER(DEPT D)"}) {
