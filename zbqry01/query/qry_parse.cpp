@@ -36,6 +36,11 @@ class Parser {
     }
     return false;
   }
+  // A statement the model cannot hold, kept as text by the caller; false, for `return ...`.
+  bool notRepresentable() {
+    result_.notRepresentable = true;
+    return false;
+  }
   bool fromClause(const char* from);
   bool endEntry(std::string& entry, size_t optionsEnd);
   bool selectList(const SqlClauses& c, const std::string& text);
@@ -95,6 +100,8 @@ bool Parser::fromClause(const char* from) {
   if (qryNextToken(from, &pos, flags, t) != 0) return fail(kMsgUnmatchedQuote);
   while (!t.Empty()) {
     if (t.text[0] == '?') return fail(kMsgMarkerPlace);
+    // An entry without a table (",," or a leading ",") would become a table named ",".
+    if (t.Is(",")) return notRepresentable();
     const std::string_view raw = t.Raw(from);
     if (raw.front() == '(') {
       // Options (or, in a dialect without them, a group that belongs to the table as the clause
@@ -156,10 +163,7 @@ bool Parser::endEntry(std::string& entry, size_t optionsEnd) {
   if (env_.Dialect() == kDialectInformix) {
     const std::string upper = qryUpper(entry);
     const size_t outer = upper.find("OUTER");
-    if (outer != std::string::npos && qryTrim(upper.substr(outer + 5)).starts_with("(")) {
-      result_.notRepresentable = true;
-      return false;
-    }
+    if (outer != std::string::npos && qryTrim(upper.substr(outer + 5)).starts_with("(")) return notRepresentable();
   }
   size_t blank = optionsEnd > 0 ? std::min(optionsEnd, entry.size()) : entry.find(' ');
   if (optionsEnd > 0 && optionsEnd > entry.size()) blank = std::string::npos;
@@ -168,6 +172,8 @@ bool Parser::endEntry(std::string& entry, size_t optionsEnd) {
     table = std::string(qryTrimRight(entry.substr(0, blank)));
     alias = std::string(qryTrim(entry.substr(blank)));
   }
+  // Options or a bracketed group with no name in front (a derived table, "(+)") name no table.
+  if (table.empty() || table.front() == '(') return notRepresentable();
   if (model_.tables.AddTable(table.c_str(), alias.empty() ? nullptr : alias.c_str(), true, 0) == 0)
     result_.tableWithoutColumns = true;
   return true;
@@ -279,10 +285,8 @@ bool Parser::joinsAndWhere(char* whereText) {
     // Joins the model cannot hold are kept as text, not dropped (their errors are not shown).
     // The model joins its joins by AND alone: a NOT between or before them would be lost.
     if (!qryTrim(joins).empty() && (qrySplitConditions(model_, joins, ConditionKind::kJoins, false) != 0 ||
-                                    !joinedByAndAlone(model_.joins))) {
-      result_.notRepresentable = true;
-      return false;
-    }
+                                    !joinedByAndAlone(model_.joins)))
+      return notRepresentable();
   }
   return conditions(where, ConditionKind::kWhere);
 }

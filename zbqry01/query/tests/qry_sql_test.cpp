@@ -310,6 +310,16 @@ TEST_F(QuerySql, StatementsTheModelCannotHold) {
     EXPECT_TRUE(r.notRepresentable);
     EXPECT_FALSE(r.parsed);
   }
+  // A FROM entry without a table name would come back as a table named "," or one with no name.
+  for (const uint16_t dialect : {4, 8}) {
+    use(dialect);
+    for (const char* sql : {"SELECT A FROM A,,,B", "SELECT A FROM ,A", "SELECT A FROM ()", "SELECT A FROM (+) E, D"}) {
+      SCOPED_TRACE(sql);
+      const ParseResult r = parse(sql);
+      EXPECT_TRUE(r.notRepresentable) << dialect << " " << r.error;
+      EXPECT_FALSE(r.parsed) << dialect;
+    }
+  }
   // Joins are joined by AND alone: one behind a NOT keeps the statement as text.
   for (const uint16_t dialect : {8, 16}) {
     use(dialect);
