@@ -519,7 +519,10 @@ uint16_t ConditionSplitter::endCondition(size_t end) {
   // The right side starts at its first character, also after a tab or a line break.
   while (rightOffset < body.size() && (body[rightOffset] == ' ' || (body[rightOffset] >= '\t' && body[rightOffset] <= '\r')))
     ++rightOffset;
-  if (body.empty() && c_.open == 0 && c_.close == 0) return 0;
+  // A connector with no condition behind it ("N = NOT", "A = 1 AND") would be lost: the value
+  // or condition it needs is missing.
+  if (body.empty() && c_.open == 0 && c_.close == 0)
+    return c_.connector == kConnNone ? 0 : error(kMsgWhereNoValue, kMsgHavingNoValue);
   if (!c_.opSeen) return store(body, static_cast<uint16_t>(body.size()), static_cast<uint16_t>(body.size()));
   const std::string left(qryTrimRight(std::string_view(body).substr(0, opOffset)));
   std::string right = rightOffset <= body.size() ? body.substr(rightOffset) : std::string();
