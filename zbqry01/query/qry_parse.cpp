@@ -158,6 +158,18 @@ bool Parser::fromClause(const char* from) {
   return true;
 }
 
+// True when a FROM entry's table text has no table in it: options or a bracketed group with no
+// name in front (a derived table, "(+)"), a stray closing bracket, a qualifier with nothing after
+// it ("A.", "@"), which would take the alias written after it into the name, or a path with no
+// file name.
+bool namesNoTable(const std::string& table) {
+  if (table.empty() || table.front() == '(' || table.front() == ')') return true;
+  const std::string name(qryTrimRight(table.substr(0, table.find('('))));
+  if (name.empty() || name.back() == '.' || name.back() == '@') return true;
+  const size_t at = name.find_last_of(":\\");
+  return at != std::string::npos && (at + 1 == name.size() || name[at + 1] == '.');
+}
+
 bool Parser::endEntry(std::string& entry, size_t optionsEnd) {
   entry = std::string(qryTrimRight(entry));
   if (env_.Dialect() == kDialectInformix) {
@@ -172,8 +184,7 @@ bool Parser::endEntry(std::string& entry, size_t optionsEnd) {
     table = std::string(qryTrimRight(entry.substr(0, blank)));
     alias = std::string(qryTrim(entry.substr(blank)));
   }
-  // Options or a bracketed group with no name in front (a derived table, "(+)") name no table.
-  if (table.empty() || table.front() == '(') return notRepresentable();
+  if (namesNoTable(table)) return notRepresentable();
   if (model_.tables.AddTable(table.c_str(), alias.empty() ? nullptr : alias.c_str(), true, 0) == 0)
     result_.tableWithoutColumns = true;
   return true;

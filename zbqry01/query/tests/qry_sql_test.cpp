@@ -313,10 +313,12 @@ TEST_F(QuerySql, StatementsTheModelCannotHold) {
     EXPECT_TRUE(r.notRepresentable);
     EXPECT_FALSE(r.parsed);
   }
-  // A FROM entry without a table name would come back as a table named "," or one with no name.
+  // A FROM entry without a table name would come back as a table named "," or one with no name,
+  // and a qualifier with nothing after it would take the numbered alias written after it.
   for (const uint16_t dialect : {4, 8}) {
     use(dialect);
-    for (const char* sql : {"SELECT A FROM A,,,B", "SELECT A FROM ,A", "SELECT A FROM ()", "SELECT A FROM (+) E, D"}) {
+    for (const char* sql : {"SELECT A FROM A,,,B", "SELECT A FROM ,A", "SELECT A FROM ()", "SELECT A FROM (+) E, D",
+                            "SELECT A FROM ., .", "SELECT A FROM EMP., EMP.", "SELECT A FROM @", "SELECT A FROM ), )"}) {
       SCOPED_TRACE(sql);
       const ParseResult r = parse(sql);
       EXPECT_TRUE(r.notRepresentable) << dialect << " " << r.error;
