@@ -36,6 +36,11 @@ class Parser {
     }
     return false;
   }
+  // A statement the model cannot hold, kept as text by the caller; false, for `return ...`.
+  bool notRepresentable() {
+    result_.notRepresentable = true;
+    return false;
+  }
   bool fromClause(const char* from);
   bool endEntry(std::string& entry, size_t optionsEnd);
   bool selectList(const SqlClauses& c, const std::string& text);
@@ -95,6 +100,8 @@ bool Parser::fromClause(const char* from) {
   if (qryNextToken(from, &pos, flags, t) != 0) return fail(kMsgUnmatchedQuote);
   while (!t.Empty()) {
     if (t.text[0] == '?') return fail(kMsgMarkerPlace);
+    // An entry without a table (",," or a leading ",") would become a table named ",".
+    if (t.Is(",")) return notRepresentable();
     const std::string_view raw = t.Raw(from);
     if (raw.front() == '(') {
       // Options (or, in a dialect without them, a group that belongs to the table as the clause
@@ -151,15 +158,24 @@ bool Parser::fromClause(const char* from) {
   return true;
 }
 
+// True when a FROM entry's table text has no table in it: options or a bracketed group with no
+// name in front (a derived table, "(+)"), a stray closing bracket, a qualifier with nothing after
+// it ("A.", "@"), which would take the alias written after it into the name, or a path with no
+// file name.
+bool namesNoTable(const std::string& table) {
+  if (table.empty() || table.front() == '(' || table.front() == ')') return true;
+  const std::string name(qryTrimRight(table.substr(0, table.find('('))));
+  if (name.empty() || name.back() == '.' || name.back() == '@') return true;
+  const size_t at = name.find_last_of(":\\");
+  return at != std::string::npos && (at + 1 == name.size() || name[at + 1] == '.');
+}
+
 bool Parser::endEntry(std::string& entry, size_t optionsEnd) {
   entry = std::string(qryTrimRight(entry));
   if (env_.Dialect() == kDialectInformix) {
     const std::string upper = qryUpper(entry);
     const size_t outer = upper.find("OUTER");
-    if (outer != std::string::npos && qryTrim(upper.substr(outer + 5)).starts_with("(")) {
-      result_.notRepresentable = true;
-      return false;
-    }
+    if (outer != std::string::npos && qryTrim(upper.substr(outer + 5)).starts_with("(")) return notRepresentable();
   }
   size_t blank = optionsEnd > 0 ? std::min(optionsEnd, entry.size()) : entry.find(' ');
   if (optionsEnd > 0 && optionsEnd > entry.size()) blank = std::string::npos;
@@ -168,6 +184,7 @@ bool Parser::endEntry(std::string& entry, size_t optionsEnd) {
     table = std::string(qryTrimRight(entry.substr(0, blank)));
     alias = std::string(qryTrim(entry.substr(blank)));
   }
+  if (namesNoTable(table)) return notRepresentable();
   if (model_.tables.AddTable(table.c_str(), alias.empty() ? nullptr : alias.c_str(), true, 0) == 0)
     result_.tableWithoutColumns = true;
   return true;
@@ -240,6 +257,18 @@ std::string spacedOuterJoins(const QueryEnv& env, const char* where) {
   return out;
 }
 
+// True when each join after the first is joined to the one before by AND, and the first by nothing.
+bool joinedByAndAlone(const BlockList& joins) {
+  bool first = true;
+  for (ListNode* n = joins.First(); n != nullptr; n = n->next) {
+    const uint8_t connector = static_cast<const ConditionItem*>(n->item)->connector;
+    if (connector != (first ? kConnNone : kConnAnd)) return false;
+    first = false;
+    if (n == joins.Last()) break;
+  }
+  return true;
+}
+
 bool Parser::joinsAndWhere(char* whereText) {
   if (whereText == nullptr) return true;
   std::string spaced = spacedOuterJoins(env_, whereText);
@@ -265,10 +294,10 @@ bool Parser::joinsAndWhere(char* whereText) {
     }
     joins.resize(std::strlen(joins.c_str()));
     // Joins the model cannot hold are kept as text, not dropped (their errors are not shown).
-    if (!qryTrim(joins).empty() && qrySplitConditions(model_, joins, ConditionKind::kJoins, false) != 0) {
-      result_.notRepresentable = true;
-      return false;
-    }
+    // The model joins its joins by AND alone: a NOT between or before them would be lost.
+    if (!qryTrim(joins).empty() && (qrySplitConditions(model_, joins, ConditionKind::kJoins, false) != 0 ||
+                                    !joinedByAndAlone(model_.joins)))
+      return notRepresentable();
   }
   return conditions(where, ConditionKind::kWhere);
 }
@@ -501,7 +530,10 @@ uint16_t ConditionSplitter::endCondition(size_t end) {
   // The right side starts at its first character, also after a tab or a line break.
   while (rightOffset < body.size() && (body[rightOffset] == ' ' || (body[rightOffset] >= '\t' && body[rightOffset] <= '\r')))
     ++rightOffset;
-  if (body.empty() && c_.open == 0 && c_.close == 0) return 0;
+  // A connector with no condition behind it ("N = NOT", "A = 1 AND") would be lost: the value
+  // or condition it needs is missing.
+  if (body.empty() && c_.open == 0 && c_.close == 0)
+    return c_.connector == kConnNone ? 0 : error(kMsgWhereNoValue, kMsgHavingNoValue);
   if (!c_.opSeen) return store(body, static_cast<uint16_t>(body.size()), static_cast<uint16_t>(body.size()));
   const std::string left(qryTrimRight(std::string_view(body).substr(0, opOffset)));
   std::string right = rightOffset <= body.size() ? body.substr(rightOffset) : std::string();

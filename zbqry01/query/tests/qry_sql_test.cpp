@@ -261,6 +261,9 @@ TEST_F(QuerySql, ParserErrors) {
       {"SELECT A FROM EMP GROUP BY A HAVING A BETWEEN 1", 4, 9024},
       {"SELECT A FROM EMP WHERE A =", 4, 9025},
       {"SELECT A FROM EMP GROUP BY A HAVING A =", 4, 9026},
+      {"SELECT A FROM EMP WHERE N = NOT", 4, 9025},
+      {"SELECT A FROM EMP WHERE A = 1 AND", 4, 9025},
+      {"SELECT A FROM EMP GROUP BY A HAVING A = 1 OR NOT", 4, 9026},
       {"SELECT A FROM EMP WHERE (A = 1", 4, 9027},
       {"SELECT A FROM EMP WHERE UPPER(A = 1", 4, 9027},
       {"SELECT A FROM EMP WHERE (A IN)T (1, 2)", 4, 9027},
@@ -309,6 +312,25 @@ TEST_F(QuerySql, StatementsTheModelCannotHold) {
     const ParseResult r = parse("SELECT E.A FROM EMP E, DEPT D WHERE E.A = UPPER(D.A");
     EXPECT_TRUE(r.notRepresentable);
     EXPECT_FALSE(r.parsed);
+  }
+  // A FROM entry without a table name would come back as a table named "," or one with no name,
+  // and a qualifier with nothing after it would take the numbered alias written after it.
+  for (const uint16_t dialect : {4, 8}) {
+    use(dialect);
+    for (const char* sql : {"SELECT A FROM A,,,B", "SELECT A FROM ,A", "SELECT A FROM ()", "SELECT A FROM (+) E, D",
+                            "SELECT A FROM ., .", "SELECT A FROM EMP., EMP.", "SELECT A FROM @", "SELECT A FROM ), )"}) {
+      SCOPED_TRACE(sql);
+      const ParseResult r = parse(sql);
+      EXPECT_TRUE(r.notRepresentable) << dialect << " " << r.error;
+      EXPECT_FALSE(r.parsed) << dialect;
+    }
+  }
+  // Joins are joined by AND alone: one behind a NOT keeps the statement as text.
+  for (const uint16_t dialect : {8, 16}) {
+    use(dialect);
+    const ParseResult r = parse("SELECT B FROM EE, D WHERE A = D.A I.NOT.Y");
+    EXPECT_TRUE(r.notRepresentable) << dialect;
+    EXPECT_FALSE(r.parsed) << dialect;
   }
   use(16);
   for (const char* sql : {"SELECT A FROM C, OUTER (O, P)", "SELECT E.A FROM EMP E, OUTER (DEPT D, LOC L) WHERE E.A = D.A",
