@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the normal configuration (build/, gcc) and runs every test in it,
-# with ZB_CHECK_ALONE=1 checks that every source of the libraries and programs compiles on its own
-# (tools/check-alone.sh),
+# Installs what is missing, builds the normal configuration (build/, gcc) and runs every test in it
+# (with ZB_CHECK_ALONE=1 it also compiles every library source on its own: tools/check-alone.sh),
 # then builds the checked configuration (build/sanitize/: clang with AddressSanitizer,
 # UndefinedBehaviorSanitizer and libFuzzer's coverage) and runs every test and every fuzz target
 # (once over its seed corpus and its regression inputs) in it. Exits non-zero on any failure, and
