@@ -883,7 +883,9 @@ void saveRange(Journal& j, JournalFile& f, uint64_t offset, uint64_t length, boo
     // A record across the end of the last save reaches on from there too.
     const bool onward = end > f.aheadEnd && offset < f.aheadEnd + f.ahead;
     f.ahead = onward ? std::min(f.ahead * 2, kMaxSavedAhead) : kJournalGranule;
-    end = std::min<uint64_t>(std::max(end, std::max<uint64_t>(offset, onward ? f.aheadEnd : 0) + f.ahead), f.original);
+    // Onward, the reach counts from the end of the last save; otherwise from this write.
+    const uint64_t reachFrom = onward ? std::max<uint64_t>(offset, f.aheadEnd) : offset;
+    end = std::min<uint64_t>(std::max(end, reachFrom + f.ahead), f.original);
     f.aheadEnd = static_cast<uint32_t>(end);
   }
   auto from = static_cast<uint32_t>(offset);
