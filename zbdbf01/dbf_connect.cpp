@@ -14,6 +14,7 @@
 #include "zbdbf01/dbf_exports.h"
 #include "zbdbf01/index/idx_library.h"
 #include "zbdbf01/storage/dbf_messages.h"
+#include "zbdbf01/sql/select/sel_file_name.h"
 #include "zbdbf01/sql/statement/dbf_statement.h"
 #include "zbdbf01/sql/txn/transact.h"
 #include "zbdbf01/storage/dbf_library_state.h"
@@ -111,6 +112,7 @@ DbfSettings dbfReadSettings(const char* connectString, int16_t length) {
 }
 
 void dbfCloseConnection(DbfConnection* connection) {
+  selForgetTables(connection);
   while (connection->statementCount > 0) dbfEndStatement(connection->statements[0]);
   // The work file has no name (utlOpenWorkFile): closing it removes it.
   utlCloseWorkFile(connection->tempHandle);

@@ -178,6 +178,22 @@ class FolderLook {
   FolderLook& operator=(const FolderLook&) = delete;
 };
 
+// A folder as seen once, to tell later with one look at it (and none at what it holds) whether a
+// name in it may now lead elsewhere: its identity and change times, and this process's changes of
+// names, drives and current directories since. A folder changed just now is never marked, since a
+// change in the same tick of the file system's clock could leave its times alone.
+struct FolderMark {
+  bool marked = false;
+  uint64_t generation = 0;  // this process's changes of names and drive settings
+  uint64_t device = 0, inode = 0, size = 0, links = 0;
+  int64_t modified = 0, changed = 0;  // ns
+};
+FolderMark MarkFolder(const char* linuxFolder);
+bool FolderUnchanged(const FolderMark& mark, const char* linuxFolder);
+// The count of this process's changes of names, drives and current directories (a mark's
+// generation), for a caller that knows the folder's names cannot have changed otherwise.
+uint64_t NamesGeneration();
+
 // The DOS environment: "NAME=value" strings, ended by a null pointer.
 char* const* Environment();
 

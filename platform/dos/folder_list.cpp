@@ -135,6 +135,9 @@ std::shared_ptr<const FolderListing> stillKept(const FolderCache& cache, const s
 // Names created, deleted or moved by this process: a FolderLook believes no folder from before.
 std::atomic<uint64_t> gFolderEdits{0};
 
+// Drive roots, the current drive and current directories set by this process.
+std::atomic<uint64_t> gDriveChanges{0};
+
 // The folders the thread's open FolderLook has checked, with the edit count of their checks.
 struct HeldLook {
   int depth = 0;
@@ -164,6 +167,12 @@ void holdListing(const std::string& folder, uint64_t edits, std::shared_ptr<cons
 }  // namespace
 
 void noteFolderEdit() { gFolderEdits.fetch_add(1, std::memory_order_acq_rel); }
+
+void noteDriveChange() { gDriveChanges.fetch_add(1, std::memory_order_acq_rel); }
+
+uint64_t namesGeneration() {
+  return gFolderEdits.load(std::memory_order_acquire) + gDriveChanges.load(std::memory_order_acquire);
+}
 
 std::optional<std::string> findListed(const FolderListing& listing, const std::string& component) {
   if (listedExactly(listing, component)) return component;
@@ -219,6 +228,33 @@ std::shared_ptr<const FolderListing> folderListing(const std::string& linuxFolde
 }  // namespace dos::detail
 
 namespace dos {
+
+FolderMark MarkFolder(const char* linuxFolder) {
+  FolderMark mark;
+  mark.generation = detail::namesGeneration();
+  detail::FolderStamp stamp;
+  if (!detail::stampOf(linuxFolder, stamp)) return mark;
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  mark.marked = detail::oldEnough(stamp, detail::nanoseconds(now));
+  mark.device = stamp.device;
+  mark.inode = stamp.inode;
+  mark.size = static_cast<uint64_t>(stamp.size);
+  mark.links = stamp.links;
+  mark.modified = stamp.modified;
+  mark.changed = stamp.changed;
+  return mark;
+}
+
+uint64_t NamesGeneration() { return detail::namesGeneration(); }
+
+bool FolderUnchanged(const FolderMark& mark, const char* linuxFolder) {
+  if (!mark.marked || mark.generation != detail::namesGeneration()) return false;
+  detail::FolderStamp stamp;
+  return detail::stampOf(linuxFolder, stamp) && stamp.device == mark.device && stamp.inode == mark.inode &&
+         static_cast<uint64_t>(stamp.size) == mark.size && stamp.links == mark.links &&
+         stamp.modified == mark.modified && stamp.changed == mark.changed;
+}
 
 FolderLook::FolderLook() { ++detail::tLook.depth; }
 

@@ -115,6 +115,10 @@ std::shared_ptr<const FolderListing> keptFolderListing(const std::string& linuxF
 // Tells the FolderLooks of every thread that this process has just created, deleted or moved a
 // name or a folder: none of them believes a folder checked before.
 void noteFolderEdit();
+// Counts a change of a drive's root, the current drive or a current directory.
+void noteDriveChange();
+// A number that moves with every noteFolderEdit and noteDriveChange.
+uint64_t namesGeneration();
 // Notes the edit when it goes out of scope, after a call that may have moved names however it ends.
 struct FolderEditOnExit {
   FolderEditOnExit() = default;

@@ -441,6 +441,7 @@ uint16_t SetCurrentDrive(uint8_t drive) {
   DriveTable& t = table();
   if (drive >= kDrives || t.drives[drive].root.empty()) return kErrInvalidDrive;
   t.current = drive;
+  detail::noteDriveChange();
   return 0;
 }
 
@@ -471,6 +472,7 @@ uint16_t ChangeDirectory(const char* path) {
   std::string target = resolve(drive.root, parsed.components, &onDisk);
   if (!isDirectory(target)) return kErrPathNotFound;
   drive.directory = joinDos(onDisk);
+  detail::noteDriveChange();
   return 0;
 }
 
@@ -501,6 +503,7 @@ void SetDriveRoot(char letter, const char* linuxFolder) {
   if (!isLetter(letter)) return;
   Drive& drive = table().drives[detail::upperAscii(letter) - 'A'];
   drive.directory.clear();
+  detail::noteDriveChange();
   if (linuxFolder == nullptr || linuxFolder[0] == '\0') {
     drive.root.clear();
     return;

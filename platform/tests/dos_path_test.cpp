@@ -148,6 +148,42 @@ TEST_F(DosPath, AFolderLookSeesItsOwnChangesAndOthersByTheNextLook) {
   EXPECT_EQ(mapped("D:\\MOVED.TXT"), at("MOVED.TXT"));
 }
 
+// A folder's mark holds until anything could make a name in it lead elsewhere: another
+// program's change of the folder, this process's own change of a name anywhere, of a drive or of
+// a current directory. A folder changed just now is not marked at all.
+TEST_F(DosPath, AFolderMarkHoldsUntilTheFolderOrTheProcesssNamesChange) {
+  writeFile("data/t.dbf", "t");
+  const std::string folder = at("data");
+  EXPECT_FALSE(dos::MarkFolder(folder.c_str()).marked);  // changed just now
+  EXPECT_FALSE(dos::MarkFolder(at("none").c_str()).marked);
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } kCases[] = {
+      {"another program adds a file", [&] { writeFile("data/t.mdx", "m"); }},
+      {"another program removes one", [&] { std::filesystem::remove(at("data/t.mdx")); }},
+      {"the folder is replaced",
+       [&] {
+         std::filesystem::rename(folder, at("old"));
+         writeFile("data/t.dbf", "u");
+       }},
+      {"this process makes a folder elsewhere", [] { dos::MakeDirectory("D:\\ELSE"); }},
+      {"this process changes a current directory", [] { dos::ChangeDirectory("D:\\ELSE"); }},
+      {"this process changes the current drive", [] { dos::SetCurrentDrive('D' - 'A'); }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // old enough to be marked
+    const dos::FolderMark mark = dos::MarkFolder(folder.c_str());
+    ASSERT_TRUE(mark.marked);
+    EXPECT_TRUE(dos::FolderUnchanged(mark, folder.c_str()));
+    writeFile("elsewhere.txt", "e");  // another program's change elsewhere
+    EXPECT_TRUE(dos::FolderUnchanged(mark, folder.c_str()));
+    c.change();
+    EXPECT_FALSE(dos::FolderUnchanged(mark, folder.c_str()));
+  }
+}
+
 TEST_F(DosPath, RelativePathsUseEachDrivesCurrentDirectory) {
   writeFile("Data/Sub/emp.dbf", "x");
   writeFile("Data/top.dbf", "x");

@@ -2,12 +2,15 @@
 #include "zbdbf01/sql/select/sel_file_name.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "platform/dos/file.h"
 #include "platform/keyboard/keyboard.h"
 #include "zbdbf01/sql/statement/dbf_connection.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_file_util.h"
+#include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/foundation/utl_path.h"
 
@@ -49,8 +52,11 @@ bool selPathInside(std::string_view path, std::string_view folder) {
   return path.size() == folder.size() || folder == "/" || path[folder.size()] == '/';
 }
 
-SelFileName selFileName(const DbfConnection* connection, std::string_view name,
-                        const char* defaultDirectory, const char* extension) {
+namespace {
+
+// selFileName; `linuxFolder`, when given, receives the Linux folder of the file.
+SelFileName resolveName(const DbfConnection* connection, std::string_view name, const char* defaultDirectory,
+                        const char* extension, std::string* linuxFolder) {
   // File and folder names reach DOS in OEM form.
   std::string oem = completed(name, defaultDirectory, extension);
   win::AnsiToOem(oem.c_str(), oem.data());
@@ -71,5 +77,72 @@ SelFileName selFileName(const DbfConnection* connection, std::string_view name,
   if (result.path[0] == '\0') refuse(name);
   const std::string written = baseOf(completed(name, defaultDirectory, extension));
   if (written != baseOf(result.path)) result.longBase = written;
+  if (linuxFolder != nullptr) {
+    const std::string_view path(linuxPath);
+    const size_t slash = path.rfind('/');
+    *linuxFolder = slash == 0 ? "/" : std::string(path.substr(0, slash));
+  }
   return result;
+}
+
+// Whether the table is in the connection's open transaction: it is the file it was when the
+// transaction took it, with the same files beside it, until the transaction ends, whatever other
+// programs do in its folder meanwhile; only this process can make its name lead elsewhere.
+bool heldByTransaction(const DbfConnection* connection, const char* path) {
+  if (!(connection->modeFlags & kModeInTransaction)) return false;
+  for (const DbfTable* t = connection->tables; t != nullptr; t = t->next) {
+    if (std::strcmp(t->fileName, path) == 0) return (t->openFlags & kOpenHeld) && t->pending != nullptr;
+  }
+  return false;
+}
+
+}  // namespace
+
+struct SelKnownTables {
+  struct Known {
+    SelTableFile table;
+    std::string folder;  // Linux
+    dos::FolderMark mark;
+  };
+  std::unordered_map<std::string, Known> byName;
+  SelTableFile unkept;  // the answer for a folder that cannot be marked
+};
+
+SelFileName selFileName(const DbfConnection* connection, std::string_view name,
+                        const char* defaultDirectory, const char* extension) {
+  return resolveName(connection, name, defaultDirectory, extension, nullptr);
+}
+
+SelTableFile* selTableFile(DbfConnection* connection, std::string_view name) {
+  // Names kept at most; past it the connection starts again empty.
+  constexpr size_t kKeptNames = 64;
+  if (connection->knownTables == nullptr) connection->knownTables = new SelKnownTables;
+  SelKnownTables& known = *connection->knownTables;
+  const std::string key(name);
+  const auto at = known.byName.find(key);
+  if (at != known.byName.end()) {
+    const SelKnownTables::Known& kept = at->second;
+    if (heldByTransaction(connection, kept.table.file.path) ? kept.mark.generation == dos::NamesGeneration()
+                                                            : dos::FolderUnchanged(kept.mark, kept.folder.c_str())) {
+      return &at->second.table;
+    }
+    known.byName.erase(at);
+  }
+  std::string folder;
+  known.unkept = {resolveName(connection, name, nullptr, "DBF", &folder), -1};
+  // What is kept is resolved again after its folder is marked: a change made meanwhile moves the mark.
+  const dos::FolderMark mark = dos::MarkFolder(folder.c_str());
+  if (!mark.marked) return &known.unkept;
+  std::string again;
+  SelFileName file = resolveName(connection, name, nullptr, "DBF", &again);
+  if (again != folder) return &known.unkept;
+  if (known.byName.size() >= kKeptNames) known.byName.clear();
+  SelKnownTables::Known& kept = known.byName[key];
+  kept = {{std::move(file), -1}, std::move(folder), mark};
+  return &kept.table;
+}
+
+void selForgetTables(DbfConnection* connection) {
+  delete connection->knownTables;
+  connection->knownTables = nullptr;
 }

@@ -6,6 +6,7 @@
 // neither read nor probe files elsewhere.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,3 +23,17 @@ SelFileName selFileName(const DbfConnection* connection, std::string_view name,
 
 // Whether a Linux path is the folder or lies below it.
 bool selPathInside(std::string_view path, std::string_view folder);
+
+// A table's file as a FROM list names it, with what was found beside it.
+struct SelTableFile {
+  SelFileName file;
+  int8_t productionIndex;  // -1 not looked for yet, 0 none, 1 there
+};
+
+// The file of a table name (selFileName with no default folder and the extension DBF). The
+// connection remembers it while the table's folder stays as it was (dos::FolderUnchanged), so
+// that statement after statement naming the same table costs one look at its folder and none at
+// the folders above or at what the folder holds. The answer holds until the next call.
+SelTableFile* selTableFile(DbfConnection* connection, std::string_view name);
+// Forgets the names the connection remembers (at its end).
+void selForgetTables(DbfConnection* connection);

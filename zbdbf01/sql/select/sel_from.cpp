@@ -187,7 +187,8 @@ void compileTableSpec(DbfStatement* statement, SelText& text, uint16_t partFlags
   UseSettings settings = connectionSettings(connection);
   const std::string name(text.fileName());
   const bool hasIndexList = readTableParentheses(statement, text, settings);
-  const SelFileName file = selFileName(connection, name, nullptr, "DBF");
+  SelTableFile* known = selTableFile(connection, name);
+  const SelFileName& file = known->file;
   if (partFlags & kPartPack) {
     checkNotInUse(connection, file.path);
     if (settings.stateFlags & kStateRecordLocking) settings.stateFlags = kStateFileLocking;
@@ -198,9 +199,10 @@ void compileTableSpec(DbfStatement* statement, SelText& text, uint16_t partFlags
       dbfUseOpenedTable(statement, dbfOpenTable(&connection->tables, file.path, mode));
   use->selectFlags = settings.selectFlags;
   use->stateFlags = settings.stateFlags;
-  selOpenProductionIndex(statement, use);
-  if (hasIndexList) readIndexList(statement, use, text);
-  readAlias(statement, use, text, file.longBase);
+  const std::string longBase = file.longBase;
+  selOpenProductionIndex(statement, use, &known->productionIndex);
+  if (hasIndexList) readIndexList(statement, use, text);  // index names are not remembered
+  readAlias(statement, use, text, longBase);
 }
 
 }  // namespace

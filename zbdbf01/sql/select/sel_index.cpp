@@ -31,7 +31,7 @@ std::string baseName(std::string_view name) {
 
 }  // namespace
 
-void selOpenProductionIndex(DbfStatement* statement, DbfTableUse* use) {
+void selOpenProductionIndex(DbfStatement* statement, DbfTableUse* use, int8_t* looked) {
   const std::string table = use->table->fileName;
   const size_t dot = table.rfind('.');
   const size_t slash = table.rfind('\\');
@@ -39,7 +39,9 @@ void selOpenProductionIndex(DbfStatement* statement, DbfTableUse* use) {
   const std::string mdx = table.substr(0, dot) + ".MDX";
   const bool marked = (use->table->flags & kTableMdx) != 0;
   const bool workCopy = table.size() > dot + 2 && table[dot + 2] == '$';
-  if (!marked && (workCopy || utlFileExists(mdx.c_str()) == 0)) return;
+  if (!marked && workCopy) return;
+  if (!marked && looked != nullptr && *looked < 0) *looked = utlFileExists(mdx.c_str()) != 0 ? 1 : 0;
+  if (!marked && (looked != nullptr ? *looked == 0 : utlFileExists(mdx.c_str()) == 0)) return;
   IdxWarnings warnings;
   if (utlCatch([&] { idxOpen(&warnings, use, mdx.c_str(), 0); })) {
     const char* text = utlPendingErrorText();

@@ -11,6 +11,7 @@
 struct DbfError;
 struct DbfTable;
 struct DbfStatement;
+struct SelKnownTables;
 
 // Bits of DbfConnection::flags.
 constexpr uint8_t kConnOem = 0x01;           // tables are in the IBM PC character set
@@ -55,4 +56,5 @@ struct DbfConnection {
   DbfPageBuffer pageBuffers[2];
   char* dataDirectory;           // Linux path of the folder the connection was made on (the
                                  // current folder at connect): table names stay inside it
+  SelKnownTables* knownTables;   // table names resolved before (sel_file_name.h), or null
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -138,7 +139,7 @@ class PendingView final : public DbfPendingChanges {
   }
 
   std::unordered_map<uint32_t, RecordView> records_;
-  std::vector<AppendedRow> appended_;
+  std::deque<AppendedRow> appended_;  // never moved as it grows: a transaction appends many
   uint32_t base_ = 0;
   std::map<uint16_t, uint32_t> building_;
   std::vector<std::string> texts_;  // memo texts by number, as given (ANSI)

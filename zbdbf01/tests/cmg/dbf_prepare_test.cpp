@@ -4,10 +4,13 @@
 // checked through its record (columns, types, table uses, flags). Names outside the data folder
 // are refused as a missing table is; long Linux names open by their long name or their alias.
 // This binary links only libzmutl01.so: the driver is loaded by name.
+#include <chrono>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos/file.h"
@@ -390,6 +393,31 @@ TEST_F(DbfPrepare, NamesOutsideTheDataFolderAreRefusedAsMissingTables) {
   relogon();
   EXPECT_EQ(prepare("SELECT * FROM OUTSIDE\\OUT").result, 0);
   EXPECT_EQ(prepare("SELECT * FROM DATA\\T").result, 0);
+}
+
+// The connection remembers what a table name led to, and sees whatever could make it lead
+// elsewhere: another program's change of the table's folder (a production index made beside it)
+// and this process's change of the current directory.
+TEST_F(DbfPrepare, ARememberedTableNameFollowsItsFolderAndTheCurrentDirectory) {
+  auto fileOf = [&](const Prepared& p) {
+    return p.statement != nullptr ? std::string(p.statement->tableUses->table->fileName) : p.text;
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));  // the folder old enough to be trusted
+  for (int i = 0; i < 2; ++i) {
+    const Prepared p = prepare("SELECT * FROM T");
+    ASSERT_EQ(p.result, 0) << p.text;
+    EXPECT_TRUE(fileOf(p).ends_with("DATA\\T.DBF")) << fileOf(p);
+  }
+  std::ofstream(data() / "T.MDX") << "not an index";  // another program's
+  const Prepared withIndex = prepare("SELECT * FROM T");
+  EXPECT_EQ(withIndex.result, 1);
+  EXPECT_TRUE(withIndex.text.ends_with("T.MDX")) << withIndex.text;
+  std::filesystem::remove(data() / "T.MDX");
+  writeDbf(data() / "sub" / "T.DBF", {{{"A", 'N', 5}}, {}});
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_TRUE(fileOf(prepare("SELECT * FROM T")).ends_with("DATA\\T.DBF"));
+  ASSERT_EQ(dos::ChangeDirectory((data() / "sub").c_str()), 0);
+  EXPECT_TRUE(fileOf(prepare("SELECT * FROM T")).ends_with("DATA\\SUB\\T.DBF"));
 }
 
 TEST_F(DbfPrepare, LongNamesOpenByTheirNameOrTheirAlias) {
