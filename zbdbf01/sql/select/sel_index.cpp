@@ -32,16 +32,20 @@ std::string baseName(std::string_view name) {
 }  // namespace
 
 void selOpenProductionIndex(DbfStatement* statement, DbfTableUse* use, int8_t* looked) {
+  const bool marked = (use->table->flags & kTableMdx) != 0;
+  if (!marked && looked != nullptr && *looked == 0) return;
   const std::string table = use->table->fileName;
   const size_t dot = table.rfind('.');
   const size_t slash = table.rfind('\\');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return;
   const std::string mdx = table.substr(0, dot) + ".MDX";
-  const bool marked = (use->table->flags & kTableMdx) != 0;
   const bool workCopy = table.size() > dot + 2 && table[dot + 2] == '$';
-  if (!marked && workCopy) return;
-  if (!marked && looked != nullptr && *looked < 0) *looked = utlFileExists(mdx.c_str()) != 0 ? 1 : 0;
-  if (!marked && (looked != nullptr ? *looked == 0 : utlFileExists(mdx.c_str()) == 0)) return;
+  if (!marked) {
+    if (workCopy) return;
+    const int8_t there = looked != nullptr && *looked >= 0 ? *looked : utlFileExists(mdx.c_str()) != 0;
+    if (looked != nullptr) *looked = there;
+    if (there == 0) return;
+  }
   IdxWarnings warnings;
   if (utlCatch([&] { idxOpen(&warnings, use, mdx.c_str(), 0); })) {
     const char* text = utlPendingErrorText();

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdio>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,17 +35,48 @@ constexpr uint32_t kEntryHeadSize = 6;
 constexpr uint32_t kFieldHeadSize = 6;
 constexpr uint32_t kTmpPiece = 0xFFFF;  // the temporary file moves at most this many bytes a call
 
+using MemoNumbers = std::map<uint16_t, uint32_t>;  // field index: the number of its memo text
+
 // The changes of one record that reads inside the transaction see.
 struct RecordView {
   int8_t deleted = -1;                           // -1 unchanged, else the state set
   std::map<uint16_t, std::vector<uint8_t>> fields;  // field index: its bytes as the file holds them
-  std::map<uint16_t, uint32_t> memos;            // field index: the number of its memo text
+  MemoNumbers memos;
 };
 
-// A row the transaction appended, as it stands now.
-struct AppendedRow {
-  std::vector<uint8_t> image;          // the record as the file will hold it, memo fields aside
-  std::map<uint16_t, uint32_t> memos;  // field index: the number of its memo text
+// The rows the transaction appended, as they stand now: their records as the file will hold them
+// (memo fields aside) end to end in blocks that never move, and the memos of the rows that have
+// any. A transaction may append many rows: each costs its record's bytes and no allocation.
+class AppendedRows {
+ public:
+  uint32_t count() const { return count_; }
+  // Row k, from 1.
+  uint8_t* image(uint32_t k) { return blocks_[(k - 1) / perBlock_].get() + size_t{(k - 1) % perBlock_} * length_; }
+  const uint8_t* image(uint32_t k) const { return const_cast<AppendedRows*>(this)->image(k); }
+  const MemoNumbers& memos(uint32_t k) const {
+    static const MemoNumbers kNone;
+    const auto found = memos_.find(k);
+    return found != memos_.end() ? found->second : kNone;
+  }
+  MemoNumbers& memosToChange(uint32_t k) { return memos_[k]; }
+  void append(const uint8_t* record, uint16_t length, MemoNumbers memos) {
+    if (count_ == 0) {
+      length_ = length;
+      perBlock_ = std::max<uint32_t>(1, kBlockBytes / length);
+    }
+    if (count_ % perBlock_ == 0) blocks_.emplace_back(new uint8_t[size_t{perBlock_} * length_]);
+    ++count_;
+    std::memcpy(image(count_), record, length_);
+    if (!memos.empty()) memos_[count_] = std::move(memos);
+  }
+
+ private:
+  static constexpr uint32_t kBlockBytes = 64 * 1024;
+  uint16_t length_ = 0;
+  uint32_t perBlock_ = 1;
+  uint32_t count_ = 0;
+  std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+  std::unordered_map<uint32_t, MemoNumbers> memos_;
 };
 
 // The log's view of the table's pending changes.
@@ -63,19 +93,20 @@ class PendingView final : public DbfPendingChanges {
     if (found->second.deleted < 0) return;
     setDeleted(use, found->second.deleted != 0);
   }
-  uint32_t appendedCount() const override { return static_cast<uint32_t>(appended_.size()); }
+  uint32_t appendedCount() const override { return appended_.count(); }
   uint32_t appendedBase() const override { return base_; }
   void readAppended(DbfTableUse* use, uint32_t k) const override {
-    const AppendedRow& row = appended_[k - 1];
-    std::memcpy(use->recordBuffer, row.image.data(), row.image.size());
-    putMemoMarks(use, row.memos);
-    setDeleted(use, row.image[0] == dbf::kDeletedFlag);
+    const uint8_t* image = appended_.image(k);
+    std::memcpy(use->recordBuffer, image, use->table->recordLength);
+    putMemoMarks(use, appended_.memos(k));
+    setDeleted(use, image[0] == dbf::kDeletedFlag);
   }
   const std::string* memoText(uint32_t number) const override {
     return number < texts_.size() ? &texts_[number] : nullptr;
   }
 
-  const AppendedRow& appended(uint32_t k) const { return appended_[k - 1]; }
+  const uint8_t* appendedImage(uint32_t k) const { return appended_.image(k); }
+  const MemoNumbers& appendedMemos(uint32_t k) const { return appended_.memos(k); }
   void noteField(uint32_t record, uint16_t field, const uint8_t* bytes, uint32_t length) {
     records_[record].fields[field].assign(bytes, bytes + length);
     changed_.push_back(record);
@@ -89,21 +120,21 @@ class PendingView final : public DbfPendingChanges {
   void noteBuildingMemo(uint16_t field, const void* text, uint32_t length) { building_[field] = keepText(text, length); }
   // The first appended row follows the file's records as they are now (base of them).
   void noteAppend(const uint8_t* record, uint16_t length, uint32_t base) {
-    if (appended_.empty()) base_ = base;
-    appended_.push_back({std::vector<uint8_t>(record, record + length), std::move(building_)});
+    if (appended_.count() == 0) base_ = base;
+    appended_.append(record, length, std::move(building_));
     building_.clear();
     changed_.push_back(base_ + appendedCount());
   }
   // Changes of appended row k change the row itself.
   void changeAppendedField(uint32_t k, uint16_t offset, const uint8_t* bytes, uint32_t length) {
-    std::memcpy(appended_[k - 1].image.data() + offset, bytes, length);
+    std::memcpy(appended_.image(k) + offset, bytes, length);
     changed_.push_back(base_ + k);
   }
   void changeAppendedMemo(uint32_t k, uint16_t field, const void* text, uint32_t length) {
-    appended_[k - 1].memos[field] = keepText(text, length);
+    appended_.memosToChange(k)[field] = keepText(text, length);
   }
   void changeAppendedDeleted(uint32_t k, bool deleted) {
-    appended_[k - 1].image[0] = deleted ? dbf::kDeletedFlag : dbf::kLiveFlag;
+    appended_.image(k)[0] = deleted ? dbf::kDeletedFlag : dbf::kLiveFlag;
   }
   std::string_view text(uint32_t number) const { return texts_[number]; }
   std::span<const uint32_t> changed() const { return changed_; }
@@ -120,7 +151,7 @@ class PendingView final : public DbfPendingChanges {
     return static_cast<uint32_t>(texts_.size() - 1);
   }
   // A memo field shows its pending text as a mark; an empty text as a blank field.
-  void putMemoMarks(DbfTableUse* use, const std::map<uint16_t, uint32_t>& memos) const {
+  void putMemoMarks(DbfTableUse* use, const MemoNumbers& memos) const {
     for (const auto& [field, number] : memos) {
       char* at = reinterpret_cast<char*>(use->recordBuffer + use->table->fields[field].offset);
       if (texts_[number].empty()) {
@@ -139,9 +170,9 @@ class PendingView final : public DbfPendingChanges {
   }
 
   std::unordered_map<uint32_t, RecordView> records_;
-  std::deque<AppendedRow> appended_;  // never moved as it grows: a transaction appends many
+  AppendedRows appended_;
   uint32_t base_ = 0;
-  std::map<uint16_t, uint32_t> building_;
+  MemoNumbers building_;
   std::vector<std::string> texts_;  // memo texts by number, as given (ANSI)
   std::vector<uint32_t> changed_;   // see dbfLogChangedRecords
   std::vector<PendingTagKeysPtr> tagKeys_;
@@ -445,14 +476,14 @@ void replayDelete(ReplayUse& replay, PendingMemos& memos, const Entry& e) {
 // go to the memo file, their fields take the new blocks' numbers.
 void writeRowMemos(DbfTableUse* use, const PendingView& view, uint32_t k, uint8_t* image) {
   const DbfTable* table = use->table;
-  const AppendedRow& row = view.appended(k);
-  std::memcpy(image, row.image.data(), table->recordLength);
+  const MemoNumbers& memos = view.appendedMemos(k);
+  std::memcpy(image, view.appendedImage(k), table->recordLength);
   for (uint16_t f = 0; f < table->fieldCount; ++f) {
     if (table->fields[f].type != 'M') continue;
     char* field = reinterpret_cast<char*>(image + table->fields[f].offset);
     std::memset(field, ' ', dbf::kMemoFieldWidth);
-    const auto memo = row.memos.find(f);
-    if (memo == row.memos.end()) continue;
+    const auto memo = memos.find(f);
+    if (memo == memos.end()) continue;
     const std::string_view text = view.text(memo->second);
     dbfWriteMemo(use, text.data(), static_cast<uint32_t>(text.size()), field);
   }
@@ -484,7 +515,7 @@ class AppendRun {
   // Whether the entry appends a live row the run may take (a deleted one is appended on its own).
   static bool takes(const PendingView& view, const Entry& e) {
     return e.type == kLogAppend && e.record != 0 && e.record <= view.appendedCount() &&
-           view.appended(e.record).image[0] != dbf::kDeletedFlag;
+           view.appendedImage(e.record)[0] != dbf::kDeletedFlag;
   }
   // Whether the entry, one the run takes, must wait for the run written first: rows of a run
   // share the locking and character set their entries were written with.
