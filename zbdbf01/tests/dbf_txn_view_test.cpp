@@ -4,8 +4,10 @@
 // commit leaves the rows the auto-committed run leaves (as the driver and python3-dbfread read
 // them) with every tag equal to a rebuild; a rollback leaves the files as they were.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dbf_process_support.h"
@@ -327,6 +329,27 @@ TEST_F(DbfTxnView, ATagFindsTheTransactionsRowsAsAScanDoes) {
   ASSERT_EQ(DBTRANSACT(handle(c), kCommit), 0);
   close(c);
   expectTagsEqualARebuild();
+}
+
+// A table the transaction holds is found again without a look at its folder, but a name still
+// leads where this process's own changes send it: after a change of the current directory, the
+// same name is the table of the new folder.
+TEST_F(DbfTxnView, ANameStillFollowsTheCurrentDirectoryWhileATransactionHoldsItsTable) {
+  std::filesystem::create_directories(onT("SUB"));
+  DbfConnection* c = transactional();
+  script(c, {{"CREATE TABLE SUB\\V (K CHAR(6))", 0}, {"INSERT INTO SUB\\V VALUES ('SUBROW')", 1}});
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));  // the folders old enough to be trusted
+  for (int i = 0; i < 3; ++i) {
+    script(c, {{"INSERT INTO V VALUES (" + std::to_string(10 + i) + ", 'NEW', 1, NULL)", 1}});
+  }
+  const std::string mine = "NEW   \nNEW   \nNEW   \n";
+  EXPECT_EQ(rows(c, "SELECT K FROM V WHERE ID >= 10"), mine);
+  ASSERT_EQ(dos::ChangeDirectory("T:\\SUB"), 0);
+  EXPECT_EQ(rows(c, "SELECT K FROM V"), "SUBROW\n");
+  ASSERT_EQ(dos::ChangeDirectory("T:\\"), 0);
+  EXPECT_EQ(rows(c, "SELECT K FROM V WHERE ID >= 10"), mine);
+  ASSERT_EQ(DBTRANSACT(handle(c), kCommit), 0);
+  close(c);
 }
 
 }  // namespace dbf_txn_view_test
