@@ -33,7 +33,9 @@ struct SelTableFile {
 // The file of a table name (selFileName with no default folder and the extension DBF). The
 // connection remembers it while the table's folder stays as it was (dos::FolderUnchanged), so
 // that statement after statement naming the same table costs one look at its folder and none at
-// the folders above or at what the folder holds. The answer holds until the next call.
+// the folders above or at what the folder holds; while the connection's transaction holds the
+// table, not even that (only this process's own changes of names and directories count). The
+// answer holds until the next call.
 SelTableFile* selTableFile(DbfConnection* connection, std::string_view name);
 // Forgets the names the connection remembers (at its end).
 void selForgetTables(DbfConnection* connection);
