@@ -3,7 +3,8 @@
 # 100,000 literal INSERTs in one transaction into a table of a folder (zbperf) below a parent,
 # through the driver (bench/bench_dbf_change, the table named by its DOS path) and through sqlite3
 # on the same rows; first with the parent quiet, then while another process creates and deletes a
-# file in the parent every millisecond. Target: ours within 3x of sqlite3 in both.
+# file in the parent every millisecond. Target: ours within 3x of sqlite3 in both. Each figure is
+# the best of three runs (the machine may be shared).
 # usage: tools/bench-busy-folder.sh [WORK_DIR]   (WORK_DIR defaults to $TMPDIR/zbbench_busy)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,6 +36,9 @@ theirs() {
   echo "scale=3; ($e - $s) / 1" | bc
 }
 
+# The smallest of three runs of a figure.
+best() { for _ in 1 2 3; do "$1"; echo; done | grep -v "^$" | sort -n | head -1; }
+
 printf '%-14s %10s %10s %8s\n' parent "ours s" "sqlite3 s" ratio
 for mode in quiet busy; do
   busy=
@@ -50,8 +54,8 @@ while True:
     busy=$!
     sleep 0.2
   fi
-  o=$(ours)
-  t=$(theirs)
+  o=$(best ours)
+  t=$(best theirs)
   [ -n "$busy" ] && kill "$busy" && wait "$busy" 2> /dev/null || true
   printf '%-14s %10s %10s %8s\n' "$mode" "$o" "$t" "$(echo "scale=2; $o / $t" | bc)"
 done
