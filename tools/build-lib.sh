@@ -18,6 +18,9 @@ zb_configure() {
     { cat "$dir.configure.log"; return 1; }
 }
 
-# The normal configuration: gcc, optimised with debug information, in build/.
+# The normal configuration: gcc, optimised, in build/. Line tables are debug information enough
+# for a backtrace, and compile faster than full debug information.
 zb_normal_build=build
-zb_configure_normal() { zb_configure "$top/$zb_normal_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo; }
+zb_configure_normal() {
+  zb_configure "$top/$zb_normal_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+}

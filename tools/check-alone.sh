@@ -2,9 +2,9 @@
 # Compiles every source file of the libraries and programs alone (syntax only), as a build without
 # unity batches would: the tests' builds put sixteen files in one translation unit, where a file
 # that lacks an include still compiles because an earlier file of its batch had it. clang compiles
-# them, the standard headers coming from one precompiled header (clang reads only what a file
-# uses of it), which changes nothing about the project's own includes. Tests, benchmarks and fuzz
-# targets are not checked (they are only ever built by tools/test.sh).
+# them, the most used standard headers coming from one precompiled header, which changes nothing
+# about the project's own includes. Tests, benchmarks and fuzz targets are not checked (they are
+# only ever built by tools/test.sh).
 # usage: tools/check-alone.sh        (JOBS=N limits the parallel compilers)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,11 +14,10 @@ dir=$top/build/alone
 CC=clang CXX=clang++ zb_configure "$dir" -DZB_WERROR=OFF -DCMAKE_UNITY_BUILD=OFF \
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DZB_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 
-# The precompiled standard headers (never the project's: those are what is checked).
+# The precompiled standard headers (never the project's: those are what is checked): only the ones
+# nearly every file uses, since loading a larger header costs each file more than it saves.
 pch=$dir/std_headers.h
-printf '#include <%s>\n' algorithm array atomic bit charconv chrono cmath cstddef cstdint cstdio \
-  cstdlib cstring deque filesystem fstream functional map memory optional random set span sstream \
-  string string_view unordered_map utility vector > "$pch"
+printf '#include <%s>\n' algorithm cstdint cstring functional memory string vector > "$pch"
 clang++ -std=c++20 -x c++-header "$pch" -o "$pch.pch"
 
 # One line per source: the folder to compile in, then the command, made syntax-only, with the

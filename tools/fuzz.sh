@@ -36,6 +36,7 @@ targets() { sed -n 's/^zb_fuzz_target(\([a-z_]*\).*/\1/p' "$top/fuzz/CMakeLists.
 
 build_targets() {
   if [ ! -f "$build/build.ninja" ]; then
+    mkdir -p "$(dirname "$build")"
     CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DZB_FUZZ=ON > "$build.configure.log"
   fi
