@@ -126,7 +126,7 @@ BENCHMARK(BM_UpdateTenth)
     ->ArgNames({"rows", "locking"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(1);
+    ->Iterations(getenv("ZB_UPD_ITER") ? atoi(getenv("ZB_UPD_ITER")) : 1);
 
 // Seconds of the same UPDATE in sqlite3 (python3's module, a file on disk, its rollback journal,
 // outside a transaction) on the rows fillRaw writes; negative when python3 cannot run it.

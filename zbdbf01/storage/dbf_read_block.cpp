@@ -7,6 +7,7 @@
 #include "zbdbf01/storage/dbf_io.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/storage/dbf_use.h"
+#include "zbdbf01/storage/dbf_write_back.h"
 
 namespace dbf {
 
@@ -65,6 +66,7 @@ bool fillBlock(DbfTableUse* use, uint32_t record, uint32_t offset) {
   }
   block->first = record;
   block->count = done / length;
+  overlayHeldRecords(table, record, block->count, block->bytes);
   return readFromBlock(use, record);
 }
 

@@ -19,6 +19,7 @@
 #include "zbdbf01/storage/dbf_lock_entries.h"
 #include "zbdbf01/storage/dbf_owners.h"
 #include "zbdbf01/storage/dbf_read_block.h"
+#include "zbdbf01/storage/dbf_write_back.h"
 #include "zbdbf01/storage/memo_format.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/foundation/utl_path.h"
@@ -445,7 +446,7 @@ namespace {
 
 // Reads a record from the file into the use's buffer; a reader lock of another program on its
 // flag byte is read around, other locks are waited for (bounded).
-void readRecordFromFile(DbfTableUse* use, uint32_t offset) {
+void readRecordFromFile(DbfTableUse* use, uint32_t record, uint32_t offset) {
   const DbfTable* table = use->table;
   const uint16_t length = table->recordLength;
   uint8_t* buffer = use->recordBuffer;
@@ -468,6 +469,7 @@ void readRecordFromFile(DbfTableUse* use, uint32_t offset) {
     if (error != kMsgAccessDenied) utlRaise(error);
     if (!wait.next()) utlRaise(kMsgRecordLocked);
   }
+  dbf::overlayHeldRecords(table, record, 1, buffer);
 }
 
 // A record held by a lock of this table comes from the file (and refreshes the blocks that hold
@@ -481,7 +483,7 @@ void readRecordBytes(DbfTableUse* use, uint32_t record, uint32_t offset) {
     if (next && dbf::fillBlock(use, record, offset)) return;
     dbf::forgetBlock(use);
   }
-  readRecordFromFile(use, offset);
+  readRecordFromFile(use, record, offset);
   if (!locked) return;
   dbf::noteRecordBytes(table, record, 0, {use->recordBuffer, table->recordLength});
   use->stateFlags |= kStateReadUnderLock;
@@ -514,14 +516,28 @@ int32_t dbfReadRecord(DbfTableUse* use, int32_t record) {
   return record;
 }
 
+namespace {
+
+// Writes bytes at position at of the use's current record, or holds them until the change
+// statement's end (dbf_write_back.h), and puts them into the blocks of records read.
+void writeRecordBytes(DbfTableUse* use, uint32_t at, std::span<const uint8_t> bytes, bool held) {
+  DbfTable* table = use->table;
+  const uint32_t offset = dbfCheckedRecordOffset(table, use->currentRecord);
+  const auto record = static_cast<uint32_t>(use->currentRecord);
+  if (!held || !dbf::holdRecordBytes(table, record, at, bytes, use->recordBuffer)) {
+    writeAt(table->dbfHandle, uint64_t{offset} + at, bytes);
+  }
+  dbf::noteRecordBytes(table, record, at, bytes);
+}
+
+}  // namespace
+
 void dbfWriteRecord(DbfTableUse* use, uint16_t extra) {
   dbfRefuseDamaged(use->table);
   if (!(use->stateFlags & kStateChanged)) return;
   DbfTable* table = use->table;
-  writeAt(table->dbfHandle, dbfCheckedRecordOffset(table, use->currentRecord),
-          {use->recordBuffer, size_t{table->recordLength} + extra});
-  dbf::noteRecordBytes(table, static_cast<uint32_t>(use->currentRecord), 0,
-                       {use->recordBuffer, table->recordLength});
+  // The end mark behind a record is no record's byte: that write goes out at once.
+  writeRecordBytes(use, 0, {use->recordBuffer, size_t{table->recordLength} + extra}, extra == 0);
   table->flags |= kTableWritten;
   use->stateFlags &= static_cast<uint8_t>(~kStateChanged);
 }
@@ -531,10 +547,7 @@ void dbfWriteField(DbfTableUse* use, uint16_t field) {
   if (!(use->stateFlags & kStateChanged)) return;
   DbfTable* table = use->table;
   const DbfField& f = table->fields[field];
-  writeAt(table->dbfHandle, dbfCheckedRecordOffset(table, use->currentRecord) + uint64_t{f.offset},
-          {use->recordBuffer + f.offset, f.width});
-  dbf::noteRecordBytes(table, static_cast<uint32_t>(use->currentRecord), f.offset,
-                       {use->recordBuffer + f.offset, f.width});
+  writeRecordBytes(use, f.offset, {use->recordBuffer + f.offset, f.width}, true);
   table->flags |= kTableWritten;
   use->stateFlags &= static_cast<uint8_t>(~kStateChanged);
 }
@@ -543,8 +556,7 @@ void dbfWriteDeleteFlag(DbfTableUse* use, bool deleted) {
   dbfRefuseDamaged(use->table);
   DbfTable* table = use->table;
   const uint8_t flag = static_cast<uint8_t>(deleted ? dbf::kDeletedFlag : dbf::kLiveFlag);
-  writeAt(table->dbfHandle, dbfCheckedRecordOffset(table, use->currentRecord), {&flag, 1});
-  dbf::noteRecordBytes(table, static_cast<uint32_t>(use->currentRecord), 0, {&flag, 1});
+  writeRecordBytes(use, 0, {&flag, 1}, true);
   use->recordBuffer[0] = flag;
   if (deleted) {
     use->stateFlags |= kStateDeleted;
