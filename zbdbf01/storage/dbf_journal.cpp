@@ -879,6 +879,8 @@ bool savedWhole(const JournalFile& f, uint64_t from, uint64_t to) {
 // known, when given, holds the file's bytes of [offset, offset + length) as they are now (an exact
 // range only): they are saved from it instead of being read again.
 void saveRange(Journal& j, JournalFile& f, uint64_t offset, uint64_t length, bool exact, const uint8_t* known = nullptr) {
+  // A write whose own bytes are saved (announced ahead) needs nothing more.
+  if (!exact && offset + length <= f.original && savedWhole(f, offset, offset + length)) return;
   const uint64_t granule = exact ? 1 : kJournalGranule;
   uint64_t end = std::min<uint64_t>((offset + length + granule - 1) / granule * granule, f.original);
   offset = offset / granule * granule;

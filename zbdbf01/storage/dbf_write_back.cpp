@@ -10,6 +10,7 @@
 #include "zbdbf01/storage/dbf_io.h"
 #include "zbdbf01/storage/dbf_journal.h"
 #include "zbdbf01/storage/dbf_messages.h"
+#include "zbdbf01/storage/dbf_read_block.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zmutl01/foundation/utl_error.h"
 
@@ -47,6 +48,8 @@ DeferredRecordWrites::DeferredRecordWrites(DbfTable* table) : table_(table->writ
 
 DeferredRecordWrites::~DeferredRecordWrites() {
   if (table_ == nullptr) return;
+  // Bytes dropped unwritten leave the blocks of records read, which hold them.
+  if (!table_->writeBack->records.empty()) forgetAllBlocks(table_);
   delete table_->writeBack;
   table_->writeBack = nullptr;
 }

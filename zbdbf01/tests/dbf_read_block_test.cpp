@@ -3,6 +3,7 @@
 // reads the file again. Another connection stands for another program: it has handles of its own.
 #include "zbdbf01/storage/dbf_lock.h"
 #include "zbdbf01/storage/dbf_messages.h"
+#include "zbdbf01/storage/dbf_write_back.h"
 #include "zbdbf01/tests/dbf_test_support.h"
 
 namespace {
@@ -74,6 +75,52 @@ TEST_F(DbfReadBlocks, WritesOfThisTableReachTheBlocks) {
     EXPECT_EQ(name, r == 50 ? "new" : r == 60 ? "fld" : "old") << "record " << r;
     EXPECT_EQ((u->stateFlags & kStateDeleted) != 0, r == 70) << "record " << r;
   }
+}
+
+// Writes held until a change statement's end are seen by this table's reads (blocks filled
+// after them, records read from the file) but not by another program until the flush; a record
+// written in two pieces keeps its bytes between them. Dropped unwritten, they leave no trace.
+TEST_F(DbfReadBlocks, HeldWritesAreReadBackAndReachTheFileAtTheFlush) {
+  DbfConnection* c = connect("CHARSET=ANSI");
+  DbfTableUse* u = use(c, "B.DBF");
+  DbfTableUse* w = use(c, "B.DBF");
+  auto nameElsewhere = [&](int32_t record) {
+    DbfConnection* other = connect("CHARSET=ANSI");
+    const std::string name = nameOf(use(other, "B.DBF"), record);
+    close(other);
+    return name;
+  };
+  {
+    dbf::DeferredRecordWrites held(u->table);
+    dbfReadRecord(w, 50);
+    dbfPutFieldText(w, 1, std::string_view("new"));
+    dbfWriteRecord(w, 0);
+    dbfReadRecord(w, 60);
+    dbfPutFieldText(w, 1, std::string_view("fld"));
+    dbfWriteField(w, 1);
+    dbfWriteDeleteFlag(w, true);  // the ID between the two pieces stays as it was
+    EXPECT_EQ(nameElsewhere(50), "old");
+    for (int32_t r = 1; r <= kRecords; ++r) {
+      ASSERT_EQ(nameOf(u, r), r == 50 ? "new" : r == 60 ? "fld" : "old") << "record " << r;
+      EXPECT_EQ((u->stateFlags & kStateDeleted) != 0, r == 60) << "record " << r;
+    }
+    EXPECT_EQ(nameOf(u, 50), "new");  // out of sequence: from the file
+    EXPECT_EQ(field(u, 0), "    50");
+    dbf::flushHeldRecords(u->table);
+    EXPECT_EQ(nameElsewhere(50), "new");
+    EXPECT_EQ(nameElsewhere(60), "fld");
+    dbfReadRecord(w, 70);
+    dbfPutFieldText(w, 1, std::string_view("gone"));
+    dbfWriteRecord(w, 0);
+  }
+  EXPECT_EQ(nameElsewhere(70), "old");
+  EXPECT_EQ(nameOf(u, 70), "old");
+  DbfConnection* other = connect("CHARSET=ANSI");
+  DbfTableUse* o = use(other, "B.DBF");
+  dbfReadRecord(o, 60);
+  EXPECT_EQ(field(o, 0), "    60");
+  EXPECT_NE(o->stateFlags & kStateDeleted, 0);
+  close(other);
 }
 
 // What another program wrote is seen once the record is locked, and by the next pass.
