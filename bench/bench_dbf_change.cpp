@@ -107,6 +107,7 @@ void fillRaw(const char* name, int64_t rows) {
 
 // UPDATE of every tenth row of a table of range(0) rows, under the locking of range(1) (0 NONE,
 // 1 FILE, 2 RECORD). The same UPDATE runs in sqlite3 on the same rows at the end (see main).
+// $ZB_UPD_ITER runs it that many times (for a profile or a count of system calls per statement).
 constexpr const char* kUpdateLocking[] = {"NONE", "FILE", "RECORD"};
 std::map<int64_t, double> gUpdateSeconds;  // by locking
 
