@@ -1235,6 +1235,16 @@ void journalCaptureKnown(dos::Handle handle, uint64_t offset, std::span<const ui
   if (!gJournals.empty()) noteWrite(handle, offset, original.size(), false, original.data());
 }
 
+void journalSyncBeforeWrite(dos::Handle handle) {
+  for (auto& j : gJournals) {
+    JournalFile* f = fileOf(*j, handle);
+    if (f == nullptr) continue;
+    flushJournal(*j, true);
+    f->written = true;
+    return;
+  }
+}
+
 uint16_t journalReplace(const std::string& target, const std::string& replacement, const std::string& aside,
                         bool anyNames) {
   dbf::deleteFile(aside.c_str(), anyNames);

@@ -77,6 +77,9 @@ void journalBeforeWrite(dos::Handle handle, uint64_t offset, uint64_t length);
 void journalCapture(dos::Handle handle, uint64_t offset, uint64_t length);
 // The same for bytes the caller just read there (original): they are not read again.
 void journalCaptureKnown(dos::Handle handle, uint64_t offset, std::span<const uint8_t> original);
+// A write follows whose bytes are saved already (captured) or are the file's own bytes written
+// again: the journal is synced when it holds anything unsynced, and nothing is saved.
+void journalSyncBeforeWrite(dos::Handle handle);
 // Within a change, notes a work file about to be made (written to the journal before it is): a
 // rollback, ours or the recovery's after a kill, deletes it.
 void journalWorkFile(const std::string& name);

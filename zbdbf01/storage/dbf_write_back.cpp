@@ -99,7 +99,8 @@ void flushHeldRecords(DbfTable* table) {
   if (held == nullptr || held->records.empty()) return;
   using Iterator = std::map<uint32_t, DbfHeldRecord>::const_iterator;
   // Runs of adjacent held bytes, grouped into windows across short gaps: a window is read from the
-  // file at once. Open exclusively, a window is also journaled and written whole, gaps and all;
+  // file at once. Only the runs are journaled. Open exclusively, a window is written whole, its
+  // gaps with the bytes they hold (unchanged: a torn write of them leaves them as they were);
   // otherwise only its runs are: another program may change the records in a gap meanwhile.
   struct Run {
     uint64_t start, end;
@@ -139,10 +140,6 @@ void flushHeldRecords(DbfTable* table) {
   };
   for (const Window& w : windows) {
     readWindow(w);
-    if (whole) {
-      journalCaptureKnown(table->dbfHandle, w.start, bytes);
-      continue;
-    }
     for (size_t k = w.firstRun; k < w.lastRun; ++k) {
       const Run& r = runs[k];
       journalCaptureKnown(table->dbfHandle, r.start, std::span(bytes).subspan(r.start - w.start, r.end - r.start));
@@ -163,14 +160,14 @@ void flushHeldRecords(DbfTable* table) {
         bytes.assign(w.end - w.start, 0);
       }
       for (size_t k = w.firstRun; k < w.lastRun; ++k) put(runs[k], w.start);
-      writeAt(table->dbfHandle, w.start, bytes);
+      writeSavedAt(table->dbfHandle, w.start, bytes);
       continue;
     }
     for (size_t k = w.firstRun; k < w.lastRun; ++k) {
       const Run& r = runs[k];
       bytes.assign(r.end - r.start, 0);
       put(r, r.start);
-      writeAt(table->dbfHandle, r.start, bytes);
+      writeSavedAt(table->dbfHandle, r.start, bytes);
     }
   }
   held->records.clear();
