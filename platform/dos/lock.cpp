@@ -228,6 +228,14 @@ uint16_t UnlockRegionPair(Handle handle, uint32_t offset, uint32_t firstLength, 
   return unlockRegions(handle, offset, {{firstLength, secondLength}, 2});
 }
 
+bool HoldsLockedRange(Handle handle, uint32_t offset, uint32_t length) {
+  const detail::OpenFile* file = detail::findHandle(handle);
+  if (file == nullptr || length == 0 || file->description->readOnlyLocks) return false;
+  SpanMap& spans = file->description->spans;
+  const auto span = spanHolding(spans, offset);
+  return span != spans.end() && span->second >= uint64_t{offset} + length;
+}
+
 uint16_t SetLockGapBridging(Handle handle, bool on) {
   detail::OpenFile* file = detail::findHandle(handle);
   if (file == nullptr) return kErrInvalidHandle;

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/dos/file.h"
 #include "zbdbf01/storage/dbf_io.h"
 #include "zbdbf01/storage/dbf_journal.h"
 #include "zbdbf01/storage/dbf_messages.h"
@@ -99,9 +100,11 @@ void flushHeldRecords(DbfTable* table) {
   if (held == nullptr || held->records.empty()) return;
   using Iterator = std::map<uint32_t, DbfHeldRecord>::const_iterator;
   // Runs of adjacent held bytes, grouped into windows across short gaps: a window is read from the
-  // file at once. Only the runs are journaled. Open exclusively, a window is written whole, its
-  // gaps with the bytes they hold (unchanged: a torn write of them leaves them as they were);
-  // otherwise only its runs are: another program may change the records in a gap meanwhile.
+  // file at once. Only the runs are journaled. Where no other program can change the records in
+  // the gaps (the table is open exclusively, or this open holds the whole window locked: the
+  // records' locks and the gaps bridged between them) a window is written whole, its gaps with
+  // the bytes they hold (unchanged: a torn write of them leaves them as they were); otherwise only
+  // its runs are written.
   struct Run {
     uint64_t start, end;
     Iterator first, last;  // the held records in it: [first, last)
@@ -110,7 +113,7 @@ void flushHeldRecords(DbfTable* table) {
     uint64_t start, end;
     size_t firstRun, lastRun;  // [firstRun, lastRun) of runs
   };
-  const bool whole = (table->openFlags & kOpenExclusive) != 0;
+  const bool exclusive = (table->openFlags & kOpenExclusive) != 0;
   const uint32_t length = table->recordLength;
   std::vector<Run> runs;
   std::vector<Window> windows;
@@ -153,6 +156,8 @@ void flushHeldRecords(DbfTable* table) {
     }
   };
   for (const Window& w : windows) {
+    const bool whole = exclusive || dos::HoldsLockedRange(table->dbfHandle, static_cast<uint32_t>(w.start),
+                                                          static_cast<uint32_t>(w.end - w.start));
     if (whole) {
       if (w.lastRun - w.firstRun > 1) {
         readWindow(w);
