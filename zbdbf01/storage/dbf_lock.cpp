@@ -12,6 +12,7 @@
 #include "zbdbf01/storage/dbf_index_hooks.h"
 #include "zbdbf01/storage/dbf_io.h"
 #include "zbdbf01/storage/dbf_lock_entries.h"
+#include "zbdbf01/storage/dbf_read_block.h"
 #include "zbdbf01/storage/dbf_memo.h"
 #include "zbdbf01/storage/dbf_owners.h"
 #include "zbdbf01/storage/dbf_table.h"
@@ -299,6 +300,7 @@ void lockRecord(DbfTableUse* use, uint16_t kind) {
   takeRecordRegions(table, record, entry, kind);
   DbfLockEntry* made = lockEntryMake(table, record);
   (kind == kLockRead ? made->readers : made->writers) |= use->useBit;
+  made->takenAt = dbf::nextLockTake(table);
 }
 
 void lockRecordJoiningOwnUses(DbfTableUse* use) {

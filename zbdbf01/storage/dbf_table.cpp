@@ -472,19 +472,29 @@ void readRecordFromFile(DbfTableUse* use, uint32_t record, uint32_t offset) {
   dbf::overlayHeldRecords(table, record, 1, buffer);
 }
 
-// A record held by a lock of this table comes from the file (and refreshes the blocks that hold
-// it); one that is not comes from the use's block, which a read of the next record fills.
+// A record held by a lock of this table is read as the file holds it since the lock: from the
+// use's block when it was read after the lock, else from a block read now (a record a little
+// after the last one read) or from the file, and its fresh bytes go into the blocks that hold it. One that is not
+// locked comes from the use's block, which a read of the next record fills.
 void readRecordBytes(DbfTableUse* use, uint32_t record, uint32_t offset) {
   DbfTable* table = use->table;
-  const bool locked = lockEntryFind(table, record) != nullptr;
-  if (!locked) {
+  const DbfLockEntry* entry = lockEntryFind(table, record);
+  const bool next = use->currentRecord >= 0 && record == static_cast<uint32_t>(use->currentRecord) + 1;
+  if (entry == nullptr) {
     if (dbf::readFromBlock(use, record)) return;
-    const bool next = use->currentRecord >= 0 && record == static_cast<uint32_t>(use->currentRecord) + 1;
     if (next && dbf::fillBlock(use, record, offset)) return;
     dbf::forgetBlock(use);
+    readRecordFromFile(use, record, offset);
+    return;
   }
-  readRecordFromFile(use, record, offset);
-  if (!locked) return;
+  // Locked records a little ahead of the last one read (the rows of a change, read again after
+  // their locks were taken) fill a block too: the ones after it then come from there.
+  const bool ahead = use->currentRecord >= 0 && record > static_cast<uint32_t>(use->currentRecord) &&
+                     uint64_t{record - static_cast<uint32_t>(use->currentRecord)} * table->recordLength <=
+                         dbf::kReadBlockBytes / 4;
+  if (!dbf::readLockedFromBlock(use, record, entry->takenAt) && !(ahead && dbf::fillBlock(use, record, offset))) {
+    readRecordFromFile(use, record, offset);
+  }
   dbf::noteRecordBytes(table, record, 0, {use->recordBuffer, table->recordLength});
   use->stateFlags |= kStateReadUnderLock;
   use->lockReleasesAtRead = table->recordLockReleases;

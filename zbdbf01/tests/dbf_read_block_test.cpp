@@ -123,6 +123,27 @@ TEST_F(DbfReadBlocks, HeldWritesAreReadBackAndReachTheFileAtTheFlush) {
   close(other);
 }
 
+// Records locked ahead and read again in order (the rows of a change) come from a block read after
+// their locks, not one at a time from the file; a block read before the locks serves none of them.
+TEST_F(DbfReadBlocks, RecordsLockedAheadAreReadAgainInBlocks) {
+  DbfTableUse* u = use(connect("CHARSET=ANSI"), "B.DBF");
+  for (int32_t r = 1; r <= 20; ++r) EXPECT_EQ(nameOf(u, r), "old");  // a block read before the locks
+  changeElsewhere(15, "chg");
+  for (int32_t r = 5; r <= kRecords; r += 5) {
+    dbfReadRecord(u, r);
+    lockRecord(u, kLockRead);
+  }
+  // Record 5 from the file (out of sequence), then one block from record 10 for all the others.
+  dos::SetFailureForTesting(dos::FailPoint::kRead, dos::kErrAccessDenied, 2);
+  dbf::setLockWaitLimitForTesting(50);
+  for (int32_t r = 5; r <= kRecords; r += 5) {
+    ASSERT_EQ(raisedId([&] { dbfReadRecord(u, r); }), 0) << "record " << r;
+    EXPECT_EQ(field(u, 1).substr(0, 3), r == 15 ? "chg" : "old") << "record " << r;
+  }
+  dos::ClearFailuresForTesting();
+  lockReleaseStatement(u, kLockRead);
+}
+
 // What another program wrote is seen once the record is locked, and by the next pass.
 TEST_F(DbfReadBlocks, LockedRecordsAndNewPassesReadTheFile) {
   DbfTableUse* u = use(connect("CHARSET=ANSI"), "B.DBF");
