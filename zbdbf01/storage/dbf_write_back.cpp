@@ -21,8 +21,9 @@ namespace {
 // the file) when no other program can write the table: a write call costs more than that many
 // bytes more of it.
 constexpr uint64_t kFilledGap = 16 * 1024;
-// The longest run written as one (in the file layer's pieces).
-constexpr uint64_t kMaxRun = 1024 * 1024;
+// The longest window written as one (one piece of the file layer): a window a lock of another
+// program cuts into, or one reaching past what this open holds locked, costs a write per run.
+constexpr uint64_t kMaxRun = 64 * 1024 - 1;
 // Held records past this many bytes are written out early: the statement's memory stays bounded,
 // at the cost of one more sync.
 constexpr size_t kMaxHeldBytes = 64 * 1024 * 1024;

@@ -526,9 +526,10 @@ TEST_F(DbfJournal, ProcessesOpeningAfterAKilledPackWaitForTheRecovery) {
 
 // An UPDATE of every tenth row of a table of some 40 granules of the journal syncs the journal
 // once, before its first write, and the table once: a third sync fails, and with it the
-// statement. Under every locking the rows are changed all the same; where the table is open
-// exclusively the records go out in a few long writes across the rows between them, elsewhere
-// in one write per changed record at most.
+// statement. Under every locking the rows are changed all the same; where no other program can
+// change the rows between them (the table open exclusively, or those rows inside the locks taken
+// ahead) the records go out in a few long writes across them, elsewhere in one write per changed
+// record at most.
 TEST_F(DbfJournal, AnUpdateWalkingTheTableSyncsItsJournalOnceAndWritesInRuns) {
   // A table W of 80,000 records of 16 bytes (1.28 MB), GRP = ID mod 10, AMOUNT 0.
   auto writeWalkedTable = [&](DbfConnection* c) {
@@ -561,6 +562,8 @@ TEST_F(DbfJournal, AnUpdateWalkingTheTableSyncsItsJournalOnceAndWritesInRuns) {
     EXPECT_EQ(r.count, kRows / 10);
     if (std::string(locking) == "LOCKING=FILE") {
       EXPECT_LT(calls, 200);
+    } else if (std::string(locking) == "LOCKING=RECORD") {
+      EXPECT_LT(calls, 1000);  // the system keeps the first few locks exact, without the gaps
     } else {
       EXPECT_LT(calls, kRows / 10 + 200);
     }

@@ -123,6 +123,28 @@ TEST_F(DbfReadBlocks, HeldWritesAreReadBackAndReachTheFileAtTheFlush) {
   close(other);
 }
 
+// Held records written out between records this open does not hold locked keep what another
+// program wrote there meanwhile: only the held records' own bytes are written.
+TEST_F(DbfReadBlocks, HeldWritesLeaveTheRecordsBetweenThemToOthers) {
+  DbfConnection* c = connect("CHARSET=ANSI");
+  DbfTableUse* u = use(c, "B.DBF");
+  {
+    dbf::DeferredRecordWrites held(u->table);
+    for (int32_t r : {10, 20}) {
+      dbfReadRecord(u, r);
+      lockRecord(u, kLockRead);
+      dbfPutFieldText(u, 1, std::string_view("new"));
+      dbfWriteRecord(u, 0);
+    }
+    changeElsewhere(15, "chg");
+    dbf::flushHeldRecords(u->table);
+  }
+  lockReleaseStatement(u, kLockRead);
+  close(c);
+  DbfTableUse* o = use(connect("CHARSET=ANSI"), "B.DBF");
+  for (int32_t r = 9; r <= 21; ++r) EXPECT_EQ(nameOf(o, r), r == 10 || r == 20 ? "new" : r == 15 ? "chg" : "old") << r;
+}
+
 // Records locked ahead and read again in order (the rows of a change) come from a block read after
 // their locks, not one at a time from the file; a block read before the locks serves none of them.
 TEST_F(DbfReadBlocks, RecordsLockedAheadAreReadAgainInBlocks) {
