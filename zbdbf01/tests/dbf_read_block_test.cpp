@@ -31,6 +31,16 @@ class DbfReadBlocks : public DbfTest {
     return field(u, 1).substr(0, 3);
   }
 
+  // Writes record 50 whole with the name "new", then the name field of record 60 alone as "fld".
+  static void writeTwoNames(DbfTableUse* w) {
+    dbfReadRecord(w, 50);
+    dbfPutFieldText(w, 1, std::string_view("new"));
+    dbfWriteRecord(w, 0);
+    dbfReadRecord(w, 60);
+    dbfPutFieldText(w, 1, std::string_view("fld"));
+    dbfWriteField(w, 1);
+  }
+
   // Another program's change of a record's name, through a connection of its own.
   void changeElsewhere(int32_t record, const char* name) {
     DbfConnection* other = connect("CHARSET=ANSI");
@@ -62,12 +72,7 @@ TEST_F(DbfReadBlocks, WritesOfThisTableReachTheBlocks) {
   DbfTableUse* w = use(c, "B.DBF");
   EXPECT_EQ(nameOf(u, 1), "old");
   EXPECT_EQ(nameOf(u, 2), "old");  // the block now holds 2 to the end
-  dbfReadRecord(w, 50);
-  dbfPutFieldText(w, 1, std::string_view("new"));
-  dbfWriteRecord(w, 0);
-  dbfReadRecord(w, 60);
-  dbfPutFieldText(w, 1, std::string_view("fld"));
-  dbfWriteField(w, 1);
+  writeTwoNames(w);
   dbfReadRecord(w, 70);
   dbfWriteDeleteFlag(w, true);
   for (int32_t r = 3; r <= kRecords; ++r) {
@@ -92,12 +97,7 @@ TEST_F(DbfReadBlocks, HeldWritesAreReadBackAndReachTheFileAtTheFlush) {
   };
   {
     dbf::DeferredRecordWrites held(u->table);
-    dbfReadRecord(w, 50);
-    dbfPutFieldText(w, 1, std::string_view("new"));
-    dbfWriteRecord(w, 0);
-    dbfReadRecord(w, 60);
-    dbfPutFieldText(w, 1, std::string_view("fld"));
-    dbfWriteField(w, 1);
+    writeTwoNames(w);
     dbfWriteDeleteFlag(w, true);  // the ID between the two pieces stays as it was
     EXPECT_EQ(nameElsewhere(50), "old");
     for (int32_t r = 1; r <= kRecords; ++r) {
