@@ -27,6 +27,8 @@ constexpr uint64_t kMaxRun = 64 * 1024 - 1;
 // Held records past this many bytes are written out early: the statement's memory stays bounded,
 // at the cost of one more sync.
 constexpr size_t kMaxHeldBytes = 64 * 1024 * 1024;
+// What a held record costs besides its image (its node in the map), for that bound.
+constexpr size_t kHeldRecordCost = 64;
 
 }  // namespace
 
@@ -63,7 +65,7 @@ bool holdRecordBytes(DbfTable* table, uint32_t record, uint32_t at, std::span<co
   DbfWriteBack* held = table->writeBack;
   if (held == nullptr || bytes.empty()) return held != nullptr;
   const uint32_t length = table->recordLength;
-  if (held->images.size() + length > kMaxHeldBytes) flushHeldRecords(table);
+  if (held->images.size() + held->records.size() * kHeldRecordCost + length > kMaxHeldBytes) flushHeldRecords(table);
   const auto lo = static_cast<uint16_t>(at);
   const auto hi = static_cast<uint16_t>(at + bytes.size());
   auto [it, fresh] = held->records.try_emplace(record, DbfHeldRecord{lo, hi, 0});
