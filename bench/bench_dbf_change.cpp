@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "platform/dos/file.h"
 #include "platform/kernel/memory.h"
@@ -36,16 +38,18 @@ std::filesystem::path benchFolder() {
   return folder;
 }
 
-DrvConnHandle connectDriver() {
+DrvConnHandle connectLocking(const char* locking) {
   benchFolder();
   const win::HGLOBAL block = win::GlobalAlloc(win::GHND, sizeof(DrvConnectBlock));
-  DBCONNECT(block, 1, "CHARSET=ANSI LOCKING=NONE", -1, 0, 0, 0, 0);
+  DBCONNECT(block, 1, (std::string("CHARSET=ANSI LOCKING=") + locking).c_str(), -1, 0, 0, 0, 0);
   auto* b = static_cast<DrvConnectBlock*>(win::GlobalLock(block));
   const DrvConnHandle c = b->driverConnection;
   win::GlobalUnlock(block);
   win::GlobalFree(block);
   return c;
 }
+
+DrvConnHandle connectDriver() { return connectLocking("NONE"); }
 
 int32_t exec(DrvConnHandle c, const std::string& sql) {
   return dbfbench::runStatement(reinterpret_cast<DbfConnection*>(c), sql);
@@ -101,9 +105,14 @@ void fillRaw(const char* name, int64_t rows) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << file;
 }
 
-// UPDATE of every tenth row of a table of range(0) rows.
+// UPDATE of every tenth row of a table of range(0) rows, under the locking of range(1) (0 NONE,
+// 1 FILE, 2 RECORD). The same UPDATE runs in sqlite3 on the same rows at the end (see main).
+// $ZB_UPD_ITER runs it that many times (for a profile or a count of system calls per statement).
+constexpr const char* kUpdateLocking[] = {"NONE", "FILE", "RECORD"};
+std::map<int64_t, double> gUpdateSeconds;  // by locking
+
 void BM_UpdateTenth(benchmark::State& state) {
-  const DrvConnHandle c = connectDriver();
+  const DrvConnHandle c = connectLocking(kUpdateLocking[state.range(1)]);
   freshTable(c, "UPD");
   const int64_t rows = state.range(0);
   fillRaw("UPD", rows);
@@ -113,7 +122,39 @@ void BM_UpdateTenth(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * (rows / 10));
   DBCLOSE(c);
 }
-BENCHMARK(BM_UpdateTenth)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_UpdateTenth)
+    ->ArgsProduct({{1000000}, {0, 1, 2}})
+    ->ArgNames({"rows", "locking"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(getenv("ZB_UPD_ITER") ? atoi(getenv("ZB_UPD_ITER")) : 1);
+
+// Seconds of the same UPDATE in sqlite3 (python3's module, a file on disk, its rollback journal,
+// outside a transaction) on the rows fillRaw writes; negative when python3 cannot run it.
+double sqliteUpdateSeconds(int64_t rows) {
+  const auto db = benchFolder() / "peer.sqlite";
+  std::filesystem::remove(db);
+  const std::string script =
+      "import sqlite3,time\n"
+      "c=sqlite3.connect('" + db.string() + "', isolation_level=None)\n"
+      "c.execute('CREATE TABLE UPD (ID INTEGER, NAME TEXT, AMOUNT REAL, GRP INTEGER)')\n"
+      "c.execute('BEGIN')\n"
+      "c.executemany('INSERT INTO UPD VALUES (?, ?, ?, ?)', ((i, 'NAME', i % 10000 + 0.25, i % 10) for i in range(1, " +
+      std::to_string(rows + 1) + ")))\n"
+      "c.execute('COMMIT')\n"
+      "s=time.perf_counter()\n"
+      "n=c.execute('UPDATE UPD SET AMOUNT = AMOUNT + 1 WHERE GRP = 0').rowcount\n"
+      "print(time.perf_counter()-s, n)\n";
+  std::ofstream(benchFolder() / "peer.py") << script;
+  std::FILE* pipe = popen(("/usr/bin/python3 " + (benchFolder() / "peer.py").string()).c_str(), "r");
+  if (pipe == nullptr) return -1;
+  double seconds = -1;
+  long long n = 0;
+  if (std::fscanf(pipe, "%lf %lld", &seconds, &n) != 2 || n != rows / 10) seconds = -1;
+  pclose(pipe);
+  std::filesystem::remove(db);
+  return seconds;
+}
 
 // A transaction of 10,000 changes (inserts and updates) and its commit; the commit alone is timed.
 void BM_Commit(benchmark::State& state) {
@@ -188,6 +229,39 @@ void BM_InsertsInOneTransactionBelowAFolder(benchmark::State& state) {
 }
 BENCHMARK(BM_InsertsInOneTransactionBelowAFolder)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Keeps the UPDATE's seconds by locking for the closing lines.
+class ChangeReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      long long rows = 0, locking = 0;
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.benchmark_name().starts_with("BM_UpdateTenth/") &&
+          std::sscanf(run.run_name.args.c_str(), "rows:%lld/locking:%lld", &rows, &locking) == 2) {
+        gUpdateSeconds[locking] = run.GetAdjustedRealTime() / 1000.0;
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  ChangeReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  if (gUpdateSeconds.empty()) return 0;
+  const double peer = sqliteUpdateSeconds(1000000);
+  std::printf("\nUPDATE of 10%% of 1,000,000 rows outside a transaction     ours     sqlite3\n");
+  for (const auto& [locking, seconds] : gUpdateSeconds) {
+    std::printf("  LOCKING=%-6s %42.3f s  ", kUpdateLocking[locking], seconds);
+    if (peer >= 0) {
+      std::printf("%7.3f s  (%.2fx)\n", peer, seconds / peer);
+    } else {
+      std::printf("(sqlite3 through python3 not available)\n");
+    }
+  }
+  std::printf("(target: no slower than sqlite3)\n");
+  return 0;
+}

@@ -119,6 +119,19 @@ uint16_t UnlockRegionPair(Handle handle, uint32_t offset, uint32_t firstLength, 
 // regions stay exact whatever the setting, and an unlock frees the gaps beside the region too.
 // Off when a file is opened.
 uint16_t SetLockGapBridging(Handle handle, bool on);
+// Unlocks regions the handle's open file holds exactly so, given in ascending order, as UnlockRegion
+// would one after another, with one request to the system for each run of them that nothing
+// still held lies between: a statement's record locks go back in few requests. Every region is
+// tried; the first failure is answered (0 when none).
+struct LockedRegion {
+  uint32_t offset;
+  uint32_t length;
+};
+uint16_t UnlockRegionsInOrder(Handle handle, std::span<const LockedRegion> regions);
+// Whether the handle's open file holds all of [offset, offset + length) locked against every other
+// open, in one piece (regions it locked and the gaps bridged between them): no program that locks
+// before it writes can change those bytes while it does.
+bool HoldsLockedRange(Handle handle, uint32_t offset, uint32_t length);
 
 // Find first and next with DOS wildcards (* and ?, 8.3 rules, case-blind).
 struct FindData {

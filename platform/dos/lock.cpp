@@ -177,6 +177,27 @@ uint16_t lockRegions(Handle handle, uint32_t offset, const Regions& r) {
   return 0;
 }
 
+// Unlocks the held regions [first, last] (next to each other in the registry, all inside span)
+// with the gaps beside them up to their neighbours in the span: one request to the system.
+uint16_t unlockHeld(detail::OpenFile* file, SpanMap::iterator span, detail::RegionMap::iterator first,
+                    detail::RegionMap::iterator last) {
+  detail::OpenDescription& d = *file->description;
+  const uint32_t spanStart = span->first;
+  const uint64_t spanEnd = span->second;
+  const auto before = first == d.regions.begin() ? d.regions.end() : std::prev(first);
+  const auto after = std::next(last);
+  const bool keepsBefore = before != d.regions.end() && before->first >= spanStart;
+  const bool keepsAfter = after != d.regions.end() && after->first < spanEnd;
+  const uint64_t low = keepsBefore ? uint64_t{before->first} + before->second : first->first;
+  const uint64_t high = keepsAfter ? after->first : spanEnd;
+  if (setLock(file->fd, F_UNLCK, static_cast<off_t>(low), static_cast<off_t>(high - low)) != 0) return lockError(errno);
+  d.spans.erase(span);
+  if (keepsBefore) d.spans.emplace(spanStart, low);
+  if (keepsAfter) d.spans.emplace(static_cast<uint32_t>(high), spanEnd);
+  d.regions.erase(first, after);
+  return 0;
+}
+
 // Unlocks regions held exactly so, with the gaps beside them up to their neighbours in the span.
 uint16_t unlockRegions(Handle handle, uint32_t offset, const Regions& r) {
   detail::OpenFile* file = detail::findHandle(handle);
@@ -194,20 +215,7 @@ uint16_t unlockRegions(Handle handle, uint32_t offset, const Regions& r) {
   }
   const auto span = spanHolding(d.spans, offset);
   if (span == d.spans.end()) return kErrLockViolation;  // never: every region lies in a span
-  const uint32_t spanStart = span->first;
-  const uint64_t spanEnd = span->second;
-  const auto before = first == d.regions.begin() ? d.regions.end() : std::prev(first);
-  const auto after = std::next(last);
-  const bool keepsBefore = before != d.regions.end() && before->first >= spanStart;
-  const bool keepsAfter = after != d.regions.end() && after->first < spanEnd;
-  const uint64_t low = keepsBefore ? uint64_t{before->first} + before->second : offset;
-  const uint64_t high = keepsAfter ? after->first : spanEnd;
-  if (setLock(file->fd, F_UNLCK, static_cast<off_t>(low), static_cast<off_t>(high - low)) != 0) return lockError(errno);
-  d.spans.erase(span);
-  if (keepsBefore) d.spans.emplace(spanStart, low);
-  if (keepsAfter) d.spans.emplace(static_cast<uint32_t>(high), spanEnd);
-  d.regions.erase(first, after);
-  return 0;
+  return unlockHeld(file, span, first, last);
 }
 
 }  // namespace
@@ -226,6 +234,45 @@ uint16_t LockRegionPair(Handle handle, uint32_t offset, uint32_t firstLength, ui
 
 uint16_t UnlockRegionPair(Handle handle, uint32_t offset, uint32_t firstLength, uint32_t secondLength) {
   return unlockRegions(handle, offset, {{firstLength, secondLength}, 2});
+}
+
+uint16_t UnlockRegionsInOrder(Handle handle, std::span<const LockedRegion> regions) {
+  detail::OpenFile* file = detail::findHandle(handle);
+  if (file == nullptr) return kErrInvalidHandle;
+  detail::OpenDescription& d = *file->description;
+  uint16_t firstError = 0;
+  for (size_t i = 0; i < regions.size();) {
+    const auto first = d.regions.find(regions[i].offset);
+    const auto span = spanHolding(d.spans, regions[i].offset);
+    if (regions[i].length == 0 || first == d.regions.end() || first->second != regions[i].length || span == d.spans.end()) {
+      if (firstError == 0) firstError = regions[i].length == 0 ? kErrInvalidFunction : kErrLockViolation;
+      ++i;
+      continue;
+    }
+    // The regions that follow it in the registry and in the request, in its span, go with it:
+    // nothing held lies between them, so one request frees what unlocking each in turn would.
+    auto last = first;
+    size_t j = i + 1;
+    for (; j < regions.size(); ++j) {
+      const auto next = std::next(last);
+      if (next == d.regions.end() || next->first != regions[j].offset || next->second != regions[j].length ||
+          next->first >= span->second) {
+        break;
+      }
+      last = next;
+    }
+    if (const uint16_t error = unlockHeld(file, span, first, last); error != 0 && firstError == 0) firstError = error;
+    i = j;
+  }
+  return firstError;
+}
+
+bool HoldsLockedRange(Handle handle, uint32_t offset, uint32_t length) {
+  const detail::OpenFile* file = detail::findHandle(handle);
+  if (file == nullptr || length == 0 || file->description->readOnlyLocks) return false;
+  SpanMap& spans = file->description->spans;
+  const auto span = spanHolding(spans, offset);
+  return span != spans.end() && span->second >= uint64_t{offset} + length;
 }
 
 uint16_t SetLockGapBridging(Handle handle, bool on) {

@@ -180,68 +180,86 @@ TEST_F(DosLock, RegionPairIsTwoRegionsTakenAndGivenBackTogether) {
 // every released one free together with the gaps beside it, and everything free once all are
 // released. Without bridging the gaps stay free.
 TEST_F(DosLock, ScatteredRegionsAreLockedToOthersExactlyUntilReleased) {
-  struct Probe {
-    uint32_t offset, length;
-    bool locked;
-  };
-  // In a child: the number of probes whose region is not as expected (a free one is taken there).
-  auto mismatches = [](const std::vector<Probe>& probes) {
-    return inChild([&] {
-      dos::Handle c = 0;
-      if (dos::Open("D:\\T.DBF", dos::kOpenReadWrite | dos::kShareDenyNone, &c) != 0) return 255;
-      int wrong = 0;
-      for (const Probe& p : probes) {
-        const uint16_t error = dos::LockRegion(c, p.offset, p.length);
-        if (error != (p.locked ? dos::kErrLockViolation : 0)) ++wrong;
-        if (error == 0) dos::UnlockRegion(c, p.offset, p.length);
-      }
-      return std::min(wrong, 200);
-    });
-  };
-  constexpr uint32_t kCount = 2000;
-  auto offsetOf = [](uint32_t n) { return 1000 + 100 * n; };
-  dos::Handle h = open();
-  ASSERT_EQ(dos::SetLockGapBridging(h, true), 0);
-  // A gap byte another handle holds first is left out of every span, and costs h nothing.
-  dos::Handle other = open();
-  ASSERT_EQ(dos::LockRegion(other, offsetOf(1500) + 50, 1), 0);
-  for (uint32_t n = 0; n < kCount; ++n) ASSERT_EQ(dos::LockRegion(h, offsetOf(n), 10), 0) << n;
-  std::vector<Probe> all;
-  for (uint32_t n = 0; n < kCount; ++n) all.push_back({offsetOf(n), 10, true});
-  EXPECT_EQ(mismatches(all), 0);
-  // Without bridging (the default) the gaps between many regions stay free to others.
-  for (uint32_t n = 0; n < 100; ++n) ASSERT_EQ(dos::LockRegion(other, 500000 + 100 * n, 10), 0) << n;
-  std::vector<Probe> gaps;
-  for (uint32_t n = 0; n < 99; ++n) gaps.push_back({500000 + 100 * n + 10, 90, false});
-  EXPECT_EQ(mismatches(gaps), 0);
+  for (const bool inOrder : {false, true}) {
+    SCOPED_TRACE(inOrder ? "released in one request" : "released one by one");
+    struct Probe {
+      uint32_t offset, length;
+      bool locked;
+    };
+    // In a child: the number of probes whose region is not as expected (a free one is taken there).
+    auto mismatches = [](const std::vector<Probe>& probes) {
+      return inChild([&] {
+        dos::Handle c = 0;
+        if (dos::Open("D:\\T.DBF", dos::kOpenReadWrite | dos::kShareDenyNone, &c) != 0) return 255;
+        int wrong = 0;
+        for (const Probe& p : probes) {
+          const uint16_t error = dos::LockRegion(c, p.offset, p.length);
+          if (error != (p.locked ? dos::kErrLockViolation : 0)) ++wrong;
+          if (error == 0) dos::UnlockRegion(c, p.offset, p.length);
+        }
+        return std::min(wrong, 200);
+      });
+    };
+    constexpr uint32_t kCount = 2000;
+    auto offsetOf = [](uint32_t n) { return 1000 + 100 * n; };
+    dos::Handle h = open();
+    ASSERT_EQ(dos::SetLockGapBridging(h, true), 0);
+    // A gap byte another handle holds first is left out of every span, and costs h nothing.
+    dos::Handle other = open();
+    ASSERT_EQ(dos::LockRegion(other, offsetOf(1500) + 50, 1), 0);
+    for (uint32_t n = 0; n < kCount; ++n) ASSERT_EQ(dos::LockRegion(h, offsetOf(n), 10), 0) << n;
+    std::vector<Probe> all;
+    for (uint32_t n = 0; n < kCount; ++n) all.push_back({offsetOf(n), 10, true});
+    EXPECT_EQ(mismatches(all), 0);
+    // Without bridging (the default) the gaps between many regions stay free to others.
+    for (uint32_t n = 0; n < 100; ++n) ASSERT_EQ(dos::LockRegion(other, 500000 + 100 * n, 10), 0) << n;
+    std::vector<Probe> gaps;
+    for (uint32_t n = 0; n < 99; ++n) gaps.push_back({500000 + 100 * n + 10, 90, false});
+    EXPECT_EQ(mismatches(gaps), 0);
 
-  // Released: the first, one in the middle of a run, the last, and every seventh.
-  std::vector<Probe> after;
-  for (uint32_t n = 0; n < kCount; ++n) {
-    const bool release = n == 0 || n == 1000 || n == kCount - 1 || n % 7 == 3;
-    if (release) {
+    // Past the first few spans, the regions and the gaps between them are held whole, up to the
+    // gap byte other holds.
+    EXPECT_FALSE(dos::HoldsLockedRange(h, offsetOf(0), offsetOf(1) + 10 - offsetOf(0)));
+    EXPECT_TRUE(dos::HoldsLockedRange(h, offsetOf(100), offsetOf(1500) + 10 - offsetOf(100)));
+    EXPECT_FALSE(dos::HoldsLockedRange(h, offsetOf(1500), offsetOf(1501) - offsetOf(1500)));
+
+    // Released: the first, one in the middle of a run, the last, and every seventh; one by one or
+    // all in one request (which also answers for a region not held, after giving back the others).
+    std::vector<Probe> after;
+    std::vector<dos::LockedRegion> released;
+    for (uint32_t n = 0; n < kCount; ++n) {
+      const bool release = n == 0 || n == 1000 || n == kCount - 1 || n % 7 == 3;
+      if (release && inOrder) released.push_back({offsetOf(n), 10});
+      if (release && !inOrder) {
+        ASSERT_EQ(dos::UnlockRegion(h, offsetOf(n), 10), 0) << n;
+      }
+      after.push_back({offsetOf(n), 10, !release});
+    }
+    if (inOrder) {
+      released.insert(released.begin() + 5, {offsetOf(40) + 20, 10});
+      EXPECT_EQ(dos::UnlockRegionsInOrder(h, released), dos::kErrLockViolation);
+    }
+    EXPECT_FALSE(dos::HoldsLockedRange(h, offsetOf(999), offsetOf(1001) + 10 - offsetOf(999)));
+    EXPECT_TRUE(dos::HoldsLockedRange(h, offsetOf(1001), offsetOf(1002) + 10 - offsetOf(1001)));
+    after.push_back({offsetOf(1000) - 90, 190, false});  // the region and both gaps beside it
+    EXPECT_EQ(mismatches(after), 0);
+    // DOS still sees the regions exactly: a gap inside a span is free to h, a held region is not.
+    EXPECT_EQ(dos::LockRegion(h, offsetOf(500) + 20, 5), 0);
+    EXPECT_EQ(dos::UnlockRegion(h, offsetOf(500) + 20, 5), 0);
+    EXPECT_EQ(dos::LockRegion(h, offsetOf(501) + 9, 5), dos::kErrLockViolation);
+    EXPECT_EQ(dos::LockRegion(h, offsetOf(1000), 10), 0);
+    EXPECT_EQ(mismatches({{offsetOf(1000), 10, true}}), 0);
+
+    for (uint32_t n = 0; n < kCount; ++n) {
+      if (n != 1000 && (n == 0 || n == kCount - 1 || n % 7 == 3)) continue;
       ASSERT_EQ(dos::UnlockRegion(h, offsetOf(n), 10), 0) << n;
     }
-    after.push_back({offsetOf(n), 10, !release});
+    ASSERT_EQ(dos::UnlockRegion(other, offsetOf(1500) + 50, 1), 0);
+    for (uint32_t n = 0; n < 100; ++n) ASSERT_EQ(dos::UnlockRegion(other, 500000 + 100 * n, 10), 0) << n;
+    EXPECT_EQ(mismatches({{0, 600000, false}}), 0);
+    dos::Close(other);
+    dos::Close(h);
   }
-  after.push_back({offsetOf(1000) - 90, 190, false});  // the region and both gaps beside it
-  EXPECT_EQ(mismatches(after), 0);
-  // DOS still sees the regions exactly: a gap inside a span is free to h, a held region is not.
-  EXPECT_EQ(dos::LockRegion(h, offsetOf(500) + 20, 5), 0);
-  EXPECT_EQ(dos::UnlockRegion(h, offsetOf(500) + 20, 5), 0);
-  EXPECT_EQ(dos::LockRegion(h, offsetOf(501) + 9, 5), dos::kErrLockViolation);
-  EXPECT_EQ(dos::LockRegion(h, offsetOf(1000), 10), 0);
-  EXPECT_EQ(mismatches({{offsetOf(1000), 10, true}}), 0);
-
-  for (uint32_t n = 0; n < kCount; ++n) {
-    if (n != 1000 && (n == 0 || n == kCount - 1 || n % 7 == 3)) continue;
-    ASSERT_EQ(dos::UnlockRegion(h, offsetOf(n), 10), 0) << n;
-  }
-  ASSERT_EQ(dos::UnlockRegion(other, offsetOf(1500) + 50, 1), 0);
-  for (uint32_t n = 0; n < 100; ++n) ASSERT_EQ(dos::UnlockRegion(other, 500000 + 100 * n, 10), 0) << n;
-  EXPECT_EQ(mismatches({{0, 600000, false}}), 0);
-  dos::Close(other);
-  dos::Close(h);
 }
 
 TEST_F(DosLock, LocksSurviveClosingADuplicateAndEndWithTheLastHandle) {

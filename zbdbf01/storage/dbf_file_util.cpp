@@ -10,6 +10,7 @@
 #include "zbdbf01/storage/dbf_journal.h"
 #include "zbdbf01/storage/dbf_messages.h"
 #include "zbdbf01/storage/dbf_table.h"
+#include "zbdbf01/storage/dbf_write_back.h"
 #include "zmutl01/foundation/utl_dos.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/foundation/utl_file.h"
@@ -102,6 +103,7 @@ void dbfGrowBuffer(char** start, char** position, uint16_t* capacity, uint16_t n
 
 void dbfFlush(DbfTable* table) {
   if (table == nullptr) return;
+  dbf::flushHeldRecords(table);
   utlDosResetDisk();
   dbfJournalFilesSynced(table);
   if (table->flags & kTableWritten) {

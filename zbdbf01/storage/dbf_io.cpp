@@ -139,8 +139,9 @@ uint32_t readLongAt(dos::Handle handle, uint64_t offset, std::span<uint8_t> byte
   return done;
 }
 
-void writeAt(dos::Handle handle, uint64_t offset, std::span<const uint8_t> bytes) {
-  journalBeforeWrite(handle, offset, bytes.size());
+namespace {
+
+void writePieces(dos::Handle handle, uint64_t offset, std::span<const uint8_t> bytes) {
   for (size_t done = 0; done < bytes.size();) {
     const size_t piece = std::min(kPiece, bytes.size() - done);
     int32_t at = 0;
@@ -149,6 +150,18 @@ void writeAt(dos::Handle handle, uint64_t offset, std::span<const uint8_t> bytes
     if (error != 0) utlRaise(error);
     done += piece;
   }
+}
+
+}  // namespace
+
+void writeAt(dos::Handle handle, uint64_t offset, std::span<const uint8_t> bytes) {
+  journalBeforeWrite(handle, offset, bytes.size());
+  writePieces(handle, offset, bytes);
+}
+
+void writeSavedAt(dos::Handle handle, uint64_t offset, std::span<const uint8_t> bytes) {
+  journalSyncBeforeWrite(handle);
+  writePieces(handle, offset, bytes);
 }
 
 uint32_t fileSize(dos::Handle handle) {

@@ -47,6 +47,9 @@ uint16_t tryReadLongAt(dos::Handle handle, uint64_t offset, std::span<uint8_t> b
                        uint32_t* done);
 // Writes all bytes (a span of any size) at offset or raises (1506, 30041 or the mapped DOS error).
 void writeAt(dos::Handle handle, uint64_t offset, std::span<const uint8_t> bytes);
+// The same for bytes the journal needs nothing more of (journalSyncBeforeWrite): bytes captured
+// ahead, or the file's own bytes between them written again unchanged.
+void writeSavedAt(dos::Handle handle, uint64_t offset, std::span<const uint8_t> bytes);
 // The size of an open file; raises on failure.
 uint32_t fileSize(dos::Handle handle);
 

@@ -80,6 +80,8 @@ constexpr uint64_t kJournalGranule = 32 * 1024;
 // holds unwritten before its sync stay within that.
 constexpr uint64_t kMaxSavedAhead = 4 * 1024 * 1024;
 constexpr uint32_t kMaxSavedPiece = 1024 * 1024;
+// Records captured without a sync (journalCapture) are written once they come to this much.
+constexpr size_t kPendingWritten = 4 * 1024 * 1024;
 // The longest record (a B record of a whole piece), and the longest name a record holds.
 constexpr uint32_t kMaxRecordLength = 1 + 6 + kMaxSavedPiece;
 constexpr size_t kMaxNameLength = 255;
@@ -874,7 +876,11 @@ bool savedWhole(const JournalFile& f, uint64_t from, uint64_t to) {
 // A write that needs a save and lands in the stretch after the last such save (a scan changing
 // rows as it goes) saves twice as far ahead as that one did, up to kMaxSavedAhead: a change
 // that walks the file syncs its journal a few times, not once per granule.
-void saveRange(Journal& j, JournalFile& f, uint64_t offset, uint64_t length, bool exact) {
+// known, when given, holds the file's bytes of [offset, offset + length) as they are now (an exact
+// range only): they are saved from it instead of being read again.
+void saveRange(Journal& j, JournalFile& f, uint64_t offset, uint64_t length, bool exact, const uint8_t* known = nullptr) {
+  // A write whose own bytes are saved (announced ahead) needs nothing more.
+  if (!exact && offset + length <= f.original && savedWhole(f, offset, offset + length)) return;
   const uint64_t granule = exact ? 1 : kJournalGranule;
   uint64_t end = std::min<uint64_t>((offset + length + granule - 1) / granule * granule, f.original);
   offset = offset / granule * granule;
@@ -904,32 +910,39 @@ void saveRange(Journal& j, JournalFile& f, uint64_t offset, uint64_t length, boo
       putU16(body, f.id);
       putU32(body, piece);
       body.resize(body.size() + (pieceEnd - piece));
-      const uint32_t got = dbf::readLongAt(f.handle, piece, std::span(body).subspan(6));
+      uint32_t got = pieceEnd - piece;
+      if (known != nullptr) {
+        std::memcpy(body.data() + 6, known + (piece - offset), got);
+      } else {
+        got = dbf::readLongAt(f.handle, piece, std::span(body).subspan(6));
+      }
       body.resize(6 + got);
       putRecord(j, kRecordBytes, body);
       piece = pieceEnd;
     }
-    if (gapEnd > from) f.saved[from] = gapEnd;
     if (it == f.saved.end() || gapEnd == to) break;
     from = it->second;
   }
-  // Adjacent ranges merged, so that lookups stay short.
-  for (auto a = f.saved.begin(); a != f.saved.end();) {
-    auto b = std::next(a);
-    if (b != f.saved.end() && b->first <= a->second) {
-      a->second = std::max(a->second, b->second);
-      f.saved.erase(b);
-    } else {
-      a = b;
-    }
+  // [offset, end) is saved whole now: it becomes one range with those it touches, so that
+  // lookups stay short (and a statement saving many ranges costs time linear in them).
+  auto first = f.saved.upper_bound(static_cast<uint32_t>(offset));
+  if (first != f.saved.begin() && std::prev(first)->second >= offset) --first;
+  uint32_t lo = static_cast<uint32_t>(offset), hi = to;
+  while (first != f.saved.end() && first->first <= hi) {
+    lo = std::min(lo, first->first);
+    hi = std::max(hi, first->second);
+    first = f.saved.erase(first);
   }
+  f.saved[lo] = hi;
 }
 
-bool noteWrite(dos::Handle handle, uint64_t offset, uint64_t length, bool sync) {
+bool noteWrite(dos::Handle handle, uint64_t offset, uint64_t length, bool sync, const uint8_t* known = nullptr) {
   for (auto& j : gJournals) {
     JournalFile* f = fileOf(*j, handle);
     if (f == nullptr) continue;
-    saveRange(*j, *f, offset, length, !sync);
+    saveRange(*j, *f, offset, length, !sync, known);
+    // Bytes captured ahead of their writes go to the file as they grow, still unsynced.
+    if (!sync && j->pending.size() >= kPendingWritten) flushJournal(*j, false);
     if (sync) {
       flushJournal(*j, true);
       f->written = true;
@@ -1216,6 +1229,20 @@ void journalBeforeWrite(dos::Handle handle, uint64_t offset, uint64_t length) {
 
 void journalCapture(dos::Handle handle, uint64_t offset, uint64_t length) {
   if (!gJournals.empty()) noteWrite(handle, offset, length, false);
+}
+
+void journalCaptureKnown(dos::Handle handle, uint64_t offset, std::span<const uint8_t> original) {
+  if (!gJournals.empty()) noteWrite(handle, offset, original.size(), false, original.data());
+}
+
+void journalSyncBeforeWrite(dos::Handle handle) {
+  for (auto& j : gJournals) {
+    JournalFile* f = fileOf(*j, handle);
+    if (f == nullptr) continue;
+    flushJournal(*j, true);
+    f->written = true;
+    return;
+  }
 }
 
 uint16_t journalReplace(const std::string& target, const std::string& replacement, const std::string& aside,

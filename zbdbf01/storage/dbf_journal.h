@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,11 @@ namespace dbf {
 void journalBeforeWrite(dos::Handle handle, uint64_t offset, uint64_t length);
 // Saves those bytes ahead of the writes, without the sync: the writes of a batch then cost one.
 void journalCapture(dos::Handle handle, uint64_t offset, uint64_t length);
+// The same for bytes the caller just read there (original): they are not read again.
+void journalCaptureKnown(dos::Handle handle, uint64_t offset, std::span<const uint8_t> original);
+// A write follows whose bytes are saved already (captured) or are the file's own bytes written
+// again: the journal is synced when it holds anything unsynced, and nothing is saved.
+void journalSyncBeforeWrite(dos::Handle handle);
 // Within a change, notes a work file about to be made (written to the journal before it is): a
 // rollback, ours or the recovery's after a kill, deletes it.
 void journalWorkFile(const std::string& name);

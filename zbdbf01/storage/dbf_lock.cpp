@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 #include "platform/kernel/task.h"
@@ -12,6 +11,7 @@
 #include "zbdbf01/storage/dbf_index_hooks.h"
 #include "zbdbf01/storage/dbf_io.h"
 #include "zbdbf01/storage/dbf_lock_entries.h"
+#include "zbdbf01/storage/dbf_read_block.h"
 #include "zbdbf01/storage/dbf_memo.h"
 #include "zbdbf01/storage/dbf_owners.h"
 #include "zbdbf01/storage/dbf_table.h"
@@ -299,6 +299,7 @@ void lockRecord(DbfTableUse* use, uint16_t kind) {
   takeRecordRegions(table, record, entry, kind);
   DbfLockEntry* made = lockEntryMake(table, record);
   (kind == kLockRead ? made->readers : made->writers) |= use->useBit;
+  made->takenAt = dbf::nextLockTake(table);
 }
 
 void lockRecordJoiningOwnUses(DbfTableUse* use) {
@@ -336,21 +337,26 @@ void lockReleaseRecord(DbfTableUse* use, uint16_t kind) {
 namespace {
 
 // Gives back the regions of the entries that lost a holder of the kind, then drops the entries
-// nothing holds. Every region is given back even when an unlock fails; the first failure is
-// raised afterwards.
+// nothing holds. The regions go back in record order, with one request to the system per run
+// of them the system holds as one lock. Every region is given back even when an unlock fails;
+// the first failure is raised afterwards.
 void giveBackEach(DbfTable* table, std::vector<DbfLockEntry*>& held, uint16_t kind) {
-  // In record order: each unlock then trims the front of the run the system merged the regions
-  // into, where another order would cut it into as many pieces as records.
   std::sort(held.begin(), held.end(),
             [](const DbfLockEntry* a, const DbfLockEntry* b) { return a->record < b->record; });
-  std::optional<dbf::KeptError> first;
+  std::vector<dos::LockedRegion> regions;
+  regions.reserve(held.size() * 2);
   for (const DbfLockEntry* entry : held) {
-    if (utlCatch([&] { giveBackRegions(table, *entry, kind); }) && !first) first.emplace();
+    const RecordRegions r = regionsOf(table, entry->record);
+    const bool flagGoes = kind == kLockRead && !lockEntryRead(*entry);
+    const bool bodyGoes = !lockEntryRead(*entry) && entry->writers == 0 && r.bodyLength != 0;
+    if (flagGoes) regions.push_back({r.flag, 1});
+    if (bodyGoes) regions.push_back({r.body, r.bodyLength});
   }
   lockEntrySweep(table);
-  if (!first) return;
-  first.reset();  // the first failure is pending again
-  utlReRaise();
+  if (table->dbfHandle == 0 || regions.empty()) return;
+  const uint16_t error = dos::UnlockRegionsInOrder(table->dbfHandle, regions);
+  const uint16_t id = error == 0 ? 0 : utlDosErrorToMessage(error);
+  if (isRaisedKind(id)) utlRaise(id);
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ DbfLockEntry* lockEntryMake(DbfTable* table, uint32_t record) {
     rehash(table, entriesOf(table), slots);
   }
   DbfLockEntry& slot = table->recordLocks[slotOf(table, record)];
-  slot = DbfLockEntry{record, 0, 0, false};
+  slot = DbfLockEntry{record, 0, 0, false, 0};
   ++table->recordLockCount;
   return &slot;
 }

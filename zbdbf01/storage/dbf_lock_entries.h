@@ -13,6 +13,7 @@ struct DbfLockEntry {
   uint16_t readers;   // use bits holding the read lock
   uint16_t writers;   // use bits holding the write lock
   bool kept;          // the connection's transaction holds the read lock (uses of it have ended)
+  uint32_t takenAt;   // the table's lockTakes when a region of the record was last taken
 };
 
 // Whether anything still holds the record's read lock.

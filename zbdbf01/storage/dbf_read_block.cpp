@@ -2,11 +2,13 @@
 #include "zbdbf01/storage/dbf_read_block.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "zbdbf01/storage/dbf_io.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/storage/dbf_use.h"
+#include "zbdbf01/storage/dbf_write_back.h"
 
 namespace dbf {
 
@@ -29,7 +31,7 @@ DbfReadBlock* blockFor(DbfTableUse* use, uint32_t records) {
   const size_t size = sizeof(DbfReadBlock) + size_t{records} * table->recordLength;
   auto* block = static_cast<DbfReadBlock*>(MEMALLOC(table->pool, static_cast<uint32_t>(size)));
   if (block == nullptr) return nullptr;
-  *block = DbfReadBlock{table->readBlocks, 0, 0, records, reinterpret_cast<uint8_t*>(block + 1)};
+  *block = DbfReadBlock{table->readBlocks, 0, 0, records, 0, reinterpret_cast<uint8_t*>(block + 1)};
   table->readBlocks = block;
   use->readBlock = block;
   return block;
@@ -65,7 +67,21 @@ bool fillBlock(DbfTableUse* use, uint32_t record, uint32_t offset) {
   }
   block->first = record;
   block->count = done / length;
+  block->filledAt = table->lockTakes;
+  overlayHeldRecords(table, record, block->count, block->bytes);
   return readFromBlock(use, record);
+}
+
+bool readLockedFromBlock(DbfTableUse* use, uint32_t record, uint32_t takenAt) {
+  return use->readBlock != nullptr && takenAt <= use->readBlock->filledAt && readFromBlock(use, record);
+}
+
+uint32_t nextLockTake(DbfTable* table) {
+  if (table->lockTakes == UINT32_MAX) {
+    forgetAllBlocks(table);
+    table->lockTakes = 0;
+  }
+  return ++table->lockTakes;
 }
 
 void forgetBlock(DbfTableUse* use) {

@@ -3,9 +3,10 @@
 // costs one read of the file per block instead of one per record.
 //
 // Sharing stays correct:
-// - a record the table holds a lock on is always read from the file (a record read to be changed
-//   or compared after its lock is taken sees what other programs wrote before the lock), and the
-//   fresh bytes go into the blocks that hold it;
+// - a record the table holds a lock on is read as the file holds it since the lock was taken (a
+//   record read to be changed or compared after its lock is taken sees what other programs wrote
+//   before the lock): from a block read after the lock, else from the file, whose fresh bytes go
+//   into the blocks that hold it;
 // - every write of this table (any use) goes into the blocks that hold the record;
 // - a read that is neither served by the use's block nor the next record empties the block, so a
 //   new pass over the table reads the file again;
@@ -23,6 +24,7 @@ struct DbfReadBlock {
   uint32_t first;        // the record held first
   uint32_t count;        // records held; 0: empty
   uint32_t capacity;     // records it can hold
+  uint32_t filledAt;     // the table's lockTakes when it was read: locks taken until then are older
   uint8_t* bytes;        // capacity records as the file holds them
 };
 
@@ -33,6 +35,12 @@ constexpr uint32_t kReadBlockBytes = 64 * 1024;
 
 // Copies the record into the use's buffer when its block holds it.
 bool readFromBlock(DbfTableUse* use, uint32_t record);
+// The same for a record whose lock was taken at takenAt (its entry's): only from a block read
+// after that.
+bool readLockedFromBlock(DbfTableUse* use, uint32_t record, uint32_t takenAt);
+// Counts a record lock region taken and answers its number. Past the counter's reach every block
+// is emptied and the count starts again: no block read before then serves a record locked after.
+uint32_t nextLockTake(DbfTable* table);
 // The record's bytes in the use's block, or null when the block does not hold it; `following`
 // receives how many records the block holds from it on (itself included).
 const uint8_t* blockRecord(const DbfTableUse* use, uint32_t record, uint32_t* following = nullptr);

@@ -19,6 +19,7 @@
 #include "zbdbf01/storage/dbf_lock_entries.h"
 #include "zbdbf01/storage/dbf_owners.h"
 #include "zbdbf01/storage/dbf_read_block.h"
+#include "zbdbf01/storage/dbf_write_back.h"
 #include "zbdbf01/storage/memo_format.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/foundation/utl_path.h"
@@ -445,7 +446,7 @@ namespace {
 
 // Reads a record from the file into the use's buffer; a reader lock of another program on its
 // flag byte is read around, other locks are waited for (bounded).
-void readRecordFromFile(DbfTableUse* use, uint32_t offset) {
+void readRecordFromFile(DbfTableUse* use, uint32_t record, uint32_t offset) {
   const DbfTable* table = use->table;
   const uint16_t length = table->recordLength;
   uint8_t* buffer = use->recordBuffer;
@@ -468,21 +469,32 @@ void readRecordFromFile(DbfTableUse* use, uint32_t offset) {
     if (error != kMsgAccessDenied) utlRaise(error);
     if (!wait.next()) utlRaise(kMsgRecordLocked);
   }
+  dbf::overlayHeldRecords(table, record, 1, buffer);
 }
 
-// A record held by a lock of this table comes from the file (and refreshes the blocks that hold
-// it); one that is not comes from the use's block, which a read of the next record fills.
+// A record held by a lock of this table is read as the file holds it since the lock: from the
+// use's block when it was read after the lock, else from a block read now (a record a little
+// after the last one read) or from the file, and its fresh bytes go into the blocks that hold it. One that is not
+// locked comes from the use's block, which a read of the next record fills.
 void readRecordBytes(DbfTableUse* use, uint32_t record, uint32_t offset) {
   DbfTable* table = use->table;
-  const bool locked = lockEntryFind(table, record) != nullptr;
-  if (!locked) {
+  const DbfLockEntry* entry = lockEntryFind(table, record);
+  const bool next = use->currentRecord >= 0 && record == static_cast<uint32_t>(use->currentRecord) + 1;
+  if (entry == nullptr) {
     if (dbf::readFromBlock(use, record)) return;
-    const bool next = use->currentRecord >= 0 && record == static_cast<uint32_t>(use->currentRecord) + 1;
     if (next && dbf::fillBlock(use, record, offset)) return;
     dbf::forgetBlock(use);
+    readRecordFromFile(use, record, offset);
+    return;
   }
-  readRecordFromFile(use, offset);
-  if (!locked) return;
+  // Locked records a little ahead of the last one read (the rows of a change, read again after
+  // their locks were taken) fill a block too: the ones after it then come from there.
+  const bool ahead = use->currentRecord >= 0 && record > static_cast<uint32_t>(use->currentRecord) &&
+                     uint64_t{record - static_cast<uint32_t>(use->currentRecord)} * table->recordLength <=
+                         dbf::kReadBlockBytes / 4;
+  if (!dbf::readLockedFromBlock(use, record, entry->takenAt) && !(ahead && dbf::fillBlock(use, record, offset))) {
+    readRecordFromFile(use, record, offset);
+  }
   dbf::noteRecordBytes(table, record, 0, {use->recordBuffer, table->recordLength});
   use->stateFlags |= kStateReadUnderLock;
   use->lockReleasesAtRead = table->recordLockReleases;
@@ -514,14 +526,28 @@ int32_t dbfReadRecord(DbfTableUse* use, int32_t record) {
   return record;
 }
 
+namespace {
+
+// Writes bytes at position at of the use's current record, or holds them until the change
+// statement's end (dbf_write_back.h), and puts them into the blocks of records read.
+void writeRecordBytes(DbfTableUse* use, uint32_t at, std::span<const uint8_t> bytes, bool held) {
+  DbfTable* table = use->table;
+  const uint32_t offset = dbfCheckedRecordOffset(table, use->currentRecord);
+  const auto record = static_cast<uint32_t>(use->currentRecord);
+  if (!held || !dbf::holdRecordBytes(table, record, at, bytes, use->recordBuffer)) {
+    writeAt(table->dbfHandle, uint64_t{offset} + at, bytes);
+  }
+  dbf::noteRecordBytes(table, record, at, bytes);
+}
+
+}  // namespace
+
 void dbfWriteRecord(DbfTableUse* use, uint16_t extra) {
   dbfRefuseDamaged(use->table);
   if (!(use->stateFlags & kStateChanged)) return;
   DbfTable* table = use->table;
-  writeAt(table->dbfHandle, dbfCheckedRecordOffset(table, use->currentRecord),
-          {use->recordBuffer, size_t{table->recordLength} + extra});
-  dbf::noteRecordBytes(table, static_cast<uint32_t>(use->currentRecord), 0,
-                       {use->recordBuffer, table->recordLength});
+  // The end mark behind a record is no record's byte: that write goes out at once.
+  writeRecordBytes(use, 0, {use->recordBuffer, size_t{table->recordLength} + extra}, extra == 0);
   table->flags |= kTableWritten;
   use->stateFlags &= static_cast<uint8_t>(~kStateChanged);
 }
@@ -531,10 +557,7 @@ void dbfWriteField(DbfTableUse* use, uint16_t field) {
   if (!(use->stateFlags & kStateChanged)) return;
   DbfTable* table = use->table;
   const DbfField& f = table->fields[field];
-  writeAt(table->dbfHandle, dbfCheckedRecordOffset(table, use->currentRecord) + uint64_t{f.offset},
-          {use->recordBuffer + f.offset, f.width});
-  dbf::noteRecordBytes(table, static_cast<uint32_t>(use->currentRecord), f.offset,
-                       {use->recordBuffer + f.offset, f.width});
+  writeRecordBytes(use, f.offset, {use->recordBuffer + f.offset, f.width}, true);
   table->flags |= kTableWritten;
   use->stateFlags &= static_cast<uint8_t>(~kStateChanged);
 }
@@ -543,8 +566,7 @@ void dbfWriteDeleteFlag(DbfTableUse* use, bool deleted) {
   dbfRefuseDamaged(use->table);
   DbfTable* table = use->table;
   const uint8_t flag = static_cast<uint8_t>(deleted ? dbf::kDeletedFlag : dbf::kLiveFlag);
-  writeAt(table->dbfHandle, dbfCheckedRecordOffset(table, use->currentRecord), {&flag, 1});
-  dbf::noteRecordBytes(table, static_cast<uint32_t>(use->currentRecord), 0, {&flag, 1});
+  writeRecordBytes(use, 0, {&flag, 1}, true);
   use->recordBuffer[0] = flag;
   if (deleted) {
     use->stateFlags |= kStateDeleted;

@@ -23,6 +23,7 @@ struct IdxFile;
 struct TmpFile;
 struct DbfLockEntry;
 struct DbfReadBlock;
+struct DbfWriteBack;
 
 // Changes a transaction made to a table and has not yet written to its files: every record read
 // of the table passes through it, so that the transaction sees its own changes. The transaction
@@ -110,6 +111,10 @@ struct DbfTable {
   DbfField* fields;         // fieldCount entries
   uint32_t recordReads;     // records read by dbfReadRecord (statistics for tests and benchmarks)
   uint32_t countUnderLock;  // kOpenCountKnown: the header's count, while recordCount still says it
+  DbfWriteBack* writeBack;  // record writes held until the change statement's end, or none (dbf_write_back.h)
+  // Record lock regions taken so far (from 1): a record's lock entry and a block of records read
+  // note it, so that a block read after a record was locked serves it (dbf_read_block.h).
+  uint32_t lockTakes;
 };
 
 // Formats of the tables the driver creates (a connection's setting).

@@ -524,33 +524,55 @@ TEST_F(DbfJournal, ProcessesOpeningAfterAKilledPackWaitForTheRecovery) {
   EXPECT_GT(trials, 0);
 }
 
-// An UPDATE of every tenth row of a table of some 40 granules of the journal syncs the journal a
-// few times, not once per granule the scan reaches: past the allowed syncs a sync fails, and with
-// it the statement. The rows are changed all the same.
-TEST_F(DbfJournal, AnUpdateWalkingTheTableSyncsItsJournalAFewTimes) {
-  DbfConnection* c = connect();
-  script(c, {{"CREATE TABLE W (ID NUMERIC(6), GRP NUMERIC(1), AMOUNT NUMERIC(8))", 0}});
-  std::string dbf = readFile("W.DBF");
-  const size_t head = static_cast<uint8_t>(dbf[8]) | static_cast<size_t>(static_cast<uint8_t>(dbf[9])) << 8;
-  dbf.resize(head);
-  constexpr int kRows = 80000;  // 16 bytes a record: 1.28 MB
-  for (int id = 1; id <= kRows; ++id) {
-    char record[32];
-    std::snprintf(record, sizeof record, " %6d%1d%8d", id, id % 10, 0);
-    dbf += record;
+// An UPDATE of every tenth row of a table of some 40 granules of the journal syncs the journal
+// once, before its first write, and the table once: a third sync fails, and with it the
+// statement. Under every locking the rows are changed all the same; where no other program can
+// change the rows between them (the table open exclusively, or those rows inside the locks taken
+// ahead) the records go out in a few long writes across them, elsewhere in one write per changed
+// record at most.
+TEST_F(DbfJournal, AnUpdateWalkingTheTableSyncsItsJournalOnceAndWritesInRuns) {
+  // A table W of 80,000 records of 16 bytes (1.28 MB), GRP = ID mod 10, AMOUNT 0.
+  auto writeWalkedTable = [&](DbfConnection* c) {
+    script(c, {{"CREATE TABLE W (ID NUMERIC(6), GRP NUMERIC(1), AMOUNT NUMERIC(8))", 0}});
+    std::string dbf = readFile("W.DBF");
+    const size_t head = static_cast<uint8_t>(dbf[8]) | static_cast<size_t>(static_cast<uint8_t>(dbf[9])) << 8;
+    dbf.resize(head);
+    constexpr int kRows = 80000;  // 16 bytes a record: 1.28 MB
+    for (int id = 1; id <= kRows; ++id) {
+      char record[32];
+      std::snprintf(record, sizeof record, " %6d%1d%8d", id, id % 10, 0);
+      dbf += record;
+    }
+    dbf += '\x1A';
+    for (int b = 0; b < 4; ++b) dbf[4 + b] = static_cast<char>((kRows >> (8 * b)) & 0xFF);
+    writeFile("W.DBF", dbf);
+  };
+  for (const char* locking : {"LOCKING=FILE", "LOCKING=RECORD", "LOCKING=NONE"}) {
+    SCOPED_TRACE(locking);
+    DbfConnection* c = connect(locking);
+    std::filesystem::remove(onT("W.DBF"));
+    writeWalkedTable(c);
+    constexpr int kRows = 80000;
+    dos::SetFailureForTesting(dos::FailPoint::kCommit, dos::kErrGeneralFailure, 2);
+    const long callsBefore = dos::ChangingCallsForTesting();
+    const Run r = run(c, "UPDATE W SET AMOUNT = AMOUNT + 1 WHERE GRP = 0");
+    const long calls = dos::ChangingCallsForTesting() - callsBefore;
+    dos::ClearFailuresForTesting();
+    EXPECT_TRUE(ran(r)) << r.error;
+    EXPECT_EQ(r.count, kRows / 10);
+    if (std::string(locking) == "LOCKING=FILE") {
+      EXPECT_LT(calls, 200);
+    } else if (std::string(locking) == "LOCKING=RECORD") {
+      EXPECT_LT(calls, 1000);  // the system keeps the first few locks exact, without the gaps
+    } else {
+      EXPECT_LT(calls, kRows / 10 + 200);
+    }
+    const Run changed = run(c, "UPDATE W SET AMOUNT = 0 WHERE AMOUNT = 1");
+    EXPECT_EQ(changed.count, kRows / 10);
+    const Run others = run(c, "SELECT COUNT(*) FROM W WHERE AMOUNT <> 0");
+    EXPECT_TRUE(ran(others)) << others.error;
+    close(c);
   }
-  dbf += '\x1A';
-  for (int b = 0; b < 4; ++b) dbf[4 + b] = static_cast<char>((kRows >> (8 * b)) & 0xFF);
-  writeFile("W.DBF", dbf);
-  // The journal's opening, a handful of syncs as the scan goes on, the table's sync at the end.
-  dos::SetFailureForTesting(dos::FailPoint::kCommit, dos::kErrGeneralFailure, 16);
-  const Run r = run(c, "UPDATE W SET AMOUNT = AMOUNT + 1 WHERE GRP = 0");
-  dos::ClearFailuresForTesting();
-  EXPECT_TRUE(ran(r)) << r.error;
-  EXPECT_EQ(r.count, kRows / 10);
-  const Run changed = run(c, "UPDATE W SET AMOUNT = 0 WHERE AMOUNT = 1");
-  EXPECT_EQ(changed.count, kRows / 10);
-  close(c);
 }
 
 // A full disk fails an INSERT; the same connection goes on inserting, first with the disk still

@@ -51,6 +51,7 @@ struct Workload {
   const char* name;
   std::vector<std::string> statements;  // run in one transaction when inTransaction
   bool inTransaction = false;
+  const char* connectString = "";
 };
 
 const Workload kWorkloads[] = {
@@ -65,6 +66,12 @@ const Workload kWorkloads[] = {
      {"UPDATE K SET NAME = 'AL' WHERE ID = 1", "INSERT INTO L VALUES (3, 'CC')", "UPDATE L SET V = 'BO' WHERE ID = 2",
       "DELETE FROM K WHERE ID = 4"},
      true},
+    // Records held to the statement's end: journaled, one sync, then written in runs (across the
+    // rows between them where the table is open exclusively).
+    {"update of several rows", {"UPDATE K SET NAME = 'ZZ' WHERE ID >= 2"}},
+    {"update of scattered rows, exclusive", {"UPDATE K SET NAME = 'QQ' WHERE ID = 1 OR ID = 3 OR ID = 5"}, false,
+     "LOCKING=FILE"},
+    {"delete of several rows, exclusive", {"DELETE FROM K WHERE ID <> 2"}, false, "LOCKING=FILE"},
     {"pack", {"PACK K"}},
     {"create index", {"CREATE INDEX /BYBOTH ON K (NAME + STR(ID, 4))"}},
 };
@@ -141,7 +148,7 @@ class DbfKill : public dbftest::DbfSqlTest {
 
   // Runs the workload in this process; false when a statement failed.
   bool runWorkload(const Workload& w) {
-    DbfConnection* c = connect();
+    DbfConnection* c = connect(w.connectString);
     bool ok = true;
     if (w.inTransaction) {
       ok = DBSETOPTION(handle(c), 0, 0x4032, 1) == 0 && DBCONTEXT(handle(c), nullptr, -1, 0, 1) == 0;

@@ -3,6 +3,7 @@
 // reads the file again. Another connection stands for another program: it has handles of its own.
 #include "zbdbf01/storage/dbf_lock.h"
 #include "zbdbf01/storage/dbf_messages.h"
+#include "zbdbf01/storage/dbf_write_back.h"
 #include "zbdbf01/tests/dbf_test_support.h"
 
 namespace {
@@ -28,6 +29,16 @@ class DbfReadBlocks : public DbfTest {
   static std::string nameOf(DbfTableUse* u, int32_t record) {
     dbfReadRecord(u, record);
     return field(u, 1).substr(0, 3);
+  }
+
+  // Writes record 50 whole with the name "new", then the name field of record 60 alone as "fld".
+  static void writeTwoNames(DbfTableUse* w) {
+    dbfReadRecord(w, 50);
+    dbfPutFieldText(w, 1, std::string_view("new"));
+    dbfWriteRecord(w, 0);
+    dbfReadRecord(w, 60);
+    dbfPutFieldText(w, 1, std::string_view("fld"));
+    dbfWriteField(w, 1);
   }
 
   // Another program's change of a record's name, through a connection of its own.
@@ -61,12 +72,7 @@ TEST_F(DbfReadBlocks, WritesOfThisTableReachTheBlocks) {
   DbfTableUse* w = use(c, "B.DBF");
   EXPECT_EQ(nameOf(u, 1), "old");
   EXPECT_EQ(nameOf(u, 2), "old");  // the block now holds 2 to the end
-  dbfReadRecord(w, 50);
-  dbfPutFieldText(w, 1, std::string_view("new"));
-  dbfWriteRecord(w, 0);
-  dbfReadRecord(w, 60);
-  dbfPutFieldText(w, 1, std::string_view("fld"));
-  dbfWriteField(w, 1);
+  writeTwoNames(w);
   dbfReadRecord(w, 70);
   dbfWriteDeleteFlag(w, true);
   for (int32_t r = 3; r <= kRecords; ++r) {
@@ -74,6 +80,90 @@ TEST_F(DbfReadBlocks, WritesOfThisTableReachTheBlocks) {
     EXPECT_EQ(name, r == 50 ? "new" : r == 60 ? "fld" : "old") << "record " << r;
     EXPECT_EQ((u->stateFlags & kStateDeleted) != 0, r == 70) << "record " << r;
   }
+}
+
+// Writes held until a change statement's end are seen by this table's reads (blocks filled
+// after them, records read from the file) but not by another program until the flush; a record
+// written in two pieces keeps its bytes between them. Dropped unwritten, they leave no trace.
+TEST_F(DbfReadBlocks, HeldWritesAreReadBackAndReachTheFileAtTheFlush) {
+  DbfConnection* c = connect("CHARSET=ANSI");
+  DbfTableUse* u = use(c, "B.DBF");
+  DbfTableUse* w = use(c, "B.DBF");
+  auto nameElsewhere = [&](int32_t record) {
+    DbfConnection* other = connect("CHARSET=ANSI");
+    const std::string name = nameOf(use(other, "B.DBF"), record);
+    close(other);
+    return name;
+  };
+  {
+    dbf::DeferredRecordWrites held(u->table);
+    writeTwoNames(w);
+    dbfWriteDeleteFlag(w, true);  // the ID between the two pieces stays as it was
+    EXPECT_EQ(nameElsewhere(50), "old");
+    for (int32_t r = 1; r <= kRecords; ++r) {
+      ASSERT_EQ(nameOf(u, r), r == 50 ? "new" : r == 60 ? "fld" : "old") << "record " << r;
+      EXPECT_EQ((u->stateFlags & kStateDeleted) != 0, r == 60) << "record " << r;
+    }
+    EXPECT_EQ(nameOf(u, 50), "new");  // out of sequence: from the file
+    EXPECT_EQ(field(u, 0), "    50");
+    dbf::flushHeldRecords(u->table);
+    EXPECT_EQ(nameElsewhere(50), "new");
+    EXPECT_EQ(nameElsewhere(60), "fld");
+    dbfReadRecord(w, 70);
+    dbfPutFieldText(w, 1, std::string_view("gone"));
+    dbfWriteRecord(w, 0);
+  }
+  EXPECT_EQ(nameElsewhere(70), "old");
+  EXPECT_EQ(nameOf(u, 70), "old");
+  DbfConnection* other = connect("CHARSET=ANSI");
+  DbfTableUse* o = use(other, "B.DBF");
+  dbfReadRecord(o, 60);
+  EXPECT_EQ(field(o, 0), "    60");
+  EXPECT_NE(o->stateFlags & kStateDeleted, 0);
+  close(other);
+}
+
+// Held records written out between records this open does not hold locked keep what another
+// program wrote there meanwhile: only the held records' own bytes are written.
+TEST_F(DbfReadBlocks, HeldWritesLeaveTheRecordsBetweenThemToOthers) {
+  DbfConnection* c = connect("CHARSET=ANSI");
+  DbfTableUse* u = use(c, "B.DBF");
+  {
+    dbf::DeferredRecordWrites held(u->table);
+    for (int32_t r : {10, 20}) {
+      dbfReadRecord(u, r);
+      lockRecord(u, kLockRead);
+      dbfPutFieldText(u, 1, std::string_view("new"));
+      dbfWriteRecord(u, 0);
+    }
+    changeElsewhere(15, "chg");
+    dbf::flushHeldRecords(u->table);
+  }
+  lockReleaseStatement(u, kLockRead);
+  close(c);
+  DbfTableUse* o = use(connect("CHARSET=ANSI"), "B.DBF");
+  for (int32_t r = 9; r <= 21; ++r) EXPECT_EQ(nameOf(o, r), r == 10 || r == 20 ? "new" : r == 15 ? "chg" : "old") << r;
+}
+
+// Records locked ahead and read again in order (the rows of a change) come from a block read after
+// their locks, not one at a time from the file; a block read before the locks serves none of them.
+TEST_F(DbfReadBlocks, RecordsLockedAheadAreReadAgainInBlocks) {
+  DbfTableUse* u = use(connect("CHARSET=ANSI"), "B.DBF");
+  for (int32_t r = 1; r <= 20; ++r) EXPECT_EQ(nameOf(u, r), "old");  // a block read before the locks
+  changeElsewhere(15, "chg");
+  for (int32_t r = 5; r <= kRecords; r += 5) {
+    dbfReadRecord(u, r);
+    lockRecord(u, kLockRead);
+  }
+  // Record 5 from the file (out of sequence), then one block from record 10 for all the others.
+  dos::SetFailureForTesting(dos::FailPoint::kRead, dos::kErrAccessDenied, 2);
+  dbf::setLockWaitLimitForTesting(50);
+  for (int32_t r = 5; r <= kRecords; r += 5) {
+    ASSERT_EQ(raisedId([&] { dbfReadRecord(u, r); }), 0) << "record " << r;
+    EXPECT_EQ(field(u, 1).substr(0, 3), r == 15 ? "chg" : "old") << "record " << r;
+  }
+  dos::ClearFailuresForTesting();
+  lockReleaseStatement(u, kLockRead);
 }
 
 // What another program wrote is seen once the record is locked, and by the next pass.

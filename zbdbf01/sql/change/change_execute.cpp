@@ -23,6 +23,7 @@
 #include "zbdbf01/storage/dbf_lock_entries.h"
 #include "zbdbf01/storage/dbf_owners.h"
 #include "zbdbf01/storage/dbf_table.h"
+#include "zbdbf01/storage/dbf_write_back.h"
 #include "zmutl01/foundation/utl_error.h"
 
 namespace {
@@ -79,6 +80,12 @@ void lockForFields(DbfStatement* inner, DbfTableUse* use) {
   }
 }
 
+// The records a statement changed were written: their write and read locks go.
+void releaseChangedRecords(DbfTableUse* use) {
+  lockReleaseStatement(use, kLockWrite);
+  lockReleaseStatement(use, kLockRead);
+}
+
 void updateRow(DbfStatement* inner, DbfTableUse* use, bool logged) {
   const bool locks = dbfRecordLocking(use) && !logged;
   if (locks) lockRecord(use, kLockWrite);
@@ -104,7 +111,9 @@ void updateRow(DbfStatement* inner, DbfTableUse* use, bool logged) {
   }
   if (!logged) dbfWriteRecord(use, 0);
   release.disarm();
-  if (locks) {
+  // A record held back until the statement's end keeps its locks until it is written: no other
+  // program may change it before then.
+  if (locks && !dbf::holdsRecordWrites(use->table)) {
     lockReleaseRecord(use, kLockWrite);
     lockReleaseRecord(use, kLockRead);
   }
@@ -126,7 +135,9 @@ void executeUpdate(DbfStatement* statement, DbfStatement* inner) {
   }
   unlock.disarm();
   if (headers) lockReleaseMemoAndIndexes(use);
-  if (!logged) dbfFlush(use->table);
+  if (logged) return;
+  dbfFlush(use->table);  // the records held back first
+  if (dbfRecordLocking(use) && dbf::holdsRecordWrites(use->table)) releaseChangedRecords(use);
 }
 
 void executeDelete(DbfStatement* statement, DbfStatement* inner) {
@@ -163,12 +174,17 @@ void stmtExecuteChange(DbfStatement* statement) {
   // neither reads nor writes the table's files (its row goes to the log), so it needs no journal.
   std::optional<DbfJournalScope> change;
   if (statement->kind != kStmtInsert || !dbfInTransaction(statement)) change.emplace(use->table);
+  // UPDATE and DELETE outside a transaction write their records at the end, journaled first with
+  // one sync, in runs (dropped unwritten when the statement raises: the journal puts the rest back).
+  std::optional<dbf::DeferredRecordWrites> held;
+  if (statement->kind != kStmtInsert && !dbfInTransaction(statement)) held.emplace(use->table);
   switch (statement->kind) {
     case kStmtInsert: executeInsert(statement, inner); break;
     case kStmtUpdate: executeUpdate(statement, inner); break;
     case kStmtDelete: executeDelete(statement, inner); break;
     default: break;
   }
+  if (held) dbf::flushHeldRecords(use->table);
   if (change) change->commit();
   release.disarm();
 }
