@@ -331,6 +331,47 @@ TEST_F(ApiChange, AnOpenCursorsChangesKeepTheirPlaceInTheTransaction) {
   EXPECT_EQ(peopleAfterDisconnect(), (std::vector<std::string>{"1|first|1.0", "2|n9|2.0", "3|last|3.0", "4|Di|4.0"}));
 }
 
+// Cursors ended inside a transaction do not wait behind one still open: 40 statements on one
+// table, each changing a row and ended while the first stays open with a change made and a value
+// put but not yet written (more than the driver's uses of one table), commit in their order and
+// roll back to the file as it was.
+TEST_F(ApiChange, FortyCursorsEndedBehindAnOpenOne) {
+  for (bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "commit" : "rollback");
+    TearDown();
+    SetUp();
+    const std::string before = readFile(folder_ / "PEOPLE.DBF");
+    ASSERT_EQ(ZBBEGINTRAN(hdbc_), 0) << errorText();
+    const int16_t kept = open();
+    ASSERT_EQ(ZBFETCHRANDOM(kept, 1), 0);
+    ASSERT_EQ(ZBPUTCHAR(kept, 2, "", "first"), 0);
+    ASSERT_EQ(ZBUPDATE(kept), 0) << errorText();
+    ASSERT_EQ(ZBFETCHRANDOM(kept, 3), 0);
+    ASSERT_EQ(ZBPUTCHAR(kept, 2, "", "last"), 0);
+    for (int i = 0; i < 40; ++i) {
+      const int16_t h = open();
+      ASSERT_NE(h, 0) << i;
+      ASSERT_EQ(ZBFETCHRANDOM(h, i % 2 == 0 ? 2 : 4), 0) << i << ": " << errorText();
+      ASSERT_EQ(ZBPUTCHAR(h, 2, "", ("n" + std::to_string(i)).c_str()), 0) << i << ": " << errorText();
+      ASSERT_EQ(ZBPUTLONG(h, 3, i), 0);
+      ASSERT_EQ(ZBUPDATE(h), 0) << i << ": " << ZBERR() << " " << errorText();
+      EXPECT_EQ(ZBENDSQL(h), 0) << i;
+    }
+    // The value put before the others ended is still the kept cursor's to write.
+    ASSERT_EQ(ZBUPDATE(kept), 0) << ZBERR() << " " << errorText();
+    EXPECT_EQ(ZBENDSQL(kept), 0);
+    EXPECT_EQ(commit ? ZBCOMMIT(hdbc_) : ZBROLLBACK(hdbc_), 0) << errorText();
+    if (commit) {
+      EXPECT_EQ(peopleAfterDisconnect(),
+                (std::vector<std::string>{"1|first|1.0", "2|n38|38.0", "3|last|3.0", "4|n39|39.0"}));
+    } else {
+      EXPECT_EQ(ZBDISCONNECT(hdbc_), 0) << errorText();
+      hdbc_ = 0;
+      EXPECT_EQ(readFile(folder_ / "PEOPLE.DBF"), before);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace apitest
 
