@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "zblink/tests/api_fixture.h"
+#include "zblink/tests/exit_handlers.h"
 
 namespace apitest {
 namespace {
@@ -172,6 +173,41 @@ TEST_F(ApiConnect, ExitWithoutDisconnectLeavesNoJournal) {
       EXPECT_EQ(peerRows("NUMS.DBF"), c.rows);
     }
   }
+}
+
+// A program that connects and disconnects 10,000 times adds no exit handler (each load of the
+// driver library brings its own and takes it away again), and its exit still closes the table it
+// left open. The child reports what it found in its exit status.
+TEST_F(ApiConnect, ConnectingInALoopAddsNoExitHandlers) {
+  numbers(2);
+  std::filesystem::remove(folder_ / "NUMS.DBJ");
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto cycle = [] {
+      const int16_t hdbc = ZBCONNECT("LOGN=dBASEFile");
+      if (hdbc == 0) _exit(10);
+      if (ZBDISCONNECT(hdbc) != 0) _exit(11);
+    };
+    cycle();  // what a process makes once
+    exithandlers::startCounting();
+    for (int i = 0; i < 10000; ++i) cycle();
+    if (const size_t added = exithandlers::waiting(); added != 0) {
+      std::fprintf(stderr, "%zu exit handlers added\n", added);
+      _exit(12);
+    }
+    const int16_t hdbc = ZBCONNECT("LOGN=dBASEFile");
+    if (hdbc == 0) _exit(13);
+    if (ZBEXECSQL(hdbc, "INSERT INTO NUMS (ID, NAME) VALUES (7, 'seven')") == 0) _exit(14);
+    std::exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "NUMS.DBJ"));
+  EXPECT_EQ(peerRows("NUMS.DBF"), (std::vector<std::string>{"1|name1", "2|name2", "7|seven"}));
 }
 
 // A forked child that exits leaves its parent's connections alone: the parent's journal stays
