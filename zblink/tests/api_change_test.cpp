@@ -26,6 +26,28 @@ class ApiChange : public ApiTest {
     hdbc_ = 0;
     return peerRows("PEOPLE.DBF");
   }
+  // Statement i of a transaction: opened, NAME "n<i>" and PRICE i put into the row, updated, ended.
+  void changeRowAndEnd(int i, int32_t row) {
+    const int16_t h = open();
+    ASSERT_NE(h, 0) << i;
+    ASSERT_EQ(ZBFETCHRANDOM(h, row), 0) << i << ": " << errorText();
+    ASSERT_EQ(ZBPUTCHAR(h, 2, "", ("n" + std::to_string(i)).c_str()), 0) << i << ": " << errorText();
+    ASSERT_EQ(ZBPUTLONG(h, 3, i), 0);
+    ASSERT_EQ(ZBUPDATE(h), 0) << i << ": " << ZBERR() << " " << errorText();
+    EXPECT_EQ(ZBENDSQL(h), 0) << i;
+  }
+  // Ends the transaction: the commit leaves the rows committed, the rollback the file's bytes as
+  // they were before.
+  void endTransaction(bool commit, const std::string& before, const std::vector<std::string>& committed) {
+    EXPECT_EQ(commit ? ZBCOMMIT(hdbc_) : ZBROLLBACK(hdbc_), 0) << errorText();
+    if (commit) {
+      EXPECT_EQ(peopleAfterDisconnect(), committed);
+      return;
+    }
+    EXPECT_EQ(ZBDISCONNECT(hdbc_), 0) << errorText();
+    hdbc_ = 0;
+    EXPECT_EQ(readFile(folder_ / "PEOPLE.DBF"), before);
+  }
   int16_t hdbc_ = 0;
 };
 
@@ -285,25 +307,9 @@ TEST_F(ApiChange, ThirtyCursorChangesOnOneTableInOneTransaction) {
     SetUp();
     const std::string before = readFile(folder_ / "PEOPLE.DBF");
     ASSERT_EQ(ZBBEGINTRAN(hdbc_), 0) << errorText();
-    for (int i = 0; i < 30; ++i) {
-      const int16_t h = open();
-      ASSERT_NE(h, 0);
-      ASSERT_EQ(ZBFETCHRANDOM(h, i % 4 + 1), 0) << i << ": " << errorText();
-      // Rows 1 and 2 change often; the last change of each is the one the file keeps.
-      ASSERT_EQ(ZBPUTCHAR(h, 2, "", ("n" + std::to_string(i)).c_str()), 0) << i << ": " << errorText();
-      ASSERT_EQ(ZBPUTLONG(h, 3, i), 0);
-      ASSERT_EQ(ZBUPDATE(h), 0) << i << ": " << ZBERR() << " " << errorText();
-      EXPECT_EQ(ZBENDSQL(h), 0) << i;
-    }
-    EXPECT_EQ(commit ? ZBCOMMIT(hdbc_) : ZBROLLBACK(hdbc_), 0) << errorText();
-    if (commit) {
-      EXPECT_EQ(peopleAfterDisconnect(),
-                (std::vector<std::string>{"1|n28|28.0", "2|n29|29.0", "3|n26|26.0", "4|n27|27.0"}));
-    } else {
-      EXPECT_EQ(ZBDISCONNECT(hdbc_), 0) << errorText();
-      hdbc_ = 0;
-      EXPECT_EQ(readFile(folder_ / "PEOPLE.DBF"), before);
-    }
+    // Each row changes several times; the last change of each is the one the file keeps.
+    for (int i = 0; i < 30; ++i) ASSERT_NO_FATAL_FAILURE(changeRowAndEnd(i, i % 4 + 1));
+    endTransaction(commit, before, {"1|n28|28.0", "2|n29|29.0", "3|n26|26.0", "4|n27|27.0"});
   }
 }
 
@@ -348,27 +354,11 @@ TEST_F(ApiChange, FortyCursorsEndedBehindAnOpenOne) {
     ASSERT_EQ(ZBUPDATE(kept), 0) << errorText();
     ASSERT_EQ(ZBFETCHRANDOM(kept, 3), 0);
     ASSERT_EQ(ZBPUTCHAR(kept, 2, "", "last"), 0);
-    for (int i = 0; i < 40; ++i) {
-      const int16_t h = open();
-      ASSERT_NE(h, 0) << i;
-      ASSERT_EQ(ZBFETCHRANDOM(h, i % 2 == 0 ? 2 : 4), 0) << i << ": " << errorText();
-      ASSERT_EQ(ZBPUTCHAR(h, 2, "", ("n" + std::to_string(i)).c_str()), 0) << i << ": " << errorText();
-      ASSERT_EQ(ZBPUTLONG(h, 3, i), 0);
-      ASSERT_EQ(ZBUPDATE(h), 0) << i << ": " << ZBERR() << " " << errorText();
-      EXPECT_EQ(ZBENDSQL(h), 0) << i;
-    }
+    for (int i = 0; i < 40; ++i) ASSERT_NO_FATAL_FAILURE(changeRowAndEnd(i, i % 2 == 0 ? 2 : 4));
     // The value put before the others ended is still the kept cursor's to write.
     ASSERT_EQ(ZBUPDATE(kept), 0) << ZBERR() << " " << errorText();
     EXPECT_EQ(ZBENDSQL(kept), 0);
-    EXPECT_EQ(commit ? ZBCOMMIT(hdbc_) : ZBROLLBACK(hdbc_), 0) << errorText();
-    if (commit) {
-      EXPECT_EQ(peopleAfterDisconnect(),
-                (std::vector<std::string>{"1|first|1.0", "2|n38|38.0", "3|last|3.0", "4|n39|39.0"}));
-    } else {
-      EXPECT_EQ(ZBDISCONNECT(hdbc_), 0) << errorText();
-      hdbc_ = 0;
-      EXPECT_EQ(readFile(folder_ / "PEOPLE.DBF"), before);
-    }
+    endTransaction(commit, before, {"1|first|1.0", "2|n38|38.0", "3|last|3.0", "4|n39|39.0"});
   }
 }
 

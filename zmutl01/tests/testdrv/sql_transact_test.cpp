@@ -40,6 +40,19 @@ class SqlTransact : public SqlDriverTest {
     zbtest::changeThreeRows(c, "B2", [](SqlCursor* cursor, uint32_t row) { SQLFETCH(cursor, row); });
   }
 
+  // A second cursor on T with K as its key, and the driver's transaction begun beside the deferred
+  // batch, as the C API runs one.
+  SqlCursor* secondCursorInATransaction() {
+    SqlCursor* b = run("SELECT K, V FROM T", kSqlLogOn);
+    if (b == nullptr) return nullptr;
+    b->columns[0]->flags |= kSqlColKey;
+    b->columns[0]->oldValue = oldB_;
+    CMGSTARTTRANSACTION(conn_, kTransDriver);
+    if (ctx_->errorId != 0) return nullptr;
+    conn_->transactionMode = kTransDeferred;
+    return b;
+  }
+
   std::vector<std::string> driverCalls(size_t from) const {
     std::vector<std::string> out;
     for (const std::string& l : calls("DB", from))
@@ -49,6 +62,7 @@ class SqlTransact : public SqlDriverTest {
   }
 
   uint8_t old_[259] = {};
+  uint8_t oldB_[259] = {};
 };
 
 const std::vector<std::string> kReplayed = {
@@ -349,14 +363,8 @@ TEST_F(SqlTransact, ClosedCursorsChangesGoIntoTheDriverTransactionInQueueOrder) 
     SCOPED_TRACE(std::string(k.failPrepareOf) + (k.commit ? " commit" : " rollback"));
     SqlCursor* a = open("Ingres");
     ASSERT_NE(a, nullptr) << error(ctx_);
-    SqlCursor* b = run("SELECT K, V FROM T", kSqlLogOn);
+    SqlCursor* b = secondCursorInATransaction();
     ASSERT_NE(b, nullptr) << error(ctx_);
-    uint8_t oldB[259] = {};
-    b->columns[0]->flags |= kSqlColKey;
-    b->columns[0]->oldValue = oldB;
-    CMGSTARTTRANSACTION(conn_, kTransDriver);
-    ASSERT_EQ(ctx_->errorId, 0) << error(ctx_);
-    conn_->transactionMode = kTransDeferred;
     SQLFETCH(a, 2);
     SQLUPDATECOLUMN(a, 1, "A2", 2);
     EXPECT_EQ(SQLUPDATERECORD(a), 1u);
@@ -405,13 +413,8 @@ TEST_F(SqlTransact, RollbackCountsChangesSentAtAnotherCursorsClose) {
     SCOPED_TRACE("log " + std::to_string(logMode));
     SqlCursor* a = open("Ingres", logMode);
     ASSERT_NE(a, nullptr) << error(ctx_);
-    SqlCursor* b = run("SELECT K, V FROM T", kSqlLogOn);
+    SqlCursor* b = secondCursorInATransaction();
     ASSERT_NE(b, nullptr) << error(ctx_);
-    uint8_t oldB[259] = {};
-    b->columns[0]->flags |= kSqlColKey;
-    b->columns[0]->oldValue = oldB;
-    CMGSTARTTRANSACTION(conn_, kTransDriver);
-    conn_->transactionMode = kTransDeferred;
     for (const char* key : {"n1", "n2"}) {
       SQLOPENSLOT(a);
       SQLUPDATECOLUMN(a, 0, key, 2);
