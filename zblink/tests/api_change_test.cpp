@@ -36,6 +36,14 @@ class ApiChange : public ApiTest {
     ASSERT_EQ(ZBUPDATE(h), 0) << i << ": " << ZBERR() << " " << errorText();
     EXPECT_EQ(ZBENDSQL(h), 0) << i;
   }
+  // A fresh table and connection with a transaction begun: the file's bytes before it.
+  std::string freshTransaction() {
+    TearDown();
+    SetUp();
+    std::string before = readFile(folder_ / "PEOPLE.DBF");
+    EXPECT_EQ(ZBBEGINTRAN(hdbc_), 0) << errorText();
+    return before;
+  }
   // Ends the transaction: the commit leaves the rows committed, the rollback the file's bytes as
   // they were before.
   void endTransaction(bool commit, const std::string& before, const std::vector<std::string>& committed) {
@@ -296,26 +304,23 @@ TEST_F(ApiChange, AThousandStatementsInOneTransaction) {
   }
 }
 
-// Changes made through a cursor stay in the transaction's batch until the commit, and the
-// cursors they came through are ended meanwhile: 30 statements on one table, each changing a
-// row and ended before the next (more than the driver's uses of one table), are all written by
-// the commit, in their order, and all undone by the rollback.
+// Changes made through a cursor wait in the transaction's batch until the cursor ends, then go
+// into the driver's transaction: 30 statements on one table, each changing a row and ended before
+// the next (more than the driver's uses of one table), are all written by the commit, in their
+// order, and all undone by the rollback.
 TEST_F(ApiChange, ThirtyCursorChangesOnOneTableInOneTransaction) {
   for (bool commit : {false, true}) {
     SCOPED_TRACE(commit ? "commit" : "rollback");
-    TearDown();
-    SetUp();
-    const std::string before = readFile(folder_ / "PEOPLE.DBF");
-    ASSERT_EQ(ZBBEGINTRAN(hdbc_), 0) << errorText();
+    const std::string before = freshTransaction();
     // Each row changes several times; the last change of each is the one the file keeps.
     for (int i = 0; i < 30; ++i) ASSERT_NO_FATAL_FAILURE(changeRowAndEnd(i, i % 4 + 1));
     endTransaction(commit, before, {"1|n28|28.0", "2|n29|29.0", "3|n26|26.0", "4|n27|27.0"});
   }
 }
 
-// Changes queued through a cursor that stays open keep their place: those queued after them by
-// cursors ended meanwhile wait, and are written in their order, each cursor's before the next
-// one's (ten cursors change the same record one after another).
+// Changes queued through a cursor that stays open keep their place: they go to the driver ahead
+// of those queued after them by a cursor ending meanwhile, and all are written in their order,
+// each cursor's before the next one's (ten cursors change the same record one after another).
 TEST_F(ApiChange, AnOpenCursorsChangesKeepTheirPlaceInTheTransaction) {
   ASSERT_EQ(ZBBEGINTRAN(hdbc_), 0) << errorText();
   const int16_t kept = open();
@@ -344,10 +349,7 @@ TEST_F(ApiChange, AnOpenCursorsChangesKeepTheirPlaceInTheTransaction) {
 TEST_F(ApiChange, FortyCursorsEndedBehindAnOpenOne) {
   for (bool commit : {false, true}) {
     SCOPED_TRACE(commit ? "commit" : "rollback");
-    TearDown();
-    SetUp();
-    const std::string before = readFile(folder_ / "PEOPLE.DBF");
-    ASSERT_EQ(ZBBEGINTRAN(hdbc_), 0) << errorText();
+    const std::string before = freshTransaction();
     const int16_t kept = open();
     ASSERT_EQ(ZBFETCHRANDOM(kept, 1), 0);
     ASSERT_EQ(ZBPUTCHAR(kept, 2, "", "first"), 0);
