@@ -1,4 +1,4 @@
-// Counting the process's exit handlers (exit_handlers.h). Every library's handlers come through
+// Counting the libraries' exit handlers (exit_handlers.h). Every library's handlers come through
 // here, bound to the handle of the library (or load) they belong to; __cxa_finalize with that
 // handle runs and drops them.
 #include "zblink/tests/exit_handlers.h"
@@ -12,6 +12,16 @@ namespace {
 
 std::multiset<void*>* gWaiting = nullptr;  // null: not counting
 
+// Whether the handler is the program's own (the test's, or a sanitizer runtime's linked into it,
+// which registers one for every instrumented library loaded): only the libraries' are counted.
+bool programsOwn(void (*handler)(void*)) {
+  Dl_info handlerInfo{};
+  Dl_info programInfo{};
+  return dladdr(reinterpret_cast<void*>(handler), &handlerInfo) != 0 &&
+         dladdr(reinterpret_cast<void*>(&exithandlers::waiting), &programInfo) != 0 &&
+         handlerInfo.dli_fbase == programInfo.dli_fbase;
+}
+
 }  // namespace
 
 namespace __cxxabiv1 {
@@ -20,7 +30,7 @@ extern "C" int __cxa_atexit(void (*handler)(void*), void* argument, void* handle
   using Real = int (*)(void (*)(void*), void*, void*);
   static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "__cxa_atexit"));
   const int result = real(handler, argument, handle);
-  if (result == 0 && gWaiting != nullptr) gWaiting->insert(handle);
+  if (result == 0 && gWaiting != nullptr && !programsOwn(handler)) gWaiting->insert(handle);
   return result;
 }
 

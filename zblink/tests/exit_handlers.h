@@ -1,4 +1,4 @@
-// The exit handlers of the process that are registered and neither run nor dropped yet: the test
+// The libraries' exit handlers that are registered and neither run nor dropped yet: the test
 // program stands between every library and the C library's __cxa_atexit and __cxa_finalize and
 // counts, once asked to, the handlers registered since, less those a library's unloading dropped.
 #pragma once
