@@ -55,7 +55,6 @@ int16_t connectOn(uint16_t slot, const char* text) {
     apiFreeHandle(handle);
     return 0;
   }
-  apiEndProgramsAtExit(conn);
   return handle;
 }
 

@@ -119,31 +119,30 @@ void endAllPrograms() {
   for (uint16_t s = 1; s < gApiSlotHighWater; ++s) emptySlot(s);
 }
 
+// The library's own exit handler: it runs when the library is unloaded, and last at exit, when
+// the manager's hook has already ended the programs that had connections. The hook goes with the
+// library.
+void endAtUnload() {
+  endAllPrograms();
+  CMGSETEXITHOOK(nullptr);
+}
+
 }  // namespace
 
-void apiEndProgramsAtExit(const CmgConnection* conn) {
-  // Exit handlers run last registered first. Registered again whenever the connection's driver
-  // library may just have been loaded (no other open connection uses it), the ending runs while
-  // that library's own state (its open tables) still stands.
-  const DrvHandle* driver = conn != nullptr ? conn->driver : nullptr;
-  // The first time in this process (a forked child registers for its own connections).
-  const bool first = gEndingProcess != win::GetCurrentProcessId();
+void apiEndProgramsAtExit() {
+  // Once in each process (a forked child registers for its own programs). The manager calls the
+  // hook at exit just before a driver library of an open connection loses its own state, however
+  // often libraries were loaded since: the programs end while their drivers still stand.
+  if (gEndingProcess == win::GetCurrentProcessId()) return;
   gEndingProcess = win::GetCurrentProcessId();
-  if (!first && driver != nullptr) {
-    for (const ApiHandle& h : gApiHandles) {
-      if ((h.flags & (kApiValid | kApiConnection)) != (kApiValid | kApiConnection) || h.connection == conn) continue;
-      if (h.connection->driver != nullptr && h.connection->driver->library == driver->library) return;
-    }
-  } else if (!first) {
-    return;
-  }
-  std::atexit(endAllPrograms);
+  CMGSETEXITHOOK(endAllPrograms);
+  std::atexit(endAtUnload);
 }
 
 namespace {
 
 bool makeManager(uint16_t slot) {
-  apiEndProgramsAtExit(nullptr);
+  apiEndProgramsAtExit();
   ApiProgram& p = gApiPrograms[slot];
   const char prefix[3] = {gApiSettings.dllPrefix[0], gApiSettings.dllPrefix[1], '\0'};
   p.manager = CMGINIT2(kManagerFlags, prefix, gApiSettings.autoRegister, gApiSettings.section,

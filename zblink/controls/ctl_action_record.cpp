@@ -114,10 +114,6 @@ ZB_EXPORT uint16_t FINSERT(HCTL control, int16_t row) noexcept {
   // A window of new rows only (fNew without a query) starts at record 0: the record goes first.
   const int32_t record = std::max<int32_t>(1, query.recCount() != 0 ? vbcInsertPosition(control, row) : 1);
   const int16_t hstmt = query.hstmt();
-  // A cursor that has not yet read to the end of its rows cannot place a record among them: the
-  // record fetched by the new record's number would be the one the file holds there. Counting
-  // reads them all, and leaves the window's count as the window knows it.
-  if (!query.countKnown() && ZBFETCHNUMRECS(hstmt) < 0) return reportRecord(control, kMsgDbError);
   if (ZBNEW(hstmt, record) != 0) return reportRecord(control, kMsgDbError);
   if (const uint16_t id = vbcPutRowValues(control, query.rows()[row].cells, query.columnCount())) {
     ZBDELETE(hstmt);  // drops the new record: nothing half-written reaches the table

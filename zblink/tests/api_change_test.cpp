@@ -26,6 +26,36 @@ class ApiChange : public ApiTest {
     hdbc_ = 0;
     return peerRows("PEOPLE.DBF");
   }
+  // Statement i of a transaction: opened, NAME "n<i>" and PRICE i put into the row, updated, ended.
+  void changeRowAndEnd(int i, int32_t row) {
+    const int16_t h = open();
+    ASSERT_NE(h, 0) << i;
+    ASSERT_EQ(ZBFETCHRANDOM(h, row), 0) << i << ": " << errorText();
+    ASSERT_EQ(ZBPUTCHAR(h, 2, "", ("n" + std::to_string(i)).c_str()), 0) << i << ": " << errorText();
+    ASSERT_EQ(ZBPUTLONG(h, 3, i), 0);
+    ASSERT_EQ(ZBUPDATE(h), 0) << i << ": " << ZBERR() << " " << errorText();
+    EXPECT_EQ(ZBENDSQL(h), 0) << i;
+  }
+  // A fresh table and connection with a transaction begun: the file's bytes before it.
+  std::string freshTransaction() {
+    TearDown();
+    SetUp();
+    std::string before = readFile(folder_ / "PEOPLE.DBF");
+    EXPECT_EQ(ZBBEGINTRAN(hdbc_), 0) << errorText();
+    return before;
+  }
+  // Ends the transaction: the commit leaves the rows committed, the rollback the file's bytes as
+  // they were before.
+  void endTransaction(bool commit, const std::string& before, const std::vector<std::string>& committed) {
+    EXPECT_EQ(commit ? ZBCOMMIT(hdbc_) : ZBROLLBACK(hdbc_), 0) << errorText();
+    if (commit) {
+      EXPECT_EQ(peopleAfterDisconnect(), committed);
+      return;
+    }
+    EXPECT_EQ(ZBDISCONNECT(hdbc_), 0) << errorText();
+    hdbc_ = 0;
+    EXPECT_EQ(readFile(folder_ / "PEOPLE.DBF"), before);
+  }
   int16_t hdbc_ = 0;
 };
 
@@ -274,42 +304,23 @@ TEST_F(ApiChange, AThousandStatementsInOneTransaction) {
   }
 }
 
-// Changes made through a cursor stay in the transaction's batch until the commit, and the
-// cursors they came through are ended meanwhile: 30 statements on one table, each changing a
-// row and ended before the next (more than the driver's uses of one table), are all written by
-// the commit, in their order, and all undone by the rollback.
+// Changes made through a cursor wait in the transaction's batch until the cursor ends, then go
+// into the driver's transaction: 30 statements on one table, each changing a row and ended before
+// the next (more than the driver's uses of one table), are all written by the commit, in their
+// order, and all undone by the rollback.
 TEST_F(ApiChange, ThirtyCursorChangesOnOneTableInOneTransaction) {
   for (bool commit : {false, true}) {
     SCOPED_TRACE(commit ? "commit" : "rollback");
-    TearDown();
-    SetUp();
-    const std::string before = readFile(folder_ / "PEOPLE.DBF");
-    ASSERT_EQ(ZBBEGINTRAN(hdbc_), 0) << errorText();
-    for (int i = 0; i < 30; ++i) {
-      const int16_t h = open();
-      ASSERT_NE(h, 0);
-      ASSERT_EQ(ZBFETCHRANDOM(h, i % 4 + 1), 0) << i << ": " << errorText();
-      // Rows 1 and 2 change often; the last change of each is the one the file keeps.
-      ASSERT_EQ(ZBPUTCHAR(h, 2, "", ("n" + std::to_string(i)).c_str()), 0) << i << ": " << errorText();
-      ASSERT_EQ(ZBPUTLONG(h, 3, i), 0);
-      ASSERT_EQ(ZBUPDATE(h), 0) << i << ": " << ZBERR() << " " << errorText();
-      EXPECT_EQ(ZBENDSQL(h), 0) << i;
-    }
-    EXPECT_EQ(commit ? ZBCOMMIT(hdbc_) : ZBROLLBACK(hdbc_), 0) << errorText();
-    if (commit) {
-      EXPECT_EQ(peopleAfterDisconnect(),
-                (std::vector<std::string>{"1|n28|28.0", "2|n29|29.0", "3|n26|26.0", "4|n27|27.0"}));
-    } else {
-      EXPECT_EQ(ZBDISCONNECT(hdbc_), 0) << errorText();
-      hdbc_ = 0;
-      EXPECT_EQ(readFile(folder_ / "PEOPLE.DBF"), before);
-    }
+    const std::string before = freshTransaction();
+    // Each row changes several times; the last change of each is the one the file keeps.
+    for (int i = 0; i < 30; ++i) ASSERT_NO_FATAL_FAILURE(changeRowAndEnd(i, i % 4 + 1));
+    endTransaction(commit, before, {"1|n28|28.0", "2|n29|29.0", "3|n26|26.0", "4|n27|27.0"});
   }
 }
 
-// Changes queued through a cursor that stays open keep their place: those queued after them by
-// cursors ended meanwhile wait, and are written in their order, each cursor's before the next
-// one's (ten cursors change the same record one after another).
+// Changes queued through a cursor that stays open keep their place: they go to the driver ahead
+// of those queued after them by a cursor ending meanwhile, and all are written in their order,
+// each cursor's before the next one's (ten cursors change the same record one after another).
 TEST_F(ApiChange, AnOpenCursorsChangesKeepTheirPlaceInTheTransaction) {
   ASSERT_EQ(ZBBEGINTRAN(hdbc_), 0) << errorText();
   const int16_t kept = open();
@@ -329,6 +340,28 @@ TEST_F(ApiChange, AnOpenCursorsChangesKeepTheirPlaceInTheTransaction) {
   EXPECT_EQ(ZBENDSQL(kept), 0);
   EXPECT_EQ(ZBCOMMIT(hdbc_), 0) << errorText();
   EXPECT_EQ(peopleAfterDisconnect(), (std::vector<std::string>{"1|first|1.0", "2|n9|2.0", "3|last|3.0", "4|Di|4.0"}));
+}
+
+// Cursors ended inside a transaction do not wait behind one still open: 40 statements on one
+// table, each changing a row and ended while the first stays open with a change made and a value
+// put but not yet written (more than the driver's uses of one table), commit in their order and
+// roll back to the file as it was.
+TEST_F(ApiChange, FortyCursorsEndedBehindAnOpenOne) {
+  for (bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "commit" : "rollback");
+    const std::string before = freshTransaction();
+    const int16_t kept = open();
+    ASSERT_EQ(ZBFETCHRANDOM(kept, 1), 0);
+    ASSERT_EQ(ZBPUTCHAR(kept, 2, "", "first"), 0);
+    ASSERT_EQ(ZBUPDATE(kept), 0) << errorText();
+    ASSERT_EQ(ZBFETCHRANDOM(kept, 3), 0);
+    ASSERT_EQ(ZBPUTCHAR(kept, 2, "", "last"), 0);
+    for (int i = 0; i < 40; ++i) ASSERT_NO_FATAL_FAILURE(changeRowAndEnd(i, i % 2 == 0 ? 2 : 4));
+    // The value put before the others ended is still the kept cursor's to write.
+    ASSERT_EQ(ZBUPDATE(kept), 0) << ZBERR() << " " << errorText();
+    EXPECT_EQ(ZBENDSQL(kept), 0);
+    endTransaction(commit, before, {"1|first|1.0", "2|n38|38.0", "3|last|3.0", "4|n39|39.0"});
+  }
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "zblink/tests/api_fixture.h"
+#include "zblink/tests/exit_handlers.h"
 
 namespace apitest {
 namespace {
@@ -16,6 +18,29 @@ class ApiConnect : public ApiTest {
   void TearDown() override {
     ApiTest::TearDown();
     ZBSETZBXINFO(nullptr, 0, "SQLCONNECT");  // the settings are the library's: back to the default
+  }
+  // Runs work in a child process, which then exits with exit(), as a program that returns from
+  // main does (work may end it sooner with a code of its own): the child's exit status, -1 when
+  // it did not exit.
+  template <class Work>
+  static int childExitStatus(Work work) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      work();
+      std::exit(0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+  // No journal is left beside the tables.
+  void expectNoJournal() const {
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+      std::string name = entry.path().filename().string();
+      for (char& ch : name) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+      EXPECT_EQ(name.find(".DBJ"), std::string::npos) << name;
+    }
   }
 };
 
@@ -146,32 +171,49 @@ TEST_F(ApiConnect, ExitWithoutDisconnectLeavesNoJournal) {
     SCOPED_TRACE(c.name);
     numbers(2);
     std::filesystem::remove(folder_ / "NUMS.DBJ");
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      const int16_t hdbc = ZBCONNECT("LOGN=dBASEFile");
-      if (hdbc == 0) _exit(10);
-      if (c.transaction && ZBBEGINTRAN(hdbc) != 0) _exit(11);
-      const int16_t h = ZBEXECSQL(hdbc, "INSERT INTO NUMS (ID, NAME) VALUES (7, 'seven')");
-      if (h == 0) _exit(12);
-      if (c.transaction && ZBDISCONNECT(hdbc) != 4118) _exit(13);
-      if (c.disconnect && ZBDISCONNECT(hdbc) != 0) _exit(14);
-      std::exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
-      std::string name = entry.path().filename().string();
-      for (char& ch : name) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
-      EXPECT_EQ(name.find(".DBJ"), std::string::npos) << name;
-    }
+    ASSERT_EQ(childExitStatus([&c] {
+                const int16_t hdbc = ZBCONNECT("LOGN=dBASEFile");
+                if (hdbc == 0) _exit(10);
+                if (c.transaction && ZBBEGINTRAN(hdbc) != 0) _exit(11);
+                const int16_t h = ZBEXECSQL(hdbc, "INSERT INTO NUMS (ID, NAME) VALUES (7, 'seven')");
+                if (h == 0) _exit(12);
+                if (c.transaction && ZBDISCONNECT(hdbc) != 4118) _exit(13);
+                if (c.disconnect && ZBDISCONNECT(hdbc) != 0) _exit(14);
+              }),
+              0);
+    expectNoJournal();
     if (!c.rows.empty()) {
       EXPECT_EQ(peerRows("NUMS.DBF"), c.rows);
     }
   }
+}
+
+// A program that connects and disconnects 10,000 times adds no exit handler (each load of the
+// driver library brings its own and takes it away again), and its exit still closes the table it
+// left open. The child reports what it found in its exit status.
+TEST_F(ApiConnect, ConnectingInALoopAddsNoExitHandlers) {
+  numbers(2);
+  std::filesystem::remove(folder_ / "NUMS.DBJ");
+  EXPECT_EQ(childExitStatus([] {
+              auto cycle = [] {
+                const int16_t hdbc = ZBCONNECT("LOGN=dBASEFile");
+                if (hdbc == 0) _exit(10);
+                if (ZBDISCONNECT(hdbc) != 0) _exit(11);
+              };
+              cycle();  // what a process makes once
+              exithandlers::startCounting();
+              for (int i = 0; i < 10000; ++i) cycle();
+              if (const size_t added = exithandlers::waiting(); added != 0) {
+                std::fprintf(stderr, "%zu exit handlers added\n", added);
+                _exit(12);
+              }
+              const int16_t hdbc = ZBCONNECT("LOGN=dBASEFile");
+              if (hdbc == 0) _exit(13);
+              if (ZBEXECSQL(hdbc, "INSERT INTO NUMS (ID, NAME) VALUES (7, 'seven')") == 0) _exit(14);
+            }),
+            0);
+  expectNoJournal();
+  EXPECT_EQ(peerRows("NUMS.DBF"), (std::vector<std::string>{"1|name1", "2|name2", "7|seven"}));
 }
 
 // A forked child that exits leaves its parent's connections alone: the parent's journal stays
@@ -181,12 +223,7 @@ TEST_F(ApiConnect, ChildExitLeavesTheParentsTables) {
   const int16_t hdbc = connect();
   ASSERT_NE(ZBEXECSQL(hdbc, "INSERT INTO NUMS (ID, NAME) VALUES (7, 'seven')"), 0) << errorText();
   ASSERT_TRUE(std::filesystem::exists(folder_ / "NUMS.DBJ"));
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) std::exit(0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(childExitStatus([] {}), 0);
   EXPECT_TRUE(std::filesystem::exists(folder_ / "NUMS.DBJ"));
   ASSERT_NE(ZBEXECSQL(hdbc, "INSERT INTO NUMS (ID, NAME) VALUES (8, 'eight')"), 0) << errorText();
   EXPECT_EQ(ZBDISCONNECT(hdbc), 0);

@@ -1,8 +1,12 @@
 // Driver handles: making one (DBINIT), loading and connecting the driver library of a connection
 // (DBCONNECT) and closing it (DBCLOSE). Each handle holds one load of its library, so the
 // library's own count of users equals the number of open connections.
+#include <cxxabi.h>
+
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "platform/keyboard/keyboard.h"
 #include "platform/kernel/memory.h"
@@ -105,6 +109,63 @@ int16_t findBaseName(CmgContext* ctx, const char* text, char* base) {
   return 0;
 }
 
+// ---- a driver library at process exit --------------------------------------------------------
+
+// Exit handlers run last registered first, so one registered just after a driver library was
+// loaded runs at exit before that library's statics (made as it loaded) are destroyed: the client's
+// hook ends its connections there while the driver still stands. The handler is bound to that load
+// as the C++ ABI binds a library's own handlers (by a handle of its own, which __cxa_finalize runs
+// and drops): when the last connection lets the library go, its handler goes too, so connecting
+// and disconnecting in a loop leaves the exit handlers as they were.
+struct LibraryExit {
+  win::HINSTANCE library;
+  uint32_t holders;  // driver handles holding a load of the library
+  bool unloading;    // dropped when the library goes: the hook has nothing to end
+};
+
+void (*gExitHook)() = nullptr;
+
+std::vector<LibraryExit*>& libraryExits() {
+  static auto* exits = new std::vector<LibraryExit*>;  // outlives every exit handler
+  return *exits;
+}
+
+void runLibraryExit(void* record) {
+  auto* e = static_cast<LibraryExit*>(record);
+  if (!e->unloading && gExitHook != nullptr) gExitHook();
+  std::erase(libraryExits(), e);
+  delete e;
+}
+
+LibraryExit* exitOf(win::HINSTANCE library) {
+  for (LibraryExit* e : libraryExits())
+    if (e->library == library) return e;
+  return nullptr;
+}
+
+// A driver handle took a load of the library; the first one registers the library's exit.
+void holdLibrary(win::HINSTANCE library) {
+  if (LibraryExit* e = exitOf(library); e != nullptr) {
+    ++e->holders;
+    return;
+  }
+  auto* e = new LibraryExit{library, 1, false};
+  libraryExits().push_back(e);
+  if (abi::__cxa_atexit(runLibraryExit, e, e) != 0) {
+    libraryExits().pop_back();
+    delete e;
+  }
+}
+
+// A driver handle lets its load go; with the last one the library's exit goes (before the
+// library does, so that no handler of a library no longer there stays behind).
+void releaseLibrary(win::HINSTANCE library) {
+  LibraryExit* e = exitOf(library);
+  if (e == nullptr || --e->holders > 0) return;
+  e->unloading = true;
+  abi::__cxa_finalize(e);  // runs and frees e
+}
+
 // ---- checking the library -------------------------------------------------------------------
 
 // Refuses a library that lacks its required entries or speaks another interface version; the
@@ -171,6 +232,7 @@ int16_t takeResult(CmgContext* ctx, DrvHandle* h, win::HINSTANCE lib, int16_t re
                          block->driverConnection != 0;
   if (connected) {
     h->library = lib;
+    holdLibrary(lib);
     h->driverConnection = block->driverConnection;
     if (block->errorText != 0) win::GlobalFree(block->errorText);
     win::GlobalUnlock(blockHandle);
@@ -274,7 +336,10 @@ ZB_EXPORT int16_t DBCLOSE(DrvHandle* h) noexcept {
     auto* close = reinterpret_cast<DbCloseFn*>(win::GetProcAddress(h->library, kDrvCloseName));
     if (close != nullptr) result = close(h->driverConnection);
   }
-  if (h->library != nullptr) win::FreeLibrary(h->library);
+  if (h->library != nullptr) {
+    releaseLibrary(h->library);
+    win::FreeLibrary(h->library);
+  }
   if (h->connectBlock != 0) {
     const win::HGLOBAL blockHandle = static_cast<win::HGLOBAL>(h->connectBlock);
     if (auto* b = static_cast<DrvConnectBlock*>(win::GlobalLock(blockHandle)); b != nullptr) {
@@ -288,3 +353,5 @@ ZB_EXPORT int16_t DBCLOSE(DrvHandle* h) noexcept {
   if (ctx != nullptr) MEMFREE(ctx->pool, h);
   return result;
 }
+
+ZB_EXPORT void CMGSETEXITHOOK(void (*hook)(void)) noexcept { gExitHook = hook; }

@@ -74,7 +74,8 @@ void cmgReplayBatch(CmgConnection* conn);
 // Replays the entries from *next up to end in mode 4, in their order, *next following them: it
 // stops on the first that fails, which raises. The entries stay in the batch.
 void cmgReplayEntries(CmgConnection* conn, uint32_t end, uint32_t* next);
-// Inside a driver transaction, sends the batch's leading entries whose cursors wait only for the
-// transaction's end to close, closing each cursor after its last entry. A failure keeps its entry
-// and those after it for the commit, which meets it again and reports it.
+// Inside a driver transaction, once a cursor waits only for the transaction's end to close, sends
+// the whole batch in its order, closing each such cursor after its last entry; the cursors still
+// open keep their row and the values put into it. A failure keeps its entry and those after it
+// for the commit, which meets it again and reports it.
 void cmgReplayClosedCursors(CmgConnection* conn);

@@ -266,6 +266,10 @@ ZB_EXPORT int16_t DBCONNECT(DrvHandle* handle, uint16_t mode, const char* connec
                             int16_t length, uint16_t w1, uint16_t w2, uint16_t w3,
                             uint16_t w4) ZB_NOEXCEPT;                                       // 129
 ZB_EXPORT int16_t DBCLOSE(DrvHandle* handle) ZB_NOEXCEPT;                                   // 115
+// The function the manager calls when the process exits, just before a driver library it loaded
+// for a connection still open loses its own state: its client ends its statements and
+// connections there. One client sets it; null: none.
+ZB_EXPORT void CMGSETEXITHOOK(void (*hook)(void)) ZB_NOEXCEPT;
 
 ZB_EXPORT uint32_t DBGETCAPABILITY(DrvHandle* h, uint16_t cls, uint32_t item) ZB_NOEXCEPT;  // 153
 ZB_EXPORT int16_t DBGETTYPEINFO(DrvHandle* h, int16_t type, DrvStatement** stmt) ZB_NOEXCEPT;  // 147

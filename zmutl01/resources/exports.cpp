@@ -191,6 +191,8 @@ std::span<const win::ExportEntry> zmutl01Exports() {
       {"CMGROLLBACK", 0, proc(&CMGROLLBACK)},
       {"CMGADDBATCHENTRY", 0, proc(&CMGADDBATCHENTRY)},
       {"CMGMAPNUMRECS", 0, proc(&CMGMAPNUMRECS)},
+      // The client's hook at process exit.
+      {"CMGSETEXITHOOK", 0, proc(&CMGSETEXITHOOK)},
   };
   return kExports;
 }

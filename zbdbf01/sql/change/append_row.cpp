@@ -55,7 +55,9 @@ void placeInResult(DbfStatement* s, DbfTableUse* use, uint32_t p) {
     selLoadRow(s, r, kLoadMarkOnly);
     selStoreRow(s, r + 1);
   }
+  // The buffer holds the last row delivered above, not the new record: it is read again.
   use->currentRecord = record;
+  use->stateFlags |= kStateBufferStale;
   selStoreRow(s, p);
   s->rowCount = static_cast<int32_t>(dbfReadCount(use));
   ++s->rowsDelivered;

@@ -267,6 +267,7 @@ TEST_F(SqlChangeDbf, LongMemosAreWrittenWholeOrRefused) {
 // A row inserted through a cursor takes its place among the result's rows, whether they were read
 // before it or not: every row reads back in cursor order, and a change of a later row reaches
 // that row's record; inside the driver's transaction as well, where the rows wait for the commit.
+// A row placed past the rows read is the one read at its place, also when it is read first.
 TEST_F(SqlChangeDbf, InsertedRowsTakeTheirPlaceAmongTheRowsReadAndTheRowsToCome) {
   const struct {
     const char* label;
@@ -275,11 +276,15 @@ TEST_F(SqlChangeDbf, InsertedRowsTakeTheirPlaceAmongTheRowsReadAndTheRowsToCome)
     uint32_t at;         // row the insert is placed at
     uint16_t placement;  // 1 before it, 2 after it
     const char* rows;    // the cursor's rows afterwards
+    uint32_t readFirst;  // the row read first after the insert, 0 none
   } cases[] = {
-      {"before the first of two rows read", 2, 0, 1, 1, "k0 k1 k2 k3"},
-      {"after the only row read", 1, 0, 1, 2, "k1 k0 k2 k3"},
-      {"after the last row", 3, 0, 3, 2, "k1 k2 k3 k0"},
-      {"where a deleted row was", 3, 2, 2, 1, "k1 k0 k3"},
+      {"before the first of two rows read", 2, 0, 1, 1, "k0 k1 k2 k3", 0},
+      {"after the only row read", 1, 0, 1, 2, "k1 k0 k2 k3", 0},
+      {"after the last row", 3, 0, 3, 2, "k1 k2 k3 k0", 0},
+      {"where a deleted row was", 3, 2, 2, 1, "k1 k0 k3", 0},
+      {"before a row not yet read", 1, 0, 3, 1, "k1 k2 k0 k3", 3},
+      {"after a row not yet read", 1, 0, 2, 2, "k1 k2 k0 k3", 3},
+      {"after the row read last", 1, 0, 1, 2, "k1 k0 k2 k3", 2},
   };
   auto key = [](const SqlCursor* c) {
     std::string k = zbtest::columnText(c, 0);
@@ -304,6 +309,11 @@ TEST_F(SqlChangeDbf, InsertedRowsTakeTheirPlaceAmongTheRowsReadAndTheRowsToCome)
         }
         zbtest::insertRow(c, k.at, k.placement, "k0", "z");
         ASSERT_EQ(ctx_->errorId, 0) << error(ctx_);
+        if (k.readFirst != 0) {
+          SQLFETCH(c, k.readFirst);
+          ASSERT_EQ(ctx_->errorId, 0) << error(ctx_);
+          EXPECT_EQ(key(c), std::string(k.rows).substr(3 * (k.readFirst - 1), 2));
+        }
         std::string rows;
         for (uint32_t r = 1; r <= 5; ++r) {
           SQLFETCH(c, r);

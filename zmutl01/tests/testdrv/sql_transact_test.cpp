@@ -40,6 +40,19 @@ class SqlTransact : public SqlDriverTest {
     zbtest::changeThreeRows(c, "B2", [](SqlCursor* cursor, uint32_t row) { SQLFETCH(cursor, row); });
   }
 
+  // A second cursor on T with K as its key, and the driver's transaction begun beside the deferred
+  // batch, as the C API runs one.
+  SqlCursor* secondCursorInATransaction() {
+    SqlCursor* b = run("SELECT K, V FROM T", kSqlLogOn);
+    if (b == nullptr) return nullptr;
+    b->columns[0]->flags |= kSqlColKey;
+    b->columns[0]->oldValue = oldB_;
+    CMGSTARTTRANSACTION(conn_, kTransDriver);
+    if (ctx_->errorId != 0) return nullptr;
+    conn_->transactionMode = kTransDeferred;
+    return b;
+  }
+
   std::vector<std::string> driverCalls(size_t from) const {
     std::vector<std::string> out;
     for (const std::string& l : calls("DB", from))
@@ -49,6 +62,7 @@ class SqlTransact : public SqlDriverTest {
   }
 
   uint8_t old_[259] = {};
+  uint8_t oldB_[259] = {};
 };
 
 const std::vector<std::string> kReplayed = {
@@ -323,58 +337,63 @@ TEST_F(SqlTransact, CloseWaitsForTheEndOfADeferredTransaction) {
 }
 
 // Inside a driver transaction (as the C API runs one beside the batch) a closed cursor's changes
-// go to the driver when nothing queued before them belongs to a cursor still open, and the
-// cursor closes for good, so that it holds no driver statement until the commit. The queue's
-// order is kept; a failure leaves its change queued for the commit, which meets it again.
+// go to the driver at its close, with every change queued before them, those of a cursor still
+// open included, and the cursor closes for good, so that it holds no driver statement until the
+// commit. The queue's order is kept; a failure leaves its change queued for the commit, which
+// meets it again.
 TEST_F(SqlTransact, ClosedCursorsChangesGoIntoTheDriverTransactionInQueueOrder) {
   const std::vector<std::string> replayed = {"DBPREPARE UPDATE T SET V = 'A2' WHERE K = 'k2'",
                                              "DBPREPARE UPDATE T SET V = 'B1' WHERE K = 'k1'"};
   const struct {
-    const char* failPrepareOf;  // at the close of the cursor that was opened first
+    const char* failPrepareOf;  // until the commit
     bool commit;
-    std::vector<std::string> atClose;  // what reaches the driver when that cursor closes
-    std::vector<std::string> atEnd;    // what the commit or the rollback sends
-    uint32_t waiting;                  // entries still queued after the close
+    std::vector<std::string> atClose;  // what reaches the driver when b, opened second, closes
+    uint32_t waiting;                  // entries still queued after that close
+    std::vector<std::string> atOpenClose;  // when a, still open then, closes
+    std::vector<std::string> atEnd;        // what the commit or the rollback sends
   } cases[] = {
-      {"", true, replayed, {"DBTRANSACT op=1"}, 0},
-      {"", false, replayed, {"DBTRANSACT op=2"}, 0},
+      {"", true, replayed, 0, {}, {"DBTRANSACT op=1"}},
+      {"", false, replayed, 0, {}, {"DBTRANSACT op=2"}},
       // The second change fails at the close and again at the commit: all is rolled back.
-      {"'B1'", true, replayed, {"DBCONTEXT op=1 text=(null)", replayed[1], "DBTRANSACT op=2"}, 1},
-      // The first fails at the close: both wait, and the commit sends them in their order.
-      {"'A2'", true, {replayed[0]}, {"DBCONTEXT op=1 text=(null)", replayed[0], replayed[1], "DBTRANSACT op=1"}, 2},
+      {"'B1'", true, replayed, 1, {}, {"DBCONTEXT op=1 text=(null)", replayed[1], "DBTRANSACT op=2"}},
+      // The first fails at each close: both wait, and the commit sends them in their order.
+      {"'A2'", true, {replayed[0]}, 2, {replayed[0]}, {"DBCONTEXT op=1 text=(null)", replayed[0], replayed[1], "DBTRANSACT op=1"}},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(std::string(k.failPrepareOf) + (k.commit ? " commit" : " rollback"));
     SqlCursor* a = open("Ingres");
     ASSERT_NE(a, nullptr) << error(ctx_);
-    SqlCursor* b = run("SELECT K, V FROM T", kSqlLogOn);
+    SqlCursor* b = secondCursorInATransaction();
     ASSERT_NE(b, nullptr) << error(ctx_);
-    uint8_t oldB[259] = {};
-    b->columns[0]->flags |= kSqlColKey;
-    b->columns[0]->oldValue = oldB;
-    CMGSTARTTRANSACTION(conn_, kTransDriver);
-    ASSERT_EQ(ctx_->errorId, 0) << error(ctx_);
-    conn_->transactionMode = kTransDeferred;
     SQLFETCH(a, 2);
     SQLUPDATECOLUMN(a, 1, "A2", 2);
     EXPECT_EQ(SQLUPDATERECORD(a), 1u);
     SQLFETCH(b, 1);
     SQLUPDATECOLUMN(b, 1, "B1", 2);
     EXPECT_EQ(SQLUPDATERECORD(b), 1u);
-    // b's change is queued after a's, and a is still open: b waits.
+    // a, still open, stands on row 3 with a value put but not written: the close keeps both.
+    SQLFETCH(a, 3);
+    SQLUPDATECOLUMN(a, 1, "A3", 2);
+    ini("ZBTST", "FailPrepareOf", k.failPrepareOf);
     size_t from = journalLines();
     SQLCLOSE(b);
-    EXPECT_TRUE(driverCalls(from).empty());
-    EXPECT_EQ(conn_->batchCount, 2u);
-    EXPECT_NE(b->state & kSqlStateClosePending, 0);
-    ini("ZBTST", "FailPrepareOf", k.failPrepareOf);
-    from = journalLines();
-    SQLCLOSE(a);
     EXPECT_EQ(ctx_->errorId, 0) << "a close reports nothing";
     EXPECT_EQ(driverCalls(from), k.atClose);
     EXPECT_EQ(conn_->batchCount, k.waiting);
+    // b is closed for good unless its change waits (a closed cursor is gone from the list).
+    bool bListed = false;
+    for (SqlCursor* c = conn_->cursors; c != nullptr; c = c->nextCursor) bListed = bListed || c == b;
+    EXPECT_EQ(bListed, k.waiting != 0);
+    EXPECT_EQ(a->currentRow, 3u);
+    EXPECT_EQ(value(a, 0), "k3");
+    EXPECT_EQ(value(a, 1), "A3");
+    EXPECT_NE(a->columns[1]->flags & kSqlColChanged, 0);
+    SQLOPENSLOT(a);  // the value is dropped unwritten
+    from = journalLines();
+    SQLCLOSE(a);
+    EXPECT_EQ(driverCalls(from), k.atOpenClose);
     EXPECT_EQ(conn_->cursors == nullptr, k.waiting == 0);
-    if (k.failPrepareOf == std::string("'A2'")) ini("ZBTST", "FailPrepareOf", "");
+    ini("ZBTST", "FailPrepareOf", k.failPrepareOf == std::string("'A2'") ? "" : k.failPrepareOf);
     from = journalLines();
     k.commit ? CMGCOMMIT(conn_) : CMGROLLBACK(conn_);
     EXPECT_EQ(ctx_->errorId != 0, k.failPrepareOf == std::string("'B1'")) << error(ctx_);
@@ -383,6 +402,36 @@ TEST_F(SqlTransact, ClosedCursorsChangesGoIntoTheDriverTransactionInQueueOrder) 
     EXPECT_EQ(conn_->batchCount, 0u);
     EXPECT_EQ(conn_->cursors, nullptr);
     ini("ZBTST", "FailPrepareOf", "");
+    logoff();
+  }
+}
+
+// Inserts and deletes of a cursor still open that another's close sent to the driver are counted
+// back by the rollback as those still queued are.
+TEST_F(SqlTransact, RollbackCountsChangesSentAtAnotherCursorsClose) {
+  for (uint16_t logMode : {kSqlLogOn, kSqlLogOff}) {
+    SCOPED_TRACE("log " + std::to_string(logMode));
+    SqlCursor* a = open("Ingres", logMode);
+    ASSERT_NE(a, nullptr) << error(ctx_);
+    SqlCursor* b = secondCursorInATransaction();
+    ASSERT_NE(b, nullptr) << error(ctx_);
+    for (const char* key : {"n1", "n2"}) {
+      SQLOPENSLOT(a);
+      SQLUPDATECOLUMN(a, 0, key, 2);
+      SQLINSERTRECORD(a, 1, 1);
+    }
+    SQLFETCH(b, 1);
+    SQLUPDATECOLUMN(b, 1, "B1", 2);
+    SQLUPDATERECORD(b);
+    SQLCLOSE(b);
+    ASSERT_EQ(conn_->batchCount, 0u) << error(ctx_);
+    SQLOPENSLOT(a);
+    SQLUPDATECOLUMN(a, 0, "n3", 2);
+    SQLINSERTRECORD(a, 1, 1);  // still queued
+    EXPECT_EQ(a->rowCount, 6u);
+    CMGROLLBACK(conn_);
+    EXPECT_EQ(ctx_->errorId, 0) << error(ctx_);
+    EXPECT_EQ(a->rowCount, 3u);
     logoff();
   }
 }
