@@ -98,11 +98,6 @@ class DbfJournal : public dbftest::KTagsTest {
   void SetUp() override {
     KTagsTest::SetUp();
     DbfConnection* c = connect();
-    script(c, {{"CREATE TABLE K (ID NUMERIC(4), NAME CHAR(8), NOTE MEMO)", 0},
-               {"CREATE INDEX /BYID ON K (ID)", 0},
-               {"CREATE INDEX /BYNAME ON K (NAME)", 0},
-               {"CREATE TABLE L (ID NUMERIC(4), V CHAR(6))", 0},
-               {"INSERT INTO L VALUES (1, 'AA')", 1}});
     for (int id = 1; id <= 6; ++id) {
       script(c, {{"INSERT INTO K VALUES (" + std::to_string(id) + ", 'N" + std::to_string(id) + "', 'memo " +
                       std::to_string(id) + "')",

@@ -81,13 +81,7 @@ class DbfKill : public dbftest::KTagsTest {
   void SetUp() override {
     KTagsTest::SetUp();
     DbfConnection* c = connect();
-    script(c, {{"CREATE TABLE K (ID NUMERIC(4), NAME CHAR(8), NOTE MEMO)", 0},
-               {"CREATE INDEX /BYID ON K (ID)", 0},
-               {"CREATE INDEX /BYNAME ON K (NAME)", 0},
-               {"CREATE TABLE L (ID NUMERIC(4), V CHAR(6))", 0},
-               {"CREATE INDEX /BYV ON L (V)", 0},
-               {"INSERT INTO L VALUES (1, 'AA')", 1},
-               {"INSERT INTO L VALUES (2, 'BB')", 1}});
+    script(c, {{"CREATE INDEX /BYV ON L (V)", 0}, {"INSERT INTO L VALUES (2, 'BB')", 1}});
     const char* const rows[] = {"1, 'ANN', 'memo one'", "2, 'BOB', ''", "3, 'CY', 'memo three is longer'",
                                 "4, 'DEE', 'memo four'", "5, 'EVE', ''", "6, 'FAY', 'memo six'"};
     for (const char* row : rows) script(c, {{std::string("INSERT INTO K VALUES (") + row + ")", 1}});

@@ -58,9 +58,21 @@ inline std::string keyOfKTag(const std::string& tag, const std::vector<std::stri
   return tag == "BYNAME" ? fields[1] : fields[1] + fields[0];
 }
 
-// A fixture whose table K has tags of those keys in K.MDX.
+// A fixture whose table K has tags of those keys in K.MDX: its setup makes K (ID NUMERIC(4), NAME
+// CHAR(8), NOTE MEMO) with the tags BYID and BYNAME, and L (ID NUMERIC(4), V CHAR(6)) with the row
+// (1, 'AA'); the test adds its own rows and tags.
 class KTagsTest : public DbfSqlTest {
  protected:
+  void SetUp() override {
+    DbfSqlTest::SetUp();
+    DbfConnection* c = connect();
+    script(c, {{"CREATE TABLE K (ID NUMERIC(4), NAME CHAR(8), NOTE MEMO)", 0},
+               {"CREATE INDEX /BYID ON K (ID)", 0},
+               {"CREATE INDEX /BYNAME ON K (NAME)", 0},
+               {"CREATE TABLE L (ID NUMERIC(4), V CHAR(6))", 0},
+               {"INSERT INTO L VALUES (1, 'AA')", 1}});
+    close(c);
+  }
   // K's tags hold exactly its records, in the order of their keys.
   void checkTags(const std::string& when) {
     DbfConnection* c = connect();
