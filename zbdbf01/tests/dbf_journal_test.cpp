@@ -541,10 +541,11 @@ TEST_F(DbfJournal, AnUpdateWalkingTheTableSyncsItsJournalOnceAndWritesInRuns) {
 
 // Under RECORD locking a statement holds only its own rows: another program may change any other
 // row meanwhile, and a rollback of the statement (its commit failed, or its writer was killed)
-// must put back only bytes the statement held. Here a transaction's commit writes its row of G,
-// then waits for H's header, which another program holds; meanwhile that program changes row 30 of
-// G under the row's lock. The commit gives up (or its writer is killed while it waits) and is
-// rolled back: G's row 1 is as it was, and row 30 keeps the other program's change.
+// must put back only bytes the statement held. Here a transaction's commit changes row 1 of G and
+// appends row 41, then waits for H's header, which another program holds; meanwhile that program
+// changes row 30 of G under the row's lock. The commit gives up (or its writer is killed while it
+// waits) and is rolled back: G's row 1 is as it was, row 41 is gone, and row 30 keeps the other
+// program's change.
 TEST_F(DbfJournal, ARollbackUnderRecordLocksKeepsAnotherProgramsChangeOfARowItNeverHeld) {
   constexpr uint32_t kHead = 32 + 2 * 32 + 1, kLength = 1 + 4 + 8;  // G (ID NUMERIC(4), V CHAR(8))
   auto recordAt = [&](uint32_t n) { return kHead + (n - 1) * kLength; };
@@ -573,7 +574,8 @@ TEST_F(DbfJournal, ARollbackUnderRecordLocksKeepsAnotherProgramsChangeOfARowItNe
       // H first: the table opened last is written first, so G's rows go out before H's header
       // is waited for.
       const bool logged = ran(run(own, "UPDATE H SET V = 'HX' WHERE ID = 1")) &&
-                          ran(run(own, "UPDATE G SET V = 'MINE' WHERE ID = 1"));
+                          ran(run(own, "UPDATE G SET V = 'MINE' WHERE ID = 1")) &&
+                          ran(run(own, "INSERT INTO G VALUES (41, 'NEW')"));
       ready.send(logged ? 'r' : 'x');
       go.receive();
       dbf::setLockWaitLimitForTesting(3000);
@@ -587,7 +589,7 @@ TEST_F(DbfJournal, ARollbackUnderRecordLocksKeepsAnotherProgramsChangeOfARowItNe
     // row 30 under its lock.
     const std::string row1 = seed.substr(recordAt(1), kLength);
     bool journaled = false;
-    for (int tries = 0; tries < 2000 && !journaled; ++tries) {
+    for (int tries = 0; tries < 10000 && !journaled; ++tries) {
       journaled = readFile("G.DBJ").find(row1) != std::string::npos;
       if (!journaled) usleep(1000);
     }
