@@ -868,10 +868,17 @@ bool savedWhole(const JournalFile& f, uint64_t from, uint64_t to) {
   return it->first <= from && it->second >= to;
 }
 
+// Whether no other program can change the group's files while the change runs: the table is open
+// exclusively (FILE locking, or an exclusive open), and so are its memo and index files.
+bool heldWhole(const Journal& j) { return (j.table->openFlags & kOpenExclusive) != 0; }
+
 // Saves the bytes of [offset, end) of the file not saved yet, within its old length. A write
-// met unannounced is widened to whole granules: the writes that follow near it (the next
-// records, the pages beside) then need no sync of their own. Ranges announced ahead (exact) are
-// saved as they are: their writer knows every byte it will overwrite.
+// met unannounced is widened to whole granules where the files are held whole: the writes that
+// follow near it (the next records, the pages beside) then need no sync of their own. Ranges
+// announced ahead (exact) are saved as they are: their writer knows every byte it will overwrite.
+// Where the files are shared (RECORD or NONE locking) every write is saved as it is: other
+// programs may change the records, memos and pages around it meanwhile, and a rollback that put
+// back bytes saved from there would undo their committed changes.
 //
 // A write that needs a save and lands in the stretch after the last such save (a scan changing
 // rows as it goes) saves twice as far ahead as that one did, up to kMaxSavedAhead: a change
@@ -879,6 +886,7 @@ bool savedWhole(const JournalFile& f, uint64_t from, uint64_t to) {
 // known, when given, holds the file's bytes of [offset, offset + length) as they are now (an exact
 // range only): they are saved from it instead of being read again.
 void saveRange(Journal& j, JournalFile& f, uint64_t offset, uint64_t length, bool exact, const uint8_t* known = nullptr) {
+  exact = exact || !heldWhole(j);
   // A write whose own bytes are saved (announced ahead) needs nothing more.
   if (!exact && offset + length <= f.original && savedWhole(f, offset, offset + length)) return;
   const uint64_t granule = exact ? 1 : kJournalGranule;

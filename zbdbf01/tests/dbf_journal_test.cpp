@@ -24,7 +24,9 @@
 #include "dbf_process_support.h"
 #include "dbf_sql_support.h"
 #include "dbf_tag_order.h"
+#include "zbdbf01/storage/dbf_io.h"
 #include "zbdbf01/storage/dbf_journal.h"
+#include "zmutl01/include/zb_driver.h"
 
 namespace {
 
@@ -91,16 +93,11 @@ std::string markImage(const std::string& token, const std::vector<std::string>& 
 
 const std::string kToken(16, 'k');
 
-class DbfJournal : public dbftest::DbfSqlTest {
+class DbfJournal : public dbftest::KTagsTest {
  protected:
   void SetUp() override {
-    DbfSqlTest::SetUp();
+    KTagsTest::SetUp();
     DbfConnection* c = connect();
-    script(c, {{"CREATE TABLE K (ID NUMERIC(4), NAME CHAR(8), NOTE MEMO)", 0},
-               {"CREATE INDEX /BYID ON K (ID)", 0},
-               {"CREATE INDEX /BYNAME ON K (NAME)", 0},
-               {"CREATE TABLE L (ID NUMERIC(4), V CHAR(6))", 0},
-               {"INSERT INTO L VALUES (1, 'AA')", 1}});
     for (int id = 1; id <= 6; ++id) {
       script(c, {{"INSERT INTO K VALUES (" + std::to_string(id) + ", 'N" + std::to_string(id) + "', 'memo " +
                       std::to_string(id) + "')",
@@ -164,37 +161,19 @@ class DbfJournal : public dbftest::DbfSqlTest {
 
   void expectDecoyUntouched() const { EXPECT_EQ(treeOf(decoy_), decoyTree_) << "a file outside the table changed"; }
 
-  // Runs work in a child whose Nth changing call kills it. A killed child leaves its temporary
-  // files behind: they go into the test's folder, which goes with the test.
+  // Runs work in a child whose Nth changing call kills it; answers the child's wait status.
   int killedAt(long at, const std::function<void()>& work) const {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      fs::create_directories(folder_ / "tmp");
-      setenv("TMPDIR", (folder_ / "tmp").c_str(), 1);
-      dos::ResetChangingCallsForTesting();
-      dos::SetFaultForTesting(dos::Fault::kKill, at);
+    return dbftest::runWithFault(folder_ / "tmp", dos::Fault::kKill, at, [&] {
       work();
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
+      return true;
+    });
   }
   // The changing calls work makes in a child from the table's present state.
-  static long callsOf(const std::function<void()>& work) {
-    dbftest::Pipe answer;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      dos::ResetChangingCallsForTesting();
+  long callsOf(const std::function<void()>& work) const {
+    return dbftest::changingCallsOf(folder_ / "tmp", [&] {
       work();
-      const long calls = dos::ChangingCallsForTesting();
-      _exit(write(answer.fd[1], &calls, sizeof calls) == sizeof calls ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    long calls = -1;
-    if (read(answer.fd[0], &calls, sizeof calls) != sizeof calls) return -1;
-    return calls;
+      return true;
+    });
   }
   std::function<void()> statement(const std::string& sql) {
     return [this, sql] {
@@ -202,21 +181,6 @@ class DbfJournal : public dbftest::DbfSqlTest {
       run(c, sql);
       close(c);
     };
-  }
-
-  // K's tags hold exactly its records, in the order of their keys.
-  void checkTags(const std::string& when) {
-    DbfConnection* c = connect();
-    DbfTableUse* u = use(c, "K.DBF");
-    ASSERT_NE(u, nullptr) << when;
-    dbftest::expectTagsInKeyOrder(
-        u, dos("K.MDX"),
-        [](const std::string& tag, const std::vector<std::string>& fields) {
-          return tag == "BYID" ? fields[0] : fields[1];  // right-aligned digits sort as numbers
-        },
-        when);
-    dbfEndStatement(dbftest::statementOf(u));
-    close(c);
   }
 
   // The IDs of K's records, in record order.
@@ -572,6 +536,88 @@ TEST_F(DbfJournal, AnUpdateWalkingTheTableSyncsItsJournalOnceAndWritesInRuns) {
     const Run others = run(c, "SELECT COUNT(*) FROM W WHERE AMOUNT <> 0");
     EXPECT_TRUE(ran(others)) << others.error;
     close(c);
+  }
+}
+
+// Under RECORD locking a statement holds only its own rows: another program may change any other
+// row meanwhile, and a rollback of the statement (its commit failed, or its writer was killed)
+// must put back only bytes the statement held. Here a transaction's commit changes row 1 of G and
+// appends row 41, then waits for H's header, which another program holds; meanwhile that program
+// changes row 30 of G under the row's lock. The commit gives up (or its writer is killed while it
+// waits) and is rolled back: G's row 1 is as it was, row 41 is gone, and row 30 keeps the other
+// program's change.
+TEST_F(DbfJournal, ARollbackUnderRecordLocksKeepsAnotherProgramsChangeOfARowItNeverHeld) {
+  constexpr uint32_t kHead = 32 + 2 * 32 + 1, kLength = 1 + 4 + 8;  // G (ID NUMERIC(4), V CHAR(8))
+  auto recordAt = [&](uint32_t n) { return kHead + (n - 1) * kLength; };
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "writer killed while it waits" : "commit fails and rolls back");
+    for (const char* name : {"G.DBF", "H.DBF", "G.DBJ", "H.DBJ", "G.DBM", "H.DBM"}) fs::remove(onT(name));
+    DbfConnection* c = connect();
+    script(c, {{"CREATE TABLE G (ID NUMERIC(4), V CHAR(8))", 0},
+               {"CREATE TABLE H (ID NUMERIC(4), V CHAR(6))", 0},
+               {"INSERT INTO H VALUES (1, 'H1')", 1}});
+    for (int id = 1; id <= 40; ++id) {
+      script(c, {{"INSERT INTO G VALUES (" + std::to_string(id) + ", 'V" + std::to_string(id) + "')", 1}});
+    }
+    close(c);
+    const std::string seed = readFile("G.DBF");
+    ASSERT_EQ(seed.substr(recordAt(30), kLength), "   30V30     ");
+    // The other program holds H's header (a change of its own under way).
+    dos::Handle other = 0;
+    ASSERT_EQ(dos::Open(onT("H.DBF").c_str(), dos::kOpenReadWrite | dos::kShareDenyNone, &other), 0);
+    ASSERT_EQ(dos::LockRegion(other, 0, 12), 0);
+    dbftest::Pipe ready, go;
+    const pid_t writer = dbftest::spawn([&] {
+      DbfConnection* own = connect("LOCKING=RECORD");
+      DBSETOPTION(handle(own), 0, 0x4032, 1);
+      DBCONTEXT(handle(own), nullptr, -1, 0, 1);
+      // H first: the table opened last is written first, so G's rows go out before H's header
+      // is waited for.
+      const bool logged = ran(run(own, "UPDATE H SET V = 'HX' WHERE ID = 1")) &&
+                          ran(run(own, "UPDATE G SET V = 'MINE' WHERE ID = 1")) &&
+                          ran(run(own, "INSERT INTO G VALUES (41, 'NEW')"));
+      ready.send(logged ? 'r' : 'x');
+      go.receive();
+      dbf::setLockWaitLimitForTesting(3000);
+      const int16_t committed = DBTRANSACT(handle(own), kTransCommit);
+      close(own);
+      return committed != 0 ? 0 : 1;  // 0: the commit failed, as it must
+    });
+    ASSERT_EQ(ready.receive(), 'r');
+    go.send('g');
+    // Once the journal holds row 1 as it was, G's commit is writing: the other program changes
+    // row 30 under its lock.
+    const std::string row1 = seed.substr(recordAt(1), kLength);
+    bool journaled = false;
+    for (int tries = 0; tries < 10000 && !journaled; ++tries) {
+      journaled = readFile("G.DBJ").find(row1) != std::string::npos;
+      if (!journaled) usleep(1000);
+    }
+    EXPECT_TRUE(journaled) << "the commit never journaled G's row";
+    dos::Handle g = 0;
+    ASSERT_EQ(dos::Open(onT("G.DBF").c_str(), dos::kOpenReadWrite | dos::kShareDenyNone, &g), 0);
+    ASSERT_EQ(dos::LockRegion(g, recordAt(30), kLength), 0);
+    uint32_t position = 0, done = 0;
+    ASSERT_EQ(dos::Seek(g, static_cast<int32_t>(recordAt(30) + 5), dos::kSeekSet, &position), 0);
+    ASSERT_EQ(dos::Write(g, "OTHERS  ", 8, &done), 0);
+    EXPECT_EQ(dos::Commit(g), 0);
+    EXPECT_EQ(dos::UnlockRegion(g, recordAt(30), kLength), 0);
+    dos::Close(g);
+    if (killed) {
+      kill(writer, SIGKILL);
+      dbftest::waitFor(writer);
+    } else {
+      EXPECT_EQ(dbftest::waitFor(writer), 0) << "the commit went through";
+    }
+    dos::UnlockRegion(other, 0, 12);
+    dos::Close(other);
+    c = connect();
+    EXPECT_TRUE(ran(run(c, "SELECT COUNT(*) FROM G")));  // a journal left behind is rolled back
+    close(c);
+    const std::string now = readFile("G.DBF");
+    EXPECT_EQ(now.substr(recordAt(1), kLength), row1) << "the row the commit wrote stayed";
+    EXPECT_EQ(now.substr(recordAt(30), kLength), "   30OTHERS  ") << "the other program's change was lost";
+    EXPECT_EQ(now.substr(recordAt(31)), seed.substr(recordAt(31)));
   }
 }
 

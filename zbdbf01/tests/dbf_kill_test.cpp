@@ -76,18 +76,12 @@ const Workload kWorkloads[] = {
     {"create index", {"CREATE INDEX /BYBOTH ON K (NAME + STR(ID, 4))"}},
 };
 
-class DbfKill : public dbftest::DbfSqlTest {
+class DbfKill : public dbftest::KTagsTest {
  protected:
   void SetUp() override {
-    DbfSqlTest::SetUp();
+    KTagsTest::SetUp();
     DbfConnection* c = connect();
-    script(c, {{"CREATE TABLE K (ID NUMERIC(4), NAME CHAR(8), NOTE MEMO)", 0},
-               {"CREATE INDEX /BYID ON K (ID)", 0},
-               {"CREATE INDEX /BYNAME ON K (NAME)", 0},
-               {"CREATE TABLE L (ID NUMERIC(4), V CHAR(6))", 0},
-               {"CREATE INDEX /BYV ON L (V)", 0},
-               {"INSERT INTO L VALUES (1, 'AA')", 1},
-               {"INSERT INTO L VALUES (2, 'BB')", 1}});
+    script(c, {{"CREATE INDEX /BYV ON L (V)", 0}, {"INSERT INTO L VALUES (2, 'BB')", 1}});
     const char* const rows[] = {"1, 'ANN', 'memo one'", "2, 'BOB', ''", "3, 'CY', 'memo three is longer'",
                                 "4, 'DEE', 'memo four'", "5, 'EVE', ''", "6, 'FAY', 'memo six'"};
     for (const char* row : rows) script(c, {{std::string("INSERT INTO K VALUES (") + row + ")", 1}});
@@ -138,14 +132,6 @@ class DbfKill : public dbftest::DbfSqlTest {
   static constexpr const char* kWorkNames[] = {"K.DBJ", "L.DBJ", "K.DBM", "L.DBM", "K.D$F", "K.D$T",
                                                "K.D~F", "K.D~T", "K.MD$", "K.MD~"};
 
-  // A killed child leaves its temporary files behind: they go into the test's folder, which goes
-  // with the test.
-  void childTemporaryFolder() const {
-    const auto folder = folder_ / "tmp";
-    std::filesystem::create_directories(folder);
-    setenv("TMPDIR", folder.c_str(), 1);
-  }
-
   // Runs the workload in this process; false when a statement failed.
   bool runWorkload(const Workload& w) {
     DbfConnection* c = connect(w.connectString);
@@ -162,37 +148,12 @@ class DbfKill : public dbftest::DbfSqlTest {
   // Runs the workload in a child with the seam armed at the call `at`; answers the child's wait
   // status. The child answers 0 when the workload succeeded, 1 when it failed.
   int runChild(const Workload& w, dos::Fault fault, long at) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      childTemporaryFolder();
-      dos::ResetChangingCallsForTesting();
-      dos::SetFaultForTesting(fault, at);
-      const bool ok = runWorkload(w);
-      _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
+    return dbftest::runWithFault(folder_ / "tmp", fault, at, [&] { return runWorkload(w); });
   }
 
   // The changing calls the workload makes from a clean start.
   long callsOf(const Workload& w) {
-    dbftest::Pipe answer;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      childTemporaryFolder();
-      dos::ResetChangingCallsForTesting();
-      const bool ok = runWorkload(w);
-      const long calls = dos::ChangingCallsForTesting();
-      _exit(ok && write(answer.fd[1], &calls, sizeof calls) == sizeof calls ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    long calls = 0;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && read(answer.fd[0], &calls, sizeof calls) == sizeof calls) {
-      return calls;
-    }
-    return -1;
+    return dbftest::changingCallsOf(folder_ / "tmp", [&] { return runWorkload(w); });
   }
 
   // Opens the table as any statement would (so that a journal left behind is rolled back).
@@ -202,23 +163,6 @@ class DbfKill : public dbftest::DbfSqlTest {
       const Run r = run(c, sql);
       EXPECT_EQ(r.executed, 0) << r.error;
     }
-    close(c);
-  }
-
-  // K's tags hold exactly its records, in the order of their keys.
-  void checkTags(const std::string& when) {
-    DbfConnection* c = connect();
-    DbfTableUse* u = use(c, "K.DBF");
-    ASSERT_NE(u, nullptr) << when;
-    dbftest::expectTagsInKeyOrder(
-        u, dos("K.MDX"),
-        [](const std::string& tag, const std::vector<std::string>& fields) {
-          // Right-aligned digits sort as numbers here.
-          if (tag == "BYID") return fields[0];
-          return tag == "BYNAME" ? fields[1] : fields[1] + fields[0];
-        },
-        when);
-    dbfEndStatement(dbftest::statementOf(u));
     close(c);
   }
 

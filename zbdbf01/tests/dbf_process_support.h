@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "platform/dos/file.h"
 #include "zmutl01/foundation/utl_error.h"
 
 namespace dbftest {
@@ -47,6 +50,42 @@ struct Pipe {
     return read(fd[0], &c, 1) == 1 ? c : '\0';
   }
 };
+
+// Runs work in a child whose file layer's seam is armed with fault at its atCall-th changing call
+// (kNone: not armed), counted from the child's start; answers the child's wait status. The child
+// exits 0 when work answers true, 1 when it answers false. A killed child leaves its temporary
+// files behind: they go into tmpFolder (made when missing), inside the test's folder.
+inline int runWithFault(const std::filesystem::path& tmpFolder, dos::Fault fault, long atCall,
+                        const std::function<bool()>& work) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::filesystem::create_directories(tmpFolder);
+    setenv("TMPDIR", tmpFolder.c_str(), 1);
+    dos::ResetChangingCallsForTesting();
+    dos::SetFaultForTesting(fault, atCall);
+    const bool ok = work();
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+// The changing calls work makes in a child from a clean start (its seam not armed); -1 when work
+// answers false or the child fails.
+inline long changingCallsOf(const std::filesystem::path& tmpFolder, const std::function<bool()>& work) {
+  Pipe answer;
+  const int status = runWithFault(tmpFolder, dos::Fault::kNone, 0, [&] {
+    const bool ok = work();
+    const long calls = dos::ChangingCallsForTesting();
+    return ok && write(answer.fd[1], &calls, sizeof calls) == sizeof calls;
+  });
+  long calls = -1;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || read(answer.fd[0], &calls, sizeof calls) != sizeof calls) {
+    return -1;
+  }
+  return calls;
+}
 
 // Everything a command writes on its standard output, bytes as they come (NULs included).
 inline std::string commandOutput(const std::string& command) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dbf_sql_support.h"
 #include "dbf_test_support.h"
 #include "zbdbf01/index/idx_check.h"
 #include "zbdbf01/index/idx_file.h"
@@ -48,5 +49,39 @@ inline void expectTagsInKeyOrder(DbfTableUse* u, const std::string& indexFile, c
     EXPECT_EQ(walked, expected) << tag << " " << when;
   }
 }
+
+// The keys of the tags the kill and journal tests give their table K (ID NUMERIC(4), NAME
+// CHAR(8), ...): BYID by ID (right-aligned digits sort as numbers), BYNAME by NAME, BYBOTH by NAME
+// then ID.
+inline std::string keyOfKTag(const std::string& tag, const std::vector<std::string>& fields) {
+  if (tag == "BYID") return fields[0];
+  return tag == "BYNAME" ? fields[1] : fields[1] + fields[0];
+}
+
+// A fixture whose table K has tags of those keys in K.MDX: its setup makes K (ID NUMERIC(4), NAME
+// CHAR(8), NOTE MEMO) with the tags BYID and BYNAME, and L (ID NUMERIC(4), V CHAR(6)) with the row
+// (1, 'AA'); the test adds its own rows and tags.
+class KTagsTest : public DbfSqlTest {
+ protected:
+  void SetUp() override {
+    DbfSqlTest::SetUp();
+    DbfConnection* c = connect();
+    script(c, {{"CREATE TABLE K (ID NUMERIC(4), NAME CHAR(8), NOTE MEMO)", 0},
+               {"CREATE INDEX /BYID ON K (ID)", 0},
+               {"CREATE INDEX /BYNAME ON K (NAME)", 0},
+               {"CREATE TABLE L (ID NUMERIC(4), V CHAR(6))", 0},
+               {"INSERT INTO L VALUES (1, 'AA')", 1}});
+    close(c);
+  }
+  // K's tags hold exactly its records, in the order of their keys.
+  void checkTags(const std::string& when) {
+    DbfConnection* c = connect();
+    DbfTableUse* u = use(c, "K.DBF");
+    ASSERT_NE(u, nullptr) << when;
+    expectTagsInKeyOrder(u, dos("K.MDX"), keyOfKTag, when);
+    dbfEndStatement(statementOf(u));
+    close(c);
+  }
+};
 
 }  // namespace dbftest

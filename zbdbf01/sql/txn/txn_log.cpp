@@ -23,6 +23,7 @@
 #include "zbdbf01/storage/dbf_owners.h"
 #include "zbdbf01/storage/dbf_table.h"
 #include "zbdbf01/storage/dbf_use.h"
+#include "zbdbf01/storage/dbf_write_back.h"
 #include "zbdbf01/storage/memo_format.h"
 #include "zmutl01/foundation/utl_error.h"
 #include "zmutl01/include/zb_tmp.h"
@@ -559,6 +560,10 @@ void dbfLogCommit(DbfConnection* /*connection*/, DbfTable* table) {
   table->pending = nullptr;
   dbf::OnRaise restore([&] { table->pending = view; });
   ReplayUse replay(table);
+  // The records the log changes in place are written at the replay's end, journaled exactly with
+  // one sync (under shared locking the journal saves nothing ahead of a write), while the replay's
+  // locks still hold them.
+  dbf::DeferredRecordWrites held(table);
   PendingMemos memos;
   AppendRun run;
   uint32_t position = 0;
@@ -586,6 +591,7 @@ void dbfLogCommit(DbfConnection* /*connection*/, DbfTable* table) {
   }
   run.write(replay, memos, rows);
   settleOtherRecords(replay, memos, 0, true);
+  dbf::flushHeldRecords(table);
   restore.disarm();
   table->pending = view;
 }
