@@ -113,11 +113,21 @@ SelFileName selFileName(const DbfConnection* connection, std::string_view name,
   return resolveName(connection, name, defaultDirectory, extension, nullptr);
 }
 
+namespace {
+
+// The names each connection resolved, kept beside the connection rather than in its pool memory
+// (which the leak checker does not look into), and gone with the library.
+std::unordered_map<const DbfConnection*, SelKnownTables>& knownTables() {
+  static std::unordered_map<const DbfConnection*, SelKnownTables> known;
+  return known;
+}
+
+}  // namespace
+
 SelTableFile* selTableFile(DbfConnection* connection, std::string_view name) {
   // Names kept at most; past it the connection starts again empty.
   constexpr size_t kKeptNames = 64;
-  if (connection->knownTables == nullptr) connection->knownTables = new SelKnownTables;
-  SelKnownTables& known = *connection->knownTables;
+  SelKnownTables& known = knownTables()[connection];
   const std::string key(name);
   const auto at = known.byName.find(key);
   if (at != known.byName.end()) {
@@ -142,7 +152,4 @@ SelTableFile* selTableFile(DbfConnection* connection, std::string_view name) {
   return &kept.table;
 }
 
-void selForgetTables(DbfConnection* connection) {
-  delete connection->knownTables;
-  connection->knownTables = nullptr;
-}
+void selForgetTables(DbfConnection* connection) { knownTables().erase(connection); }

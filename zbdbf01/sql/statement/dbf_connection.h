@@ -11,7 +11,6 @@
 struct DbfError;
 struct DbfTable;
 struct DbfStatement;
-struct SelKnownTables;
 
 // Bits of DbfConnection::flags.
 constexpr uint8_t kConnOem = 0x01;           // tables are in the IBM PC character set
@@ -56,5 +55,4 @@ struct DbfConnection {
   DbfPageBuffer pageBuffers[2];
   char* dataDirectory;           // Linux path of the folder the connection was made on (the
                                  // current folder at connect): table names stay inside it
-  SelKnownTables* knownTables;   // table names resolved before (sel_file_name.h), or null
 };
