@@ -223,6 +223,27 @@ TEST_F(DbfChange, UpdatesCopyWholeMemosAndKeepUntouchedBytes) {
   EXPECT_EQ(readFile("T.DBF").substr(record, 5), "12   ");
 }
 
+// A change statement's condition runs its subqueries as a SELECT's does: IN, a quantified
+// comparison, EXISTS and a bare subquery choose the rows changed.
+TEST_F(DbfChange, SubqueriesChooseTheRowsAChangeReaches) {
+  DbfConnection* c = connect();
+  script(c, {{"CREATE TABLE T (ID NUMERIC(4), N NUMERIC(4))", 0},
+             {"CREATE TABLE U (ID NUMERIC(4))", 0},
+             {"INSERT INTO T VALUES (1, 0)", 1},
+             {"INSERT INTO T VALUES (2, 0)", 1},
+             {"INSERT INTO T VALUES (3, 0)", 1},
+             {"INSERT INTO T VALUES (4, 0)", 1},
+             {"INSERT INTO U VALUES (2)", 1},
+             {"INSERT INTO U VALUES (3)", 1},
+             {"UPDATE T SET N = 1 WHERE ID IN (SELECT ID FROM U)", 2},
+             {"UPDATE T SET N = N + 10 WHERE ID > ALL (SELECT ID FROM U)", 1},
+             {"UPDATE T SET N = N + 100 WHERE EXISTS (SELECT ID FROM U WHERE ID = 3)", 4},
+             {"DELETE FROM T WHERE ID NOT IN (SELECT ID FROM U)", 2},
+             {"UPDATE T SET N = 0 WHERE ID = (SELECT MAX(ID) FROM U)", 1},
+             {"DELETE FROM T WHERE N = 101", 1},
+             {"UPDATE T SET N = 7 WHERE ID IN (SELECT ID FROM T WHERE N = 0)", 1}});
+}
+
 TEST_F(DbfChange, ExecutionRefusals) {
   DbfConnection* c = connect();
   script(c, {{"CREATE TABLE T (A CHAR(4), N NUMERIC(5))", 0}, {"INSERT INTO T VALUES ('A', 1)", 1}});

@@ -12,6 +12,7 @@
 #include "zbdbf01/sql/select/sel_fetch.h"
 #include "zbdbf01/sql/select/sel_for_update.h"
 #include "zbdbf01/sql/select/sel_position.h"
+#include "zbdbf01/sql/select/sel_subquery.h"
 #include "zbdbf01/sql/change/change_statements.h"
 #include "zbdbf01/sql/change/change_execute_internal.h"
 #include "zbdbf01/sql/statement/stmt_messages.h"
@@ -162,8 +163,10 @@ void executeDelete(DbfStatement* statement, DbfStatement* inner) {
 void stmtExecuteChange(DbfStatement* statement) {
   DbfStatement* inner = statement->change->inner;
   DbfTableUse* use = inner->tableUses;
-  // The inner SELECT runs afresh each time the statement is executed.
+  // The inner SELECT runs afresh each time the statement is executed, its subqueries first, as a
+  // SELECT's first fetch runs them.
   selResetResults(inner);
+  if (selHasUncorrelatedSubqueries(inner)) selResetSubqueries(inner);
   // A failure gives up the locks this run holds on the table's files and records; inside a
   // transaction, whose log may hold changes of the records already, they stay until it ends.
   dbf::OnRaise release([&] {

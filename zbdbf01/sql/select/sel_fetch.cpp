@@ -24,10 +24,6 @@ namespace {
 
 constexpr uint32_t kLastRow = 0xFFFFFFFF;
 
-bool uncorrelatedSubqueries(const DbfStatement* part) {
-  return (part->flags & kStmtHasSubquery) && !(part->clauseFlags & kClauseCorrelated);
-}
-
 // Runs a part's uncorrelated subqueries, as a grouping pass when it has a GROUP BY (its condition
 // is then the WHERE).
 void runSubqueries(DbfStatement* part) {
@@ -141,14 +137,14 @@ int16_t fetch(DbfStatement* statement, uint16_t orientation, int32_t row, int32_
 void selFirstFetch(DbfStatement* statement) {
   selForgetKeptResults(statement);
   for (DbfStatement* part = statement; part != nullptr; part = part->nextPart) {
-    if (uncorrelatedSubqueries(part)) runSubqueries(part);
+    if (selHasUncorrelatedSubqueries(part)) runSubqueries(part);
   }
   const bool groupedAlone = (statement->flags & kStmtGrouped) && statement->nextPart == nullptr;
   if (!groupedAlone) {
     statement->rowFileEntries = 0;
     for (DbfStatement* part = statement; part != nullptr; part = part->nextPart) {
       selRunPart(part);
-      if (part->havingCode != nullptr && uncorrelatedSubqueries(part)) selResetSubqueries(part);
+      if (part->havingCode != nullptr && selHasUncorrelatedSubqueries(part)) selResetSubqueries(part);
       part->flags &= static_cast<uint16_t>(~kStmtHasSubquery);
     }
     if (needsSort(statement)) {

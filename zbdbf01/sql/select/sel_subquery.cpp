@@ -235,6 +235,10 @@ bool binaryFind(DbfStatement* subquery, const ValueRows& rows, const ExprValue& 
 
 }  // namespace
 
+bool selHasUncorrelatedSubqueries(const DbfStatement* statement) {
+  return (statement->flags & kStmtHasSubquery) && !(statement->clauseFlags & kClauseCorrelated);
+}
+
 void selResetSubqueries(DbfStatement* statement) {
   const bool groups = selFiltersGroups(statement);
   const uint8_t* code = groups ? statement->havingCode : statement->whereCode;

@@ -11,6 +11,9 @@ struct DbfStatement;
 // Runs again the subqueries the statement's condition names (and theirs); a subquery compared
 // with values is sorted by its first column.
 void selResetSubqueries(DbfStatement* statement);
+// Whether the statement's condition names subqueries that read nothing of its own rows: those run
+// once, before its rows are read; correlated ones run in the evaluator, row by row.
+bool selHasUncorrelatedSubqueries(const DbfStatement* statement);
 // The statement runs afresh: the results its subqueries kept (those that read nothing around
 // them) are made again when next needed.
 void selForgetKeptResults(DbfStatement* statement);
