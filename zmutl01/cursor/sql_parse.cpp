@@ -283,6 +283,9 @@ uint16_t ClauseParser::oneItem(Tok& stopper, bool& endOfList) {
   }
   stopper = t;
   endOfList = !t.is(",");
+  // A trailing alias is the item's last token: a name with more behind it ("t.col", "f(x)",
+  // "a b 1") is part of the expression, which would otherwise lose what follows it.
+  if (scan.alias == ItemScan::Alias::kTrailing && scan.candidate.end != end) scan.alias = ItemScan::Alias::kNone;
   if (scan.alias == ItemScan::Alias::kTrailing) end = scan.candidate.start;
   if (scan.alias != ItemScan::Alias::kNone) {
     scan.flags |= kSqlItemAliased;
@@ -342,12 +345,18 @@ uint16_t ClauseParser::firstPart(Tok& t) {
 
 // The rest of a table name whose first part is t: an owner, a database or a link may stand apart
 // from the table by blanks ("scott . emp", "hr. staff", "t @ remote"), as the readers of the FROM
-// text take them. last moves to the name's end; t receives the token after the name.
+// text take them. A part after a "." or "@" is a word as the first part is ("hr. st\xE4ff" is one
+// name, not "hr. st" and an alias). last moves to the name's end; t receives the token after the
+// name.
 uint16_t ClauseParser::nameParts(Tok& t, uint32_t& last) {
   const auto joiner = [](char c) { return c == '.' || c == '@'; };
   bool joinNext = joiner(text_[last - 1]);
   while (true) {
-    if (uint16_t rc = next(t); rc != 0) return fail(rc, t.text);
+    if (joinNext) {
+      if (uint16_t rc = firstPart(t); rc != 0) return rc;
+    } else if (uint16_t rc = next(t); rc != 0) {
+      return fail(rc, t.text);
+    }
     const bool startsJoin = joiner(t.text[0]);
     // A file name may end in "." (no extension): a clause word after it is no part.
     const bool part = startsJoin || (joinNext && !CMGISRESERVEDWORD(conn_, t.text));

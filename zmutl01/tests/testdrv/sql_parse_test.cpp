@@ -62,6 +62,8 @@ TEST_F(SqlParse, StatementsSplitIntoItemsAndClauses) {
       {"select a x, b from t", 0, "-", "SELECT a,b FROM t", "a:4|b:0", "x", "t", "-", "-", "-", "-|-|-|-", 0, 0},
       {"SELECT x = a + b FROM t", 0, "-", "SELECT a + b FROM t", "a + b:5", "x", "t", "-", "-", "-", "-|-|-|-", 0, 0},
       {"SELECT a b c FROM t", 0, "-", "SELECT a b FROM t", "a b:4", "c", "t", "-", "-", "-", "-|-|-|-", 0, 0},
+      // An alias is the item's last token: a name with more behind it belongs to the expression.
+      {"SELECT a b(1), me.a, x y 1 FROM t", 0, "-", nullptr, "a b(1):1|me.a:2|x y 1:1", "", "t", "-", "-", "-", "-|-|-|-", 0, 0},
       {"SELECT COUNT(*) n FROM t", 0, "-", "SELECT COUNT(*) FROM t", "COUNT(*):5", "n", "t", "-", "-", "-", "-|-|-|-", 0, 0},
       {"SELECT t.a, t.* FROM t", 0, "-", "SELECT t.a, t.* FROM t", "t.a:2|t.*:10", "", "t", "-", "-", "-", "-|-|-|-", 0, 0},
       {"SELECT a FROM t WHERE b = ';' ; DROP TABLE t", 0, "-", "SELECT a FROM t WHERE b = ';' ", "a:0", "", "t", "b = ';'", "-", "-", "-|-|-|-", 0, 0},
@@ -78,6 +80,8 @@ TEST_F(SqlParse, StatementsSplitIntoItemsAndClauses) {
       {"SELECT a FROM scott . emp e, scott .dept, hr. staff s WHERE e.a = 1", 0, "-", nullptr, "a:0", "", "scott . emp e, scott .dept, hr. staff s", "e.a = 1", "-", "-", "-|-|-|-", 0, 0},
       // A quoted name is one part, blanks and all.
       {"SELECT a FROM \"my owner\".emp e, \"Order Details\" d WHERE e.a = 1", 0, "-", nullptr, "a:0", "", "\"my owner\".emp e, \"Order Details\" d", "e.a = 1", "-", "-", "-|-|-|-", 0, 0},
+      // A part after a dot is a word up to a blank as the first part is, bytes above 0x7F and all.
+      {"SELECT a FROM hr. st\x85" "ff s WHERE s.a = 1", 0, "-", nullptr, "a:0", "", "hr. st\x85" "ff s", "s.a = 1", "-", "-", "-|-|-|-", 0, 0},
       {"SELECT a FROM emp. WHERE a = 1", 0, "-", nullptr, "a:0", "", "emp.", "a = 1", "-", "-", "-|-|-|-", 0, 0},
       {"SELECT a FROM t @ remote x ORDER BY a", 0, "-", nullptr, "a:0", "", "t @ remote x", "-", "-", "a", "-|-|-|-", 0, 0},
       {"SELECT a FROM t x y", 4501, "Y", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
