@@ -268,8 +268,12 @@ TEST_F(SqlParse, WhereTextsSplitIntoJoinsAndRestriction) {
       {"a.x IN (SELECT k FROM z) AND a.k = b.k", "a.k = b.k", "a.x IN (SELECT k FROM z)"},
       // Every byte value may stand in a literal.
       {"a.n = '\xFF\xFF' AND a.k = b.k", "a.k = b.k", "a.n = '\xFF\xFF'"},
-      // Joins that would not fit the caller's buffer (as long as the WHERE text) stay where they are.
-      {"a.x=b.x AND(a.k=b.k)AND(a.n=b.w)", "", "a.x=b.x AND(a.k=b.k)AND(a.n=b.w)"},
+      // Joins that stand closer than " AND" and a line feed keep the text between them, so that
+      // they fit the caller's buffer (as long as the WHERE text).
+      {"a.x=b.x AND(a.k=b.k)AND(a.n=b.w)", "a.x=b.x AND(a.k=b.k)AND(a.n=b.w)", ""},
+      {"a.x = b.x AND,a.k = b.k", "a.x = b.x AND,a.k = b.k", ""},
+      // A bracket that continues a term holds the joins inside it: "NOT (...)" is one term.
+      {"a.y = 1 AND NOT (a.x = b.x AND a.y = 2)", "NOT (a.x = b.x AND a.y = 2)", "a.y = 1"},
       // Connectors without terms: nothing to join, nothing read outside the terms.
       {"OR", "", "OR"},
       {"OR OR", "", "OR OR"},
