@@ -327,10 +327,13 @@ int TableList::AddTable(const char* nameText, const char* aliasText, bool fromPa
   TableItem* found = findForAdd(name.c_str());
   TableItem* placed = nullptr;
   if (found != nullptr && found->inUse) {
-    // The same table again: a self-join, which must carry an alias to tell its uses apart.
+    // The same table again: a self-join, which must carry an alias to tell its uses apart (an
+    // owner-qualified name would otherwise be shown twice). A default alias that is no SQL name
+    // is read back only when quoted.
     TableItem* copy = found->Clone();
     if (copy == nullptr) return 0;
-    if (!aliasGiven) MakeUniqueAlias(nullptr, aliasBuf);
+    if (!aliasGiven && !MakeUniqueAlias(nullptr, aliasBuf))
+      aliasBuf.AssignText(qryQuoteName(env_->connection, textOf(aliasBuf)).c_str());
     copy->alias.AssignString(aliasBuf);
     copy->hasAlias = true;
     copy->prefix.AssignText(prefix.c_str());

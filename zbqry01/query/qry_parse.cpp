@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/user/dialog.h"
 #include "zbqry01/classes/bld_message_box.h"
@@ -42,7 +44,7 @@ class Parser {
     return false;
   }
   bool fromClause(const char* from);
-  bool endEntry(std::string& entry, size_t optionsEnd);
+  bool endEntry(std::string& entry, size_t optionsEnd, size_t aliasAt);
   bool selectList(const SqlClauses& c, const std::string& text);
   bool joinsAndWhere(char* where);
   bool itemList(const char* text, bool withDirections);
@@ -91,13 +93,25 @@ bool Parser::fromClause(const char* from) {
   if (from == nullptr) return env_.Dialect() == kDialectSqlServer || fail(kMsgNoFromClause);
   const uint16_t dialect = env_.Dialect();
   const bool fileNames = env_.FileSource() || dialect == kDialectNetWareSql;
-  const uint16_t flags = fileNames ? kQryTokFile : kQryTokSql;
   const char* pos = from;
   std::string entry;
   size_t optionsEnd = 0;
-  size_t wordEnd = std::string::npos;  // where the word before t ended (npos: t follows no word)
+  size_t aliasAt = std::string::npos;  // where the entry's alias starts
+  // The clause analysis reads each part of a table name (the first of an entry, after Informix's
+  // OUTER too, and each after a "." or "@") as a file-name word unless it is quoted, and the
+  // words after the name as SQL tokens: so are they read here, so that a name is the same name
+  // ("T\x85X", "A'B") and an alias the same alias.
+  bool namePart = true;
+  const auto read = [&](QryToken& token) {
+    const char* at = pos;
+    while (*at == ' ' || (*at >= '\t' && *at <= '\r')) ++at;
+    const CmgConnection* conn = env_.connection;
+    const bool quoted = conn != nullptr && *at != '\0' && (*at == conn->identifierQuote || *at == conn->nameQuote);
+    const uint16_t flags = fileNames || (namePart && !quoted) ? kQryTokFile : kQryTokSql;
+    return qryNextToken(from, &pos, flags, token) == 0;
+  };
   QryToken t, next;
-  if (qryNextToken(from, &pos, flags, t) != 0) return fail(kMsgUnmatchedQuote);
+  if (!read(t)) return fail(kMsgUnmatchedQuote);
   while (!t.Empty()) {
     if (t.text[0] == '?') return fail(kMsgMarkerPlace);
     // An entry without a table (",," or a leading ",") would become a table named ",".
@@ -124,36 +138,46 @@ bool Parser::fromClause(const char* from) {
       entry.append(from + t.start, at + 1 - t.start).append(" ");
       optionsEnd = entry.size();
       pos = from + at + 1;
+      namePart = false;
     } else {
       // A part of a qualified or linked name joins the name before it, whatever blanks stand
-      // between ("scott . emp", "t @ remote"), as the clause analysis reads the name; tokens
-      // that touch in the text are one word ("T\x85X" is one name).
+      // between ("scott . emp", "t @ remote"), as the clause analysis reads the name.
       const auto joiner = [](char c) { return c == '.' || c == '@'; };
-      // A file-name word of the clause analysis goes on up to a character that ends it (a blank,
-      // a control character, a bracket, ",", "/" or ";"); one of those that stands alone ends it.
-      const auto ends = [](char c) {
-        return static_cast<unsigned char>(c) <= ' ' || c == '(' || c == ')' || c == ',' || c == '/' || c == ';';
-      };
-      const auto alone = [](char c) { return c == '(' || c == ')' || c == ',' || c == '/' || c == ';'; };
-      if (joiner(raw.front()) || joiner(raw.back()))
-        entry = std::string(qryTrimRight(entry));
-      else if (!fileNames && t.start == wordEnd && !entry.empty() && entry.back() == ' ' && !ends(raw.front()) &&
-               !alone(from[t.start - 1]))
-        entry.pop_back();
+      // Until the alias (or the options) a word that starts with one is a part too; after them
+      // no word is, whatever it ends with ("T 001." has the alias "001.").
+      const bool part = aliasAt == std::string::npos && optionsEnd == 0 && (namePart || joiner(raw.front()));
+      const bool entryStart = entry.empty();
+      if (!part && aliasAt == std::string::npos) aliasAt = entry.size();
+      if (part && (joiner(raw.front()) || joiner(raw.back()))) entry = std::string(qryTrimRight(entry));
       entry.append(raw);
-      if (!joiner(raw.back())) entry.append(" ");
-      wordEnd = t.end;
+      if (!part || !joiner(raw.back())) entry.append(" ");
+      // Informix's OUTER stands before the name, which the table list reads from the alias text.
+      const bool outer = entryStart && dialect == kDialectInformix && t.Is("OUTER");
+      if (outer) aliasAt = entry.size();
+      namePart = (part && joiner(raw.back())) || outer;
     }
-    if (wordEnd != t.end) wordEnd = std::string::npos;
-    if (qryNextToken(from, &pos, flags, next) != 0) return fail(kMsgUnmatchedQuote);
+    if (!read(next)) return fail(kMsgUnmatchedQuote);
     if (next.Empty() || next.Is(",")) {
-      if (!endEntry(entry, optionsEnd)) return false;
+      if (!endEntry(entry, optionsEnd, aliasAt)) return false;
       entry.clear();
       optionsEnd = 0;
-      if (next.Is(",") && qryNextToken(from, &pos, flags, next) != 0) return fail(kMsgUnmatchedQuote);
+      aliasAt = std::string::npos;
+      namePart = true;
+      if (next.Is(",") && !read(next)) return fail(kMsgUnmatchedQuote);
     }
     t = next;
   }
+  // Display names name the tables everywhere in the builder's SQL: two tables that show the same
+  // one ("T X, X") cannot be told apart, and the numbers given to later defaults would change
+  // with the order the tables are written in.
+  std::vector<std::string> shown;
+  for (ListNode* n = model_.tables.First(); n != nullptr; n = n->next) {
+    const auto* table = static_cast<const TableItem*>(n->item);
+    if (table->inUse) shown.emplace_back(table->DisplayName());
+    if (n == model_.tables.Last()) break;
+  }
+  std::sort(shown.begin(), shown.end());
+  if (std::adjacent_find(shown.begin(), shown.end()) != shown.end()) return notRepresentable();
   model_.tables.MarkAmbiguous();
   return true;
 }
@@ -170,15 +194,17 @@ bool namesNoTable(const std::string& table) {
   return at != std::string::npos && (at + 1 == name.size() || name[at + 1] == '.');
 }
 
-bool Parser::endEntry(std::string& entry, size_t optionsEnd) {
+bool Parser::endEntry(std::string& entry, size_t optionsEnd, size_t aliasAt) {
   entry = std::string(qryTrimRight(entry));
   if (env_.Dialect() == kDialectInformix) {
     const std::string upper = qryUpper(entry);
     const size_t outer = upper.find("OUTER");
     if (outer != std::string::npos && qryTrim(upper.substr(outer + 5)).starts_with("(")) return notRepresentable();
   }
-  size_t blank = optionsEnd > 0 ? std::min(optionsEnd, entry.size()) : entry.find(' ');
-  if (optionsEnd > 0 && optionsEnd > entry.size()) blank = std::string::npos;
+  // The name ends where its options end, or where the words after it begin (a quoted name may
+  // hold blanks).
+  size_t blank = optionsEnd > 0 ? optionsEnd : aliasAt;
+  if (blank != std::string::npos && blank >= entry.size()) blank = std::string::npos;
   std::string table = entry, alias;
   if (blank != std::string::npos) {
     table = std::string(qryTrimRight(entry.substr(0, blank)));
@@ -269,6 +295,21 @@ bool joinedByAndAlone(const BlockList& joins) {
   return true;
 }
 
+// True when each join's brackets close within it: the joins' own brackets are not written, so a
+// join holding a ")" whose "(" was counted before it ("(A + B) = C") would come back unmatched.
+bool bracketsCloseWithin(const BlockList& joins) {
+  for (ListNode* n = joins.First(); n != nullptr; n = n->next) {
+    const char* text = static_cast<const ConditionItem*>(n->item)->text;
+    const char* pos = text;
+    int depth = 0;
+    for (QryToken t; qryNextToken(text, &pos, kQryTokSql, t) == 0 && !t.Empty() && depth >= 0;)
+      depth += t.Is("(") ? 1 : t.Is(")") ? -1 : 0;
+    if (depth != 0) return false;
+    if (n == joins.Last()) break;
+  }
+  return true;
+}
+
 bool Parser::joinsAndWhere(char* whereText) {
   if (whereText == nullptr) return true;
   std::string spaced = spacedOuterJoins(env_, whereText);
@@ -296,7 +337,7 @@ bool Parser::joinsAndWhere(char* whereText) {
     // Joins the model cannot hold are kept as text, not dropped (their errors are not shown).
     // The model joins its joins by AND alone: a NOT between or before them would be lost.
     if (!qryTrim(joins).empty() && (qrySplitConditions(model_, joins, ConditionKind::kJoins, false) != 0 ||
-                                    !joinedByAndAlone(model_.joins)))
+                                    !joinedByAndAlone(model_.joins) || !bracketsCloseWithin(model_.joins)))
       return notRepresentable();
   }
   return conditions(where, ConditionKind::kWhere);
@@ -388,6 +429,7 @@ class ConditionSplitter {
   }
   uint16_t operatorToken(const QryToken& t);
   uint16_t endCondition(size_t end);
+  bool holdsOperator(const std::string& side) const;
   uint16_t store(const std::string& body, uint16_t leftLength, uint16_t rightOffset);
   void startAfter(const QryToken& t) {
     c_.start = t.end;
@@ -432,12 +474,22 @@ uint16_t ConditionSplitter::operatorToken(const QryToken& t) {
 uint16_t ConditionSplitter::Run() {
   pos_ = text_.c_str();
   bool firstToken = true;
+  bool afterDot = false;
   while (true) {
     QryToken t;
     if (uint16_t rc = next(t); rc != 0) return rc;
     if (t.Empty()) break;
     const bool first = firstToken;
     firstToken = false;
+    // A word after a "." is a part of a name ("E.OR"), as the join splitter reads it, not a
+    // connector, an operator or a BETWEEN's AND.
+    const auto c0 = static_cast<unsigned char>(t.text[0]);
+    const bool namePart = afterDot && ((c0 >= 'A' && c0 <= 'Z') || (c0 >= 'a' && c0 <= 'z') || c0 == '_' || c0 >= 0xC0);
+    afterDot = t.Is(".");
+    if (namePart) {
+      c_.atStart = false;
+      continue;
+    }
     uint8_t code = 0;
     if (bldConnectorCode(t.text, &code) != 0 && c_.opSeen && c_.between == 0 && c_.rightParens == 0) {
       if (uint16_t rc = endCondition(t.start); rc != 0) return rc;
@@ -483,6 +535,10 @@ uint16_t ConditionSplitter::Run() {
         --c_.leftParens;
       } else if (!c_.opSeen) {
         if (depth_ == 0) return error(kMsgWhereParens, kMsgHavingParens);
+        // A bracket closed before the condition has any text ("A = 1 AND )"): the condition the
+        // connector needs is missing, and the bracket would be kept as one.
+        if (c_.atStart) return c_.connector != kConnNone ? error(kMsgWhereNoValue, kMsgHavingNoValue)
+                                                         : error(kMsgWhereParens, kMsgHavingParens);
         --depth_;
       } else if (c_.rightParens > 0) {
         --c_.rightParens;
@@ -499,6 +555,20 @@ uint16_t ConditionSplitter::Run() {
   if (c_.leftParens != 0 || c_.rightParens != 0) return error(kMsgWhereParens, kMsgHavingParens);
   if (uint16_t rc = endCondition(text_.size()); rc != 0) return rc;
   return depth_ == closing_ ? 0 : error(kMsgWhereParens, kMsgHavingParens);
+}
+
+// True when a text holds an operator, a connector or an outer-join mark outside brackets.
+bool ConditionSplitter::holdsOperator(const std::string& side) const {
+  const char* pos = side.c_str();
+  int depth = 0;
+  for (QryToken t; qryNextToken(side.c_str(), &pos, kQryTokSql, t) == 0 && !t.Empty();) {
+    uint8_t code = 0;
+    if (t.Is("(")) ++depth;
+    else if (t.Is(")")) --depth;
+    else if (depth == 0 && (qryIsOperatorToken(env_, t.text) || bldConnectorCode(t.text, &code) != 0 || t.Is("(+)")))
+      return true;
+  }
+  return false;
 }
 
 uint16_t ConditionSplitter::endCondition(size_t end) {
@@ -546,9 +616,13 @@ uint16_t ConditionSplitter::endCondition(size_t end) {
     };
     const size_t inRight = markAtEnd(right);
     const size_t inLeft = markAtEnd(left);
-    if (inRight != std::string::npos || inLeft != std::string::npos) {
+    // With the mark on the left the sides change places: the right side then stands first and
+    // must not read as a condition of its own ("B = C" before "= A(+)").
+    if (inRight != std::string::npos || (inLeft != std::string::npos && !holdsOperator(right))) {
       const std::string a(qryTrimRight(inRight != std::string::npos ? left : right));
-      const std::string b(qryTrimRight(inRight != std::string::npos ? right.substr(0, inRight) : left.substr(0, inLeft)));
+      std::string b(qryTrimRight(inRight != std::string::npos ? right.substr(0, inRight) : left.substr(0, inLeft)));
+      // b becomes the right side, whose line breaks read back as blanks.
+      qryFlattenWhitespace(env_.connection, b);
       return store(a + kOuterJoinMark + b, static_cast<uint16_t>(a.size()),
                    static_cast<uint16_t>(a.size() + kOuterJoinMarkLength));
     }
