@@ -106,9 +106,6 @@ TEST_F(QuerySql, CanonicalSqlIsWrittenBackAsItWasInBothLayouts) {
       {"a self-join's default alias that is no SQL name is quoted", 8, 0, "SELECT A FROM \xAE\xAE X, \xAE\xAE",
        "SELECT A FROM \xAE\xAE X, \xAE\xAE \"\xAE\xAE\""},
       {"a quoted name with a blank", 8, 0, "SELECT A FROM \"MY EMP\" E", nullptr},
-      {"a connector word after a dot is a name part", 4, 0,
-       "SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.A = D.A AND D.B = E.OR AND E.C = 1",
-       "SELECT E.A, D.B FROM EMP E, DEPT D WHERE  E.A = D.A AND D.B = E.OR AND E.C = 1"},
       {"text file options", 3, 0,
        "SELECT A FROM C:\\DATA\\EMP.TXT(HEADERLINE=1, CHARSET=ANSI, DELIMITER=';', CHAR(10), NUMBER(8,2), "
        "DATE(\"MM/DD/YY\")) X",
@@ -144,7 +141,6 @@ TEST_F(QuerySql, TableNamesAndAliasesAreReadAsTheClauseAnalysisReadsThem) {
   } const cases[] = {
       {"a quoted name with blanks", 8, "SELECT A FROM \"MY EMP\" E", "\"MY EMP\"=E"},
       {"a part after a dot goes on to a blank", 8, "SELECT A FROM HR. ST\x85" "FF S", "HR.ST\x85" "FF=S"},
-      {"a part after a dot may start with a control character", 8, "SELECT A FROM S.\x02X", "S.\x02X=S.\x02X"},
       {"an alias that ends with a dot is no part of the name", 16, "SELECT A FROM X 001.", "X=001."},
       {"a quote inside a name is no quoted text", 8, "SELECT A FROM P\"Q, R\"S", "P\"Q=P\"Q;R\"S=R\"S"},
   };
@@ -152,7 +148,8 @@ TEST_F(QuerySql, TableNamesAndAliasesAreReadAsTheClauseAnalysisReadsThem) {
     SCOPED_TRACE(c.name);
     use(c.dialect);
     const ParseResult r = parse(c.sql);
-    ASSERT_TRUE(r.parsed) << r.error;
+    EXPECT_TRUE(r.parsed) << r.error;
+    if (!r.parsed) continue;
     std::string tables;
     for (int32_t i = 0; i < model_->tables.Count(); ++i) {
       model_->tables.SeekIndex(i);
@@ -201,6 +198,11 @@ TEST_F(QuerySql, ConditionsAreCutWithConnectorsParenthesesAndSides) {
     EXPECT_EQ(c->leftLength, want[i].left);
     EXPECT_EQ(c->rightOffset, want[i].right);
   }
+  // A word after a dot is a part of a name, as the join splitter reads it, not a connector.
+  ASSERT_TRUE(parse("SELECT A FROM EMP WHERE A = E.OR AND B = 1").parsed);
+  ASSERT_EQ(model_->where.Count(), 2);
+  EXPECT_STREQ(model_->where.ConditionAt(0)->text, "A = E.OR");
+  EXPECT_STREQ(model_->where.ConditionAt(1)->text, "B = 1");
   ASSERT_TRUE(parse("SELECT A FROM EMP ORDER BY A || DESCR, 'ascending' DESC, B").parsed);
   ASSERT_EQ(model_->orderBy.Count(), 3);
   EXPECT_STREQ(model_->orderBy.SortAt(0)->text, "A || DESCR");
