@@ -360,7 +360,7 @@ uint16_t ClauseParser::nameParts(Tok& t, uint32_t& last) {
     const bool startsJoin = joiner(t.text[0]);
     // A file name may end in "." (no extension): a clause word after it is no part.
     const bool part = startsJoin || (joinNext && !CMGISRESERVEDWORD(conn_, t.text));
-    if (t.empty() || t.is(",") || t.is("(") || !part) return 0;
+    if (t.empty() || t.is(",") || t.is("(") || t.is("(+)") || !part) return 0;
     last = t.end;
     joinNext = joiner(text_[last - 1]);
   }
@@ -402,6 +402,11 @@ uint16_t ClauseParser::fromList(Tok& t) {
     }
     if (group || t.is("(")) {
       if (uint16_t rc = skipGroup(t, last); rc != 0) return rc;
+    } else if (t.is("(+)")) {
+      // A group the tokenizer reads whole (an outer-join mark): it belongs to the name as any
+      // bracketed group does, not the alias.
+      last = t.end;
+      if (uint16_t rc = next(t); rc != 0) return fail(rc, t.text);
     }
     if (!t.empty() && !t.is(",") && !CMGISRESERVEDWORD(conn_, t.text)) {
       last = t.end;

@@ -82,6 +82,8 @@ TEST_F(SqlParse, StatementsSplitIntoItemsAndClauses) {
       {"SELECT a FROM \"my owner\".emp e, \"Order Details\" d WHERE e.a = 1", 0, "-", nullptr, "a:0", "", "\"my owner\".emp e, \"Order Details\" d", "e.a = 1", "-", "-", "-|-|-|-", 0, 0},
       // A part after a dot is a word up to a blank as the first part is, bytes above 0x7F and all.
       {"SELECT a FROM hr. st\x85" "ff s WHERE s.a = 1", 0, "-", nullptr, "a:0", "", "hr. st\x85" "ff s", "s.a = 1", "-", "-", "-|-|-|-", 0, 0},
+      // An outer-join mark after a name is a bracketed group, as "(" is, not the alias.
+      {"SELECT a FROM t(+) x, u (+) WHERE x.a = 1", 0, "-", nullptr, "a:0", "", "t(+) x, u (+)", "x.a = 1", "-", "-", "-|-|-|-", 0, 0},
       {"SELECT a FROM emp. WHERE a = 1", 0, "-", nullptr, "a:0", "", "emp.", "a = 1", "-", "-", "-|-|-|-", 0, 0},
       {"SELECT a FROM t @ remote x ORDER BY a", 0, "-", nullptr, "a:0", "", "t @ remote x", "-", "-", "a", "-|-|-|-", 0, 0},
       {"SELECT a FROM t x y", 4501, "Y", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
