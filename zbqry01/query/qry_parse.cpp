@@ -10,6 +10,7 @@
 #include "platform/user/dialog.h"
 #include "zbqry01/classes/bld_message_box.h"
 #include "zbqry01/classes/bld_messages.h"
+#include "zbqry01/query/qry_generate.h"
 #include "zbqry01/query/qry_messages.h"
 #include "zbqry01/query/qry_operators.h"
 #include "zbqry01/query/qry_text.h"
@@ -92,22 +93,21 @@ ParseResult Parser::Run(const char* text) {
 bool Parser::fromClause(const char* from) {
   if (from == nullptr) return env_.Dialect() == kDialectSqlServer || fail(kMsgNoFromClause);
   const uint16_t dialect = env_.Dialect();
-  const bool fileNames = env_.FileSource() || dialect == kDialectNetWareSql;
   const char* pos = from;
   std::string entry;
   size_t optionsEnd = 0;
   size_t aliasAt = std::string::npos;  // where the entry's alias starts
   // The clause analysis reads each part of a table name (the first of an entry, after Informix's
   // OUTER too, and each after a "." or "@") as a file-name word unless it is quoted, and the
-  // words after the name as SQL tokens: so are they read here, so that a name is the same name
-  // ("T\x85X", "A'B") and an alias the same alias.
+  // words after the name as SQL tokens, on every source: so are they read here, so that a name is
+  // the same name ("T\x85X", "A'B") and an alias the same alias (a quoted one with its blanks).
   bool namePart = true;
   const auto read = [&](QryToken& token) {
     const char* at = pos;
     while (*at == ' ' || (*at >= '\t' && *at <= '\r')) ++at;
     const CmgConnection* conn = env_.connection;
     const bool quoted = conn != nullptr && *at != '\0' && (*at == conn->identifierQuote || *at == conn->nameQuote);
-    const uint16_t flags = fileNames || (namePart && !quoted) ? kQryTokFile : kQryTokSql;
+    const uint16_t flags = namePart && !quoted ? kQryTokFile : kQryTokSql;
     return qryNextToken(from, &pos, flags, token) == 0;
   };
   QryToken t, next;
@@ -225,6 +225,14 @@ bool readsAsLeadingAlias(const std::string& item) {
          qryNextToken(item.c_str(), &pos, kQryTokSql, second) == 0 && second.Is("=");
 }
 
+// True when an item starts with the word ALL or DISTINCT, which the clause analysis reads as the
+// statement's own when it follows SELECT.
+bool startsWithQuantifier(const std::string& item) {
+  const char* pos = item.c_str();
+  QryToken first;
+  return qryNextToken(item.c_str(), &pos, kQryTokSql, first) == 0 && (first.Is("ALL") || first.Is("DISTINCT"));
+}
+
 bool Parser::selectList(const SqlClauses& c, const std::string& text) {
   const char* alias = c.aliasTexts;
   for (uint16_t i = 0; i < c.itemCount; ++i) {
@@ -254,9 +262,13 @@ bool Parser::selectList(const SqlClauses& c, const std::string& text) {
     }
     if (!itemText.empty() && itemText[0] == '?') return fail(kMsgMarkerPlace);
     std::string kept = itemText;
+    // The first item is written right after SELECT: one that starts with ALL or DISTINCT would
+    // lose that word to the statement, unless its alias stands in front.
+    const bool quantifierFirst = model_.select.Count() == 0 && !model_.distinct && startsWithQuantifier(itemText);
+    if (quantifierFirst && itemAlias == nullptr) return notRepresentable();
     // An item that reads as "name = expression" keeps its alias in front, or it would be read as
     // that name's expression the next time.
-    if (itemAlias != nullptr && readsAsLeadingAlias(itemText))
+    if (itemAlias != nullptr && (readsAsLeadingAlias(itemText) || quantifierFirst))
       kept = std::string(itemAlias) + " = " + itemText;
     else if (itemAlias != nullptr)
       kept.append(" ").append(itemAlias);
@@ -310,19 +322,51 @@ bool bracketsCloseWithin(const BlockList& joins) {
   return true;
 }
 
+// True when the clause analysis reads the text after WHERE as that clause, whole.
+bool readsAsOneWhereClause(const QueryEnv& env, const std::string& where) {
+  std::string statement = "SELECT * FROM T WHERE " + where;
+  SqlClauses* raw = nullptr;
+  const uint16_t rc = SQLPARSE(env.connection, bldCurrentPool(), &raw, statement.data());
+  ClausesPtr c(raw);
+  return rc == 0 && c != nullptr && c->whereText != nullptr && qryTrim(c->whereText) == qryTrim(where) &&
+         c->groupByText == nullptr && c->havingText == nullptr && c->orderByText == nullptr &&
+         c->restText == nullptr && c->computeText == nullptr && c->optionsText == nullptr;
+}
+
+// True when two condition lists hold the same conditions with the same connectors.
+bool sameConditions(const BlockList& a, const BlockList& b) {
+  if (a.Count() != b.Count()) return false;
+  for (int32_t i = 0; i < a.Count(); ++i) {
+    const ConditionItem* x = a.ConditionAt(i);
+    const ConditionItem* y = b.ConditionAt(i);
+    if (x->connector != y->connector || std::strcmp(x->text, y->text) != 0) return false;
+  }
+  return true;
+}
+
+// The join splitter on a WHERE text: 0 with the joins in *joins and the restriction left in
+// *where, or its message id.
+uint16_t splitJoins(QueryModel& model, std::string& where, std::string* joins) {
+  joins->assign(where.size() + 1, '\0');
+  JoinTableArray* array = model.tables.BuildJoinArray();
+  if (array == nullptr) return kMsgOutOfMemory;
+  char* detail = nullptr;
+  const uint16_t rc = SQLJOINEXPRESSIONS(nullptr, model.env->connection, bldCurrentPool(), where.data(),
+                                         joins->data(), &detail, array);
+  TableList::FreeJoinArray(array);
+  MEMFREE(bldCurrentPool(), detail);
+  joins->resize(std::strlen(joins->c_str()));
+  where.resize(std::strlen(where.c_str()));
+  return rc;
+}
+
 bool Parser::joinsAndWhere(char* whereText) {
   if (whereText == nullptr) return true;
-  std::string spaced = spacedOuterJoins(env_, whereText);
-  char* where = spaced.data();
+  std::string where = spacedOuterJoins(env_, whereText);
   if (model_.tables.inUseCount > 1) {
-    std::string joins(std::strlen(where) + 1, '\0');
-    JoinTableArray* array = model_.tables.BuildJoinArray();
-    if (array == nullptr) return fail(kMsgOutOfMemory);
-    char* detail = nullptr;
-    const uint16_t rc =
-        SQLJOINEXPRESSIONS(nullptr, env_.connection, bldCurrentPool(), where, joins.data(), &detail, array);
-    TableList::FreeJoinArray(array);
-    MEMFREE(bldCurrentPool(), detail);
+    std::string joins;
+    const uint16_t rc = splitJoins(model_, where, &joins);
+    if (rc == kMsgOutOfMemory) return fail(rc);
     if (rc != 0) {
       // The splitter's box is shown whether or not the parse reports.
       std::string message = bldLoadText(rc, kJoinMessageMax);
@@ -333,14 +377,30 @@ bool Parser::joinsAndWhere(char* whereText) {
       if (result_.error == 0) result_.error = rc;
       return false;
     }
-    joins.resize(std::strlen(joins.c_str()));
     // Joins the model cannot hold are kept as text, not dropped (their errors are not shown).
     // The model joins its joins by AND alone: a NOT between or before them would be lost.
     if (!qryTrim(joins).empty() && (qrySplitConditions(model_, joins, ConditionKind::kJoins, false) != 0 ||
                                     !joinedByAndAlone(model_.joins) || !bracketsCloseWithin(model_.joins)))
       return notRepresentable();
   }
-  return conditions(where, ConditionKind::kWhere);
+  if (!conditions(where.c_str(), ConditionKind::kWhere)) return false;
+  if (model_.joins.Count() == 0) return true;
+  // The builder writes the joins first and without their brackets, and the splitter reads terms
+  // in their order: where the text as written is another WHERE clause to the clause analysis
+  // (a word of a join that stood inside brackets), or the splitter finds other joins in it, the
+  // statement would change when saved.
+  std::string written;
+  const std::string text = qryWhereText(model_, &written);
+  if (!readsAsOneWhereClause(env_, text)) return notRepresentable();
+  std::string again = spacedOuterJoins(env_, text.c_str());
+  written = spacedOuterJoins(env_, written.c_str());
+  std::string joins;
+  if (splitJoins(model_, again, &joins) != 0 || qryTrim(again) != qryTrim(written)) return notRepresentable();
+  QueryModel found(&env_);
+  if (!found.params.CopyFrom(model_.params)) return fail(kMsgParserNoMemory);
+  if (qrySplitConditions(found, joins, ConditionKind::kJoins, false) != 0 || !sameConditions(found.joins, model_.joins))
+    return notRepresentable();
+  return true;
 }
 
 // ORDER BY (with directions) or GROUP BY: items separated by "," outside parentheses.

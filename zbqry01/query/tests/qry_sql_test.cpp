@@ -106,6 +106,8 @@ TEST_F(QuerySql, CanonicalSqlIsWrittenBackAsItWasInBothLayouts) {
       {"a self-join's default alias that is no SQL name is quoted", 8, 0, "SELECT A FROM \xAE\xAE X, \xAE\xAE",
        "SELECT A FROM \xAE\xAE X, \xAE\xAE \"\xAE\xAE\""},
       {"a quoted name with a blank", 8, 0, "SELECT A FROM \"MY EMP\" E", nullptr},
+      {"an aliased first item that starts with ALL keeps its alias in front", 5, 0, "SELECT Total = ALL + 1 FROM T",
+       nullptr},
       {"text file options", 3, 0,
        "SELECT A FROM C:\\DATA\\EMP.TXT(HEADERLINE=1, CHARSET=ANSI, DELIMITER=';', CHAR(10), NUMBER(8,2), "
        "DATE(\"MM/DD/YY\")) X",
@@ -138,15 +140,20 @@ TEST_F(QuerySql, TableNamesAndAliasesAreReadAsTheClauseAnalysisReadsThem) {
     uint16_t dialect;
     const char* sql;
     const char* tables;  // "name=display" of each table in use, joined by ";"
+    bool fileSource = false;
   } const cases[] = {
       {"a quoted name with blanks", 8, "SELECT A FROM \"MY EMP\" E", "\"MY EMP\"=E"},
       {"a part after a dot goes on to a blank", 8, "SELECT A FROM HR. ST\x85" "FF S", "HR.ST\x85" "FF=S"},
       {"an alias that ends with a dot is no part of the name", 16, "SELECT A FROM X 001.", "X=001."},
+      {"a quoted alias on a file source is one word", 4, "SELECT A FROM EMP.DBF \"A\x05" "B\"", "EMP.DBF=\"A\x05" "B\"",
+       true},
       {"a quote inside a name is no quoted text", 8, "SELECT A FROM P\"Q, R\"S", "P\"Q=P\"Q;R\"S=R\"S"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     use(c.dialect);
+    static char kExtensions[] = "DBF";
+    conn_->extensionList = c.fileSource ? kExtensions : nullptr;
     const ParseResult r = parse(c.sql);
     EXPECT_TRUE(r.parsed) << r.error;
     if (!r.parsed) continue;
@@ -390,9 +397,12 @@ TEST_F(QuerySql, StatementsTheModelCannotHold) {
     EXPECT_FALSE(r.parsed);
   }
   // A join whose bracket closes before its operator would lose its "(" (the joins' own brackets
-  // are not written).
-  {
-    const ParseResult r = parse("SELECT E.A FROM EMP E, DEPT D WHERE E.A = D.A AND (E.B + D.B) = 1");
+  // are not written), and one that holds a clause word inside its brackets would end the WHERE
+  // clause there; a first item that starts with ALL would lose the word to the statement.
+  for (const char* sql : {"SELECT E.A FROM EMP E, DEPT D WHERE E.A = D.A AND (E.B + D.B) = 1",
+                          "SELECT E.A FROM EMP E, DEPT D WHERE (E.A = D.A GROUP E.B)", "SELECT ALL ALL + 1 FROM EMP"}) {
+    SCOPED_TRACE(sql);
+    const ParseResult r = parse(sql);
     EXPECT_TRUE(r.notRepresentable) << r.error;
     EXPECT_FALSE(r.parsed);
   }
