@@ -756,14 +756,24 @@ std::vector<std::string> qryFieldNames(const QueryModel& model, const char* tabl
       std::string prefix;
       if ((table == nullptr && tables.inUseCount > 1) || (table != nullptr && qualify)) {
         // Each part of an owner or database before the table is quoted as the table is, so
-        // that a name the source refuses ("*E.T") is not read as something else ("*").
+        // that a name the source refuses ("*E.T") is not read as something else ("*"); a part
+        // already quoted (a numbered alias) stays as it is, dots inside it included.
         const std::string display = t->DisplayName();
+        const char quote = model.env->connection != nullptr ? model.env->connection->nameQuote : '\0';
+        const auto addPart = [&](const std::string& part) {
+          const bool quoted = quote != '\0' && part.size() >= 2 && part.front() == quote && part.back() == quote;
+          prefix += (quoted ? part : qryQuoteName(model.env->connection, part.c_str())) + ".";
+        };
         size_t from = 0;
-        for (size_t dot = display.find('.'); dot != std::string::npos; dot = display.find('.', from)) {
-          prefix += qryQuoteName(model.env->connection, display.substr(from, dot - from).c_str()) + ".";
-          from = dot + 1;
+        bool inQuote = false;
+        for (size_t at = 0; at < display.size(); ++at) {
+          if (quote != '\0' && display[at] == quote) inQuote = !inQuote;
+          if (display[at] == '.' && !inQuote) {
+            addPart(display.substr(from, at - from));
+            from = at + 1;
+          }
         }
-        prefix += qryQuoteName(model.env->connection, display.substr(from).c_str()) + ".";
+        addPart(display.substr(from));
       }
       for (ListNode* c = t->columns.First(); c != nullptr; c = c->next) {
         const auto* column = static_cast<const ColumnItem*>(c->item);
