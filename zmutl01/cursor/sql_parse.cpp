@@ -345,7 +345,7 @@ uint16_t ClauseParser::firstPart(Tok& t) {
 
 // The rest of a table name whose first part is t: an owner, a database or a link may stand apart
 // from the table by blanks ("scott . emp", "hr. staff", "t @ remote"), as the readers of the FROM
-// text take them. A part after a "." or "@" is a word as the first part is ("hr. st\xE4ff" is one
+// text take them. A part after a "." or "@" is a word as the first part is ("hr. st\x85ff" is one
 // name, not "hr. st" and an alias). last moves to the name's end; t receives the token after the
 // name.
 uint16_t ClauseParser::nameParts(Tok& t, uint32_t& last) {
