@@ -268,6 +268,31 @@ std::string defaultAlias(const std::string& name, bool fileSource) {
   return file.substr(0, file.find('.'));
 }
 
+// Where the options or a bracketed group after a name start: the first "(" outside a quoted part
+// of the name ("\"A (B)\"(opts)"), a part being quoted when it starts with a quote character.
+size_t groupStart(const std::string& name, const CmgConnection* conn) {
+  const auto quote = [&](char c) {
+    return conn != nullptr && c != '\0' && (c == conn->identifierQuote || c == conn->nameQuote);
+  };
+  for (size_t at = 0; at < name.size(); ++at) {
+    const bool partStart = at == 0 || name[at - 1] == '.' || name[at - 1] == '@';
+    if (partStart && quote(name[at])) {
+      const char q = name[at];
+      for (++at; at < name.size(); ++at) {
+        if (name[at] != q) continue;
+        if (at + 1 < name.size() && name[at + 1] == q) {
+          ++at;  // a doubled quote stands for one
+        } else {
+          break;
+        }
+      }
+      continue;
+    }
+    if (name[at] == '(') return at;
+  }
+  return std::string::npos;
+}
+
 }  // namespace
 
 TableItem* TableList::findForAdd(const char* name) {
@@ -294,7 +319,7 @@ int TableList::AddTable(const char* nameText, const char* aliasText, bool fromPa
   // (a delimiter or a date format is data), else part of the name as written ("T (NOLOCK)"), on
   // a file source too.
   std::string group;
-  if (const size_t open = name.find('('); open != std::string::npos) {
+  if (const size_t open = groupStart(name, env_->connection); open != std::string::npos) {
     if (fileOptionsEnabled(dialect)) {
       optionText = name.substr(open);
       hasOptions = true;
