@@ -268,29 +268,20 @@ std::string defaultAlias(const std::string& name, bool fileSource) {
   return file.substr(0, file.find('.'));
 }
 
-// Where the options or a bracketed group after a name start: the first "(" outside a quoted part
-// of the name ("\"A (B)\"(opts)"), a part being quoted when it starts with a quote character.
+// Where the options or a bracketed group after a name start: the first "(" after the quoted name
+// when the name starts with a quote character ("\"A (B)\"(opts)"), as the clause analysis reads
+// such a name whole; else the first "(" (a quote inside a name is a character of it).
 size_t groupStart(const std::string& name, const CmgConnection* conn) {
-  const auto quote = [&](char c) {
-    return conn != nullptr && c != '\0' && (c == conn->identifierQuote || c == conn->nameQuote);
-  };
-  for (size_t at = 0; at < name.size(); ++at) {
-    const bool partStart = at == 0 || name[at - 1] == '.' || name[at - 1] == '@';
-    if (partStart && quote(name[at])) {
-      const char q = name[at];
-      for (++at; at < name.size(); ++at) {
-        if (name[at] != q) continue;
-        if (at + 1 < name.size() && name[at + 1] == q) {
-          ++at;  // a doubled quote stands for one
-        } else {
-          break;
-        }
-      }
-      continue;
+  size_t at = 0;
+  const char q = name.empty() ? '\0' : name[0];
+  if (conn != nullptr && q != '\0' && (q == conn->identifierQuote || q == conn->nameQuote)) {
+    for (++at; at < name.size(); ++at) {
+      if (name[at] != q) continue;
+      if (at + 1 >= name.size() || name[at + 1] != q) break;
+      ++at;  // a doubled quote stands for one
     }
-    if (name[at] == '(') return at;
   }
-  return std::string::npos;
+  return name.find('(', at);
 }
 
 }  // namespace
