@@ -320,7 +320,8 @@ int TableList::AddTable(const char* nameText, const char* aliasText, bool fromPa
     name = std::string(qryTrimRight(name.substr(0, open)));
   }
   if (dialect != kDialectSqlServer) name = qryUpper(name);
-  if (dialect == kDialectInformix && name == "OUTER") {
+  // OUTER with nothing after it is the table's own name.
+  if (dialect == kDialectInformix && name == "OUTER" && !alias.empty()) {
     prefix = "OUTER";
     const std::string entry = alias;
     splitAtBlank(entry, name, alias);

@@ -389,9 +389,17 @@ uint16_t ClauseParser::fromList(Tok& t) {
     const uint32_t start = t.start;
     bool group = false;
     if (conn_->dialect == kDialectInformix && t.is("OUTER")) {
+      const Tok outer = t;
+      const char* keep = pos_;
       if (uint16_t rc = firstPart(t); rc != 0) return rc;
-      // A nested outer join, "OUTER (dept d, OUTER loc l)", is one reference, brackets and all.
-      group = t.is("(");
+      if (t.empty() || t.is(",")) {
+        // Nothing follows: OUTER is the table's own name.
+        t = outer;
+        pos_ = keep;
+      } else {
+        // A nested outer join, "OUTER (dept d, OUTER loc l)", is one reference, brackets and all.
+        group = t.is("(");
+      }
     }
     if (t.empty()) break;
     if (!any) first = start;

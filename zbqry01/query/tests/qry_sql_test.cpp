@@ -145,6 +145,8 @@ TEST_F(QuerySql, TableNamesAndAliasesAreReadAsTheClauseAnalysisReadsThem) {
       {"a quoted name with blanks", 8, "SELECT A FROM \"MY EMP\" E", "\"MY EMP\"=E"},
       {"a bracket inside a quoted name starts no options", 4, "SELECT A FROM \"MY (EMP)\" (SOME OPTIONS) E",
        "\"MY (EMP)\"=E"},
+      {"Informix's OUTER with nothing after it is a table's name", 16, "SELECT A FROM T, OUTER, U X",
+       "T=T;OUTER=OUTER;U=X"},
       {"a quote inside a name quotes nothing", 4, "SELECT A FROM T@\"N (SOME OPTIONS) E", "T@\"N=E"},
       {"a part after a dot goes on to a blank", 8, "SELECT A FROM HR. ST\x85" "FF S", "HR.ST\x85" "FF=S"},
       {"an alias that ends with a dot is no part of the name", 16, "SELECT A FROM X 001.", "X=001."},

@@ -157,6 +157,9 @@ TEST_F(SqlParse, InformixOuterTablesKeepTheirMark) {
   const char* const cases[][2] = {
       {"SELECT a FROM OUTER t, u WHERE t.k = u.k", "OUTER t, u"},
       {"SELECT a FROM t x, OUTER u y WHERE x.k = y.k", "t x, OUTER u y"},
+      // OUTER with nothing after it is a table's own name.
+      {"SELECT a FROM t, OUTER, u x WHERE x.k = 1", "t, OUTER, u x"},
+      {"SELECT a FROM t, OUTER", "t, OUTER"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c[0]);
