@@ -194,6 +194,25 @@ bool namesNoTable(const std::string& table) {
   return at != std::string::npos && (at + 1 == name.size() || name[at + 1] == '.');
 }
 
+// True when a table name holds a quote character other than the pair that quotes it whole:
+// comments and clauses are read with every quote of the statement paired, so the text written
+// back (with a numbered alias in quotes, or options) would pair them otherwise ("Z'R, Z'R").
+bool quoteInside(const CmgConnection* conn, const std::string& table) {
+  if (conn == nullptr) return false;
+  const auto quote = [&](char c) {
+    return c != '\0' && (c == conn->literalQuote || c == conn->identifierQuote || c == conn->nameQuote);
+  };
+  size_t at = 0;
+  if (!table.empty() && quote(table[0])) {
+    at = table.find(table[0], 1);
+    if (at == std::string::npos) return true;
+    ++at;
+  }
+  for (; at < table.size() && table[at] != '('; ++at)  // options and groups are read as tokens
+    if (quote(table[at])) return true;
+  return false;
+}
+
 bool Parser::endEntry(std::string& entry, size_t optionsEnd, size_t aliasAt) {
   entry = std::string(qryTrimRight(entry));
   if (env_.Dialect() == kDialectInformix) {
@@ -210,7 +229,7 @@ bool Parser::endEntry(std::string& entry, size_t optionsEnd, size_t aliasAt) {
     table = std::string(qryTrimRight(entry.substr(0, blank)));
     alias = std::string(qryTrim(entry.substr(blank)));
   }
-  if (namesNoTable(table)) return notRepresentable();
+  if (namesNoTable(table) || quoteInside(env_.connection, table)) return notRepresentable();
   if (model_.tables.AddTable(table.c_str(), alias.empty() ? nullptr : alias.c_str(), true, 0) == 0)
     result_.tableWithoutColumns = true;
   return true;

@@ -147,12 +147,10 @@ TEST_F(QuerySql, TableNamesAndAliasesAreReadAsTheClauseAnalysisReadsThem) {
        "\"MY (EMP)\"=E"},
       {"Informix's OUTER with nothing after it is a table's name", 16, "SELECT A FROM T, OUTER, U X",
        "T=T;OUTER=OUTER;U=X"},
-      {"a quote inside a name quotes nothing", 4, "SELECT A FROM T@\"N (SOME OPTIONS) E", "T@\"N=E"},
       {"a part after a dot goes on to a blank", 8, "SELECT A FROM HR. ST\x85" "FF S", "HR.ST\x85" "FF=S"},
       {"an alias that ends with a dot is no part of the name", 16, "SELECT A FROM X 001.", "X=001."},
       {"a quoted alias on a file source is one word", 4, "SELECT A FROM EMP.DBF \"A\x05" "B\"", "EMP.DBF=\"A\x05" "B\"",
        true},
-      {"a quote inside a name is no quoted text", 8, "SELECT A FROM P\"Q, R\"S", "P\"Q=P\"Q;R\"S=R\"S"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -393,9 +391,11 @@ TEST_F(QuerySql, StatementsTheModelCannotHold) {
     EXPECT_TRUE(r.notRepresentable) << dialect;
     EXPECT_FALSE(r.parsed) << dialect;
   }
-  // Two tables shown by the same name cannot be told apart.
+  // Two tables shown by the same name cannot be told apart, and a quote inside a name pairs with
+  // the statement's other quotes otherwise once a numbered alias or options are written.
   use(8);
-  for (const char* sql : {"SELECT A FROM EMP E, DEPT E", "SELECT A FROM P, X, P X"}) {
+  for (const char* sql : {"SELECT A FROM EMP E, DEPT E", "SELECT A FROM P, X, P X", "SELECT A FROM P\"Q, R\"S",
+                          "SELECT A FROM Z'R, Z'R", "SELECT A FROM T@\"N (SOME OPTIONS) E"}) {
     SCOPED_TRACE(sql);
     const ParseResult r = parse(sql);
     EXPECT_TRUE(r.notRepresentable) << r.error;
