@@ -115,7 +115,41 @@ void appendConditions(std::string& out, const Layout& l, const BlockList& list, 
   });
 }
 
+// The WHERE clause without its keyword: the joins, and the conditions after them.
+struct WhereParts {
+  std::string joins;
+  std::string conditions;
+};
+
+WhereParts whereParts(const QueryModel& model, const Layout& l) {
+  WhereParts w;
+  const bool joins = model.joins.Count() > 0;
+  const bool conditions = model.where.Count() > 0;
+  forEach(model.joins, [&](void* item, int32_t i) {
+    const auto* j = static_cast<const ConditionItem*>(item);
+    if (i > 0) w.joins += l.condSeparator;
+    if (j->connector == kConnAnd)
+      w.joins += l.connector[0];
+    else if (model.joins.Count() > 1 || conditions)
+      w.joins += l.firstCondition;
+    appendJoin(w.joins, *j, model.env->OuterJoinStyle());
+  });
+  if (conditions) {
+    const bool parenthesise = joins && orAtTopLevel(model.where);
+    if (parenthesise) w.conditions += "(";
+    appendConditions(w.conditions, l, model.where, l.condSeparator, model.where.Count() > 1 && !joins);
+    if (parenthesise) w.conditions += ")";
+  }
+  return w;
+}
+
 }  // namespace
+
+std::string qryWhereText(const QueryModel& model, std::string* conditions) {
+  const WhereParts w = whereParts(model, kOneLine);
+  if (conditions != nullptr) *conditions = w.conditions;
+  return w.joins + (!w.joins.empty() && !w.conditions.empty() ? kOneLine.joinAndWhere : "") + w.conditions;
+}
 
 bool qryGenerateSql(const QueryModel& model, SqlLayout layout, std::string& out) {
   const QueryEnv& env = *model.env;
@@ -134,30 +168,12 @@ bool qryGenerateSql(const QueryModel& model, SqlLayout layout, std::string& out)
       appendTable(s, *t);
     });
   }
-  const bool joins = model.joins.Count() > 0;
-  const bool conditions = model.where.Count() > 0;
-  bool parenthesise = false;
-  if (joins) {
+  const WhereParts w = whereParts(model, l);
+  if (!w.joins.empty() || !w.conditions.empty()) {
     s += l.where;
-    forEach(model.joins, [&](void* item, int32_t i) {
-      const auto* j = static_cast<const ConditionItem*>(item);
-      if (i > 0) s += l.condSeparator;
-      if (j->connector == kConnAnd)
-        s += l.connector[0];
-      else if (model.joins.Count() > 1 || conditions)
-        s += l.firstCondition;
-      appendJoin(s, *j, env.OuterJoinStyle());
-    });
-    if (conditions) {
-      s += l.joinAndWhere;
-      parenthesise = orAtTopLevel(model.where);
-    }
-  }
-  if (conditions) {
-    if (!joins) s += l.where;
-    if (parenthesise) s += "(";
-    appendConditions(s, l, model.where, l.condSeparator, model.where.Count() > 1 && !joins);
-    if (parenthesise) s += ")";
+    s += w.joins;
+    if (!w.joins.empty() && !w.conditions.empty()) s += l.joinAndWhere;
+    s += w.conditions;
   }
   if (model.groupBy.Count() > 0) {
     s += l.groupBy;

@@ -16,3 +16,6 @@ bool qryGenerateSql(const QueryModel& model, SqlLayout layout, std::string& out)
 // The same into the builder's SQL text (room for 2048 characters reserved first). False when
 // nothing was generated or memory ran out (the text is then unchanged).
 bool qryGenerateSql(const QueryModel& model, SqlLayout layout, StrBuf& out);
+// The WHERE clause of the one-line layout without its keyword (empty without joins and
+// conditions); *conditions receives the part after the joins and their AND.
+std::string qryWhereText(const QueryModel& model, std::string* conditions);

@@ -268,6 +268,22 @@ std::string defaultAlias(const std::string& name, bool fileSource) {
   return file.substr(0, file.find('.'));
 }
 
+// Where the options or a bracketed group after a name start: the first "(" after the quoted name
+// when the name starts with a quote character ("\"A (B)\"(opts)"), as the clause analysis reads
+// such a name whole; else the first "(" (a quote inside a name is a character of it).
+size_t groupStart(const std::string& name, const CmgConnection* conn) {
+  size_t at = 0;
+  const char q = name.empty() ? '\0' : name[0];
+  if (conn != nullptr && q != '\0' && (q == conn->identifierQuote || q == conn->nameQuote)) {
+    for (++at; at < name.size(); ++at) {
+      if (name[at] != q) continue;
+      if (at + 1 >= name.size() || name[at + 1] != q) break;
+      ++at;  // a doubled quote stands for one
+    }
+  }
+  return name.find('(', at);
+}
+
 }  // namespace
 
 TableItem* TableList::findForAdd(const char* name) {
@@ -294,7 +310,7 @@ int TableList::AddTable(const char* nameText, const char* aliasText, bool fromPa
   // (a delimiter or a date format is data), else part of the name as written ("T (NOLOCK)"), on
   // a file source too.
   std::string group;
-  if (const size_t open = name.find('('); open != std::string::npos) {
+  if (const size_t open = groupStart(name, env_->connection); open != std::string::npos) {
     if (fileOptionsEnabled(dialect)) {
       optionText = name.substr(open);
       hasOptions = true;
@@ -304,7 +320,8 @@ int TableList::AddTable(const char* nameText, const char* aliasText, bool fromPa
     name = std::string(qryTrimRight(name.substr(0, open)));
   }
   if (dialect != kDialectSqlServer) name = qryUpper(name);
-  if (dialect == kDialectInformix && name == "OUTER") {
+  // OUTER with nothing after it is the table's own name.
+  if (dialect == kDialectInformix && name == "OUTER" && !alias.empty()) {
     prefix = "OUTER";
     const std::string entry = alias;
     splitAtBlank(entry, name, alias);
@@ -327,10 +344,13 @@ int TableList::AddTable(const char* nameText, const char* aliasText, bool fromPa
   TableItem* found = findForAdd(name.c_str());
   TableItem* placed = nullptr;
   if (found != nullptr && found->inUse) {
-    // The same table again: a self-join, which must carry an alias to tell its uses apart.
+    // The same table again: a self-join, which must carry an alias to tell its uses apart (an
+    // owner-qualified name would otherwise be shown twice). A default alias that is no SQL name
+    // is read back only when quoted.
     TableItem* copy = found->Clone();
     if (copy == nullptr) return 0;
-    if (!aliasGiven) MakeUniqueAlias(nullptr, aliasBuf);
+    if (!aliasGiven && !MakeUniqueAlias(nullptr, aliasBuf))
+      aliasBuf.AssignText(qryQuoteName(env_->connection, textOf(aliasBuf)).c_str());
     copy->alias.AssignString(aliasBuf);
     copy->hasAlias = true;
     copy->prefix.AssignText(prefix.c_str());

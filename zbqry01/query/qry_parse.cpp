@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/user/dialog.h"
 #include "zbqry01/classes/bld_message_box.h"
 #include "zbqry01/classes/bld_messages.h"
+#include "zbqry01/query/qry_generate.h"
 #include "zbqry01/query/qry_messages.h"
 #include "zbqry01/query/qry_operators.h"
 #include "zbqry01/query/qry_text.h"
@@ -42,7 +45,7 @@ class Parser {
     return false;
   }
   bool fromClause(const char* from);
-  bool endEntry(std::string& entry, size_t optionsEnd);
+  bool endEntry(std::string& entry, size_t optionsEnd, size_t aliasAt);
   bool selectList(const SqlClauses& c, const std::string& text);
   bool joinsAndWhere(char* where);
   bool itemList(const char* text, bool withDirections);
@@ -90,14 +93,25 @@ ParseResult Parser::Run(const char* text) {
 bool Parser::fromClause(const char* from) {
   if (from == nullptr) return env_.Dialect() == kDialectSqlServer || fail(kMsgNoFromClause);
   const uint16_t dialect = env_.Dialect();
-  const bool fileNames = env_.FileSource() || dialect == kDialectNetWareSql;
-  const uint16_t flags = fileNames ? kQryTokFile : kQryTokSql;
   const char* pos = from;
   std::string entry;
   size_t optionsEnd = 0;
-  size_t wordEnd = std::string::npos;  // where the word before t ended (npos: t follows no word)
+  size_t aliasAt = std::string::npos;  // where the entry's alias starts
+  // The clause analysis reads each part of a table name (the first of an entry, after Informix's
+  // OUTER too, and each after a "." or "@") as a file-name word unless it is quoted, and the
+  // words after the name as SQL tokens, on every source: so are they read here, so that a name is
+  // the same name ("T\x85X", "A'B") and an alias the same alias (a quoted one with its blanks).
+  bool namePart = true;
+  const auto read = [&](QryToken& token) {
+    const char* at = pos;
+    while (*at == ' ' || (*at >= '\t' && *at <= '\r')) ++at;
+    const CmgConnection* conn = env_.connection;
+    const bool quoted = conn != nullptr && *at != '\0' && (*at == conn->identifierQuote || *at == conn->nameQuote);
+    const uint16_t flags = namePart && !quoted ? kQryTokFile : kQryTokSql;
+    return qryNextToken(from, &pos, flags, token) == 0;
+  };
   QryToken t, next;
-  if (qryNextToken(from, &pos, flags, t) != 0) return fail(kMsgUnmatchedQuote);
+  if (!read(t)) return fail(kMsgUnmatchedQuote);
   while (!t.Empty()) {
     if (t.text[0] == '?') return fail(kMsgMarkerPlace);
     // An entry without a table (",," or a leading ",") would become a table named ",".
@@ -124,36 +138,46 @@ bool Parser::fromClause(const char* from) {
       entry.append(from + t.start, at + 1 - t.start).append(" ");
       optionsEnd = entry.size();
       pos = from + at + 1;
+      namePart = false;
     } else {
       // A part of a qualified or linked name joins the name before it, whatever blanks stand
-      // between ("scott . emp", "t @ remote"), as the clause analysis reads the name; tokens
-      // that touch in the text are one word ("T\x85X" is one name).
+      // between ("scott . emp", "t @ remote"), as the clause analysis reads the name.
       const auto joiner = [](char c) { return c == '.' || c == '@'; };
-      // A file-name word of the clause analysis goes on up to a character that ends it (a blank,
-      // a control character, a bracket, ",", "/" or ";"); one of those that stands alone ends it.
-      const auto ends = [](char c) {
-        return static_cast<unsigned char>(c) <= ' ' || c == '(' || c == ')' || c == ',' || c == '/' || c == ';';
-      };
-      const auto alone = [](char c) { return c == '(' || c == ')' || c == ',' || c == '/' || c == ';'; };
-      if (joiner(raw.front()) || joiner(raw.back()))
-        entry = std::string(qryTrimRight(entry));
-      else if (!fileNames && t.start == wordEnd && !entry.empty() && entry.back() == ' ' && !ends(raw.front()) &&
-               !alone(from[t.start - 1]))
-        entry.pop_back();
+      // Until the alias (or the options) a word that starts with one is a part too; after them
+      // no word is, whatever it ends with ("T 001." has the alias "001.").
+      const bool part = aliasAt == std::string::npos && optionsEnd == 0 && (namePart || joiner(raw.front()));
+      const bool entryStart = entry.empty();
+      if (!part && aliasAt == std::string::npos) aliasAt = entry.size();
+      if (part && (joiner(raw.front()) || joiner(raw.back()))) entry = std::string(qryTrimRight(entry));
       entry.append(raw);
-      if (!joiner(raw.back())) entry.append(" ");
-      wordEnd = t.end;
+      if (!part || !joiner(raw.back())) entry.append(" ");
+      // Informix's OUTER stands before the name, which the table list reads from the alias text.
+      const bool outer = entryStart && dialect == kDialectInformix && t.Is("OUTER");
+      if (outer) aliasAt = entry.size();
+      namePart = (part && joiner(raw.back())) || outer;
     }
-    if (wordEnd != t.end) wordEnd = std::string::npos;
-    if (qryNextToken(from, &pos, flags, next) != 0) return fail(kMsgUnmatchedQuote);
+    if (!read(next)) return fail(kMsgUnmatchedQuote);
     if (next.Empty() || next.Is(",")) {
-      if (!endEntry(entry, optionsEnd)) return false;
+      if (!endEntry(entry, optionsEnd, aliasAt)) return false;
       entry.clear();
       optionsEnd = 0;
-      if (next.Is(",") && qryNextToken(from, &pos, flags, next) != 0) return fail(kMsgUnmatchedQuote);
+      aliasAt = std::string::npos;
+      namePart = true;
+      if (next.Is(",") && !read(next)) return fail(kMsgUnmatchedQuote);
     }
     t = next;
   }
+  // Display names name the tables everywhere in the builder's SQL: two tables that show the same
+  // one ("T X, X") cannot be told apart, and the numbers given to later defaults would change
+  // with the order the tables are written in.
+  std::vector<std::string> shown;
+  for (ListNode* n = model_.tables.First(); n != nullptr; n = n->next) {
+    const auto* table = static_cast<const TableItem*>(n->item);
+    if (table->inUse) shown.emplace_back(table->DisplayName());
+    if (n == model_.tables.Last()) break;
+  }
+  std::sort(shown.begin(), shown.end());
+  if (std::adjacent_find(shown.begin(), shown.end()) != shown.end()) return notRepresentable();
   model_.tables.MarkAmbiguous();
   return true;
 }
@@ -170,21 +194,42 @@ bool namesNoTable(const std::string& table) {
   return at != std::string::npos && (at + 1 == name.size() || name[at + 1] == '.');
 }
 
-bool Parser::endEntry(std::string& entry, size_t optionsEnd) {
+// True when a table name holds a quote character other than the pair that quotes it whole:
+// comments and clauses are read with every quote of the statement paired, so the text written
+// back (with a numbered alias in quotes, or options) would pair them otherwise ("Z'R, Z'R").
+bool quoteInside(const CmgConnection* conn, const std::string& table) {
+  if (conn == nullptr) return false;
+  const auto quote = [&](char c) {
+    return c != '\0' && (c == conn->literalQuote || c == conn->identifierQuote || c == conn->nameQuote);
+  };
+  size_t at = 0;
+  if (!table.empty() && quote(table[0])) {
+    at = table.find(table[0], 1);
+    if (at == std::string::npos) return true;
+    ++at;
+  }
+  for (; at < table.size() && table[at] != '('; ++at)  // options and groups are read as tokens
+    if (quote(table[at])) return true;
+  return false;
+}
+
+bool Parser::endEntry(std::string& entry, size_t optionsEnd, size_t aliasAt) {
   entry = std::string(qryTrimRight(entry));
   if (env_.Dialect() == kDialectInformix) {
     const std::string upper = qryUpper(entry);
     const size_t outer = upper.find("OUTER");
     if (outer != std::string::npos && qryTrim(upper.substr(outer + 5)).starts_with("(")) return notRepresentable();
   }
-  size_t blank = optionsEnd > 0 ? std::min(optionsEnd, entry.size()) : entry.find(' ');
-  if (optionsEnd > 0 && optionsEnd > entry.size()) blank = std::string::npos;
+  // The name ends where its options end, or where the words after it begin (a quoted name may
+  // hold blanks).
+  size_t blank = optionsEnd > 0 ? optionsEnd : aliasAt;
+  if (blank != std::string::npos && blank >= entry.size()) blank = std::string::npos;
   std::string table = entry, alias;
   if (blank != std::string::npos) {
     table = std::string(qryTrimRight(entry.substr(0, blank)));
     alias = std::string(qryTrim(entry.substr(blank)));
   }
-  if (namesNoTable(table)) return notRepresentable();
+  if (namesNoTable(table) || quoteInside(env_.connection, table)) return notRepresentable();
   if (model_.tables.AddTable(table.c_str(), alias.empty() ? nullptr : alias.c_str(), true, 0) == 0)
     result_.tableWithoutColumns = true;
   return true;
@@ -197,6 +242,14 @@ bool readsAsLeadingAlias(const std::string& item) {
   QryToken first, second;
   return qryNextToken(item.c_str(), &pos, kQryTokSql, first) == 0 && !first.Empty() &&
          qryNextToken(item.c_str(), &pos, kQryTokSql, second) == 0 && second.Is("=");
+}
+
+// True when an item starts with the word ALL or DISTINCT, which the clause analysis reads as the
+// statement's own when it follows SELECT.
+bool startsWithQuantifier(const std::string& item) {
+  const char* pos = item.c_str();
+  QryToken first;
+  return qryNextToken(item.c_str(), &pos, kQryTokSql, first) == 0 && (first.Is("ALL") || first.Is("DISTINCT"));
 }
 
 bool Parser::selectList(const SqlClauses& c, const std::string& text) {
@@ -228,9 +281,13 @@ bool Parser::selectList(const SqlClauses& c, const std::string& text) {
     }
     if (!itemText.empty() && itemText[0] == '?') return fail(kMsgMarkerPlace);
     std::string kept = itemText;
+    // The first item is written right after SELECT: one that starts with ALL or DISTINCT would
+    // lose that word to the statement, unless its alias stands in front.
+    const bool quantifierFirst = model_.select.Count() == 0 && !model_.distinct && startsWithQuantifier(itemText);
+    if (quantifierFirst && itemAlias == nullptr) return notRepresentable();
     // An item that reads as "name = expression" keeps its alias in front, or it would be read as
     // that name's expression the next time.
-    if (itemAlias != nullptr && readsAsLeadingAlias(itemText))
+    if (itemAlias != nullptr && (readsAsLeadingAlias(itemText) || quantifierFirst))
       kept = std::string(itemAlias) + " = " + itemText;
     else if (itemAlias != nullptr)
       kept.append(" ").append(itemAlias);
@@ -269,19 +326,66 @@ bool joinedByAndAlone(const BlockList& joins) {
   return true;
 }
 
+// True when each join's brackets close within it: the joins' own brackets are not written, so a
+// join holding a ")" whose "(" was counted before it ("(A + B) = C") would come back unmatched.
+bool bracketsCloseWithin(const BlockList& joins) {
+  for (ListNode* n = joins.First(); n != nullptr; n = n->next) {
+    const char* text = static_cast<const ConditionItem*>(n->item)->text;
+    const char* pos = text;
+    int depth = 0;
+    for (QryToken t; qryNextToken(text, &pos, kQryTokSql, t) == 0 && !t.Empty() && depth >= 0;)
+      depth += t.Is("(") ? 1 : t.Is(")") ? -1 : 0;
+    if (depth != 0) return false;
+    if (n == joins.Last()) break;
+  }
+  return true;
+}
+
+// True when the clause analysis reads the text after WHERE as that clause, whole.
+bool readsAsOneWhereClause(const QueryEnv& env, const std::string& where) {
+  std::string statement = "SELECT * FROM T WHERE " + where;
+  SqlClauses* raw = nullptr;
+  const uint16_t rc = SQLPARSE(env.connection, bldCurrentPool(), &raw, statement.data());
+  ClausesPtr c(raw);
+  return rc == 0 && c != nullptr && c->whereText != nullptr && qryTrim(c->whereText) == qryTrim(where) &&
+         c->groupByText == nullptr && c->havingText == nullptr && c->orderByText == nullptr &&
+         c->restText == nullptr && c->computeText == nullptr && c->optionsText == nullptr;
+}
+
+// True when two condition lists hold the same conditions with the same connectors.
+bool sameConditions(const BlockList& a, const BlockList& b) {
+  if (a.Count() != b.Count()) return false;
+  for (int32_t i = 0; i < a.Count(); ++i) {
+    const ConditionItem* x = a.ConditionAt(i);
+    const ConditionItem* y = b.ConditionAt(i);
+    if (x->connector != y->connector || std::strcmp(x->text, y->text) != 0) return false;
+  }
+  return true;
+}
+
+// The join splitter on a WHERE text: 0 with the joins in *joins and the restriction left in
+// *where, or its message id.
+uint16_t splitJoins(QueryModel& model, std::string& where, std::string* joins) {
+  joins->assign(where.size() + 1, '\0');
+  JoinTableArray* array = model.tables.BuildJoinArray();
+  if (array == nullptr) return kMsgOutOfMemory;
+  char* detail = nullptr;
+  const uint16_t rc = SQLJOINEXPRESSIONS(nullptr, model.env->connection, bldCurrentPool(), where.data(),
+                                         joins->data(), &detail, array);
+  TableList::FreeJoinArray(array);
+  MEMFREE(bldCurrentPool(), detail);
+  joins->resize(std::strlen(joins->c_str()));
+  where.resize(std::strlen(where.c_str()));
+  return rc;
+}
+
 bool Parser::joinsAndWhere(char* whereText) {
   if (whereText == nullptr) return true;
-  std::string spaced = spacedOuterJoins(env_, whereText);
-  char* where = spaced.data();
+  std::string where = spacedOuterJoins(env_, whereText);
   if (model_.tables.inUseCount > 1) {
-    std::string joins(std::strlen(where) + 1, '\0');
-    JoinTableArray* array = model_.tables.BuildJoinArray();
-    if (array == nullptr) return fail(kMsgOutOfMemory);
-    char* detail = nullptr;
-    const uint16_t rc =
-        SQLJOINEXPRESSIONS(nullptr, env_.connection, bldCurrentPool(), where, joins.data(), &detail, array);
-    TableList::FreeJoinArray(array);
-    MEMFREE(bldCurrentPool(), detail);
+    std::string joins;
+    const uint16_t rc = splitJoins(model_, where, &joins);
+    if (rc == kMsgOutOfMemory) return fail(rc);
     if (rc != 0) {
       // The splitter's box is shown whether or not the parse reports.
       std::string message = bldLoadText(rc, kJoinMessageMax);
@@ -292,14 +396,30 @@ bool Parser::joinsAndWhere(char* whereText) {
       if (result_.error == 0) result_.error = rc;
       return false;
     }
-    joins.resize(std::strlen(joins.c_str()));
     // Joins the model cannot hold are kept as text, not dropped (their errors are not shown).
     // The model joins its joins by AND alone: a NOT between or before them would be lost.
     if (!qryTrim(joins).empty() && (qrySplitConditions(model_, joins, ConditionKind::kJoins, false) != 0 ||
-                                    !joinedByAndAlone(model_.joins)))
+                                    !joinedByAndAlone(model_.joins) || !bracketsCloseWithin(model_.joins)))
       return notRepresentable();
   }
-  return conditions(where, ConditionKind::kWhere);
+  if (!conditions(where.c_str(), ConditionKind::kWhere)) return false;
+  if (model_.joins.Count() == 0) return true;
+  // The builder writes the joins first and without their brackets, and the splitter reads terms
+  // in their order: where the text as written is another WHERE clause to the clause analysis
+  // (a word of a join that stood inside brackets), or the splitter finds other joins in it, the
+  // statement would change when saved.
+  std::string written;
+  const std::string text = qryWhereText(model_, &written);
+  if (!readsAsOneWhereClause(env_, text)) return notRepresentable();
+  std::string again = spacedOuterJoins(env_, text.c_str());
+  written = spacedOuterJoins(env_, written.c_str());
+  std::string joins;
+  if (splitJoins(model_, again, &joins) != 0 || qryTrim(again) != qryTrim(written)) return notRepresentable();
+  QueryModel found(&env_);
+  if (!found.params.CopyFrom(model_.params)) return fail(kMsgParserNoMemory);
+  if (qrySplitConditions(found, joins, ConditionKind::kJoins, false) != 0 || !sameConditions(found.joins, model_.joins))
+    return notRepresentable();
+  return true;
 }
 
 // ORDER BY (with directions) or GROUP BY: items separated by "," outside parentheses.
@@ -388,6 +508,7 @@ class ConditionSplitter {
   }
   uint16_t operatorToken(const QryToken& t);
   uint16_t endCondition(size_t end);
+  bool holdsOperator(const std::string& side) const;
   uint16_t store(const std::string& body, uint16_t leftLength, uint16_t rightOffset);
   void startAfter(const QryToken& t) {
     c_.start = t.end;
@@ -432,12 +553,22 @@ uint16_t ConditionSplitter::operatorToken(const QryToken& t) {
 uint16_t ConditionSplitter::Run() {
   pos_ = text_.c_str();
   bool firstToken = true;
+  bool afterDot = false;
   while (true) {
     QryToken t;
     if (uint16_t rc = next(t); rc != 0) return rc;
     if (t.Empty()) break;
     const bool first = firstToken;
     firstToken = false;
+    // A word after a "." is a part of a name ("E.OR"), as the join splitter reads it, not a
+    // connector, an operator or a BETWEEN's AND.
+    const auto c0 = static_cast<unsigned char>(t.text[0]);
+    const bool namePart = afterDot && ((c0 >= 'A' && c0 <= 'Z') || (c0 >= 'a' && c0 <= 'z') || c0 == '_' || c0 >= 0xC0);
+    afterDot = t.Is(".");
+    if (namePart) {
+      c_.atStart = false;
+      continue;
+    }
     uint8_t code = 0;
     if (bldConnectorCode(t.text, &code) != 0 && c_.opSeen && c_.between == 0 && c_.rightParens == 0) {
       if (uint16_t rc = endCondition(t.start); rc != 0) return rc;
@@ -483,6 +614,10 @@ uint16_t ConditionSplitter::Run() {
         --c_.leftParens;
       } else if (!c_.opSeen) {
         if (depth_ == 0) return error(kMsgWhereParens, kMsgHavingParens);
+        // A bracket closed before the condition has any text ("A = 1 AND )"): the condition the
+        // connector needs is missing, and the bracket would be kept as one.
+        if (c_.atStart) return c_.connector != kConnNone ? error(kMsgWhereNoValue, kMsgHavingNoValue)
+                                                         : error(kMsgWhereParens, kMsgHavingParens);
         --depth_;
       } else if (c_.rightParens > 0) {
         --c_.rightParens;
@@ -499,6 +634,20 @@ uint16_t ConditionSplitter::Run() {
   if (c_.leftParens != 0 || c_.rightParens != 0) return error(kMsgWhereParens, kMsgHavingParens);
   if (uint16_t rc = endCondition(text_.size()); rc != 0) return rc;
   return depth_ == closing_ ? 0 : error(kMsgWhereParens, kMsgHavingParens);
+}
+
+// True when a text holds an operator, a connector or an outer-join mark outside brackets.
+bool ConditionSplitter::holdsOperator(const std::string& side) const {
+  const char* pos = side.c_str();
+  int depth = 0;
+  for (QryToken t; qryNextToken(side.c_str(), &pos, kQryTokSql, t) == 0 && !t.Empty();) {
+    uint8_t code = 0;
+    if (t.Is("(")) ++depth;
+    else if (t.Is(")")) --depth;
+    else if (depth == 0 && (qryIsOperatorToken(env_, t.text) || bldConnectorCode(t.text, &code) != 0 || t.Is("(+)")))
+      return true;
+  }
+  return false;
 }
 
 uint16_t ConditionSplitter::endCondition(size_t end) {
@@ -546,9 +695,13 @@ uint16_t ConditionSplitter::endCondition(size_t end) {
     };
     const size_t inRight = markAtEnd(right);
     const size_t inLeft = markAtEnd(left);
-    if (inRight != std::string::npos || inLeft != std::string::npos) {
+    // With the mark on the left the sides change places: the right side then stands first and
+    // must not read as a condition of its own ("B = C" before "= A(+)").
+    if (inRight != std::string::npos || (inLeft != std::string::npos && !holdsOperator(right))) {
       const std::string a(qryTrimRight(inRight != std::string::npos ? left : right));
-      const std::string b(qryTrimRight(inRight != std::string::npos ? right.substr(0, inRight) : left.substr(0, inLeft)));
+      std::string b(qryTrimRight(inRight != std::string::npos ? right.substr(0, inRight) : left.substr(0, inLeft)));
+      // b becomes the right side, whose line breaks read back as blanks.
+      qryFlattenWhitespace(env_.connection, b);
       return store(a + kOuterJoinMark + b, static_cast<uint16_t>(a.size()),
                    static_cast<uint16_t>(a.size() + kOuterJoinMarkLength));
     }
@@ -622,14 +775,24 @@ std::vector<std::string> qryFieldNames(const QueryModel& model, const char* tabl
       std::string prefix;
       if ((table == nullptr && tables.inUseCount > 1) || (table != nullptr && qualify)) {
         // Each part of an owner or database before the table is quoted as the table is, so
-        // that a name the source refuses ("*E.T") is not read as something else ("*").
+        // that a name the source refuses ("*E.T") is not read as something else ("*"); a part
+        // already quoted (a numbered alias) stays as it is, dots inside it included.
         const std::string display = t->DisplayName();
+        const char quote = model.env->connection != nullptr ? model.env->connection->nameQuote : '\0';
+        const auto addPart = [&](const std::string& part) {
+          const bool quoted = quote != '\0' && part.size() >= 2 && part.front() == quote && part.back() == quote;
+          prefix += (quoted ? part : qryQuoteName(model.env->connection, part.c_str())) + ".";
+        };
         size_t from = 0;
-        for (size_t dot = display.find('.'); dot != std::string::npos; dot = display.find('.', from)) {
-          prefix += qryQuoteName(model.env->connection, display.substr(from, dot - from).c_str()) + ".";
-          from = dot + 1;
+        bool inQuote = false;
+        for (size_t at = 0; at < display.size(); ++at) {
+          if (quote != '\0' && display[at] == quote) inQuote = !inQuote;
+          if (display[at] == '.' && !inQuote) {
+            addPart(display.substr(from, at - from));
+            from = at + 1;
+          }
         }
-        prefix += qryQuoteName(model.env->connection, display.substr(from).c_str()) + ".";
+        addPart(display.substr(from));
       }
       for (ListNode* c = t->columns.First(); c != nullptr; c = c->next) {
         const auto* column = static_cast<const ColumnItem*>(c->item);

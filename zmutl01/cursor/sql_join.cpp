@@ -134,6 +134,7 @@ class JoinSplitter {
   void closeParen(uint32_t end);
   uint16_t skipSubquery(uint32_t& end);
   void cutOut(char* join);
+  std::string separator(size_t previousEnd, size_t nextStart) const;
 
   CmgConnection* conn_;
   char* text_;
@@ -235,12 +236,20 @@ bool JoinSplitter::reduceOne() {
           if (terms_[i].tag != kTagAnd) f.tag = mergeTags(f.tag, terms_[i].tag);
         terms_.resize(op.base + 1);
       }
+      if (op.kind == kOpParen && op.continues && op.base > 0 && terms_.size() > op.base) {
+        // A bracket that continues the term before it ("NOT (", "IN (", "x (a AND b)") belongs
+        // to that term whole, whatever terms and ANDs it holds: none of them is cut out alone.
+        Term& owner = terms_[op.base - 1];
+        for (size_t i = op.base; i < terms_.size(); ++i) {
+          if (terms_[i].tag != kTagAnd) owner.tag = mergeTags(owner.tag, terms_[i].tag);
+          owner.end = std::max(owner.end, terms_[i].end);
+        }
+        terms_.resize(op.base);
+        terms_.back().end = std::max(terms_.back().end, closeEnd_);
+        return false;
+      }
       if (terms_.empty() || terms_.back().tag == kTagAnd) return false;
-      if (op.kind == kOpParen && op.continues && op.base > 0 && terms_.size() == op.base + 1) {
-        const Term inner = terms_.back();
-        terms_.pop_back();
-        terms_.back().tag = mergeTags(terms_.back().tag, inner.tag);
-      } else if (op.kind == kOpParen && terms_.size() > op.base) {
+      if (op.kind == kOpParen && terms_.size() > op.base) {
         // Set back to the "(": a term never starts later, nor ends earlier, than it did.
         terms_.back().start = std::min(terms_.back().start, op.position);
       }
@@ -331,12 +340,26 @@ uint16_t JoinSplitter::run(char* join) {
   return 0;
 }
 
+// What goes between two joins in the join text: " AND" and a line feed, or, where the two stood
+// closer than that with only their AND between ("x AND(y)", "x AND,y"), that text as written, so
+// that the joins always fit in a buffer as long as the WHERE text.
+std::string JoinSplitter::separator(size_t previousEnd, size_t nextStart) const {
+  static constexpr char kSeparator[] = " AND\n";
+  if (nextStart < previousEnd || nextStart - previousEnd >= sizeof kSeparator - 1) return kSeparator;
+  const std::string gap(text_ + previousEnd, nextStart - previousEnd);
+  size_t from = 0, to = gap.size();
+  while (from < to && utlIsBlank(gap[from])) ++from;
+  while (to > from && utlIsBlank(gap[to - 1])) --to;
+  return utlStrCmpI(gap.substr(from, to - from).c_str(), "AND") == 0 ? gap : std::string(kSeparator);
+}
+
 // Moves every join term, and the AND that tied it to the rest, out of the WHERE text.
 void JoinSplitter::cutOut(char* join) {
   const size_t length = std::strlen(text_);
   std::vector<bool> removed(length, false);
   std::vector<bool> used(terms_.size(), false);
   std::string joins;
+  size_t previousEnd = 0;
   auto removeRange = [&](size_t from, size_t to) {
     for (size_t i = from; i < to && i < length; ++i) removed[i] = true;
   };
@@ -358,7 +381,8 @@ void JoinSplitter::cutOut(char* join) {
         break;
       }
     }
-    if (!joins.empty()) joins += " AND\n";
+    if (!joins.empty()) joins += separator(previousEnd, terms_[i].start);
+    previousEnd = terms_[i].end;
     joins.append(text_ + terms_[i].start, terms_[i].end - terms_[i].start);
     removeRange(terms_[i].start, terms_[i].end);
   }

@@ -283,6 +283,9 @@ uint16_t ClauseParser::oneItem(Tok& stopper, bool& endOfList) {
   }
   stopper = t;
   endOfList = !t.is(",");
+  // A trailing alias is the item's last token: a name with more behind it ("t.col", "f(x)",
+  // "a b 1") is part of the expression, which would otherwise lose what follows it.
+  if (scan.alias == ItemScan::Alias::kTrailing && scan.candidate.end != end) scan.alias = ItemScan::Alias::kNone;
   if (scan.alias == ItemScan::Alias::kTrailing) end = scan.candidate.start;
   if (scan.alias != ItemScan::Alias::kNone) {
     scan.flags |= kSqlItemAliased;
@@ -342,16 +345,22 @@ uint16_t ClauseParser::firstPart(Tok& t) {
 
 // The rest of a table name whose first part is t: an owner, a database or a link may stand apart
 // from the table by blanks ("scott . emp", "hr. staff", "t @ remote"), as the readers of the FROM
-// text take them. last moves to the name's end; t receives the token after the name.
+// text take them. A part after a "." or "@" is a word as the first part is ("hr. st\x85ff" is one
+// name, not "hr. st" and an alias). last moves to the name's end; t receives the token after the
+// name.
 uint16_t ClauseParser::nameParts(Tok& t, uint32_t& last) {
   const auto joiner = [](char c) { return c == '.' || c == '@'; };
   bool joinNext = joiner(text_[last - 1]);
   while (true) {
-    if (uint16_t rc = next(t); rc != 0) return fail(rc, t.text);
+    if (joinNext) {
+      if (uint16_t rc = firstPart(t); rc != 0) return rc;
+    } else if (uint16_t rc = next(t); rc != 0) {
+      return fail(rc, t.text);
+    }
     const bool startsJoin = joiner(t.text[0]);
     // A file name may end in "." (no extension): a clause word after it is no part.
     const bool part = startsJoin || (joinNext && !CMGISRESERVEDWORD(conn_, t.text));
-    if (t.empty() || t.is(",") || t.is("(") || !part) return 0;
+    if (t.empty() || t.is(",") || t.is("(") || t.is("(+)") || !part) return 0;
     last = t.end;
     joinNext = joiner(text_[last - 1]);
   }
@@ -380,9 +389,17 @@ uint16_t ClauseParser::fromList(Tok& t) {
     const uint32_t start = t.start;
     bool group = false;
     if (conn_->dialect == kDialectInformix && t.is("OUTER")) {
+      const Tok outer = t;
+      const char* keep = pos_;
       if (uint16_t rc = firstPart(t); rc != 0) return rc;
-      // A nested outer join, "OUTER (dept d, OUTER loc l)", is one reference, brackets and all.
-      group = t.is("(");
+      if (t.empty() || t.is(",")) {
+        // Nothing follows: OUTER is the table's own name.
+        t = outer;
+        pos_ = keep;
+      } else {
+        // A nested outer join, "OUTER (dept d, OUTER loc l)", is one reference, brackets and all.
+        group = t.is("(");
+      }
     }
     if (t.empty()) break;
     if (!any) first = start;
@@ -393,6 +410,11 @@ uint16_t ClauseParser::fromList(Tok& t) {
     }
     if (group || t.is("(")) {
       if (uint16_t rc = skipGroup(t, last); rc != 0) return rc;
+    } else if (t.is("(+)")) {
+      // A group the tokenizer reads whole (an outer-join mark): it belongs to the name as any
+      // bracketed group does, not the alias.
+      last = t.end;
+      if (uint16_t rc = next(t); rc != 0) return fail(rc, t.text);
     }
     if (!t.empty() && !t.is(",") && !CMGISRESERVEDWORD(conn_, t.text)) {
       last = t.end;

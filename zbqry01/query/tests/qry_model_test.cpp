@@ -2,8 +2,10 @@
 // lookups and the join splitter's table array, on the real dBASE driver and the test driver.
 #include "zbqry01/query/qry_model.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "zbqry01/query/qry_parse.h"
 #include "zbqry01/query/qry_text.h"
@@ -141,6 +143,13 @@ TEST_F(QueryTest, NamesThatAreNoSqlNamesAreQuotedWhole) {
   ASSERT_EQ(model.tables.AddTable("EMP", nullptr, true, 0), 1);
   model.tables.MarkAmbiguous();
   EXPECT_EQ(qryFieldNames(model, nullptr, true).front(), "\"*E\".T.A");
+  // A numbered alias that is quoted already is not quoted again.
+  QueryModel twice(&env_);
+  ASSERT_EQ(twice.tables.AddTable("+", nullptr, true, 0), 1);
+  ASSERT_EQ(twice.tables.AddTable("+", nullptr, true, 0), 1);
+  twice.tables.MarkAmbiguous();
+  const std::vector<std::string> names = qryFieldNames(twice, nullptr, true);
+  EXPECT_NE(std::find(names.begin(), names.end(), "\"+1\".A"), names.end());
 }
 
 TEST_F(QueryTest, JoinArrayAndMissingTables) {

@@ -95,6 +95,19 @@ TEST_F(QuerySql, CanonicalSqlIsWrittenBackAsItWasInBothLayouts) {
       {"a bracketed group after a table in a dialect without options", 8, 0, "SELECT A FROM T (NoLock) X", nullptr},
       {"spreadsheet options keep their case", 7, 0, "SELECT A FROM EMP (Sheet='b') E", nullptr},
       {"a name with bytes above 0x7F is one name", 4, 0, "SELECT A FROM T\x85X, \xA7U V", nullptr},
+      {"joins that stand closer than the joins' separator", 4, 0,
+       "SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.A = D.A AND(E.B = D.B)",
+       "SELECT E.A, D.B FROM EMP E, DEPT D WHERE  E.A = D.A AND E.B = D.B"},
+      {"(+) on the left with an operator on the right stays as written", 8, 2,
+       "SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.A(+) = D.B LIKE 'x'",
+       "SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.A (+) = D.B LIKE 'x'"},
+      {"(+) on the left with a line break in its side", 8, 2, "SELECT E.A, D.B FROM EMP E, DEPT D WHERE E.\nA(+) = D.A",
+       "SELECT E.A, D.B FROM EMP E, DEPT D WHERE D.A = E. A(+)"},
+      {"a self-join's default alias that is no SQL name is quoted", 8, 0, "SELECT A FROM \xAE\xAE X, \xAE\xAE",
+       "SELECT A FROM \xAE\xAE X, \xAE\xAE \"\xAE\xAE\""},
+      {"a quoted name with a blank", 8, 0, "SELECT A FROM \"MY EMP\" E", nullptr},
+      {"an aliased first item that starts with ALL keeps its alias in front", 5, 0, "SELECT Total = ALL + 1 FROM T",
+       nullptr},
       {"text file options", 3, 0,
        "SELECT A FROM C:\\DATA\\EMP.TXT(HEADERLINE=1, CHARSET=ANSI, DELIMITER=';', CHAR(10), NUMBER(8,2), "
        "DATE(\"MM/DD/YY\")) X",
@@ -116,6 +129,45 @@ TEST_F(QuerySql, CanonicalSqlIsWrittenBackAsItWasInBothLayouts) {
     ASSERT_TRUE(parse(formatted).parsed) << formatted;
     EXPECT_EQ(generate(*model_, SqlLayout::kOneLine), canonical) << formatted;
     EXPECT_EQ(generate(*model_, SqlLayout::kFormatted), formatted);
+  }
+}
+
+// A FROM entry's name and alias as the clause analysis reads them: each part of a name is a word
+// up to a blank, a control character or a bracket (quoted names whole), the alias what follows.
+TEST_F(QuerySql, TableNamesAndAliasesAreReadAsTheClauseAnalysisReadsThem) {
+  struct Case {
+    const char* name;
+    uint16_t dialect;
+    const char* sql;
+    const char* tables;  // "name=display" of each table in use, joined by ";"
+    bool fileSource = false;
+  } const cases[] = {
+      {"a quoted name with blanks", 8, "SELECT A FROM \"MY EMP\" E", "\"MY EMP\"=E"},
+      {"a bracket inside a quoted name starts no options", 4, "SELECT A FROM \"MY (EMP)\" (SOME OPTIONS) E",
+       "\"MY (EMP)\"=E"},
+      {"Informix's OUTER with nothing after it is a table's name", 16, "SELECT A FROM T, OUTER, U X",
+       "T=T;OUTER=OUTER;U=X"},
+      {"a part after a dot goes on to a blank", 8, "SELECT A FROM HR. ST\x85" "FF S", "HR.ST\x85" "FF=S"},
+      {"an alias that ends with a dot is no part of the name", 16, "SELECT A FROM X 001.", "X=001."},
+      {"a quoted alias on a file source is one word", 4, "SELECT A FROM EMP.DBF \"A\x05" "B\"", "EMP.DBF=\"A\x05" "B\"",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    use(c.dialect);
+    static char kExtensions[] = "DBF";
+    conn_->extensionList = c.fileSource ? kExtensions : nullptr;
+    const ParseResult r = parse(c.sql);
+    EXPECT_TRUE(r.parsed) << r.error;
+    if (!r.parsed) continue;
+    std::string tables;
+    for (int32_t i = 0; i < model_->tables.Count(); ++i) {
+      model_->tables.SeekIndex(i);
+      const TableItem* t = model_->tables.Item();
+      if (!t->inUse) continue;
+      tables += std::string(tables.empty() ? "" : ";") + t->name.Data() + "=" + t->DisplayName();
+    }
+    EXPECT_EQ(tables, c.tables);
   }
 }
 
@@ -156,6 +208,11 @@ TEST_F(QuerySql, ConditionsAreCutWithConnectorsParenthesesAndSides) {
     EXPECT_EQ(c->leftLength, want[i].left);
     EXPECT_EQ(c->rightOffset, want[i].right);
   }
+  // A word after a dot is a part of a name, as the join splitter reads it, not a connector.
+  ASSERT_TRUE(parse("SELECT A FROM EMP WHERE A = E.OR AND B = 1").parsed);
+  ASSERT_EQ(model_->where.Count(), 2);
+  EXPECT_STREQ(model_->where.ConditionAt(0)->text, "A = E.OR");
+  EXPECT_STREQ(model_->where.ConditionAt(1)->text, "B = 1");
   ASSERT_TRUE(parse("SELECT A FROM EMP ORDER BY A || DESCR, 'ascending' DESC, B").parsed);
   ASSERT_EQ(model_->orderBy.Count(), 3);
   EXPECT_STREQ(model_->orderBy.SortAt(0)->text, "A || DESCR");
@@ -264,6 +321,8 @@ TEST_F(QuerySql, ParserErrors) {
       {"SELECT A FROM EMP WHERE N = NOT", 4, 9025},
       {"SELECT A FROM EMP WHERE A = 1 AND", 4, 9025},
       {"SELECT A FROM EMP GROUP BY A HAVING A = 1 OR NOT", 4, 9026},
+      {"SELECT A FROM EMP WHERE (A = 1 AND )", 4, 9025},
+      {"SELECT A FROM EMP WHERE ( )", 4, 9027},
       {"SELECT A FROM EMP WHERE (A = 1", 4, 9027},
       {"SELECT A FROM EMP WHERE UPPER(A = 1", 4, 9027},
       {"SELECT A FROM EMP WHERE (A IN)T (1, 2)", 4, 9027},
@@ -328,9 +387,29 @@ TEST_F(QuerySql, StatementsTheModelCannotHold) {
   // Joins are joined by AND alone: one behind a NOT keeps the statement as text.
   for (const uint16_t dialect : {8, 16}) {
     use(dialect);
-    const ParseResult r = parse("SELECT B FROM EE, D WHERE A = D.A I.NOT.Y");
+    const ParseResult r = parse("SELECT B FROM EE, D WHERE A = D.A AND NOT D.B = A");
     EXPECT_TRUE(r.notRepresentable) << dialect;
     EXPECT_FALSE(r.parsed) << dialect;
+  }
+  // Two tables shown by the same name cannot be told apart, and a quote inside a name pairs with
+  // the statement's other quotes otherwise once a numbered alias or options are written.
+  use(8);
+  for (const char* sql : {"SELECT A FROM EMP E, DEPT E", "SELECT A FROM P, X, P X", "SELECT A FROM P\"Q, R\"S",
+                          "SELECT A FROM Z'R, Z'R", "SELECT A FROM T@\"N (SOME OPTIONS) E"}) {
+    SCOPED_TRACE(sql);
+    const ParseResult r = parse(sql);
+    EXPECT_TRUE(r.notRepresentable) << r.error;
+    EXPECT_FALSE(r.parsed);
+  }
+  // A join whose bracket closes before its operator would lose its "(" (the joins' own brackets
+  // are not written), and one that holds a clause word inside its brackets would end the WHERE
+  // clause there; a first item that starts with ALL would lose the word to the statement.
+  for (const char* sql : {"SELECT E.A FROM EMP E, DEPT D WHERE E.A = D.A AND (E.B + D.B) = 1",
+                          "SELECT E.A FROM EMP E, DEPT D WHERE (E.A = D.A GROUP E.B)", "SELECT ALL ALL + 1 FROM EMP"}) {
+    SCOPED_TRACE(sql);
+    const ParseResult r = parse(sql);
+    EXPECT_TRUE(r.notRepresentable) << r.error;
+    EXPECT_FALSE(r.parsed);
   }
   use(16);
   for (const char* sql : {"SELECT A FROM C, OUTER (O, P)", "SELECT E.A FROM EMP E, OUTER (DEPT D, LOC L) WHERE E.A = D.A",

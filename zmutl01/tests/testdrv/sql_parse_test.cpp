@@ -62,6 +62,8 @@ TEST_F(SqlParse, StatementsSplitIntoItemsAndClauses) {
       {"select a x, b from t", 0, "-", "SELECT a,b FROM t", "a:4|b:0", "x", "t", "-", "-", "-", "-|-|-|-", 0, 0},
       {"SELECT x = a + b FROM t", 0, "-", "SELECT a + b FROM t", "a + b:5", "x", "t", "-", "-", "-", "-|-|-|-", 0, 0},
       {"SELECT a b c FROM t", 0, "-", "SELECT a b FROM t", "a b:4", "c", "t", "-", "-", "-", "-|-|-|-", 0, 0},
+      // An alias is the item's last token: a name with more behind it belongs to the expression.
+      {"SELECT a b(1), me.a, x y 1 FROM t", 0, "-", nullptr, "a b(1):1|me.a:2|x y 1:1", "", "t", "-", "-", "-", "-|-|-|-", 0, 0},
       {"SELECT COUNT(*) n FROM t", 0, "-", "SELECT COUNT(*) FROM t", "COUNT(*):5", "n", "t", "-", "-", "-", "-|-|-|-", 0, 0},
       {"SELECT t.a, t.* FROM t", 0, "-", "SELECT t.a, t.* FROM t", "t.a:2|t.*:10", "", "t", "-", "-", "-", "-|-|-|-", 0, 0},
       {"SELECT a FROM t WHERE b = ';' ; DROP TABLE t", 0, "-", "SELECT a FROM t WHERE b = ';' ", "a:0", "", "t", "b = ';'", "-", "-", "-|-|-|-", 0, 0},
@@ -78,6 +80,10 @@ TEST_F(SqlParse, StatementsSplitIntoItemsAndClauses) {
       {"SELECT a FROM scott . emp e, scott .dept, hr. staff s WHERE e.a = 1", 0, "-", nullptr, "a:0", "", "scott . emp e, scott .dept, hr. staff s", "e.a = 1", "-", "-", "-|-|-|-", 0, 0},
       // A quoted name is one part, blanks and all.
       {"SELECT a FROM \"my owner\".emp e, \"Order Details\" d WHERE e.a = 1", 0, "-", nullptr, "a:0", "", "\"my owner\".emp e, \"Order Details\" d", "e.a = 1", "-", "-", "-|-|-|-", 0, 0},
+      // A part after a dot is a word up to a blank as the first part is, bytes above 0x7F and all.
+      {"SELECT a FROM hr. st\x85" "ff s WHERE s.a = 1", 0, "-", nullptr, "a:0", "", "hr. st\x85" "ff s", "s.a = 1", "-", "-", "-|-|-|-", 0, 0},
+      // An outer-join mark after a name is a bracketed group, as "(" is, not the alias.
+      {"SELECT a FROM t(+) x, u (+) WHERE x.a = 1", 0, "-", nullptr, "a:0", "", "t(+) x, u (+)", "x.a = 1", "-", "-", "-|-|-|-", 0, 0},
       {"SELECT a FROM emp. WHERE a = 1", 0, "-", nullptr, "a:0", "", "emp.", "a = 1", "-", "-", "-|-|-|-", 0, 0},
       {"SELECT a FROM t @ remote x ORDER BY a", 0, "-", nullptr, "a:0", "", "t @ remote x", "-", "-", "a", "-|-|-|-", 0, 0},
       {"SELECT a FROM t x y", 4501, "Y", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
@@ -151,6 +157,9 @@ TEST_F(SqlParse, InformixOuterTablesKeepTheirMark) {
   const char* const cases[][2] = {
       {"SELECT a FROM OUTER t, u WHERE t.k = u.k", "OUTER t, u"},
       {"SELECT a FROM t x, OUTER u y WHERE x.k = y.k", "t x, OUTER u y"},
+      // OUTER with nothing after it is a table's own name.
+      {"SELECT a FROM t, OUTER, u x WHERE x.k = 1", "t, OUTER, u x"},
+      {"SELECT a FROM t, OUTER", "t, OUTER"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c[0]);
@@ -264,8 +273,12 @@ TEST_F(SqlParse, WhereTextsSplitIntoJoinsAndRestriction) {
       {"a.x IN (SELECT k FROM z) AND a.k = b.k", "a.k = b.k", "a.x IN (SELECT k FROM z)"},
       // Every byte value may stand in a literal.
       {"a.n = '\xFF\xFF' AND a.k = b.k", "a.k = b.k", "a.n = '\xFF\xFF'"},
-      // Joins that would not fit the caller's buffer (as long as the WHERE text) stay where they are.
-      {"a.x=b.x AND(a.k=b.k)AND(a.n=b.w)", "", "a.x=b.x AND(a.k=b.k)AND(a.n=b.w)"},
+      // Joins that stand closer than " AND" and a line feed keep the text between them, so that
+      // they fit the caller's buffer (as long as the WHERE text).
+      {"a.x=b.x AND(a.k=b.k)AND(a.n=b.w)", "a.x=b.x AND(a.k=b.k)AND(a.n=b.w)", ""},
+      {"a.x = b.x AND,a.k = b.k", "a.x = b.x AND,a.k = b.k", ""},
+      // A bracket that continues a term holds the joins inside it: "NOT (...)" is one term.
+      {"a.y = 1 AND NOT (a.x = b.x AND a.y = 2)", "NOT (a.x = b.x AND a.y = 2)", "a.y = 1"},
       // Connectors without terms: nothing to join, nothing read outside the terms.
       {"OR", "", "OR"},
       {"OR OR", "", "OR OR"},
