@@ -3,8 +3,8 @@
 # then builds the checked configuration (build/sanitize/: clang with AddressSanitizer,
 # UndefinedBehaviorSanitizer and libFuzzer) and runs every test and every fuzz target (once over
 # its seed corpus and its regression inputs) in it. Beside these it compiles every library and
-# program source on its own (tools/check-alone.sh; ZB_CHECK_ALONE=0 leaves it out). Exits non-zero on any failure, and
-# prints at its end how long each stage took, so that a growing stage is seen.
+# program source on its own (tools/check-alone.sh; ZB_CHECK_ALONE=0 leaves it out). Exits non-zero
+# on any failure, and prints at its end how long each stage took, so that a growing stage is seen.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -25,10 +25,9 @@ report() {
   fi
   return $status
 }
-# A check still running in the background when a stage fails is stopped with it.
-background=()
-stop_background() { for pid in "${background[@]}"; do kill -- "-$pid" 2> /dev/null || true; done; }
-trap 'stop_background; report' EXIT
+# The compile-alone check still running in the background when a stage fails is stopped with it.
+alone_pid=
+trap '[ -z "$alone_pid" ] || kill -- "-$alone_pid" 2> /dev/null; report' EXIT
 
 # stage NAME COMMAND...: runs the command and records its time.
 stage() {
@@ -50,11 +49,12 @@ stage install "$top/tools/install-deps.sh"
 if [ "${ZB_CHECK_ALONE:-1}" = 1 ]; then
   mkdir -p build
   setsid nice -n 19 "$top/tools/check-alone.sh" > build/alone.log 2>&1 &
-  background+=($!)
+  alone_pid=$!
 fi
 wait_alone() {
-  if ! wait "${background[0]}"; then cat build/alone.log; return 1; fi
-  background=()
+  local pid=$alone_pid
+  alone_pid=
+  wait "$pid" || { cat build/alone.log; return 1; }
   tail -1 build/alone.log
 }
 
@@ -81,4 +81,4 @@ else
 fi
 stage "checked: build" build build/sanitize
 stage "checked: test" run_tests build/sanitize
-if [ ${#background[@]} -gt 0 ]; then stage "alone: compile check (rest)" wait_alone; fi
+if [ -n "$alone_pid" ]; then stage "alone: compile check (rest)" wait_alone; fi

@@ -250,10 +250,10 @@ uint64_t NamesGeneration() { return detail::namesGeneration(); }
 
 bool FolderUnchanged(const FolderMark& mark, const char* linuxFolder) {
   if (!mark.marked || mark.generation != detail::namesGeneration()) return false;
+  const detail::FolderStamp marked{static_cast<dev_t>(mark.device), static_cast<ino_t>(mark.inode), mark.modified,
+                                   mark.changed, static_cast<off_t>(mark.size), static_cast<nlink_t>(mark.links)};
   detail::FolderStamp stamp;
-  return detail::stampOf(linuxFolder, stamp) && stamp.device == mark.device && stamp.inode == mark.inode &&
-         static_cast<uint64_t>(stamp.size) == mark.size && stamp.links == mark.links &&
-         stamp.modified == mark.modified && stamp.changed == mark.changed;
+  return detail::stampOf(linuxFolder, stamp) && stamp == marked;
 }
 
 FolderLook::FolderLook() { ++detail::tLook.depth; }

@@ -1244,13 +1244,8 @@ void journalCaptureKnown(dos::Handle handle, uint64_t offset, std::span<const ui
 }
 
 void journalSyncBeforeWrite(dos::Handle handle) {
-  for (auto& j : gJournals) {
-    JournalFile* f = fileOf(*j, handle);
-    if (f == nullptr) continue;
-    flushJournal(*j, true);
-    f->written = true;
-    return;
-  }
+  // An empty range saves nothing: only the sync before the first write.
+  if (!gJournals.empty()) noteWrite(handle, 0, 0, true);
 }
 
 uint16_t journalReplace(const std::string& target, const std::string& replacement, const std::string& aside,

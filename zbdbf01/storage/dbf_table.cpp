@@ -37,13 +37,6 @@ constexpr size_t kMaxNameBeforeDot = 75;
   utlRaiseError(kMsgInvalidFormat, table->fileName);
 }
 
-DbfTable* findTable(DbfTable* tables, const char* name) {
-  for (DbfTable* t = tables; t != nullptr; t = t->next) {
-    if (std::strcmp(t->fileName, name) == 0) return t;
-  }
-  return nullptr;
-}
-
 uint16_t openTableFile(DbfTable* table, DbfOpenMode mode) {
   const dbf::OpenShare share =
       mode.exclusive ? dbf::OpenShare::kExclusive : dbf::OpenShare::kDenyNone;
@@ -240,7 +233,7 @@ DbfTable* openNew(DbfTable** tables, const char* fullName, DbfOpenMode mode, boo
 }
 
 DbfTable* openTable(DbfTable** tables, const char* fullName, DbfOpenMode mode, bool anyNames) {
-  if (DbfTable* table = findTable(*tables, fullName)) {
+  if (DbfTable* table = dbfFindTable(*tables, fullName)) {
     if (table->useMask == 0xFFFF) utlRaise(kMsgUseCountExceeded);
     if (mode.exclusive && !(table->openFlags & kOpenExclusive)) reopenExclusive(table, mode.readOnly);
     return table;
@@ -249,6 +242,13 @@ DbfTable* openTable(DbfTable** tables, const char* fullName, DbfOpenMode mode, b
 }
 
 }  // namespace
+
+DbfTable* dbfFindTable(DbfTable* tables, const char* name) {
+  for (DbfTable* t = tables; t != nullptr; t = t->next) {
+    if (std::strcmp(t->fileName, name) == 0) return t;
+  }
+  return nullptr;
+}
 
 DbfTable* dbfOpenTable(DbfTable** tables, const char* name, DbfOpenMode mode) {
   const char* dot = std::strchr(name, '.');

@@ -132,6 +132,8 @@ struct DbfOpenMode {
 // The open tables of a connection are a list, newest first, linked through DbfTable::next: every
 // use of a file in the connection shares its one table.
 //
+// The table of the list opened by that name (its full path), or null.
+DbfTable* dbfFindTable(DbfTable* tables, const char* name);
 // Finds in the list or opens the table of a file name (extension "DBF" by default). Raises on
 // failure; a failed open leaves no table behind.
 DbfTable* dbfOpenTable(DbfTable** tables, const char* name, DbfOpenMode mode);

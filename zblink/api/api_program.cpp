@@ -127,9 +127,9 @@ void endAtUnload() {
   CMGSETEXITHOOK(nullptr);
 }
 
-}  // namespace
-
-void apiEndProgramsAtExit() {
+// Ends every program when the process exits (or the library is unloaded), before a driver
+// library of an open connection lets go of its open tables.
+void endProgramsAtExit() {
   // Once in each process (a forked child registers for its own programs). The manager calls the
   // hook at exit just before a driver library of an open connection loses its own state, however
   // often libraries were loaded since: the programs end while their drivers still stand.
@@ -139,10 +139,8 @@ void apiEndProgramsAtExit() {
   std::atexit(endAtUnload);
 }
 
-namespace {
-
 bool makeManager(uint16_t slot) {
-  apiEndProgramsAtExit();
+  endProgramsAtExit();
   ApiProgram& p = gApiPrograms[slot];
   const char prefix[3] = {gApiSettings.dllPrefix[0], gApiSettings.dllPrefix[1], '\0'};
   p.manager = CMGINIT2(kManagerFlags, prefix, gApiSettings.autoRegister, gApiSettings.section,

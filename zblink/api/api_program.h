@@ -131,9 +131,6 @@ int16_t apiCopyToScratch(uint16_t slot, const void* source, uint32_t n);
 uint16_t apiBeginConversion();
 // The number of result columns of a statement or catalog handle.
 uint16_t apiColumnCount(int16_t handle);
-// Ends every program when the process exits (or the library is unloaded), before a driver
-// library of an open connection lets go of its open tables.
-void apiEndProgramsAtExit();
 // Closes the cursor of every statement of the slot on the connection handle (zbDisconnect).
 void apiCloseStatements(uint16_t slot, int16_t hdbc);
 // Ends the listing of the slot's catalogs that depend on the connection, or on the manager

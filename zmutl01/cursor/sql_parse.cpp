@@ -257,10 +257,11 @@ uint16_t ClauseParser::oneItem(Tok& stopper, bool& endOfList) {
     if (index == 0) first = t;
     end = t.end;
     // Only a name or a quoted text can be an alias: "(= a)" is an expression.
-    const auto c0 = static_cast<unsigned char>(first.text[0]);
-    const bool canAlias = isNameStart(conn_, c0) || isCharOf(first.text[0], conn_->literalQuote) ||
-                          isCharOf(first.text[0], conn_->identifierQuote);
-    if (index == 1 && t.is("=") && canAlias) {
+    auto canAlias = [&] {
+      return isNameStart(conn_, static_cast<unsigned char>(first.text[0])) ||
+             isCharOf(first.text[0], conn_->literalQuote) || isCharOf(first.text[0], conn_->identifierQuote);
+    };
+    if (index == 1 && t.is("=") && canAlias()) {
       // The alias first: "alias = expression".
       scan.alias = ItemScan::Alias::kLeading;
       scan.candidate = first;

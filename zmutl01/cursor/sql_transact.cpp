@@ -161,13 +161,7 @@ void cmgReplayClosedCursors(CmgConnection* conn) {
   // cursor's changes cannot go before those queued ahead of them, and a closed cursor left
   // waiting behind them would hold its use of the table until the commit.
   std::unordered_map<const SqlCursor*, uint32_t> last;
-  bool anyClosed = false;
-  for (uint32_t n = 0; n < conn->batchCount; ++n) {
-    SqlCursor* c = cmgBatchEntry(conn, n)->cursor;
-    last[c] = n;
-    anyClosed = anyClosed || (c->state & kSqlStateClosePending) != 0;
-  }
-  if (!anyClosed) return;
+  for (uint32_t n = 0; n < conn->batchCount; ++n) last[cmgBatchEntry(conn, n)->cursor] = n;
   uint32_t next = 0;
   {
     std::list<KeptRow> kept;

@@ -1,7 +1,6 @@
 // Table and index names as contained DOS short paths (see sel_file_name.h).
 #include "zbdbf01/sql/select/sel_file_name.h"
 
-#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -90,10 +89,8 @@ SelFileName resolveName(const DbfConnection* connection, std::string_view name, 
 // programs do in its folder meanwhile; only this process can make its name lead elsewhere.
 bool heldByTransaction(const DbfConnection* connection, const char* path) {
   if (!(connection->modeFlags & kModeInTransaction)) return false;
-  for (const DbfTable* t = connection->tables; t != nullptr; t = t->next) {
-    if (std::strcmp(t->fileName, path) == 0) return (t->openFlags & kOpenHeld) && t->pending != nullptr;
-  }
-  return false;
+  const DbfTable* t = dbfFindTable(connection->tables, path);
+  return t != nullptr && (t->openFlags & kOpenHeld) && t->pending != nullptr;
 }
 
 }  // namespace

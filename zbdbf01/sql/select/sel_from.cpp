@@ -199,10 +199,9 @@ void compileTableSpec(DbfStatement* statement, SelText& text, uint16_t partFlags
       dbfUseOpenedTable(statement, dbfOpenTable(&connection->tables, file.path, mode));
   use->selectFlags = settings.selectFlags;
   use->stateFlags = settings.stateFlags;
-  const std::string longBase = file.longBase;
   selOpenProductionIndex(statement, use, &known->productionIndex);
   if (hasIndexList) readIndexList(statement, use, text);  // index names are not remembered
-  readAlias(statement, use, text, longBase);
+  readAlias(statement, use, text, file.longBase);
 }
 
 }  // namespace
