@@ -225,27 +225,6 @@ void TableList::RecountInUse() {
   }
 }
 
-bool TableList::MakeUniqueAlias(const TableItem* skip, StrBuf& alias) {
-  const std::string base = textOf(alias);
-  const auto taken = [&](const char* text) {
-    for (ListNode* n = First(); n != nullptr; n = n->next) {
-      const auto* t = static_cast<const TableItem*>(n->item);
-      if (t != skip && std::strcmp(t->DisplayName(), text) == 0) return true;
-      if (n == Last()) break;
-    }
-    return false;
-  };
-  if (!taken(base.c_str())) return false;
-  for (int i = 1; i <= kUniqueAliasTries; ++i) {
-    const std::string candidate = base + std::to_string(i);
-    alias.AssignText(candidate.c_str());
-    if (!taken(candidate.c_str())) break;
-  }
-  // A name that is no SQL name with its number ("+1") is read back only when quoted.
-  alias.AssignText(qryQuoteName(env_->connection, textOf(alias)).c_str());
-  return true;
-}
-
 namespace {
 
 bool isBlankChar(char c) { return c == ' ' || c == '\t'; }
@@ -285,6 +264,37 @@ size_t groupStart(const std::string& name, const CmgConnection* conn) {
 }
 
 }  // namespace
+
+bool TableList::MakeUniqueAlias(const TableItem* skip, StrBuf& alias, const TableItem* placedAfter) {
+  const std::string base = textOf(alias);
+  const bool fileSource = env_->FileSource();
+  // A display name is the table's name as written or its alias, quoted where it is no SQL name:
+  // a candidate is taken in either form. A table placed after another stands before the tables
+  // added since: one of them without an alias whose default alias it showed would be numbered
+  // when the list is read back in its order.
+  const auto taken = [&](const std::string& text) {
+    const std::string quoted = qryQuoteName(env_->connection, text.c_str());
+    const auto same = [&](const std::string& shown) { return shown == text || shown == quoted; };
+    bool after = false;
+    for (ListNode* n = First(); n != nullptr; n = n->next) {
+      const auto* t = static_cast<const TableItem*>(n->item);
+      if (t != skip && same(t->DisplayName())) return true;
+      if (after && t->inUse && !t->hasAlias && same(defaultAlias(textOf(t->name), fileSource))) return true;
+      after = after || (placedAfter != nullptr && t == placedAfter);
+      if (n == Last()) break;
+    }
+    return false;
+  };
+  if (!taken(base)) return false;
+  std::string candidate;
+  for (int i = 1; i <= kUniqueAliasTries; ++i) {
+    candidate = base + std::to_string(i);
+    if (!taken(candidate)) break;
+  }
+  // A name that is no SQL name with its number ("+1") is read back only when quoted.
+  alias.AssignText(qryQuoteName(env_->connection, candidate.c_str()).c_str());
+  return true;
+}
 
 TableItem* TableList::findForAdd(const char* name) {
   TableItem* found = nullptr;
@@ -349,7 +359,7 @@ int TableList::AddTable(const char* nameText, const char* aliasText, bool fromPa
     // is read back only when quoted.
     TableItem* copy = found->Clone();
     if (copy == nullptr) return 0;
-    if (!aliasGiven && !MakeUniqueAlias(nullptr, aliasBuf))
+    if (!aliasGiven && !MakeUniqueAlias(nullptr, aliasBuf, found))
       aliasBuf.AssignText(qryQuoteName(env_->connection, textOf(aliasBuf)).c_str());
     copy->alias.AssignString(aliasBuf);
     copy->hasAlias = true;
@@ -397,6 +407,23 @@ int TableList::AddTable(const char* nameText, const char* aliasText, bool fromPa
   ++inUseCount;
   if (position != 0) MoveTo(placed, position);
   return result;
+}
+
+bool TableList::ReadsBackAsListed() const {
+  const bool fileSource = env_->FileSource();
+  for (ListNode* n = First(); n != nullptr; n = n->next) {
+    const auto* t = static_cast<const TableItem*>(n->item);
+    if (t->inUse && !t->hasAlias) {
+      const std::string alias = defaultAlias(textOf(t->name), fileSource);
+      const std::string quoted = qryQuoteName(env_->connection, alias.c_str());
+      for (ListNode* m = First(); m != n; m = m->next) {
+        const auto* before = static_cast<const TableItem*>(m->item);
+        if (before->inUse && (before->DisplayName() == alias || before->DisplayName() == quoted)) return false;
+      }
+    }
+    if (n == Last()) break;
+  }
+  return true;
 }
 
 JoinTableArray* TableList::BuildJoinArray() {

@@ -110,9 +110,13 @@ class TableList : public LinkedList {
   // Adds a table to the query (name and alias are read as written in FROM); 1, or 0 when a new
   // table's columns could not be read. position: 1-based place, 0 none.
   int AddTable(const char* nameText, const char* aliasText, bool fromParser, uint16_t position);
-  // Appends a number to alias (as first given) until no table but skip shows it; true when one
+  // Appends a number to alias (as first given) until no table but skip shows it (nor, for a table
+  // placed right after placedAfter, holds it as its default alias after that one); true when one
   // was appended.
-  bool MakeUniqueAlias(const TableItem* skip, StrBuf& alias);
+  bool MakeUniqueAlias(const TableItem* skip, StrBuf& alias, const TableItem* placedAfter = nullptr);
+  // False when a table without an alias would be numbered if the tables in use were read back in
+  // their order: a table before it shows its default alias.
+  bool ReadsBackAsListed() const;
   // For the join splitter, in the caller's pool (MEMALLOC); null with no table in use or memory.
   JoinTableArray* BuildJoinArray();
   static void FreeJoinArray(JoinTableArray* array);

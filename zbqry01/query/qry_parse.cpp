@@ -169,15 +169,20 @@ bool Parser::fromClause(const char* from) {
   }
   // Display names name the tables everywhere in the builder's SQL: two tables that show the same
   // one ("T X, X") cannot be told apart, and the numbers given to later defaults would change
-  // with the order the tables are written in.
+  // with the order the tables are written in (a self-join is written right after its table).
   std::vector<std::string> shown;
   for (ListNode* n = model_.tables.First(); n != nullptr; n = n->next) {
     const auto* table = static_cast<const TableItem*>(n->item);
     if (table->inUse) shown.emplace_back(table->DisplayName());
+    // Informix reads a table named OUTER with an alias after it as the outer table of that name.
+    if (table->inUse && table->hasAlias && dialect == kDialectInformix && table->prefix.Length() == 0 &&
+        table->name.Data() != nullptr && std::strcmp(table->name.Data(), "OUTER") == 0)
+      return notRepresentable();
     if (n == model_.tables.Last()) break;
   }
   std::sort(shown.begin(), shown.end());
-  if (std::adjacent_find(shown.begin(), shown.end()) != shown.end()) return notRepresentable();
+  if (std::adjacent_find(shown.begin(), shown.end()) != shown.end() || !model_.tables.ReadsBackAsListed())
+    return notRepresentable();
   model_.tables.MarkAmbiguous();
   return true;
 }
@@ -592,7 +597,7 @@ uint16_t ConditionSplitter::Run() {
       c_.atStart = false;
     } else if (t.Is("AND") && c_.between > 0) {
       --c_.between;
-    } else if (!c_.opSeen && c_.leftParens == 0 && (!first || t.Is("EXISTS")) && qryIsOperatorToken(env_, t.text)) {
+    } else if (!c_.opSeen && c_.leftParens == 0 && (!c_.atStart || t.Is("EXISTS")) && qryIsOperatorToken(env_, t.text)) {
       if (uint16_t rc = operatorToken(t); rc != 0) return rc;
     } else if (first && t.Is("NOT")) {
       c_.connector = kConnNot;

@@ -50,8 +50,17 @@ void qryFlattenWhitespace(const CmgConnection* connection, std::string& text) {
   }
 }
 
+namespace {
+
+// Words the clause analysis reads as the start of a clause or a set operation that the manager's
+// reserved words leave out: a name spelled so is read back only when quoted ("INTO.A").
+bool clauseWord(const char* name) { return qryEqualI(name, "INTO") || qryEqualI(name, "EXCEPT"); }
+
+}  // namespace
+
 std::string qryQuoteName(CmgConnection* connection, const char* name) {
-  if (connection == nullptr || connection->nameQuote == '\0' || CMGISVALIDNAME(connection, name) != 0)
+  if (connection == nullptr || connection->nameQuote == '\0' ||
+      (CMGISVALIDNAME(connection, name) != 0 && !clauseWord(name)))
     return name;
   // A quote character inside the name is written twice, as the tokenizer reads it back.
   const char quote = connection->nameQuote;

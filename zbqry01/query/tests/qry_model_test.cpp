@@ -49,6 +49,23 @@ TEST_F(QueryTest, TablesOfADbaseSourceWithAliasesAndASelfJoin) {
   EXPECT_EQ(display(tables), "C:EMP.DBF/EMP3,-EMP/EMP,-EMP/EMP1,-EMP/EMP2,DEPT/DEPT");
 }
 
+// A self-join's copy stands right after the table it copies, so before the tables added since: its
+// default alias is numbered past theirs, or one of them would be numbered when the list is read
+// back in its new order.
+TEST_F(QueryTest, ASelfJoinsAliasIsNumberedPastTheDefaultsOfTheTablesItIsPlacedBefore) {
+  logonTest(kDialectOracle, "A:1:10:0:1");
+  TableList tables(&env_);
+  for (const char* name : {"O.EMP", "P.EMP", "O.EMP", "Q.EMP"}) ASSERT_EQ(tables.AddTable(name, nullptr, false, 0), 1);
+  EXPECT_EQ(display(tables), "O.EMP/O.EMP,O.EMP/EMP1,P.EMP/P.EMP,Q.EMP/Q.EMP");
+  EXPECT_TRUE(tables.ReadsBackAsListed());
+  // A given alias is kept: the list no longer reads back as it stands.
+  TableList given(&env_);
+  for (const char* name : {"O.EMP", "P.EMP"}) ASSERT_EQ(given.AddTable(name, nullptr, false, 0), 1);
+  ASSERT_EQ(given.AddTable("O.EMP", "EMP", false, 0), 1);
+  EXPECT_EQ(display(given), "O.EMP/O.EMP,O.EMP/EMP,P.EMP/P.EMP");
+  EXPECT_FALSE(given.ReadsBackAsListed());
+}
+
 TEST_F(QueryTest, AmbiguousColumnsAndLookups) {
   logonDbase();
   TableList tables(&env_);

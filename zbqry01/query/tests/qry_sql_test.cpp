@@ -105,6 +105,12 @@ TEST_F(QuerySql, CanonicalSqlIsWrittenBackAsItWasInBothLayouts) {
        "SELECT E.A, D.B FROM EMP E, DEPT D WHERE D.A = E. A(+)"},
       {"a self-join's default alias that is no SQL name is quoted", 8, 0, "SELECT A FROM \xAE\xAE X, \xAE\xAE",
        "SELECT A FROM \xAE\xAE X, \xAE\xAE \"\xAE\xAE\""},
+      {"a third use of a name that needs quotes gets the next number", 8, 0, "SELECT A FROM \xAE\xAE, \xAE\xAE, \xAE\xAE",
+       "SELECT A FROM \xAE\xAE, \xAE\xAE \"\xAE\xAE" "1\", \xAE\xAE \"\xAE\xAE" "2\""},
+      {"an owner spelled as a clause word is quoted", 8, 0, "SELECT * FROM T, INTO.F",
+       "SELECT T.A, T.B, T.C, \"INTO\".F.A, \"INTO\".F.B, \"INTO\".F.C FROM T, INTO.F"},
+      {"an operator first in a bracketed join is no operator", 8, 0, "SELECT A FROM EMP I, DEPT D WHERE (<= I.A = D.B)",
+       "SELECT A FROM EMP I, DEPT D WHERE <= I.A = D.B"},
       {"a quoted name with a blank", 8, 0, "SELECT A FROM \"MY EMP\" E", nullptr},
       {"an aliased first item that starts with ALL keeps its alias in front", 5, 0, "SELECT Total = ALL + 1 FROM T",
        nullptr},
@@ -412,7 +418,9 @@ TEST_F(QuerySql, StatementsTheModelCannotHold) {
     EXPECT_FALSE(r.parsed);
   }
   use(16);
-  for (const char* sql : {"SELECT A FROM C, OUTER (O, P)", "SELECT E.A FROM EMP E, OUTER (DEPT D, LOC L) WHERE E.A = D.A",
+  // A table named OUTER with an alias would be read as the outer table of the alias's name.
+  for (const char* sql : {"SELECT A FROM OUTER, OUTER", "SELECT A FROM OUTER, T OUTER, OUTER",
+                          "SELECT A FROM C, OUTER (O, P)", "SELECT E.A FROM EMP E, OUTER (DEPT D, LOC L) WHERE E.A = D.A",
                           "SELECT E.A FROM EMP E, OUTER(DEPT D)"}) {
     SCOPED_TRACE(sql);
     const ParseResult r = parse(sql);
