@@ -113,11 +113,11 @@ SelFileName selFileName(const DbfConnection* connection, std::string_view name,
 namespace {
 
 // The names each connection resolved, kept beside the connection rather than in its pool memory
-// (which the leak checker does not look into), and gone with the library.
-std::unordered_map<const DbfConnection*, SelKnownTables>& knownTables() {
-  static std::unordered_map<const DbfConnection*, SelKnownTables> known;
-  return known;
-}
+// (which the leak checker does not look into), and gone with the library. Made when the library
+// loads, so that it outlives the exit handler that ends the connections at exit.
+std::unordered_map<const DbfConnection*, SelKnownTables> gKnownTables;
+
+std::unordered_map<const DbfConnection*, SelKnownTables>& knownTables() { return gKnownTables; }
 
 }  // namespace
 

@@ -111,10 +111,10 @@ int quickDecide(const QuickTest& t, bool ansi) {
   return quickDecideBytes(t, reinterpret_cast<const char*>(use->recordBuffer) + t.offset, ansi);
 }
 
-std::unordered_map<const DbfStatement*, std::unique_ptr<QuickPlan>>& quickPlans() {
-  static std::unordered_map<const DbfStatement*, std::unique_ptr<QuickPlan>> plans;
-  return plans;
-}
+// Made when the library loads, so that it outlives the exit handler that ends the statements.
+std::unordered_map<const DbfStatement*, std::unique_ptr<QuickPlan>> gQuickPlans;
+
+std::unordered_map<const DbfStatement*, std::unique_ptr<QuickPlan>>& quickPlans() { return gQuickPlans; }
 
 // The plan of the statement last asked for: a scan asks for the same one row after row.
 const DbfStatement* gQuickLast = nullptr;

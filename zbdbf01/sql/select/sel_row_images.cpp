@@ -14,10 +14,10 @@ namespace {
 
 constexpr uint32_t kImageBlockBytes = 64 * 1024;
 
-std::unordered_map<const DbfStatement*, std::unique_ptr<SelRowImages>>& imageRegistry() {
-  static std::unordered_map<const DbfStatement*, std::unique_ptr<SelRowImages>> registry;
-  return registry;
-}
+// Made when the library loads, so that it outlives the exit handler that ends the statements.
+std::unordered_map<const DbfStatement*, std::unique_ptr<SelRowImages>> gImageRegistry;
+
+std::unordered_map<const DbfStatement*, std::unique_ptr<SelRowImages>>& imageRegistry() { return gImageRegistry; }
 
 }  // namespace
 

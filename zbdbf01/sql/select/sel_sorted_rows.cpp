@@ -21,10 +21,10 @@ struct SortedRows {
   bool delivering = false;  // the delivery's own map writes pass through
 };
 
-std::unordered_map<const DbfStatement*, std::unique_ptr<SortedRows>>& sortedRegistry() {
-  static std::unordered_map<const DbfStatement*, std::unique_ptr<SortedRows>> registry;
-  return registry;
-}
+// Made when the library loads, so that it outlives the exit handler that ends the statements.
+std::unordered_map<const DbfStatement*, std::unique_ptr<SortedRows>> gSortedRegistry;
+
+std::unordered_map<const DbfStatement*, std::unique_ptr<SortedRows>>& sortedRegistry() { return gSortedRegistry; }
 
 // Hands the sort's next rows to the map (and to the kept records) until row `through` is stored;
 // true when the sort has no rows left.
