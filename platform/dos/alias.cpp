@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/dos/internal.h"
 
@@ -82,13 +84,27 @@ class AliasMaker {
     }
     std::string prefix = aliasChars(base, kAliasPrefixChars);
     if (prefix.empty()) prefix = "_";
-    for (unsigned number = 1;; ++number) {
-      const std::string tail = "~" + std::to_string(number);
-      const std::string candidate = prefix.substr(0, kBaseChars - tail.size()) + tail;
-      if (usedBases_.contains(candidate) || usedNames_.contains(joined(candidate, ext))) continue;
-      usedBases_.insert(candidate);
-      groupBase_.try_emplace(key, candidate);
-      return claim(candidate, ext);
+    // The lowest number whose base no long name holds yet: the numbers a short name of one
+    // extension stood in the way of first, then on from where the prefix's last search ended
+    // (a folder of thousands of names with one prefix stays linear).
+    Numbers& numbers = numbers_[prefix];
+    for (auto at = numbers.blocked.begin(); at != numbers.blocked.end(); ++at) {
+      const std::string candidate = candidateOf(prefix, *at);
+      if (usedBases_.contains(candidate)) continue;
+      if (!usedNames_.contains(joined(candidate, ext))) {
+        numbers.blocked.erase(at);
+        return claimBase(key, candidate, ext);
+      }
+    }
+    for (;; ++numbers.next) {
+      const std::string candidate = candidateOf(prefix, numbers.next);
+      if (usedBases_.contains(candidate)) continue;
+      if (usedNames_.contains(joined(candidate, ext))) {
+        numbers.blocked.push_back(numbers.next);
+        continue;
+      }
+      ++numbers.next;
+      return claimBase(key, candidate, ext);
     }
   }
 
@@ -96,15 +112,32 @@ class AliasMaker {
   static std::string joined(const std::string& base, const std::string& ext) {
     return ext.empty() ? base : base + "." + ext;
   }
+  static std::string candidateOf(const std::string& prefix, unsigned number) {
+    const std::string tail = "~" + std::to_string(number);
+    return prefix.substr(0, kBaseChars - tail.size()) + tail;
+  }
   std::string claim(const std::string& base, const std::string& ext) {
     std::string alias = joined(base, ext);
     usedNames_.insert(alias);
     return alias;
   }
+  std::string claimBase(const std::string& key, const std::string& base, const std::string& ext) {
+    usedBases_.insert(base);
+    groupBase_.try_emplace(key, base);
+    return claim(base, ext);
+  }
+
+  // Per alias prefix: every number below `next` is a base taken, or in `blocked` (ascending):
+  // taken by a short name for the extension that asked, maybe free for another.
+  struct Numbers {
+    unsigned next = 1;
+    std::vector<unsigned> blocked;
+  };
 
   std::set<std::string> usedNames_;             // DOS names taken: short names and aliases
   std::set<std::string> usedBases_;             // bases of aliases: never shared by two long names
   std::map<std::string, std::string> groupBase_;  // upper-case long base -> its alias base
+  std::map<std::string, Numbers> numbers_;        // alias prefix -> where its search goes on
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Long Linux names seen from DOS: find-first lists their aliases, opening takes the alias or the
 // long name, companions of a table share its number, and short paths are formed from either.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -80,6 +81,28 @@ TEST_F(DosAlias, AnAliasNeverTakesTheNameOfAnotherEntry) {
   EXPECT_EQ(list("D:\\CUSTOM~*.*"), "CUSTOM~1.DBF CUSTOM~2.DBF CUSTOM~3.DBF CUSTOM~3.DBT");
   EXPECT_EQ(opened("D:\\CUSTOM~1.DBF"), "real");
   EXPECT_EQ(opened("D:\\CUSTOM~3.DBT"), "customers_2024.dbt");
+}
+
+// The number a short name takes for one extension stays free for a long name of another; and a
+// folder of thousands of names with one prefix numbers them in order, the prefix cut as the
+// number grows.
+TEST_F(DosAlias, NumbersSkipOnlyWhatIsTakenForTheirExtension) {
+  writeFile("custom~1.dbf", "real");
+  writeFile("customers_notes.txt", "notes");
+  EXPECT_EQ(list("D:\\CUSTOM~*.*"), "CUSTOM~1.DBF CUSTOM~1.TXT CUSTOM~2.DBF CUSTOM~3.DBF CUSTOM~3.DBT");
+  EXPECT_EQ(opened("D:\\CUSTOM~1.TXT"), "notes");
+
+  constexpr int kReports = 1200;
+  const auto report = [](int number) { return "report_" + std::to_string(10000 + number) + ".dbf"; };
+  for (int i = 1; i <= kReports; ++i) writeFile("Many/" + report(i), report(i));
+  const std::string all = list("D:\\MANY\\*.DBF");
+  for (const auto& [number, alias] : {std::pair{1, "REPORT~1.DBF"}, {9, "REPORT~9.DBF"}, {10, "REPOR~10.DBF"},
+                                      {100, "REPO~100.DBF"}, {1000, "REP~1000.DBF"}, {kReports, "REP~1200.DBF"}}) {
+    SCOPED_TRACE(number);
+    EXPECT_NE(all.find(alias), std::string::npos);
+    EXPECT_EQ(opened(("D:\\MANY\\" + std::string(alias)).c_str()), report(number));
+  }
+  EXPECT_EQ(std::count(all.begin(), all.end(), ' ') + 1, kReports);
 }
 
 // Short names made beside an alias (an index, a work copy, a memo named after it) leave every alias
