@@ -461,14 +461,18 @@ bool Parser::itemList(const char* text, bool withDirections) {
       tokenSeen = false;
       continue;
     }
+    // Brackets count to the item's end: one opened after the direction holds the clause's rest.
+    if (t.Is("(")) {
+      ++depth;
+    } else if (t.Is(")") && --depth < 0) {
+      return fail(parensError);
+    }
     if (itemEnd != std::string::npos) continue;  // words after the direction are not the item's
     blankSeen = blankSeen || (tokenSeen && t.start > prevEnd);
     tokenSeen = true;
     prevEnd = t.end;
-    if (t.Is("(")) {
-      ++depth;
-    } else if (t.Is(")")) {
-      if (--depth < 0) return fail(parensError);
+    if (t.Is("(") || t.Is(")")) {
+      continue;
     } else if (t.text[0] == '?' && !env_.NoParameters()) {
       if (t.text[1] == '\0') return fail(kMsgBadParamName);
       model_.params.UseOrAdd(env_, t.text + 1);
