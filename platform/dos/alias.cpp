@@ -156,16 +156,16 @@ bool isShortName(std::string_view name) {
 // The aliases of a listing's long names, made once per listing.
 const std::vector<Alias>& aliasesOf(const FolderListing& listing) {
   std::call_once(listing.aliasesMade, [&] {
-    std::vector<std::string> longNames;
+    // Each long name with its upper-case base, made once rather than in every comparison.
+    std::vector<std::pair<std::string, const std::string*>> longNames;
     for (const std::string& name : listing.names) {
-      if (!isShortName(name)) longNames.push_back(name);
+      if (!isShortName(name)) longNames.emplace_back(upper(splitName(name).first), &name);
     }
-    std::sort(longNames.begin(), longNames.end(), [](const std::string& a, const std::string& b) {
-      const std::string ka = upper(splitName(a).first), kb = upper(splitName(b).first);
-      return ka != kb ? ka < kb : a < b;
+    std::sort(longNames.begin(), longNames.end(), [](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first < b.first : *a.second < *b.second;
     });
     AliasMaker maker(listing.names);
-    for (const std::string& name : longNames) listing.aliases.push_back({name, maker.aliasOf(name)});
+    for (const auto& entry : longNames) listing.aliases.push_back({*entry.second, maker.aliasOf(*entry.second)});
   });
   return listing.aliases;
 }
