@@ -97,6 +97,7 @@ bool countChangingCall() {
   ++gChangingCalls;
   if (gFault == Fault::kNone || gChangingCalls < gFaultAt) return false;
   if (gFault == Fault::kKill) kill(getpid(), SIGKILL);
+  if (gFault == Fault::kStop && gChangingCalls == gFaultAt) kill(getpid(), SIGSTOP);
   return gFault == Fault::kDiskFull;
 }
 

@@ -224,9 +224,11 @@ void ClearFailuresForTesting();
 // truncation, a rename or replacement step, a commit, a delete) is counted. From the call number
 // `atCall` (from 1) on, kKill ends the process by SIGKILL before the call does anything, and
 // kDiskFull fails each write that would make its file longer (a short write, as DOS shows a full
-// disk) while writes inside a file and truncations still succeed, as on a real full disk. 0 or
-// kNone disarms; the count goes on either way.
-enum class Fault { kNone, kKill, kDiskFull };
+// disk) while writes inside a file and truncations still succeed, as on a real full disk. kStop
+// stops the process by SIGSTOP before call `atCall` does anything, once, holding its locks: a test
+// sees it stopped (waitpid with WUNTRACED), acts as another program would meanwhile, then kills it
+// or lets it go on. 0 or kNone disarms; the count goes on either way.
+enum class Fault { kNone, kKill, kDiskFull, kStop };
 void SetFaultForTesting(Fault fault, long atCall);
 // The changing calls counted since the process started (or since the last reset).
 long ChangingCallsForTesting();

@@ -7,11 +7,15 @@
 //   DBF       flag byte of record n                   the read lock of record n     to statement end
 //   DBF       the other recordLength - 1 bytes        the write lock of record n    to statement end
 //                                                     and the read lock (see below)
-//   DBT, FPT  bytes 0-11                              the memo header lock          while memos are written
+//   DBT, FPT  bytes 0-11                              the memo header lock          during a change
 //   NDX       one byte of 384-447 / all 64            a range reader / the writer
 //   NDX, MDX  one byte of the per-open slots          each open under RECORD locking
 //   MDX       byte 511                                a writer of any tag (never a per-open slot)
 //   NTX       the byte at 1,000,000,000               readers and writers, one at a time
+//
+// A change keeps the headers, the index writer regions and its records' write locks until its
+// journal has committed or put the files back: another program writing there before would lose
+// its bytes to our rollback.
 //
 // A read lock holds the rest of the record too (stronger than the flag byte alone): the records a
 // statement locks in order then make one run of touching regions, which the system keeps as one

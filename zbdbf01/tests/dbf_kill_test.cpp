@@ -15,16 +15,22 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dbf_process_support.h"
 #include "dbf_sql_support.h"
 #include "dbf_tag_order.h"
+#include "zbdbf01/storage/dbf_bytes.h"
 #include "zbdbf01/storage/dbf_journal.h"
+#include "zbdbf01/storage/dbf_lock.h"
 
 namespace {
 
@@ -324,6 +330,165 @@ TEST_F(DbfKill, ARealFullDiskLeavesTheTableWhole) {
   dbfEndStatement(dbftest::statementOf(u));
   close(reader);
   checkTags("after the disk filled");
+}
+
+// Another program sharing K by the locking rules, which knows nothing of our journal. It takes
+// each region at once or not at all, and answers through its exit code what it did (kPeer...
+// bits); the numbers it saw go through the pipe.
+constexpr int kPeerWroteMemo = 1, kPeerSawIndex = 2, kPeerSawCount = 4;
+constexpr std::string_view kPeerText = "the peer's own memo";
+
+std::span<const uint8_t> bytesOf(const std::string& b) {
+  return {reinterpret_cast<const uint8_t*>(b.data()), b.size()};
+}
+std::string le32Bytes(uint32_t v) {
+  std::string b(4, '\0');
+  dbf::writeLe32({reinterpret_cast<uint8_t*>(b.data()), b.size()}, 0, v);
+  return b;
+}
+
+// Whether a DBT begins with the dBASE IV header (0x0102 at 18).
+bool dbt4(const std::string& dbt) { return dbt.size() >= 24 && dbt[18] == 0x02 && dbt[19] == 0x01; }
+// Its block size: the dBASE IV header's, 512 for the dBASE III form.
+uint32_t dbtBlockSize(const std::string& dbt) {
+  return dbt4(dbt) ? dbf::readLe16(bytesOf(dbt), 20) : 512u;
+}
+// The memo block the peer writes, in the file's form.
+std::string peerMemo(const std::string& dbt) {
+  if (!dbt4(dbt)) return std::string(kPeerText) + "\x1A\x1A";
+  return std::string("\xFF\xFF\x08\x00", 4) + le32Bytes(static_cast<uint32_t>(8 + kPeerText.size())) +
+         std::string(kPeerText);
+}
+
+class PeerFile {
+ public:
+  explicit PeerFile(const std::string& dosName) {
+    if (dos::Open(dosName.c_str(), dos::kOpenReadWrite | dos::kShareDenyNone, &h_) != 0) h_ = 0;
+  }
+  ~PeerFile() {
+    if (h_ != 0) dos::Close(h_);
+  }
+  PeerFile(const PeerFile&) = delete;
+  PeerFile& operator=(const PeerFile&) = delete;
+  bool lock(uint32_t at, uint32_t n) const { return h_ != 0 && dos::LockRegion(h_, at, n) == 0; }
+  void unlock(uint32_t at, uint32_t n) const { dos::UnlockRegion(h_, at, n); }
+  std::string read(uint32_t at, uint32_t n) const {
+    std::string b(n, '\0');
+    uint32_t done = 0, position = 0;
+    dos::Seek(h_, static_cast<int32_t>(at), dos::kSeekSet, &position);
+    dos::Read(h_, b.data(), n, &done);
+    b.resize(done);
+    return b;
+  }
+  bool write(uint32_t at, const std::string& b) const {
+    uint32_t done = 0, position = 0;
+    return dos::Seek(h_, static_cast<int32_t>(at), dos::kSeekSet, &position) == 0 &&
+           dos::Write(h_, b.data(), static_cast<uint32_t>(b.size()), &done) == 0 && done == b.size();
+  }
+
+ private:
+  dos::Handle h_ = 0;
+};
+
+// What the peer saw: the block of its memo, and the record count under the table's header lock.
+struct PeerSaw {
+  uint32_t block = 0;
+  uint32_t count = 0;
+};
+
+// Under the memo file's header lock the peer appends a memo block and moves the next free block
+// past it; under the MDX's writer byte it copies the index file (what its own key changes would
+// start from) to seenMdx; under the table's header lock it reads the record count.
+int peerWrites(const std::filesystem::path& mdxFile, const std::filesystem::path& seenMdx,
+               const dbftest::Pipe& answer) {
+  int did = 0;
+  PeerSaw saw;
+  const PeerFile memoFile("T:\\K.DBT"), indexFile("T:\\K.MDX"), tableFile("T:\\K.DBF");
+  if (memoFile.lock(0, kHeaderLockLength)) {
+    const std::string head = memoFile.read(0, 24);
+    if (head.size() < 24) return 255;
+    const uint32_t size = dbtBlockSize(head);
+    const std::string memo = peerMemo(head);
+    saw.block = dbf::readLe32(bytesOf(head), 0);
+    const uint32_t next = saw.block + static_cast<uint32_t>((memo.size() + size - 1) / size);
+    if (memoFile.write(saw.block * size, memo) && memoFile.write(0, le32Bytes(next))) did |= kPeerWroteMemo;
+    memoFile.unlock(0, kHeaderLockLength);
+  }
+  if (indexFile.lock(kMdxWriterByte, 1)) {
+    std::filesystem::copy_file(mdxFile, seenMdx, std::filesystem::copy_options::overwrite_existing);
+    did |= kPeerSawIndex;
+    indexFile.unlock(kMdxWriterByte, 1);
+  }
+  if (tableFile.lock(0, kHeaderLockLength)) {
+    const std::string head = tableFile.read(0, 8);
+    if (head.size() < 8) return 255;
+    saw.count = dbf::readLe32(bytesOf(head), 4);
+    did |= kPeerSawCount;
+    tableFile.unlock(0, kHeaderLockLength);
+  }
+  return write(answer.fd[1], &saw, sizeof saw) == sizeof saw ? did : 255;
+}
+
+// Our writer is stopped at each of its changing calls in turn, and the peer then does what it can
+// by the locking rules; our writer is killed, and the next open rolls back what it left undone.
+// That must undo none of the peer's work: its memo stays in the memo file and allocated, and the
+// index and record count it saw under their locks are what the table holds after the recovery.
+// Only a writer that keeps its memo, index and header locks until its journal is done with them
+// keeps the peer out while a rollback could still put its old bytes back.
+TEST_F(DbfKill, AStoppedWritersRollbackKeepsWhatAnotherProgramWroteByTheLocks) {
+  // The changes that lock the memo file and the index (the statements also the table's header).
+  constexpr std::string_view kLockingWorkloads[] = {"insert", "update of a key", "commit of five changes",
+                                                     "commit over two tables"};
+  const std::filesystem::path seenMdx = folder_ / "seen.mdx";
+  for (const Workload& w : kWorkloads) {
+    if (std::find(std::begin(kLockingWorkloads), std::end(kLockingWorkloads), w.name) == std::end(kLockingWorkloads)) {
+      continue;
+    }
+    SCOPED_TRACE(w.name);
+    restore(seed_);
+    const long calls = callsOf(w);
+    ASSERT_GT(calls, 0);
+    int keptOut = 0;  // stops at which the writer held the memo file's header
+    for (long n = 1; n <= calls; ++n) {
+      SCOPED_TRACE("stopped at call " + std::to_string(n) + " of " + std::to_string(calls));
+      restore(seed_);
+      std::filesystem::remove(seenMdx);
+      const pid_t writer =
+          dbftest::startWithFault(folder_ / "tmp", dos::Fault::kStop, n, [&] { return runWorkload(w); });
+      int status = 0;
+      ASSERT_EQ(waitpid(writer, &status, WUNTRACED), writer);
+      ASSERT_TRUE(WIFSTOPPED(status)) << status;
+      dbftest::Pipe answer;
+      const int did = dbftest::waitFor(dbftest::spawn([&] { return peerWrites(onT("K.MDX"), seenMdx, answer); }));
+      PeerSaw saw;
+      ASSERT_EQ(read(answer.fd[0], &saw, sizeof saw), static_cast<ssize_t>(sizeof saw));
+      ASSERT_TRUE(did >= 0 && did < 8) << did;
+      kill(writer, SIGKILL);
+      waitpid(writer, &status, 0);
+      openOnce();
+      const std::string dbt = readFile("K.DBT");
+      if (did & kPeerWroteMemo) {
+        const uint32_t size = dbtBlockSize(dbt);
+        const std::string memo = peerMemo(dbt.substr(0, 24));
+        const size_t at = std::min(size_t{saw.block} * size, dbt.size());
+        EXPECT_EQ(dbt.substr(at, memo.size()), memo) << "the peer's memo is gone";
+        EXPECT_GT(dbf::readLe32(bytesOf(dbt), 0), saw.block) << "the peer's block is free again";
+      } else {
+        ++keptOut;
+      }
+      if (did & kPeerSawIndex) {
+        std::ifstream in(seenMdx, std::ios::binary);
+        const std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(readFile("K.MDX") == seen) << "the index the peer saw under its lock changed";
+      }
+      if (did & kPeerSawCount) {
+        EXPECT_EQ(dbf::readLe32(bytesOf(readFile("K.DBF")), 4), saw.count)
+            << "the record count the peer saw under its lock changed";
+      }
+      checkTags("after the writer was killed");
+    }
+    EXPECT_GT(keptOut, 0) << "the writer never held the memo file while writing";
+  }
 }
 
 }  // namespace

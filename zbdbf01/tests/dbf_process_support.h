@@ -51,12 +51,9 @@ struct Pipe {
   }
 };
 
-// Runs work in a child whose file layer's seam is armed with fault at its atCall-th changing call
-// (kNone: not armed), counted from the child's start; answers the child's wait status. The child
-// exits 0 when work answers true, 1 when it answers false. A killed child leaves its temporary
-// files behind: they go into tmpFolder (made when missing), inside the test's folder.
-inline int runWithFault(const std::filesystem::path& tmpFolder, dos::Fault fault, long atCall,
-                        const std::function<bool()>& work) {
+// Starts work in a child as runWithFault does (below), without waiting for it: answers its id.
+inline pid_t startWithFault(const std::filesystem::path& tmpFolder, dos::Fault fault, long atCall,
+                            const std::function<bool()>& work) {
   const pid_t pid = fork();
   if (pid == 0) {
     std::filesystem::create_directories(tmpFolder);
@@ -66,8 +63,17 @@ inline int runWithFault(const std::filesystem::path& tmpFolder, dos::Fault fault
     const bool ok = work();
     _exit(ok ? 0 : 1);
   }
+  return pid;
+}
+
+// Runs work in a child whose file layer's seam is armed with fault at its atCall-th changing call
+// (kNone: not armed), counted from the child's start; answers the child's wait status. The child
+// exits 0 when work answers true, 1 when it answers false. A killed child leaves its temporary
+// files behind: they go into tmpFolder (made when missing), inside the test's folder.
+inline int runWithFault(const std::filesystem::path& tmpFolder, dos::Fault fault, long atCall,
+                        const std::function<bool()>& work) {
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(startWithFault(tmpFolder, fault, atCall, work), &status, 0);
   return status;
 }
 

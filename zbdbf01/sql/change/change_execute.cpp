@@ -47,11 +47,8 @@ void executeInsert(DbfStatement* statement, DbfStatement* inner) {
   inner->flags |= kStmtCountedScan;
   inner->currentRow = 0;
   std::memset(use->recordBuffer, ' ', use->table->recordLength);
-  const bool headers = dbfRecordLocking(use) && !logged;
-  if (headers) lockTableFiles(use);
-  dbf::OnRaise unlock([&] {
-    if (headers) lockReleaseTableFiles(use);
-  });
+  // Held until the statement's journal is done (stmtExecuteChange gives them back).
+  if (dbfRecordLocking(use) && !logged) lockTableFiles(use);
   const uint16_t n = statement->change->valueCount;
   if (logged) {
     use->currentRecord = 0;
@@ -65,8 +62,6 @@ void executeInsert(DbfStatement* statement, DbfStatement* inner) {
     idxAppendWithKeys(use, [&] { dbfFinishAppend(use, false); });
     dbfFlush(use->table);
   }
-  unlock.disarm();
-  if (headers) lockReleaseTableFiles(use);
   statement->rowsAffected = 1;
 }
 
@@ -98,11 +93,8 @@ void updateRow(DbfStatement* inner, DbfTableUse* use, bool logged) {
                              use->lockReleasesAtRead == use->table->recordLockReleases &&
                              lockEntryFind(use->table, static_cast<uint32_t>(use->currentRecord)) != nullptr;
   if (dbfRecordLocking(use) && !readUnderLock) dbfReadRecord(use, use->currentRecord);
-  dbf::OnRaise release([&] {
-    if (!locks) return;
-    lockReleaseRecord(use, kLockWrite);
-    lockReleaseRecord(use, kLockRead);
-  });
+  // The record keeps its locks, on a raise too, until the statement's journal is done with it
+  // (stmtExecuteChange gives them back): no other program may change it before then.
   for (uint16_t k = 1; k < inner->columnCount; k += 2) {
     transfer(inner, k, static_cast<uint16_t>(k + 1), logged);
     if (!logged) continue;
@@ -111,34 +103,21 @@ void updateRow(DbfStatement* inner, DbfTableUse* use, bool logged) {
                 use->recordBuffer + f.offset, kLogField);
   }
   if (!logged) dbfWriteRecord(use, 0);
-  release.disarm();
-  // A record held back until the statement's end keeps its locks until it is written: no other
-  // program may change it before then.
-  if (locks && !dbf::holdsRecordWrites(use->table)) {
-    lockReleaseRecord(use, kLockWrite);
-    lockReleaseRecord(use, kLockRead);
-  }
 }
 
 void executeUpdate(DbfStatement* statement, DbfStatement* inner) {
   DbfTableUse* use = inner->tableUses;
   const bool logged = dbfInTransaction(statement);
   selLockRowsAhead(inner, use);
-  const bool headers = dbfRecordLocking(use) && !logged;
-  if (headers) lockForFields(inner, use);
-  dbf::OnRaise unlock([&] {
-    if (headers) lockReleaseMemoAndIndexes(use);
-  });
+  // Held until the statement's journal is done (stmtExecuteChange gives them back).
+  if (dbfRecordLocking(use) && !logged) lockForFields(inner, use);
   for (uint32_t r = 1; selPositionRow(inner, r, 0) == 1; ++r) {
     selFreshenRow(inner);
     updateRow(inner, use, logged);
     statement->rowsAffected = static_cast<int32_t>(r);
   }
-  unlock.disarm();
-  if (headers) lockReleaseMemoAndIndexes(use);
   if (logged) return;
   dbfFlush(use->table);  // the records held back first
-  if (dbfRecordLocking(use) && dbf::holdsRecordWrites(use->table)) releaseChangedRecords(use);
 }
 
 void executeDelete(DbfStatement* statement, DbfStatement* inner) {
@@ -173,6 +152,15 @@ void stmtExecuteChange(DbfStatement* statement) {
     if (!dbfRecordLocking(use)) return;
     dropErrors([&] { dbfReleaseUseLocks(statement->connection, use); });
   });
+  // Under RECORD locking outside a transaction INSERT takes the table's headers and index writer
+  // regions, UPDATE the memo header and the writer regions its fields need and the records it
+  // changes. The journal saved what the statement overwrote there: they are given back only once
+  // it has committed or put the bytes back, never before, or a rollback (ours, or the recovery's
+  // after a kill) would put our old bytes over what another program wrote there meanwhile.
+  const bool holds = dbfRecordLocking(use) && !dbfInTransaction(statement);
+  dbf::OnRaise unlockFiles([&] {
+    if (holds) lockReleaseTableFiles(use);
+  });
   // All of the statement's writes or none of them reach the files. An INSERT inside a transaction
   // neither reads nor writes the table's files (its row goes to the log), so it needs no journal.
   std::optional<DbfJournalScope> change;
@@ -189,5 +177,10 @@ void stmtExecuteChange(DbfStatement* statement) {
   }
   if (held) dbf::flushHeldRecords(use->table);
   if (change) change->commit();
+  unlockFiles.disarm();
+  if (holds) {
+    lockReleaseTableFiles(use);
+    if (statement->kind == kStmtUpdate) releaseChangedRecords(use);
+  }
   release.disarm();
 }

@@ -37,7 +37,8 @@ std::vector<DbfTable*> tablesOf(const DbfConnection* connection) {
 
 // The record locks of the transaction are held until every log is written. The logs of all
 // tables reach their files as one change: a failure of any table, or a kill at any instant,
-// leaves every table as it was before the commit.
+// leaves every table as it was before the commit. The locks each replay takes are held until
+// that change has committed or been rolled back.
 void replayEvery(DbfConnection* connection, std::vector<DbfTransactFailure>* failures) {
   std::vector<DbfTable*> logged;
   for (DbfTable* table : tablesOf(connection)) {
@@ -45,13 +46,16 @@ void replayEvery(DbfConnection* connection, std::vector<DbfTransactFailure>* fai
   }
   const DbfTable* failed = nullptr;
   if (!logged.empty() && utlCatch([&] {
+        // Before the changes: they go first, committed or rolled back, then the replays' locks.
+        std::vector<std::unique_ptr<DbfLogReplay>> replays;
         std::vector<std::unique_ptr<DbfJournalScope>> changes;
         std::vector<DbfJournalScope*> scopes;
         for (DbfTable* table : logged) {
           failed = table;
           changes.push_back(std::make_unique<DbfJournalScope>(table));
           scopes.push_back(changes.back().get());
-          dbfLogCommit(connection, table);
+          replays.push_back(std::make_unique<DbfLogReplay>(table));
+          dbfLogCommit(table, *replays.back());
         }
         failed = logged.front();
         DbfJournalScope::commitTogether(scopes);

@@ -323,52 +323,8 @@ Entry readEntry(DbfTable* table, uint32_t* position) {
   return e;
 }
 
-// The use the replay works through: a use bit of the table of its own, so that its record locks
-// are told apart from those of the statements, and a record buffer.
-class ReplayUse {
- public:
-  explicit ReplayUse(DbfTable* table) : buffer_(table->recordLength + 2u, 0) {
-    uint16_t bit = 1;
-    while (bit != 0 && (table->useMask & bit)) bit = static_cast<uint16_t>(bit << 1);
-    if (bit == 0) utlRaise(kMsgUseCountExceeded);
-    buffer_[table->recordLength] = dbf::kEndOfFile;
-    use_.table = table;
-    use_.useBit = bit;
-    use_.recordBuffer = buffer_.data();
-    table->useMask |= bit;
-  }
-  ~ReplayUse() {
-    // Every lock the replay took goes, whichever entry failed.
-    KeepErrors([&] { lockReleaseStatement(&use_, kLockWrite); });
-    KeepErrors([&] { lockReleaseTableFiles(&use_); });
-    use_.table->useMask &= static_cast<uint16_t>(~use_.useBit);
-  }
-  ReplayUse(const ReplayUse&) = delete;
-  ReplayUse& operator=(const ReplayUse&) = delete;
-  DbfTableUse* get() { return &use_; }
-  bool locked() const { return (use_.stateFlags & kStateRecordLocking) != 0; }
-  // From the first entry written under RECORD locking to the end of the replay, the table's
-  // headers and every index writer region are held: other writers wait for the whole commit, and
-  // its key changes meet no other writer's.
-  void holdTableFiles() {
-    if (!locked() || filesHeld_) return;
-    lockTableFiles(&use_);
-    filesHeld_ = true;
-  }
-
- private:
-  template <class Work>
-  static void KeepErrors(Work&& work) {
-    dbf::KeptError kept;
-    if (utlCatch(std::forward<Work>(work))) utlClearPendingError();
-  }
-  std::vector<uint8_t> buffer_;
-  DbfTableUse use_{};
-  bool filesHeld_ = false;
-};
-
 // Reads record n under the replay's write lock when the entry was written under RECORD locking.
-void readForChange(ReplayUse& replay, uint32_t record) {
+void readForChange(DbfLogReplay& replay, uint32_t record) {
   DbfTableUse* use = replay.get();
   use->currentRecord = static_cast<int32_t>(record);
   use->stateFlags &= static_cast<uint8_t>(~kStateDeleted);
@@ -378,12 +334,12 @@ void readForChange(ReplayUse& replay, uint32_t record) {
   dbfReadRecord(use, static_cast<int32_t>(record));
 }
 
-void writeChanged(ReplayUse& replay) {
+// The record's write lock stays with the replay (see DbfLogReplay).
+void writeChanged(DbfLogReplay& replay) {
   DbfTableUse* use = replay.get();
   use->stateFlags |= kStateChanged;
   use->table->flags |= kTableModified;
   dbfWriteRecord(use, 0);
-  if (replay.locked()) lockReleaseRecord(use, kLockWrite);
 }
 
 // New memo block numbers waiting for the entry of their record. All entries belong to one record
@@ -425,14 +381,14 @@ class PendingMemos {
 };
 
 // Writes waiting block numbers of another record than `record` into their record.
-void settleOtherRecords(ReplayUse& replay, PendingMemos& memos, uint32_t record, bool force) {
+void settleOtherRecords(DbfLogReplay& replay, PendingMemos& memos, uint32_t record, bool force) {
   if (memos.empty() || (!force && memos.record() == record)) return;
   readForChange(replay, memos.record());
   memos.applyTo(replay.get());
   writeChanged(replay);
 }
 
-void replayMemo(ReplayUse& replay, PendingMemos& memos, const Entry& e) {
+void replayMemo(DbfLogReplay& replay, PendingMemos& memos, const Entry& e) {
   DbfTableUse* use = replay.get();
   DbfTable* table = use->table;
   settleOtherRecords(replay, memos, e.record, false);
@@ -452,7 +408,7 @@ void replayMemo(ReplayUse& replay, PendingMemos& memos, const Entry& e) {
   memos.add(e.record, e.field, current);
 }
 
-void replayField(ReplayUse& replay, PendingMemos& memos, const Entry& e) {
+void replayField(DbfLogReplay& replay, PendingMemos& memos, const Entry& e) {
   DbfTableUse* use = replay.get();
   const DbfField& f = use->table->fields[e.field];
   if (e.data.size() != f.width) utlRaise(kMsgRecordReadError);
@@ -466,11 +422,10 @@ void replayField(ReplayUse& replay, PendingMemos& memos, const Entry& e) {
   writeChanged(replay);
 }
 
-void replayDelete(ReplayUse& replay, PendingMemos& memos, const Entry& e) {
+void replayDelete(DbfLogReplay& replay, PendingMemos& memos, const Entry& e) {
   settleOtherRecords(replay, memos, e.record, true);
   readForChange(replay, e.record);
   dbfWriteDeleteFlag(replay.get(), !e.data.empty() && e.data[0] != 0);
-  if (replay.locked()) lockReleaseRecord(replay.get(), kLockWrite);
 }
 
 // The record image of appended row k, as the transaction left it, into `image`: its memo texts
@@ -492,7 +447,7 @@ void writeRowMemos(DbfTableUse* use, const PendingView& view, uint32_t k, uint8_
 
 // Appended row k, as the transaction left it, goes to the end of the table with its memos and
 // keys, as an INSERT outside a transaction would.
-void replayAppend(ReplayUse& replay, PendingMemos& memos, const PendingView& view, const Entry& e) {
+void replayAppend(DbfLogReplay& replay, PendingMemos& memos, const PendingView& view, const Entry& e) {
   DbfTableUse* use = replay.get();
   DbfTable* table = use->table;
   if (e.record == 0 || e.record > view.appendedCount()) utlRaise(kMsgRecordReadError);
@@ -527,7 +482,7 @@ class AppendRun {
     flags_ = e.flags;
     rows_.push_back(e.record);
   }
-  void write(ReplayUse& replay, PendingMemos& memos, const PendingView& view) {
+  void write(DbfLogReplay& replay, PendingMemos& memos, const PendingView& view) {
     if (rows_.empty()) return;
     DbfTableUse* use = replay.get();
     const uint16_t length = use->table->recordLength;
@@ -552,14 +507,47 @@ class AppendRun {
 
 }  // namespace
 
-void dbfLogCommit(DbfConnection* /*connection*/, DbfTable* table) {
+namespace {
+
+template <class Work>
+void keepErrors(Work&& work) {
+  dbf::KeptError kept;
+  if (utlCatch(std::forward<Work>(work))) utlClearPendingError();
+}
+
+}  // namespace
+
+DbfLogReplay::DbfLogReplay(DbfTable* table) : buffer_(table->recordLength + 2u, 0) {
+  uint16_t bit = 1;
+  while (bit != 0 && (table->useMask & bit)) bit = static_cast<uint16_t>(bit << 1);
+  if (bit == 0) utlRaise(kMsgUseCountExceeded);
+  buffer_[table->recordLength] = dbf::kEndOfFile;
+  use_.table = table;
+  use_.useBit = bit;
+  use_.recordBuffer = buffer_.data();
+  table->useMask |= bit;
+}
+
+DbfLogReplay::~DbfLogReplay() {
+  // Every lock the replay took goes, whichever entry failed.
+  keepErrors([&] { lockReleaseStatement(&use_, kLockWrite); });
+  keepErrors([&] { lockReleaseTableFiles(&use_); });
+  use_.table->useMask &= static_cast<uint16_t>(~use_.useBit);
+}
+
+void DbfLogReplay::holdTableFiles() {
+  if (!locked() || filesHeld_) return;
+  lockTableFiles(&use_);
+  filesHeld_ = true;
+}
+
+void dbfLogCommit(DbfTable* table, DbfLogReplay& replay) {
   if (table->logFile == nullptr) return;
   // The replay reads the files as they are, not through the pending view.
   const DbfPendingChanges* view = table->pending;
   const PendingView& rows = *viewOf(table);
   table->pending = nullptr;
   dbf::OnRaise restore([&] { table->pending = view; });
-  ReplayUse replay(table);
   // The records the log changes in place are written at the replay's end, journaled exactly with
   // one sync (under shared locking the journal saves nothing ahead of a write), while the replay's
   // locks still hold them.

@@ -26,6 +26,9 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
+
+#include "zbdbf01/storage/dbf_use.h"
 
 class PendingTagKeys;
 struct DbfConnection;
@@ -44,9 +47,35 @@ uint32_t dbfLogWrite(DbfTableUse* use, uint32_t record, uint16_t field, uint32_t
                      const void* data, uint16_t type);
 // A row is about to be inserted: the memo texts logged before its append (record 0) are its own.
 void dbfLogBeginRow(DbfTableUse* use);
+// The use a table's log replay writes through: a use bit of the table of its own, so that its
+// record locks are told apart from those of the statements, and a record buffer. It holds the
+// locks the replay takes (under RECORD locking the table's headers, every index writer region and
+// the write locks of the records it wrote) until it goes: the caller keeps it until the change
+// that wrote the files has committed or been rolled back, so that no other program writes where
+// a rollback would put back the bytes the journal saved.
+class DbfLogReplay {
+ public:
+  explicit DbfLogReplay(DbfTable* table);
+  ~DbfLogReplay();
+  DbfLogReplay(const DbfLogReplay&) = delete;
+  DbfLogReplay& operator=(const DbfLogReplay&) = delete;
+  DbfTableUse* get() { return &use_; }
+  bool locked() const { return (use_.stateFlags & kStateRecordLocking) != 0; }
+  // From the first entry written under RECORD locking on, the table's headers and every index
+  // writer region are held: other writers wait for the whole commit, and its key changes meet no
+  // other writer's.
+  void holdTableFiles();
+
+ private:
+  std::vector<uint8_t> buffer_;
+  DbfTableUse use_{};
+  bool filesHeld_ = false;
+};
+
 // Replays the table's log into its files, entry by entry, under the locks each entry was written
-// with. Raises the first failure: the entries replayed before it stay in the files.
-void dbfLogCommit(DbfConnection* connection, DbfTable* table);
+// with, through replay (made for the table). Raises the first failure: the entries replayed before
+// it stay in the files.
+void dbfLogCommit(DbfTable* table, DbfLogReplay& replay);
 // The records whose fields the transaction changed and the rows it appended (by their numbers),
 // in the order of the changes, a record as often as it changed; empty without pending changes.
 std::span<const uint32_t> dbfLogChangedRecords(const DbfTable* table);
