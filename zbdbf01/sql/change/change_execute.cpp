@@ -4,6 +4,7 @@
 // Every run starts the inner SELECT afresh, so a statement can be executed again.
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "zbdbf01/index/idx_table_keys.h"
 #include "zbdbf01/sql/change/row_change.h"
@@ -34,11 +35,15 @@ void dropErrors(Work&& work) {
   if (utlCatch(std::forward<Work>(work))) utlClearPendingError();
 }
 
-// Puts the value of column `value` into the field of column `target` (columns from 1).
-void transfer(DbfStatement* inner, uint16_t target, uint16_t value, bool logged) {
-  const StmtValue v = stmtColumnValue(inner, target, value);
+// Puts a value into the field of column `target` (from 1).
+void setValue(DbfStatement* inner, uint16_t target, const StmtValue& v, bool logged) {
   const void* data = v.length < 0 ? nullptr : v.bytes.data();
   dbfSetField(inner, static_cast<uint16_t>(target - 1), v.length, data, logged);
+}
+
+// Puts the value of column `value` into the field of column `target` (columns from 1).
+void transfer(DbfStatement* inner, uint16_t target, uint16_t value, bool logged) {
+  setValue(inner, target, stmtColumnValue(inner, target, value), logged);
 }
 
 void executeInsert(DbfStatement* statement, DbfStatement* inner) {
@@ -103,8 +108,14 @@ void updateRow(DbfStatement* inner, DbfTableUse* use, bool logged) {
     lockReleaseRecord(use, kLockWrite);
     lockReleaseRecord(use, kLockRead);
   });
+  // Every value is taken before any field is set: an assignment sees the row as it was, not as
+  // an earlier assignment of the same statement left it (SET K = 'B', S = K + 'Z').
+  std::vector<StmtValue> values;
   for (uint16_t k = 1; k < inner->columnCount; k += 2) {
-    transfer(inner, k, static_cast<uint16_t>(k + 1), logged);
+    values.push_back(stmtColumnValue(inner, k, static_cast<uint16_t>(k + 1)));
+  }
+  for (uint16_t k = 1; k < inner->columnCount; k += 2) {
+    setValue(inner, k, values[k / 2], logged);
     if (!logged) continue;
     const DbfField& f = use->table->fields[inner->columns[k - 1].fieldIndex];
     dbfLogWrite(use, static_cast<uint32_t>(use->currentRecord), inner->columns[k - 1].fieldIndex, f.width,
