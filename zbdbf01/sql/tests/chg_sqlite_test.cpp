@@ -80,21 +80,22 @@ class ChangeStatements {
   // A WHERE condition: a plain filter, or one with a subquery on B or on the table itself
   // (alias C; {T0} stands for the table without options).
   Question where() {
-    const unsigned kind = pick(12);
-    if (kind < 5) return queries_.filter("A");
+    const unsigned kind = pick(15);
+    if (kind < 4) return queries_.filter("A");
+    if (kind == 4 || kind >= 12) return plain(kind);
     const Question b = queries_.filter("B");
     const Question c = queries_.filter("C");
     if (b.theirs.empty() || c.theirs.empty()) return queries_.filter("A");
     static const char* kOps[] = {"<", "<=", ">", ">=", "=", "<>"};
     const std::string o = kOps[pick(6)];
     switch (kind) {
-      case 5: {
+      case 5: {  // IN is false for a blank x, so NOT IN holds for it
         static const char* kColumns[] = {"K", "V", "S"};
         const std::string f = kColumns[pick(3)];
-        const std::string no = pick(4) == 0 ? "NOT " : "";
-        return {"A." + f + " " + no + "IN (SELECT B." + f + " FROM B WHERE " + b.ours + ")",
-                "A." + f + " " + no + "IN (SELECT B." + f + " FROM B WHERE " + b.theirs + " AND B." + f + " IS NOT NULL)" +
-                    (no.empty() ? "" : " AND A." + f + " IS NOT NULL")};
+        const bool no = pick(4) == 0;
+        const std::string sub = "(SELECT B." + f + " FROM B WHERE " + b.theirs + " AND B." + f + " IS NOT NULL)";
+        return {"A." + f + (no ? " NOT" : "") + " IN (SELECT B." + f + " FROM B WHERE " + b.ours + ")",
+                no ? "(A." + f + " IS NULL OR A." + f + " NOT IN " + sub + ")" : "A." + f + " IN " + sub};
       }
       case 6: {
         const std::string no = pick(3) == 0 ? "NOT " : "";
@@ -130,6 +131,36 @@ class ChangeStatements {
   // sqlite3 decides an UPDATE's rows one at a time, each after the changes before it (a
   // correlated subquery over the table itself sees them): there the rows are chosen first, by
   // their IDs, which are unique and never change.
+  // Conditions the shared generator leaves out: IN lists, IS NULL, NOT over fields never blank,
+  // memos.
+  Question plain(unsigned kind) {
+    switch (kind) {
+      case 4: {
+        const std::string no = pick(3) == 0 ? " NOT" : "";
+        if (pick(2)) {
+          const std::string list = "(" + std::to_string(1 + pick(25)) + ", " + std::to_string(1 + pick(25)) + ", " + std::to_string(1 + pick(25)) + ")";
+          return {"A.ID" + no + " IN " + list, "A.ID" + no + " IN " + list};
+        }
+        static const char* kLists[] = {"('A', 'C')", "('AB')", "('B', 'D', 'AB')"};
+        const std::string list = kLists[pick(3)];
+        return {"A.K" + no + " IN " + list, "A.K" + no + " IN " + list};
+      }
+      case 12: {
+        static const char* kFields[] = {"A.V", "A.D", "A.M"};
+        const std::string f = kFields[pick(3)], no = pick(2) ? " NOT" : "";
+        return {f + " IS" + no + " NULL", f + " IS" + no + " NULL"};
+      }
+      case 13: {
+        const std::string k = std::string("'") + static_cast<char>('A' + pick(4)) + "'", t = "'" + text(2) + "%'";
+        return {"NOT (A.K = " + k + " OR A.S LIKE " + t + ")", "NOT (A.K = " + k + " OR A.S LIKE " + t + ")"};
+      }
+      default: {
+        const std::string t = "'" + std::string(pick(2) ? "note " : "") + text(1) + "%'";
+        return {"A.M LIKE " + t, "A.M LIKE " + t};
+      }
+    }
+  }
+
   Change withWhere(const std::string& ours, const std::string& theirs, bool update) {
     if (pick(25) == 0) return {ours, theirs};
     const Question w = where();
@@ -149,11 +180,17 @@ class ChangeStatements {
         return {"K = " + k, "K = " + k};
       }
       case 1: {
-        switch (pick(6)) {
+        switch (pick(7)) {
           case 0: return {"V = NULL", "V = NULL"};
           case 1: return {"V = V + 1.25", "V = V + 1.25"};
           case 2: return {"V = -V", "V = -V"};
           case 3: return {"V = V - ID", "V = V - ID"};
+          case 4: {  // a correlated subquery, NULL for no row
+            const Question b = queries_.filter("B");
+            if (b.theirs.empty()) return {"V = V", "V = V"};
+            return {"V = (SELECT MAX(B.V) FROM B WHERE B.K = A.K AND " + b.ours + ")",
+                    "V = (SELECT MAX(B.V) FROM B WHERE B.K = A.K AND " + b.theirs + ")"};
+          }
           default: { const std::string n = number(); return {"V = " + n, "V = " + n}; }
         }
       }
