@@ -5,7 +5,8 @@
 // After each statement the counts the driver reports equal sqlite3's changes(), and both tables
 // hold sqlite3's rows (deleted records unseen; record numbers stay the IDs, as inserts append
 // the next ID). After each sequence every tag passes its structure check and holds each record
-// once, and filters through each tag see sqlite3's rows. ZB_CHANGE_SEED and ZB_CHANGE_SEQUENCES
+// once, and filters through each tag see sqlite3's rows. Every third sequence runs under dBASE
+// compatibility, where only TA is held against A. ZB_CHANGE_SEED and ZB_CHANGE_SEQUENCES
 // sweep other or more sequences; ZB_CHANGE_TRACE lists their statements on the way.
 #include <gtest/gtest.h>
 
@@ -154,9 +155,9 @@ class ChangeStatements {
         const std::string k = std::string("'") + static_cast<char>('A' + pick(4)) + "'", t = "'" + text(2) + "%'";
         return {"NOT (A.K = " + k + " OR A.S LIKE " + t + ")", "NOT (A.K = " + k + " OR A.S LIKE " + t + ")"};
       }
-      default: {
-        const std::string t = "'" + std::string(pick(2) ? "note " : "") + text(1) + "%'";
-        return {"A.M LIKE " + t, "A.M LIKE " + t};
+      default: {  // sqlite3's LIKE ignores case, its GLOB does not
+        const std::string t = std::string(pick(2) ? "note " : "") + text(1);
+        return {"A.M LIKE '" + t + "%'", "A.M GLOB '" + t + "*'"};
       }
     }
   }
@@ -250,15 +251,16 @@ class ChangeStatements {
 class ChangeSqlite : public seltest::SqliteTest {
  protected:
   // The table specs a statement of one step runs with: A, then TA with its NDX maintained and
-  // at times a tag or the NDX ordering the scan.
-  std::vector<std::string> targets(std::mt19937& random, bool insert) const {
-    std::string tagged = "TA (TAV.NDX";
+  // at times a tag or the NDX ordering the scan; options (as "COMPATIBILITY=DBASE, ") lead each.
+  std::vector<std::string> targets(std::mt19937& random, bool insert, const std::string& options) const {
+    std::string tagged = "TA (" + options + "TAV.NDX";
     const unsigned order = static_cast<unsigned>(random() % (std::size(kTags) + 2));
     if (!insert && order < std::size(kTags)) tagged += ", TA.MDX/" + std::string(kTags[order][0]);
-    if (!insert && order == std::size(kTags)) tagged = "TA (TAV.NDX/USE";
+    if (!insert && order == std::size(kTags)) tagged += "/USE";
     tagged += ")";
-    if (insert) return {"A", tagged};
-    return {"A A", tagged + " A"};
+    const std::string plain = options.empty() ? "A" : "A (" + options.substr(0, options.size() - 2) + ")";
+    if (insert) return {plain, tagged};
+    return {plain + " A", tagged + " A"};
   }
 
   static std::string replaced(std::string sql, const std::string& target, const std::string& table) {
@@ -307,8 +309,9 @@ class ChangeSqlite : public seltest::SqliteTest {
     return rows;
   }
 
-  // Every tag of TA: its structure, each record once, and filters through it as sqlite3 sees them.
-  void checkTags(TaggedQueries& queries, uint32_t records, const std::string& when) {
+  // Every tag of TA: its structure, each record once, and filters through it as sqlite3 sees them
+  // (alone: as the driver sees them on A).
+  void checkTags(TaggedQueries& queries, uint32_t records, const std::string& when, bool alone = false) {
     DbfTableUse* u = use(c_, "TA.DBF");
     ASSERT_NE(u, nullptr);
     std::vector<int32_t> all(records);
@@ -332,8 +335,9 @@ class ChangeSqlite : public seltest::SqliteTest {
     for (const auto& tag : kTags) through.push_back("TA (TA.MDX/" + std::string(tag[0]) + ") A");
     for (int round = 0; round < 12; ++round) {
       const Question q = queries.filter("A");
-      if (q.theirs.empty()) continue;
-      std::vector<Row> theirs = sqlite("SELECT A.ID FROM A WHERE " + q.theirs);
+      if (q.theirs.empty() && !alone) continue;
+      std::vector<Row> theirs = alone ? ours("SELECT A.ID FROM A A WHERE " + q.ours)
+                                      : sqlite("SELECT A.ID FROM A WHERE " + q.theirs);
       std::sort(theirs.begin(), theirs.end());
       for (const std::string& from : through) {
         EXPECT_EQ(ours("SELECT A.ID FROM " + from + " WHERE " + q.ours), theirs) << from << " " << q.ours << when;
@@ -383,8 +387,10 @@ class ChangeSqlite : public seltest::SqliteTest {
   }
   std::filesystem::path saved() const { return folder_ / "t" / "saved.db"; }
 
-  // One random sequence of changes from its seed.
-  void sequence(unsigned seed, int steps) {
+  // One random sequence of changes from its seed. Under dBASE compatibility (blanks are values,
+  // strings compare as prefixes) the driver answers otherwise than sqlite3: TA is then held
+  // against A alone.
+  void sequence(unsigned seed, int steps, bool dbase) {
     std::mt19937 random(seed);
     int nextId = freshTables(random) + 1;
     ChangeStatements statements(random);
@@ -395,21 +401,25 @@ class ChangeSqlite : public seltest::SqliteTest {
       const Change c = statements.next(nextId);
       const bool insert = c.ours.rfind("INSERT", 0) == 0;
       if (insert) ++nextId;
-      const std::vector<std::string> specs = targets(random, insert);
-      SCOPED_TRACE(testing::Message() << "seed " << seed << " step " << step
+      const std::vector<std::string> specs = targets(random, insert, dbase ? "COMPATIBILITY=DBASE, " : "");
+      SCOPED_TRACE(testing::Message() << "seed " << seed << (dbase ? " (DBASE)" : "") << " step " << step
                                       << (transaction.open ? " (transaction)" : "") << ": " << c.ours);
       trace(std::to_string(step) + " " + c.ours);
-      const int32_t expected = sqliteChange(c.theirs);
-      EXPECT_EQ(change(replaced(c.ours, specs[0], "A")), expected) << specs[0];
-      EXPECT_EQ(change(replaced(c.ours, specs[1], "TA")), expected) << specs[1];
+      const int32_t plain = change(replaced(c.ours, specs[0], "A"));
+      EXPECT_EQ(change(replaced(c.ours, specs[1], "TA")), plain) << specs[1];
+      if (!dbase) {
+        EXPECT_EQ(plain, sqliteChange(c.theirs)) << specs[0];
+      }
       if (transaction.open && step == transaction.ends) end(transaction, random() % 2 == 0, nextId);
-      const std::vector<Row> theirs = sqliteTable();
-      EXPECT_EQ(table("A A"), theirs) << "A";
+      const std::vector<Row> theirs = dbase ? table("A A") : sqliteTable();
+      if (!dbase) {
+        EXPECT_EQ(table("A A"), theirs) << "A";
+      }
       EXPECT_EQ(table("TA A"), theirs) << "TA";
       if (HasFailure()) return;
     }
     if (transaction.open) end(transaction, true, nextId);
-    checkTags(queries, static_cast<uint32_t>(nextId - 1), " seed " + std::to_string(seed));
+    checkTags(queries, static_cast<uint32_t>(nextId - 1), " seed " + std::to_string(seed), dbase);
   }
 };
 
@@ -457,8 +467,8 @@ TEST_F(ChangeSqlite, SeededRandomChanges) {
   const char* seedText = std::getenv("ZB_CHANGE_SEED");
   const char* countText = std::getenv("ZB_CHANGE_SEQUENCES");
   const unsigned first = seedText != nullptr ? static_cast<unsigned>(std::atoi(seedText)) : 20261218;
-  const int sequences = countText != nullptr ? std::atoi(countText) : 2;
-  for (int i = 0; i < sequences && !HasFailure(); ++i) sequence(first + static_cast<unsigned>(i), 40);
+  const int sequences = countText != nullptr ? std::atoi(countText) : 3;
+  for (int i = 0; i < sequences && !HasFailure(); ++i) sequence(first + static_cast<unsigned>(i), 30, i % 3 == 2);
 }
 
 }  // namespace
