@@ -6,7 +6,8 @@
 // hold sqlite3's rows (deleted records unseen; record numbers stay the IDs, as inserts append
 // the next ID). After each sequence every tag passes its structure check and holds each record
 // once, and filters through each tag see sqlite3's rows. Every third sequence runs under dBASE
-// compatibility, where only TA is held against A. ZB_CHANGE_SEED and ZB_CHANGE_SEQUENCES
+// compatibility, where only TA is held against A; every second one locks records as it changes
+// them. ZB_CHANGE_SEED and ZB_CHANGE_SEQUENCES
 // sweep other or more sequences; ZB_CHANGE_TRACE lists their statements on the way.
 #include <gtest/gtest.h>
 
@@ -345,15 +346,16 @@ class ChangeSqlite : public seltest::SqliteTest {
     }
   }
 
-  // A fresh connection over fresh files (no table cached from the last sequence): A and TA of the
-  // same random rows with memos, B beside them. Answers A's row count.
-  int freshTables(std::mt19937& random) {
+  // A fresh connection (of the connect string given) over fresh files (no table cached from the
+  // last sequence): A and TA of the same random rows with memos, B beside them. Answers A's row
+  // count.
+  int freshTables(std::mt19937& random, const char* connectString) {
     const std::vector<seltest::TaggedRow> a = seltest::taggedRows(20, random), b = seltest::taggedRows(12, random);
     std::vector<std::string> memos;
     for (const seltest::TaggedRow& r : a) memos.push_back(random() % 3 == 0 ? "" : "note " + r.s);
     close(c_);
     for (const auto& entry : std::filesystem::directory_iterator(folder_ / "t")) std::filesystem::remove(entry.path());
-    c_ = connect();
+    c_ = connect(connectString);
     EXPECT_EQ(DBSETOPTION(reinterpret_cast<DrvConnHandle>(c_), 0, 0x4032, 1), 0);  // transactions on
     loadTagged("A", a, false, memos);
     loadTagged("TA", a, true, memos);
@@ -389,10 +391,10 @@ class ChangeSqlite : public seltest::SqliteTest {
 
   // One random sequence of changes from its seed. Under dBASE compatibility (blanks are values,
   // strings compare as prefixes) the driver answers otherwise than sqlite3: TA is then held
-  // against A alone.
-  void sequence(unsigned seed, int steps, bool dbase) {
+  // against A alone. With recordLocks the rows are locked as they change (LOCKING=RECORD).
+  void sequence(unsigned seed, int steps, bool dbase, bool recordLocks) {
     std::mt19937 random(seed);
-    int nextId = freshTables(random) + 1;
+    int nextId = freshTables(random, recordLocks ? "LOCKING=RECORD" : "") + 1;
     ChangeStatements statements(random);
     TaggedQueries queries(random);
     Transaction transaction;
@@ -402,7 +404,8 @@ class ChangeSqlite : public seltest::SqliteTest {
       const bool insert = c.ours.rfind("INSERT", 0) == 0;
       if (insert) ++nextId;
       const std::vector<std::string> specs = targets(random, insert, dbase ? "COMPATIBILITY=DBASE, " : "");
-      SCOPED_TRACE(testing::Message() << "seed " << seed << (dbase ? " (DBASE)" : "") << " step " << step
+      SCOPED_TRACE(testing::Message() << "seed " << seed << (dbase ? " (DBASE)" : "")
+                                      << (recordLocks ? " (RECORD)" : "") << " step " << step
                                       << (transaction.open ? " (transaction)" : "") << ": " << c.ours);
       trace(std::to_string(step) + " " + c.ours);
       const int32_t plain = change(replaced(c.ours, specs[0], "A"));
@@ -468,7 +471,9 @@ TEST_F(ChangeSqlite, SeededRandomChanges) {
   const char* countText = std::getenv("ZB_CHANGE_SEQUENCES");
   const unsigned first = seedText != nullptr ? static_cast<unsigned>(std::atoi(seedText)) : 20261218;
   const int sequences = countText != nullptr ? std::atoi(countText) : 3;
-  for (int i = 0; i < sequences && !HasFailure(); ++i) sequence(first + static_cast<unsigned>(i), 30, i % 3 == 2);
+  for (int i = 0; i < sequences && !HasFailure(); ++i) {
+    sequence(first + static_cast<unsigned>(i), 30, i % 3 == 2, i % 2 == 1);
+  }
 }
 
 }  // namespace
