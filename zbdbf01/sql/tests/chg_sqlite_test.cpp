@@ -272,13 +272,8 @@ class ChangeSqlite : public seltest::SqliteTest {
 
   // Runs one change on the driver: its rows-affected count, or -1 when it failed.
   int32_t change(const std::string& sql) {
-    DrvStmtHandle h = 0;
-    const int16_t prepared = DBPREPARE(reinterpret_cast<DrvConnHandle>(c_), sql.c_str(), -1, &h);
-    if (prepared > 1 || h == 0) {
-      ADD_FAILURE() << sql << ": DBPREPARE gave " << prepared << ": "
-                    << seltest::lastError(reinterpret_cast<DrvConnHandle>(c_), 0);
-      return -1;
-    }
+    const DrvStmtHandle h = prepare(sql);
+    if (h == 0) return -1;
     const int16_t executed = DBEXECUTE(h);
     const int32_t count = DBCOUNT(h);
     if (executed > 1) {

@@ -371,15 +371,20 @@ class SqliteTest : public dbftest::DbfTest, protected TempFolder {
                             s->columnCount);
   }
 
-  // The driver's rows, sorted unless ordered; a statement that fails is reported.
-  std::vector<Row> ours(const std::string& sql, bool ordered = false) {
+  // The statement prepared by the driver; 0, reported, when that fails.
+  DrvStmtHandle prepare(const std::string& sql) {
     DrvStmtHandle h = 0;
     const int16_t prepared = DBPREPARE(reinterpret_cast<DrvConnHandle>(c_), sql.c_str(), -1, &h);
-    if (prepared > 1 || h == 0) {
-      ADD_FAILURE() << sql << ": DBPREPARE gave " << prepared << ": "
-                    << seltest::lastError(reinterpret_cast<DrvConnHandle>(c_), 0);
-      return {};
-    }
+    if (prepared <= 1 && h != 0) return h;
+    ADD_FAILURE() << sql << ": DBPREPARE gave " << prepared << ": "
+                  << seltest::lastError(reinterpret_cast<DrvConnHandle>(c_), 0);
+    return 0;
+  }
+
+  // The driver's rows, sorted unless ordered; a statement that fails is reported.
+  std::vector<Row> ours(const std::string& sql, bool ordered = false) {
+    const DrvStmtHandle h = prepare(sql);
+    if (h == 0) return {};
     std::vector<Row> rows = driver(reinterpret_cast<DbfStatement*>(h));
     DBENDSTMT(h, kEndStmtDrop);
     if (!ordered) std::sort(rows.begin(), rows.end());
