@@ -4,8 +4,10 @@
 // Every run starts the inner SELECT afresh, so a statement can be executed again.
 #include <cstring>
 #include <optional>
+#include <span>
 #include <vector>
 
+#include "zbdbf01/expr/expr_code.h"
 #include "zbdbf01/index/idx_table_keys.h"
 #include "zbdbf01/sql/change/row_change.h"
 #include "zbdbf01/sql/statement/dbf_statement.h"
@@ -92,7 +94,33 @@ void releaseChangedRecords(DbfTableUse* use) {
   lockReleaseStatement(use, kLockRead);
 }
 
-void updateRow(DbfStatement* inner, DbfTableUse* use, bool logged) {
+// Every value of the row the inner SELECT stands on, one per assignment, taken before any field is
+// set: an assignment sees the row as it was, not as an earlier assignment of the same statement
+// left it (SET K = 'B', S = K + 'Z').
+std::vector<StmtValue> rowValues(DbfStatement* inner) {
+  std::vector<StmtValue> values;
+  for (uint16_t k = 1; k < inner->columnCount; k += 2) {
+    values.push_back(stmtColumnValue(inner, k, static_cast<uint16_t>(k + 1)));
+  }
+  return values;
+}
+
+// Whether a value of the assignments runs a subquery, which may read the table being changed.
+bool valuesRunSubqueries(const DbfStatement* inner) {
+  for (uint16_t k = 1; k < inner->columnCount; k += 2) {
+    const DbfColumn& value = inner->columns[k];
+    if (value.code == nullptr) continue;
+    const std::span<const uint8_t> code(value.code, value.codeLength);
+    for (const uint8_t* at = value.code; at != nullptr && *at != EXOP_END; at = exprNextOp(code, at)) {
+      if (*at == EXOP_EXISTS || *at == EXOP_SUBQUERY) return true;
+    }
+  }
+  return false;
+}
+
+// Changes the row the inner SELECT stands on; its values are taken here unless given.
+void updateRow(DbfStatement* inner, DbfTableUse* use, bool logged,
+               const std::vector<StmtValue>* given) {
   const bool locks = dbfRecordLocking(use) && !logged;
   if (locks) lockRecord(use, kLockWrite);
   // The record as it is now that it is locked (inside a transaction the read lock taken ahead
@@ -108,12 +136,7 @@ void updateRow(DbfStatement* inner, DbfTableUse* use, bool logged) {
     lockReleaseRecord(use, kLockWrite);
     lockReleaseRecord(use, kLockRead);
   });
-  // Every value is taken before any field is set: an assignment sees the row as it was, not as
-  // an earlier assignment of the same statement left it (SET K = 'B', S = K + 'Z').
-  std::vector<StmtValue> values;
-  for (uint16_t k = 1; k < inner->columnCount; k += 2) {
-    values.push_back(stmtColumnValue(inner, k, static_cast<uint16_t>(k + 1)));
-  }
+  const std::vector<StmtValue> values = given != nullptr ? *given : rowValues(inner);
   for (uint16_t k = 1; k < inner->columnCount; k += 2) {
     setValue(inner, k, values[k / 2], logged);
     if (!logged) continue;
@@ -135,6 +158,16 @@ void executeUpdate(DbfStatement* statement, DbfStatement* inner) {
   DbfTableUse* use = inner->tableUses;
   const bool logged = dbfInTransaction(statement);
   selLockRowsAhead(inner, use);
+  // A subquery of a value may read the table being changed (SET V = (SELECT MAX(C.V) FROM the
+  // same table C)): every row's values are then taken before the first row changes, so that each
+  // sees the table as the statement found it. The rows stay in the row map for the changes.
+  std::vector<std::vector<StmtValue>> ahead;
+  if (valuesRunSubqueries(inner)) {
+    for (uint32_t r = 1; selPositionRow(inner, r, 0) == 1; ++r) {
+      selFreshenRow(inner);
+      ahead.push_back(rowValues(inner));
+    }
+  }
   const bool headers = dbfRecordLocking(use) && !logged;
   if (headers) lockForFields(inner, use);
   dbf::OnRaise unlock([&] {
@@ -142,7 +175,7 @@ void executeUpdate(DbfStatement* statement, DbfStatement* inner) {
   });
   for (uint32_t r = 1; selPositionRow(inner, r, 0) == 1; ++r) {
     selFreshenRow(inner);
-    updateRow(inner, use, logged);
+    updateRow(inner, use, logged, r <= ahead.size() ? &ahead[r - 1] : nullptr);
     statement->rowsAffected = static_cast<int32_t>(r);
   }
   unlock.disarm();

@@ -140,7 +140,8 @@ class ChangeStatements {
       case 4: {
         const std::string no = pick(3) == 0 ? " NOT" : "";
         if (pick(2)) {
-          const std::string list = "(" + std::to_string(1 + pick(25)) + ", " + std::to_string(1 + pick(25)) + ", " + std::to_string(1 + pick(25)) + ")";
+          const std::string list = "(" + std::to_string(1 + pick(25)) + ", " + std::to_string(1 + pick(25)) + ", " +
+                                   std::to_string(1 + pick(25)) + ")";
           return {"A.ID" + no + " IN " + list, "A.ID" + no + " IN " + list};
         }
         static const char* kLists[] = {"('A', 'C')", "('AB')", "('B', 'D', 'AB')"};
@@ -167,7 +168,9 @@ class ChangeStatements {
     if (pick(25) == 0) return {ours, theirs};
     const Question w = where();
     if (w.theirs.empty()) return withWhere(ours, theirs, update);
-    if (update) return {ours + " WHERE " + w.ours, theirs + " WHERE A.ID IN (SELECT A.ID FROM A AS A WHERE " + w.theirs + ")"};
+    if (update) {
+      return {ours + " WHERE " + w.ours, theirs + " WHERE A.ID IN (SELECT A.ID FROM A AS A WHERE " + w.theirs + ")"};
+    }
     return {ours + " WHERE " + w.ours, theirs + " WHERE " + w.theirs};
   }
 
@@ -187,9 +190,17 @@ class ChangeStatements {
           case 1: return {"V = V + 1.25", "V = V + 1.25"};
           case 2: return {"V = -V", "V = -V"};
           case 3: return {"V = V - ID", "V = V - ID"};
-          case 4: {  // a correlated subquery, NULL for no row
-            const Question b = queries_.filter("B");
-            if (b.theirs.empty()) return {"V = V", "V = V"};
+          case 4: {  // a subquery, NULL for no row; over the table itself, as it was (O there)
+            const bool itself = pick(2) == 0;
+            const Question b = queries_.filter(itself ? "C" : "B");
+            if (b.theirs.empty() || (itself && pick(2) == 0)) {
+              return {"V = (SELECT COUNT(*) FROM {T0} C WHERE C.K = A.K)",
+                      "V = (SELECT COUNT(*) FROM O AS C WHERE C.K = A.K)"};
+            }
+            if (itself) {
+              return {"V = (SELECT MAX(C.V) FROM {T0} C WHERE " + b.ours + ")",
+                      "V = (SELECT MAX(C.V) FROM O AS C WHERE " + b.theirs + ")"};
+            }
             return {"V = (SELECT MAX(B.V) FROM B WHERE B.K = A.K AND " + b.ours + ")",
                     "V = (SELECT MAX(B.V) FROM B WHERE B.K = A.K AND " + b.theirs + ")"};
           }
@@ -284,8 +295,9 @@ class ChangeSqlite : public seltest::SqliteTest {
     return executed > 1 ? -1 : count;
   }
 
+  // A change in sqlite3, where O holds table A as it was before the statement.
   int32_t sqliteChange(const std::string& sql) {
-    const std::vector<Row> rows = sqlite(sql + "; SELECT changes()");
+    const std::vector<Row> rows = sqlite("CREATE TEMP TABLE O AS SELECT * FROM A; " + sql + "; SELECT changes()");
     return rows.size() == 1 ? static_cast<int32_t>(std::stod(rows[0][0])) : -1;
   }
 
@@ -422,7 +434,8 @@ class ChangeSqlite : public seltest::SqliteTest {
 };
 
 // Each assignment of an UPDATE takes its value from the row as it was before the statement, whatever
-// assignments come before it in the SET list, outside and inside a transaction.
+// assignments come before it in the SET list, and a subquery of a value reads the table as it was
+// before the statement, whatever rows it changed before; outside and inside a transaction.
 TEST_F(ChangeSqlite, AssignmentsSeeTheRowAsItWas) {
   ASSERT_EQ(DBSETOPTION(reinterpret_cast<DrvConnHandle>(c_), 0, 0x4032, 1), 0);  // transactions on
   const std::vector<seltest::TaggedRow> rows = {{1, "A", "AB", "-5.00", "19960101"}, {2, "B", "C", "", ""},
@@ -438,6 +451,12 @@ TEST_F(ChangeSqlite, AssignmentsSeeTheRowAsItWas) {
       {"SET V = V + 1.25, V = V * 2", "SET V = V * 2"},  // the last assignment of a field holds
       {"SET V = ID, M = S, S = 'E'", "SET V = ID, M = S, S = 'E'"},
       {"SET S = K, K = 'D' WHERE A.K = 'AB'", "SET S = K, K = 'D' WHERE A.K = 'AB'"},
+      {"SET V = (SELECT SUM(C.V) FROM {T0} C)", "SET V = (SELECT SUM(C.V) FROM O AS C)"},
+      {"SET K = 'B', V = (SELECT COUNT(*) FROM {T0} C WHERE C.K = A.K)",
+       "SET K = 'B', V = (SELECT COUNT(*) FROM O AS C WHERE C.K = A.K)"},
+      {"SET V = 2 WHERE EXISTS (SELECT C.ID FROM {T0} C WHERE C.ID < A.ID AND C.V <> 2)",
+       "SET V = 2 WHERE A.ID IN (SELECT A.ID FROM O AS A WHERE EXISTS "
+       "(SELECT C.ID FROM O AS C WHERE C.ID < A.ID AND C.V <> 2))"},
   };
   for (const bool transaction : {false, true}) {
     for (const Case& k : cases) {
@@ -446,8 +465,8 @@ TEST_F(ChangeSqlite, AssignmentsSeeTheRowAsItWas) {
         ASSERT_EQ(DBCONTEXT(reinterpret_cast<DrvConnHandle>(c_), nullptr, -1, 0, 1), 0);
       }
       const int32_t expected = sqliteChange(std::string("UPDATE A AS A ") + k.theirs);
-      EXPECT_EQ(change(std::string("UPDATE A A ") + k.ours), expected);
-      EXPECT_EQ(change(std::string("UPDATE TA (TAV.NDX) A ") + k.ours), expected);
+      EXPECT_EQ(change(replaced(std::string("UPDATE {T} ") + k.ours, "A A", "A")), expected);
+      EXPECT_EQ(change(replaced(std::string("UPDATE {T} ") + k.ours, "TA (TAV.NDX) A", "TA")), expected);
       if (transaction) {
         ASSERT_EQ(DBTRANSACT(reinterpret_cast<DrvConnHandle>(c_), 1), 0);
       }
