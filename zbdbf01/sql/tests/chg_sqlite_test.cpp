@@ -12,13 +12,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "zbdbf01/dbf_exports.h"
+#include "zbdbf01/dbf_results.h"
 #include "zbdbf01/index/idx_check.h"
 #include "zbdbf01/index/idx_file.h"
 #include "zbdbf01/sql/statement/dbf_connection.h"
