@@ -4,7 +4,10 @@
 // Every run starts the inner SELECT afresh, so a statement can be executed again.
 #include <cstring>
 #include <optional>
+#include <span>
+#include <vector>
 
+#include "zbdbf01/expr/expr_code.h"
 #include "zbdbf01/index/idx_table_keys.h"
 #include "zbdbf01/sql/change/row_change.h"
 #include "zbdbf01/sql/statement/dbf_statement.h"
@@ -34,11 +37,15 @@ void dropErrors(Work&& work) {
   if (utlCatch(std::forward<Work>(work))) utlClearPendingError();
 }
 
-// Puts the value of column `value` into the field of column `target` (columns from 1).
-void transfer(DbfStatement* inner, uint16_t target, uint16_t value, bool logged) {
-  const StmtValue v = stmtColumnValue(inner, target, value);
+// Puts a value into the field of column `target` (from 1).
+void setValue(DbfStatement* inner, uint16_t target, const StmtValue& v, bool logged) {
   const void* data = v.length < 0 ? nullptr : v.bytes.data();
   dbfSetField(inner, static_cast<uint16_t>(target - 1), v.length, data, logged);
+}
+
+// Puts the value of column `value` into the field of column `target` (columns from 1).
+void transfer(DbfStatement* inner, uint16_t target, uint16_t value, bool logged) {
+  setValue(inner, target, stmtColumnValue(inner, target, value), logged);
 }
 
 void executeInsert(DbfStatement* statement, DbfStatement* inner) {
@@ -82,7 +89,33 @@ void releaseChangedRecords(DbfTableUse* use) {
   lockReleaseStatement(use, kLockRead);
 }
 
-void updateRow(DbfStatement* inner, DbfTableUse* use, bool logged) {
+// Every value of the row the inner SELECT stands on, one per assignment, taken before any field is
+// set: an assignment sees the row as it was, not as an earlier assignment of the same statement
+// left it (SET K = 'B', S = K + 'Z').
+std::vector<StmtValue> rowValues(DbfStatement* inner) {
+  std::vector<StmtValue> values;
+  for (uint16_t k = 1; k < inner->columnCount; k += 2) {
+    values.push_back(stmtColumnValue(inner, k, static_cast<uint16_t>(k + 1)));
+  }
+  return values;
+}
+
+// Whether a value of the assignments runs a subquery, which may read the table being changed.
+bool valuesRunSubqueries(const DbfStatement* inner) {
+  for (uint16_t k = 1; k < inner->columnCount; k += 2) {
+    const DbfColumn& value = inner->columns[k];
+    if (value.code == nullptr) continue;
+    const std::span<const uint8_t> code(value.code, value.codeLength);
+    for (const uint8_t* at = value.code; at != nullptr && *at != EXOP_END; at = exprNextOp(code, at)) {
+      if (*at == EXOP_EXISTS || *at == EXOP_SUBQUERY) return true;
+    }
+  }
+  return false;
+}
+
+// Changes the row the inner SELECT stands on; its values are taken here unless given.
+void updateRow(DbfStatement* inner, DbfTableUse* use, bool logged,
+               const std::vector<StmtValue>* given) {
   const bool locks = dbfRecordLocking(use) && !logged;
   if (locks) lockRecord(use, kLockWrite);
   // The record as it is now that it is locked (inside a transaction the read lock taken ahead
@@ -95,8 +128,9 @@ void updateRow(DbfStatement* inner, DbfTableUse* use, bool logged) {
   if (dbfRecordLocking(use) && !readUnderLock) dbfReadRecord(use, use->currentRecord);
   // The record keeps its locks, on a raise too, until the statement's journal is done with it
   // (stmtExecuteChange gives them back): no other program may change it before then.
+  const std::vector<StmtValue> values = given != nullptr ? *given : rowValues(inner);
   for (uint16_t k = 1; k < inner->columnCount; k += 2) {
-    transfer(inner, k, static_cast<uint16_t>(k + 1), logged);
+    setValue(inner, k, values[k / 2], logged);
     if (!logged) continue;
     const DbfField& f = use->table->fields[inner->columns[k - 1].fieldIndex];
     dbfLogWrite(use, static_cast<uint32_t>(use->currentRecord), inner->columns[k - 1].fieldIndex, f.width,
@@ -109,11 +143,21 @@ void executeUpdate(DbfStatement* statement, DbfStatement* inner) {
   DbfTableUse* use = inner->tableUses;
   const bool logged = dbfInTransaction(statement);
   selLockRowsAhead(inner, use);
+  // A subquery of a value may read the table being changed (SET V = (SELECT MAX(C.V) FROM the
+  // same table C)): every row's values are then taken before the first row changes, so that each
+  // sees the table as the statement found it. The rows stay in the row map for the changes.
+  std::vector<std::vector<StmtValue>> ahead;
+  if (valuesRunSubqueries(inner)) {
+    for (uint32_t r = 1; selPositionRow(inner, r, 0) == 1; ++r) {
+      selFreshenRow(inner);
+      ahead.push_back(rowValues(inner));
+    }
+  }
   // Held until the statement's journal is done (stmtExecuteChange gives them back).
   if (dbfRecordLocking(use) && !logged) lockForFields(inner, use);
   for (uint32_t r = 1; selPositionRow(inner, r, 0) == 1; ++r) {
     selFreshenRow(inner);
-    updateRow(inner, use, logged);
+    updateRow(inner, use, logged, r <= ahead.size() ? &ahead[r - 1] : nullptr);
     statement->rowsAffected = static_cast<int32_t>(r);
   }
   if (logged) return;
