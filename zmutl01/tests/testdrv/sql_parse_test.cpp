@@ -279,6 +279,10 @@ TEST_F(SqlParse, WhereTextsSplitIntoJoinsAndRestriction) {
       {"a.x = b.x AND,a.k = b.k", "a.x = b.x AND,a.k = b.k", ""},
       // A bracket that continues a term holds the joins inside it: "NOT (...)" is one term.
       {"a.y = 1 AND NOT (a.x = b.x AND a.y = 2)", "NOT (a.x = b.x AND a.y = 2)", "a.y = 1"},
+      // Two joins with no AND written between them are no two conditions: nothing moves, however
+      // the text is spaced (an AND would be added between them).
+      {"a.x = b.x AND a.k b.k )a.x b.x", "", "a.x = b.x AND a.k b.k )a.x b.x"},
+      {"a.x = b.x AND a.k b.k )      a.x b.x", "", "a.x = b.x AND a.k b.k )      a.x b.x"},
       // Connectors without terms: nothing to join, nothing read outside the terms.
       {"OR", "", "OR"},
       {"OR OR", "", "OR OR"},
