@@ -97,6 +97,8 @@ bool Parser::fromClause(const char* from) {
   std::string entry;
   size_t optionsEnd = 0;
   size_t aliasAt = std::string::npos;  // where the entry's alias starts
+  size_t outerAt = std::string::npos;  // Informix: where the outer table's own entry starts
+  size_t nameStart = 0;                // where the entry's name starts (after Informix's OUTER)
   // The clause analysis reads each part of a table name (the first of an entry, after Informix's
   // OUTER too, and each after a "." or "@") as a file-name word unless it is quoted, and the
   // words after the name as SQL tokens, on every source: so are they read here, so that a name is
@@ -148,20 +150,24 @@ bool Parser::fromClause(const char* from) {
       const bool part = aliasAt == std::string::npos && optionsEnd == 0 && (namePart || joiner(raw.front()));
       const bool entryStart = entry.empty();
       if (!part && aliasAt == std::string::npos) aliasAt = entry.size();
-      if (part && (joiner(raw.front()) || joiner(raw.back()))) entry = std::string(qryTrimRight(entry));
+      if (part && entry.size() > nameStart && (joiner(raw.front()) || joiner(raw.back())))
+        entry = std::string(qryTrimRight(entry));
       entry.append(raw);
       if (!part || !joiner(raw.back())) entry.append(" ");
-      // Informix's OUTER stands before the name, which the table list reads from the alias text.
+      // Informix's OUTER stands before the name, which the table list reads from the alias text;
+      // the name after it is read as any entry's name.
       const bool outer = entryStart && dialect == kDialectInformix && t.Is("OUTER");
-      if (outer) aliasAt = entry.size();
+      if (outer) outerAt = nameStart = entry.size();
       namePart = (part && joiner(raw.back())) || outer;
     }
     if (!read(next)) return fail(kMsgUnmatchedQuote);
     if (next.Empty() || next.Is(",")) {
-      if (!endEntry(entry, optionsEnd, aliasAt)) return false;
+      if (!endEntry(entry, optionsEnd, outerAt != std::string::npos ? outerAt : aliasAt)) return false;
       entry.clear();
       optionsEnd = 0;
       aliasAt = std::string::npos;
+      outerAt = std::string::npos;
+      nameStart = 0;
       namePart = true;
       if (next.Is(",") && !read(next)) return fail(kMsgUnmatchedQuote);
     }

@@ -153,6 +153,8 @@ TEST_F(QuerySql, TableNamesAndAliasesAreReadAsTheClauseAnalysisReadsThem) {
        "\"MY (EMP)\"=E"},
       {"Informix's OUTER with nothing after it is a table's name", 16, "SELECT A FROM T, OUTER, U X",
        "T=T;OUTER=OUTER;U=X"},
+      {"the name after Informix's OUTER is read as any name", 16, "SELECT A FROM C, OUTER . E\x85X O, OUTER HR . EMP",
+       "C=C;.E\x85X=O;HR.EMP=HR.EMP"},
       {"a part after a dot goes on to a blank", 8, "SELECT A FROM HR. ST\x85" "FF S", "HR.ST\x85" "FF=S"},
       {"an alias that ends with a dot is no part of the name", 16, "SELECT A FROM X 001.", "X=001."},
       {"a quoted alias on a file source is one word", 4, "SELECT A FROM EMP.DBF \"A\x05" "B\"", "EMP.DBF=\"A\x05" "B\"",
