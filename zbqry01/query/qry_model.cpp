@@ -239,12 +239,16 @@ void splitAtBlank(const std::string& text, std::string& first, std::string& rest
 }
 
 // The last part of the name: of a path (the file name without its extension) on a file source,
-// else after an owner or a database.
-std::string defaultAlias(const std::string& name, bool fileSource) {
-  if (!fileSource) return name.substr(qryLastNamePart(name));
-  const size_t at = name.find_last_of(":\\");
-  const std::string file = at == std::string::npos ? name : name.substr(at + 1);
-  return file.substr(0, file.find('.'));
+// else after an owner or a database. In upper case but in SQL Server, as a written alias is read
+// back (the name after Informix's OUTER keeps its case).
+std::string defaultAlias(const std::string& name, const QueryEnv& env) {
+  std::string alias = name.substr(qryLastNamePart(name));
+  if (env.FileSource()) {
+    const size_t at = name.find_last_of(":\\");
+    const std::string file = at == std::string::npos ? name : name.substr(at + 1);
+    alias = file.substr(0, file.find('.'));
+  }
+  return env.Dialect() == kDialectSqlServer ? alias : qryUpper(alias);
 }
 
 // Where the options or a bracketed group after a name start: the first "(" after the quoted name
@@ -267,7 +271,6 @@ size_t groupStart(const std::string& name, const CmgConnection* conn) {
 
 bool TableList::MakeUniqueAlias(const TableItem* skip, StrBuf& alias, const TableItem* placedAfter) {
   const std::string base = textOf(alias);
-  const bool fileSource = env_->FileSource();
   // A display name is the table's name as written or its alias, quoted where it is no SQL name:
   // a candidate is taken in either form. A table placed after another stands before the tables
   // added since: one of them without an alias whose default alias it showed would be numbered
@@ -279,7 +282,7 @@ bool TableList::MakeUniqueAlias(const TableItem* skip, StrBuf& alias, const Tabl
     for (ListNode* n = First(); n != nullptr; n = n->next) {
       const auto* t = static_cast<const TableItem*>(n->item);
       if (t != skip && same(t->DisplayName())) return true;
-      if (after && t->inUse && !t->hasAlias && same(defaultAlias(textOf(t->name), fileSource))) return true;
+      if (after && t->inUse && !t->hasAlias && same(defaultAlias(textOf(t->name), *env_))) return true;
       after = after || (placedAfter != nullptr && t == placedAfter);
       if (n == Last()) break;
     }
@@ -349,7 +352,7 @@ int TableList::AddTable(const char* nameText, const char* aliasText, bool fromPa
   if (fileSource) name = qryUpper(name);
   name += group;
   const bool aliasGiven = !alias.empty();
-  StrBuf aliasBuf((aliasGiven ? alias : defaultAlias(name, fileSource)).c_str());
+  StrBuf aliasBuf((aliasGiven ? alias : defaultAlias(name, *env_)).c_str());
   int result = 1;
   TableItem* found = findForAdd(name.c_str());
   TableItem* placed = nullptr;
@@ -410,11 +413,10 @@ int TableList::AddTable(const char* nameText, const char* aliasText, bool fromPa
 }
 
 bool TableList::ReadsBackAsListed() const {
-  const bool fileSource = env_->FileSource();
   for (ListNode* n = First(); n != nullptr; n = n->next) {
     const auto* t = static_cast<const TableItem*>(n->item);
     if (t->inUse && !t->hasAlias) {
-      const std::string alias = defaultAlias(textOf(t->name), fileSource);
+      const std::string alias = defaultAlias(textOf(t->name), *env_);
       const std::string quoted = qryQuoteName(env_->connection, alias.c_str());
       for (ListNode* m = First(); m != n; m = m->next) {
         const auto* before = static_cast<const TableItem*>(m->item);

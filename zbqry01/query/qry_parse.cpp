@@ -524,6 +524,7 @@ class ConditionSplitter {
   uint16_t operatorToken(const QryToken& t);
   uint16_t endCondition(size_t end);
   bool holdsOperator(const std::string& side) const;
+  bool holdsMarker(const std::string& side) const;
   uint16_t store(const std::string& body, uint16_t leftLength, uint16_t rightOffset);
   void startAfter(const QryToken& t) {
     c_.start = t.end;
@@ -665,6 +666,15 @@ bool ConditionSplitter::holdsOperator(const std::string& side) const {
   return false;
 }
 
+// True when a text holds a parameter marker the builder counts.
+bool ConditionSplitter::holdsMarker(const std::string& side) const {
+  if (env_.NoParameters()) return false;
+  const char* pos = side.c_str();
+  for (QryToken t; qryNextToken(side.c_str(), &pos, kQryTokSql, t) == 0 && !t.Empty();)
+    if (t.text[0] == '?') return true;
+  return false;
+}
+
 uint16_t ConditionSplitter::endCondition(size_t end) {
   if (c_.between > 0) return error(kMsgWhereBetween, kMsgHavingBetween);
   // The condition's ")" are written after it: one with more of the condition behind it has no
@@ -712,7 +722,10 @@ uint16_t ConditionSplitter::endCondition(size_t end) {
     const size_t inLeft = markAtEnd(left);
     // With the mark on the left the sides change places: the right side then stands first and
     // must not read as a condition of its own ("B = C" before "= A(+)").
-    if (inRight != std::string::npos || (inLeft != std::string::npos && !holdsOperator(right))) {
+    // Nor may a parameter of the right side then come before one of the left: the parameters are
+    // listed in the order they are first used.
+    const bool swapLeft = inLeft != std::string::npos && !holdsOperator(right) && !(holdsMarker(left) && holdsMarker(right));
+    if (inRight != std::string::npos || swapLeft) {
       const std::string a(qryTrimRight(inRight != std::string::npos ? left : right));
       std::string b(qryTrimRight(inRight != std::string::npos ? right.substr(0, inRight) : left.substr(0, inLeft)));
       // b becomes the right side, whose line breaks read back as blanks.
