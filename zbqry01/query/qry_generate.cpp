@@ -72,22 +72,6 @@ void appendTable(std::string& out, const TableItem& t) {
   if (t.suffix.Length() > 0) out.append(" ").append(t.suffix.Data());
 }
 
-// True when a condition with connector OR or OR NOT stands at parenthesis depth 0.
-bool orAtTopLevel(const BlockList& conditions) {
-  int depth = 0;
-  bool found = false;
-  forEach(conditions, [&](void* item, int32_t) {
-    const auto* c = static_cast<const ConditionItem*>(item);
-    if (found) return;
-    if ((c->connector == kConnOr || c->connector == kConnOrNot) && depth == 0) {
-      found = true;
-      return;
-    }
-    depth += c->open - c->close;
-  });
-  return found;
-}
-
 void appendJoin(std::string& out, const ConditionItem& join, char outerJoinStyle) {
   const char* text = join.text;
   // The mark the parser puts between the two sides, not a name that happens to hold its letters.
@@ -135,7 +119,7 @@ WhereParts whereParts(const QueryModel& model, const Layout& l) {
     appendJoin(w.joins, *j, model.env->OuterJoinStyle());
   });
   if (conditions) {
-    const bool parenthesise = joins && orAtTopLevel(model.where);
+    const bool parenthesise = qryBracketsConditions(model);
     if (parenthesise) w.conditions += "(";
     appendConditions(w.conditions, l, model.where, l.condSeparator, model.where.Count() > 1 && !joins);
     if (parenthesise) w.conditions += ")";
@@ -208,4 +192,21 @@ bool qryGenerateSql(const QueryModel& model, SqlLayout layout, StrBuf& out) {
   }
   out = std::move(fresh);
   return true;
+}
+
+bool qryBracketsConditions(const QueryModel& model) {
+  if (model.joins.Count() == 0) return false;
+  const BlockList& conditions = model.where;
+  int depth = 0;
+  bool found = false;
+  forEach(conditions, [&](void* item, int32_t) {
+    const auto* c = static_cast<const ConditionItem*>(item);
+    if (found) return;
+    if ((c->connector == kConnOr || c->connector == kConnOrNot) && depth == 0) {
+      found = true;
+      return;
+    }
+    depth += c->open - c->close;
+  });
+  return found;
 }

@@ -19,3 +19,6 @@ bool qryGenerateSql(const QueryModel& model, SqlLayout layout, StrBuf& out);
 // The WHERE clause of the one-line layout without its keyword (empty without joins and
 // conditions); *conditions receives the part after the joins and their AND.
 std::string qryWhereText(const QueryModel& model, std::string* conditions);
+// True when the WHERE conditions are written in brackets behind the joins: the model has joins and
+// a condition with connector OR or OR NOT stands at parenthesis depth 0.
+bool qryBracketsConditions(const QueryModel& model);

@@ -119,6 +119,8 @@ bool Parser::fromClause(const char* from) {
     // An entry without a table (",," or a leading ",") would become a table named ",".
     if (t.Is(",")) return notRepresentable();
     const std::string_view raw = t.Raw(from);
+    // The clause analysis reads an outer-join mark after a group as the entry's alias.
+    if (optionsEnd > 0 && t.Is("(+)")) return notRepresentable();
     if (raw.front() == '(') {
       // Options (or, in a dialect without them, a group that belongs to the table as the clause
       // analysis reads it): the characters up to the matching ")" as they are; brackets inside
@@ -210,8 +212,10 @@ bool namesNoTable(const std::string& table) {
 // back (with a numbered alias in quotes, or options) would pair them otherwise ("Z'R, Z'R").
 bool quoteInside(const CmgConnection* conn, const std::string& table) {
   if (conn == nullptr) return false;
+  // The tokenizer pairs its own three quote characters whatever the source quotes with.
   const auto quote = [&](char c) {
-    return c != '\0' && (c == conn->literalQuote || c == conn->identifierQuote || c == conn->nameQuote);
+    return c != '\0' && (c == '\'' || c == '`' || c == '"' || c == conn->literalQuote ||
+                          c == conn->identifierQuote || c == conn->nameQuote);
   };
   size_t at = 0;
   if (!table.empty() && quote(table[0])) {
@@ -415,6 +419,10 @@ bool Parser::joinsAndWhere(char* whereText) {
   }
   if (!conditions(where.c_str(), ConditionKind::kWhere)) return false;
   if (model_.joins.Count() == 0) return true;
+  // Joins come out of a WHERE joined by AND at its top only; where the conditions still hold an OR
+  // at their top (the join splitter read the text otherwise), the brackets the builder writes
+  // around them would come back as the conditions' own.
+  if (qryBracketsConditions(model_)) return notRepresentable();
   // The builder writes the joins first and without their brackets, and the splitter reads terms
   // in their order: where the text as written is another WHERE clause to the clause analysis
   // (a word of a join that stood inside brackets), or the splitter finds other joins in it, the

@@ -415,6 +415,16 @@ TEST_F(QuerySql, StatementsTheModelCannotHold) {
     EXPECT_TRUE(r.notRepresentable) << r.error;
     EXPECT_FALSE(r.parsed);
   }
+  // The tokenizer's own quote characters pair inside a name whatever the source quotes with; an
+  // outer-join mark after a group is the entry's alias to the clause analysis; conditions that
+  // keep an OR at their top beside joins would come back in the brackets written around them.
+  for (const char* sql : {"SELECT A FROM EMP, A`B C", "SELECT A FROM T () (+), T",
+                          "SELECT A FROM P, D WHERE P.A = D.A AND X SELECT = OR B"}) {
+    SCOPED_TRACE(sql);
+    const ParseResult r = parse(sql);
+    EXPECT_TRUE(r.notRepresentable) << r.error;
+    EXPECT_FALSE(r.parsed);
+  }
   // A join whose bracket closes before its operator would lose its "(" (the joins' own brackets
   // are not written), and one that holds a clause word inside its brackets would end the WHERE
   // clause there; a first item that starts with ALL would lose the word to the statement.
