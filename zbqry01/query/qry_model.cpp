@@ -267,22 +267,26 @@ size_t groupStart(const std::string& name, const CmgConnection* conn) {
   return name.find('(', at);
 }
 
+// A display name is the table's name as written or its alias, quoted where it is no SQL name: a
+// name is shown when either form of it is.
+bool showsName(const char* shown, const std::string& name, const std::string& quoted) {
+  return shown == name || shown == quoted;
+}
+
 }  // namespace
 
 bool TableList::MakeUniqueAlias(const TableItem* skip, StrBuf& alias, const TableItem* placedAfter) {
   const std::string base = textOf(alias);
-  // A display name is the table's name as written or its alias, quoted where it is no SQL name:
-  // a candidate is taken in either form. A table placed after another stands before the tables
-  // added since: one of them without an alias whose default alias it showed would be numbered
-  // when the list is read back in its order.
+  // A table placed after another stands before the tables added since: one of them without an
+  // alias whose default alias it showed would be numbered when the list is read back in its order.
   const auto taken = [&](const std::string& text) {
     const std::string quoted = qryQuoteName(env_->connection, text.c_str());
-    const auto same = [&](const std::string& shown) { return shown == text || shown == quoted; };
     bool after = false;
     for (ListNode* n = First(); n != nullptr; n = n->next) {
       const auto* t = static_cast<const TableItem*>(n->item);
-      if (t != skip && same(t->DisplayName())) return true;
-      if (after && t->inUse && !t->hasAlias && same(defaultAlias(textOf(t->name), *env_))) return true;
+      if (t != skip && showsName(t->DisplayName(), text, quoted)) return true;
+      if (after && t->inUse && !t->hasAlias && showsName(defaultAlias(textOf(t->name), *env_).c_str(), text, quoted))
+        return true;
       after = after || (placedAfter != nullptr && t == placedAfter);
       if (n == Last()) break;
     }
@@ -420,7 +424,7 @@ bool TableList::ReadsBackAsListed() const {
       const std::string quoted = qryQuoteName(env_->connection, alias.c_str());
       for (ListNode* m = First(); m != n; m = m->next) {
         const auto* before = static_cast<const TableItem*>(m->item);
-        if (before->inUse && (before->DisplayName() == alias || before->DisplayName() == quoted)) return false;
+        if (before->inUse && showsName(before->DisplayName(), alias, quoted)) return false;
       }
     }
     if (n == Last()) break;

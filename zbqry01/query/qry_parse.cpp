@@ -14,6 +14,7 @@
 #include "zbqry01/query/qry_messages.h"
 #include "zbqry01/query/qry_operators.h"
 #include "zbqry01/query/qry_text.h"
+#include "zmutl01/foundation/tok_token.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ bool Parser::fromClause(const char* from) {
       int depth = 0;
       size_t at = t.start;
       for (; from[at] != '\0'; ++at) {
-        if (from[at] == '\'' || from[at] == '"' || from[at] == '`') {
+        if (tokIsQuote(from[at])) {
           const char quote = from[at];
           ++at;
           while (from[at] != '\0' && from[at] != quote) ++at;
@@ -214,8 +215,7 @@ bool quoteInside(const CmgConnection* conn, const std::string& table) {
   if (conn == nullptr) return false;
   // The tokenizer pairs its own three quote characters whatever the source quotes with.
   const auto quote = [&](char c) {
-    return c != '\0' && (c == '\'' || c == '`' || c == '"' || c == conn->literalQuote ||
-                          c == conn->identifierQuote || c == conn->nameQuote);
+    return c != '\0' && (tokIsQuote(c) || c == conn->literalQuote || c == conn->identifierQuote || c == conn->nameQuote);
   };
   size_t at = 0;
   if (!table.empty() && quote(table[0])) {

@@ -21,7 +21,6 @@ bool isDigit(uchar c) { return c >= '0' && c <= '9'; }
 // ASCII letters and the Latin-1 letters 192 to 255 except the multiplication and division signs.
 bool isLetter(uchar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 192 && c != 215 && c != 247); }
 bool isWordChar(uchar c) { return isLetter(c) || isDigit(c) || c == '_'; }
-bool isQuote(uchar c) { return c == '\'' || c == '`' || c == '"'; }
 bool endsFileName(uchar c) { return c <= ' ' || c == ',' || c == '/' || c == '(' || c == ';' || c == ')'; }
 
 constexpr const char* kTwoCharOperators[] = {"||", "<>", "<=", ">=", "!=", "!<", "!>", "**", "*=", "=*"};
@@ -119,7 +118,7 @@ Kind classify(const Scan& s) {
   }
   if (c == '#' && (s.mode == kTokModeDbase || s.mode == kTokModeDbase2)) return Kind::kWord;
   if (c == '.' && s.mode == kTokModeDotted) return Kind::kDotted;
-  if (isQuote(c)) return Kind::kQuoted;
+  if (tokIsQuote(static_cast<char>(c))) return Kind::kQuoted;
   if (c == '{') return Kind::kBrace;
   if (c == ':' && s.mode == kTokModeHostVar) return Kind::kHostVar;
   for (const char* op : kTwoCharOperators) {
@@ -275,3 +274,5 @@ uint16_t tokNextToken(char* token, const char** position, uint16_t flags) {
   if (!(flags & kTokReturnErrorsFlag)) utlRaiseError(rc, w.text());
   return rc;
 }
+
+bool tokIsQuote(char c) { return c == '\'' || c == '`' || c == '"'; }

@@ -57,3 +57,6 @@ constexpr uint16_t kTokMsgNoMemory = 30043;       // "Not enough memory for this
 // must have an error frame. A failure never moves *position; 2700 and 2703 leave the terminated
 // partial token in the buffer, 30043 an empty one.
 uint16_t tokNextToken(char* token, const char** position, uint16_t flags);
+
+// True for the tokenizer's own quote characters (', " and `), which it pairs in every mode.
+bool tokIsQuote(char c);

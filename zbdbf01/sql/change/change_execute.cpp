@@ -128,7 +128,9 @@ void updateRow(DbfStatement* inner, DbfTableUse* use, bool logged,
   if (dbfRecordLocking(use) && !readUnderLock) dbfReadRecord(use, use->currentRecord);
   // The record keeps its locks, on a raise too, until the statement's journal is done with it
   // (stmtExecuteChange gives them back): no other program may change it before then.
-  const std::vector<StmtValue> values = given != nullptr ? *given : rowValues(inner);
+  std::vector<StmtValue> own;
+  if (given == nullptr) own = rowValues(inner);
+  const std::vector<StmtValue>& values = given != nullptr ? *given : own;
   for (uint16_t k = 1; k < inner->columnCount; k += 2) {
     setValue(inner, k, values[k / 2], logged);
     if (!logged) continue;

@@ -505,10 +505,6 @@ class AppendRun {
   uint8_t flags_ = 0;
 };
 
-}  // namespace
-
-namespace {
-
 template <class Work>
 void keepErrors(Work&& work) {
   dbf::KeptError kept;
