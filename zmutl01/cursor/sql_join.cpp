@@ -363,7 +363,6 @@ void JoinSplitter::cutOut(char* join) {
   auto removeRange = [&](size_t from, size_t to) {
     for (size_t i = from; i < to && i < length; ++i) removed[i] = true;
   };
-  bool first = true;
   for (size_t i = 0; i < terms_.size(); ++i) {
     if (terms_[i].tag != kTagSeveral) continue;
     // Two joins with no AND written between them are no two conditions ("D.B A )A D.A"): writing
@@ -371,8 +370,7 @@ void JoinSplitter::cutOut(char* join) {
     const auto andBetween = [&](const Term& e) {
       return e.tag == kTagAnd && e.start >= previousEnd && e.end <= terms_[i].start;
     };
-    if (!first && std::none_of(terms_.begin(), terms_.end(), andBetween)) return;
-    first = false;
+    if (!joins.empty() && std::none_of(terms_.begin(), terms_.end(), andBetween)) return;
     int count = 0;
     for (size_t j = i + 1; j < terms_.size(); ++j) {
       if (terms_[j].tag != kTagAnd) {
